@@ -1,0 +1,3 @@
+#include "control/run.hpp"
+
+int main() { return flowfe::run_main(); }

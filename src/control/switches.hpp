@@ -1,0 +1,69 @@
+// Run switches and model constants shared by every stage.
+//
+// They are zero at the start of a run; the start-up sets NFSI and the input
+// stage sets the rest in deck order.  From the first time step on they are only
+// read (the transport-model elements rewrite some PARLDL values).  The run owns
+// one Switches object and hands it to the routines that need it.
+#pragma once
+
+#include <array>
+
+namespace flowfe {
+
+// The motion-mode record, in storage order.
+struct Motion {
+  double VMOT1 = 0, VMOT2 = 0, VMOT3 = 0, VMOT4 = 0, VMOT5 = 0, VMOT6 = 0, VMOT7 = 0;
+  int KMOT1 = 0, KMOT2 = 0;
+  double VMOT8 = 0, VMOT9 = 0, VMOT10 = 0, VMOT11 = 0, VMOT12 = 0;
+  double RCIRC = 0;
+  double VMOT13 = 0, VMOT14 = 0, VMOT15 = 0;
+  double PCIRC = 0, XCIRC = 0;
+  double VMOT16 = 0;
+  double AMPL = 0;
+  double VMOT17 = 0;
+  double TPER = 0;
+  double VMOT18 = 0;
+  int KMOT3 = 0, KMOT4 = 0;
+  int NCIRC = 0;
+  int KMOT5 = 0, KMOT6 = 0;
+  int ISUBMD = 0;
+  int IMOTN = 0;
+};
+
+// The flag block handed to element routines as one record: IALE, METOD, IALFA.
+struct FlagBlock {
+  int IALE = 0;
+  int METOD = 0;
+  int IALFA = 0;
+};
+
+struct Switches {
+  int LANG = 0;    // 1 English texts
+  int IDEBUG = 0;  // > 0: routines print their name on entry
+  int INDFOR = 0;
+  FlagBlock flags;  // IALE, METOD, IALFA
+  int IBOUND = 0;
+  int NPRINT = 0;
+  int IVTK = 0;
+  int IFACT1 = 0;
+  int ISYMSK = 0;
+  int ISPARS = 0;
+  int IUELST = 0, IUELVL = 0;
+  int INDSC = 0;
+  int KSCINC = 0, KSCBEG = 0, KSCEND = 0;
+  int INIUNV = 0;
+  double TSTART = 0.0;
+  int INDLDL = 0;
+  int NFSI = 0;
+  int group_field5 = 0;  // fifth field of the first element-group card; no reader
+  long LICODE = 0;        // pointer of ICODE in WORK
+  Motion motion;          // IMOTN lives in motion.IMOTN
+  std::array<double, 20> PARLDL{};  // 1-based: PARLDL[1..19]
+
+  int& IALE() { return flags.IALE; }
+  int& METOD() { return flags.METOD; }
+  int& IALFA() { return flags.IALFA; }
+  int& IMOTN() { return motion.IMOTN; }
+};
+
+}  // namespace flowfe
