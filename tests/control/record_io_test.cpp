@@ -514,6 +514,7 @@ TEST(RecordWrite, MalformedLayoutsAndWrongValuesThrow) {
   EXPECT_THROW(format("(A5)", {1}), FormatError);
   EXPECT_THROW(format("(F5.1)", {"x"}), FormatError);
   EXPECT_THROW(format("('no field')", {1}), FormatError);
+  EXPECT_THROW(format("(I5,(' x'))", {1, 2}), FormatError);  // reversion takes no value
 }
 
 TEST(RecordWrite, FormatToReusesRecordsAndLayoutIsCached) {
