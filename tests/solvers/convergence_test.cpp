@@ -41,6 +41,8 @@ const Case kCases[] = {
     {"reference below the limit", 1e-6, 0, 5, 0, 1e-3, 1, nullptr},
 };
 
+void PrintTo(const Case& k, std::ostream* os) { *os << k.name; }
+
 class ConvrgTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConvrgTable, DecisionAndReport) {
