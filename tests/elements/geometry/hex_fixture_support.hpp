@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "elements/geometry/hex_kernel.hpp"
 
@@ -55,5 +57,53 @@ struct Affine {
 
 inline const Affine kUnitCube{{{{0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 0.5}}}, {0.5, 0.5, 0.5}};
 inline const Affine kSheared{{{{1.0, 0.4, 0.2}, {0.0, 0.8, -0.3}, {0.1, 0.0, 1.5}}}, {2.0, -1.0, 0.5}};
+
+}  // namespace flowfe::testing
+
+namespace flowfe::testing {
+
+// A row of hexahedra along x: element e spans [e-1, e] x [0, 1] x [0, 1] with
+// its corners numbered on the (nx+1) x 2 x 2 node grid, and, for N = 21, its
+// mid-edge and centre nodes numbered after the grid nodes (not shared).
+struct HexRow {
+  int nel = 0, n = 8, np = 0;
+  std::vector<std::int32_t> nel_store;  // NEL(N+1,NET)
+  std::vector<double> cord;             // CORD(3,NP)
+  IMat NEL() { return IMat(nel_store.data(), n + 1, nel); }
+  RMat CORD() { return RMat(cord.data(), 3, np); }
+  // Reference point of node k of element e mapped to space.
+  static Vec3 place(int e, const Vec3& xi) {
+    return {e - 1 + (1 + xi[0]) / 2, (1 + xi[1]) / 2, (1 + xi[2]) / 2};
+  }
+};
+
+inline HexRow make_hex_row(int nel, int n, const Map3& warp = {}) {
+  HexRow m;
+  m.nel = nel;
+  m.n = n;
+  const int ngrid = (nel + 1) * 4;
+  m.np = ngrid + (n == 8 ? 0 : 13 * nel);
+  m.nel_store.assign(static_cast<std::size_t>((n + 1) * nel), 1);
+  m.cord.assign(static_cast<std::size_t>(3 * m.np), 0.0);
+  auto set_cord = [&](int node, Vec3 x) {
+    if (warp) x = warp(x);
+    for (int j = 0; j < 3; ++j) m.cord[static_cast<std::size_t>(3 * (node - 1) + j)] = x[j];
+  };
+  for (int e = 1; e <= nel; ++e)
+    for (int k = 1; k <= n; ++k) {
+      const auto& r = HEX21_NODES[k - 1];
+      const Vec3 xi{r[0], r[1], r[2]};
+      int node;
+      if (k <= 8) {
+        const int ix = e - 1 + (r[0] > 0 ? 1 : 0), iy = r[1] > 0 ? 1 : 0, iz = r[2] > 0 ? 1 : 0;
+        node = ix + (nel + 1) * (iy + 2 * iz) + 1;
+      } else {
+        node = ngrid + 13 * (e - 1) + (k - 8);
+      }
+      m.nel_store[static_cast<std::size_t>((n + 1) * (e - 1) + (k - 1))] = node;
+      set_cord(node, HexRow::place(e, xi));
+    }
+  return m;
+}
 
 }  // namespace flowfe::testing
