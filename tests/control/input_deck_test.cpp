@@ -45,7 +45,7 @@ TEST(InputDeck, EveryElementFamilyIsCheckedAndWritten) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    Run run(kNtot);
+    flowfe::Run run(kNtot);
     const std::string deck =
         std::string(c.deck) == "example" ? example_deck() : data_file(c.deck);
     DeckRun r = run_deck(run, deck);
@@ -74,7 +74,7 @@ TEST(InputDeck, EveryElementFamilyIsCheckedAndWritten) {
 
 TEST(InputDeck, SolidMeshRecordsListEveryElementAndTheWallFaces) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   DeckRun r = run_deck(run, data_file("hex8.dat"));
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(has(r.graphics,
@@ -94,7 +94,7 @@ TEST(InputDeck, SolidMeshRecordsListEveryElementAndTheWallFaces) {
 
 TEST(InputDeck, GoldenListingOfTheExampleDeck) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   DeckRun r = run_deck(run, example_deck());
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_EQ(r.listing, data_file("check_only.lst"));
@@ -112,7 +112,7 @@ TEST(InputDeck, CrLfDeckReadsAsLf) {
     crlf += ch;
   }
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   DeckRun r = run_deck(run, crlf);
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_EQ(r.listing, data_file("check_only.lst"));
@@ -125,7 +125,7 @@ TEST(InputDeck, CrLfDeckReadsAsLf) {
 // TT1(14) 395, TT10 423, CCORD 451, INDEL(6) 487, NODV(2,6) 493, GNODE 517.
 TEST(InputDeck, WorkPointerTableOfASmallDeck) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   const std::string deck = with_line(data_file("quad4.dat"), 6, "    1    0");
   DeckRun r = run_deck(run, deck);
   ASSERT_EQ(r.status, 0) << r.screen;
@@ -152,7 +152,7 @@ TEST(InputDeck, WorkPointerTableOfASmallDeck) {
 
 TEST(InputDeck, InitialStateFile) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   // quad4 has 6 nodes: five records and one repeated node (3) cover the file.
   std::string deck = with_line(data_file("quad4.dat"), 6, "    1    1");
   write_file("INITIAL.UNV", "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
@@ -169,7 +169,7 @@ TEST(InputDeck, InitialStateFile) {
 
 TEST(InputDeck, InitialStateNodeOutsideTheMeshIsRefused) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   write_file("INITIAL.UNV", "  0.0\n         9\n 1.0\n");
   DeckRun r = run_deck(run, with_line(data_file("quad4.dat"), 6, "    1    1"));
   EXPECT_NE(r.status, 0);
@@ -180,7 +180,7 @@ TEST(InputDeck, InitialStateNodeOutsideTheMeshIsRefused) {
 
 TEST(InputDeck, NodeWithoutCardIsConstrainedAndReported) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   // The card of node 10 is replaced by a second card for node 9.
   const std::string deck =
       with_line(example_deck(), 19, "  9 0 0 1 1 1 1 1 1 1 1 1   1.50  0.50  0.00");
@@ -236,7 +236,7 @@ TEST(InputDeck, ValidationMessagesNameTheCard) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    Run run(kNtot);
+    flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(example_deck(), c.line, c.text));
     EXPECT_NE(r.status, 0) << c.message;
     EXPECT_TRUE(has(r.screen, std::string(" INPUT ERROR: ") + c.message)) << r.screen;
@@ -261,7 +261,7 @@ TEST(InputDeck, SolidValidationMessages) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    Run run(kNtot);
+    flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(data_file("hex8.dat"), c.line, c.text));
     EXPECT_NE(r.status, 0) << c.message;
     EXPECT_TRUE(has(r.screen, std::string(" INPUT ERROR: ") + c.message)) << r.screen;
@@ -270,7 +270,7 @@ TEST(InputDeck, SolidValidationMessages) {
 
 TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
   TempDir dir;
-  Run run(kNtot);
+  flowfe::Run run(kNtot);
   std::string deck = with_line(data_file("hex8.dat"), 17, "   33         1    0    0    0");
   deck = with_line(deck, 6, "    1    0");
   DeckRun r = run_deck(run, deck);
@@ -285,14 +285,14 @@ TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
 TEST(InputDeck, MissingEndCardIsReportedAndNoCardIsFatal) {
   {
     TempDir dir;
-    Run run(kNtot);
+    flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(example_deck(), 42, "END"));
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(has(r.screen, " Missing end of file\n"));
   }
   {
     TempDir dir;
-    Run run(kNtot);
+    flowfe::Run run(kNtot);
     std::string deck = example_deck();
     deck = deck.substr(0, deck.rfind("STOP"));
     DeckRun r = run_deck(run, deck);
