@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,29 @@ TEST(InputDeck, MissingEndCardIsReportedAndNoCardIsFatal) {
     DeckRun r = run_deck(run, deck);
     EXPECT_NE(r.status, 0);
   }
+}
+
+}  // namespace
+}  // namespace flowfe
+
+namespace flowfe {
+namespace {
+
+// The built program on the example deck, answering the prompts on stdin.
+TEST(InputDeck, ProgramChecksTheExampleDeckAndExitsNormally) {
+  TempDir dir;
+  write_file("check_only.dat",
+             read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/check_only.dat"));
+  const std::string cmd = std::string("printf 'check_only.dat\\n\\n\\n' | ") + FLOWFE_BINARY +
+                          " > screen.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file("screen.txt");
+  EXPECT_EQ(read_file("check_only.lst"), data_file("check_only.lst"));
+  // No answers at all: the end of the console input stops the run with a failure.
+  const int rc2 = std::system((std::string(FLOWFE_BINARY) + " < /dev/null > s2.txt 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(rc2));
+  EXPECT_NE(WEXITSTATUS(rc2), 0);
 }
 
 }  // namespace
