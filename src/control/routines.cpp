@@ -1,5 +1,7 @@
 #include "control/routines.hpp"
 
+#include "elements/flow2d/elem2d.hpp"
+
 namespace flowfe {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 // Each subsystem registers its routines here as it lands.
 Routines make_program_routines() {
   Routines r;
+  r.ELEM2D = ELEM2D;
   return r;
 }
 
