@@ -1,6 +1,13 @@
 #include "control/routines.hpp"
 
+#include "control/run.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/geometry/pressure_2d.hpp"
+#include "elements/geometry/pressure_3d.hpp"
+#include "output/gmsh_views.hpp"
+#include "output/nodal_tables.hpp"
+#include "output/results_unv.hpp"
+#include "output/selected_nodes.hpp"
 
 namespace flowfe {
 
@@ -10,6 +17,72 @@ namespace {
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
+  // Penalty pressure recovery.
+  r.PRES2D = [](ElemCtx& c) {
+    Pres2dArgs a;
+    a.GNODE = c.GNODE;
+    a.NEL = c.NEL;
+    a.CCORD = c.CCORD;
+    a.EPRES = c.EPRES;
+    a.INDAX = c.INDAX();
+    a.NDIM = c.NDIM();
+    a.IDPRIT = c.IDPRIT();
+    a.PENALT = c.PENALT();
+    a.NET = c.NET();
+    a.IUNIT = c.IIZLAZ();
+    a.IUPW = c.IUPW;
+    a.AKT = c.AKT();
+    PRES2D(*c.units, a);
+  };
+  r.PRES3D = [](ElemCtx& c) {
+    Pres3dArgs a;
+    a.GNODE = c.GNODE;
+    a.NEL = c.NEL;
+    a.CCORD = c.CCORD;
+    a.EPRES = c.EPRES;
+    a.NET = c.NET();
+    a.NDIM = c.NDIM();
+    a.IDPRIT = c.IDPRIT();
+    a.PENALT = c.PENALT();
+    a.IUNIT = c.IIZLAZ();
+    a.LANG = c.LANG();
+    PRES3D(*c.units, a);
+  };
+  // Listing tables and result files.
+  r.PRNODV = [](ElemCtx& c) {
+    PRNODV(*c.units, c.GNODE, c.IIZLAZ(), c.LANG(), c.NPT(), c.IFORM());
+  };
+  r.WRSTPN = [](ElemCtx& c) {
+    WRSTPN(*c.units, *c.sw, c.GNODE, c.NPT(), c.CCORD, c.CORD, c.KKORAK(), IGRAF, c.WSS);
+  };
+  r.WRPOSV = [](ElemCtx& c) {
+    WRPOSV(*c.units, c.GNODE, c.NPT(), c.NEL, c.NET(), c.NDIM(), c.CORD, c.PENALT());
+  };
+  r.STAGP1 = [](ElemCtx& c) {
+    Stagp1Args a;
+    a.mesh.CORD = c.CORD;
+    a.mesh.ID = c.ID;
+    a.mesh.NEL = c.NEL;
+    a.mesh.NGPSI = c.NGPSI;
+    a.mesh.NP = c.NPT();
+    a.mesh.NET = c.NET();
+    a.mesh.NDIM = c.NDIM();
+    a.mesh.NETIP = c.NETIP();
+    a.mesh.MAXSIL = c.MAXSIL();
+    a.GNODE = c.GNODE;
+    a.TITLE = *c.TITLE;
+    a.VVREME = c.VVREME();
+    a.KKORAK = c.KKORAK();
+    a.IANTYP = 1;
+    a.IDTYP = 1;
+    a.EPRES = c.EPRES;
+    a.CCORD = c.CCORD;
+    a.WSS = c.WSS;
+    a.PENALT = c.PENALT();
+    a.IDPRIT = c.IDPRIT();
+    int iunit = IGRAF;
+    STAGP1(*c.units, *c.sw, a, iunit);
+  };
   return r;
 }
 
