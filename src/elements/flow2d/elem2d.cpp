@@ -505,7 +505,13 @@ void ELEM2D(ElemCtx& ctx) {
   const Flow2DParams p = params_from(ctx);
   const int NDES = ctx.NDES();
   RMat SKE = ctx.SKE;
-  const bool zero_p = false;
+  // With the penalty recovery (PENALT > 1) the driver writes the recovered
+  // pressures -PENALT*div v into GNODE field 4 between iterations.  They are
+  // not unknowns: the penalty terms already stand for the pressure, and
+  // reading them back into the pressure coupling would count it twice (the
+  // iterations stall and the pressure settles at a wrong level).  So the
+  // corner pressures of the residual stay 0 then.
+  const bool zero_p = p.PENALT > 1;
   for (int iel = 1; iel <= NET; ++iel) {
     ctx.NBREL = iel;
     const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
