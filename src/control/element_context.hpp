@@ -242,6 +242,13 @@ struct ElemCtx {
   int& LANG() const { return sw->LANG; }
 };
 
+// The first element of a view, or nullptr for an empty one (a view of no
+// array must not be offset).
+template <class V>
+auto* first_of(const V& v) {
+  return v.size() > 0 ? v.data() : nullptr;
+}
+
 // A routine the driver dispatches: element routines, scheme drivers, motion
 // and force routines, pressure recovery, and the result writers all take the
 // context.  An empty entry is a routine not in this build.

@@ -22,17 +22,17 @@ Routines make_program_routines() {
   r.ELEM2D = ELEM2D;
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
-    MAXATE(c.MAXA.data(), c.MHT.data(), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
+    MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
            c.NWK, 11, c.NDIM() + 1, *c.units, *c.sw);
   };
   r.MAXASY = [](ElemCtx& c) {
-    MAXASY(c.MAXA.data(), c.MHT.data(), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
+    MAXASY(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
            c.NWK, 11);
   };
   // Prescribed values at the time of the step (VVREME is the control-block word).
   r.ZADVAL = [](ElemCtx& c) {
-    ZADVAL(*c.units, c.GNODE.data(), c.ZADVR.data(), c.NZAD.data(), c.TABF.data(), c.VVREME(),
-           c.ITFMA.data(), c.NTABFT(), c.IIZLAZ(), c.NUMZAD());
+    ZADVAL(*c.units, c.GNODE.data(), first_of(c.ZADVR), c.NZAD.data(), c.TABF.data(), c.VVREME(),
+           first_of(c.ITFMA), c.NTABFT(), c.IIZLAZ(), c.NUMZAD());
   };
   // Penalty pressure recovery.
   r.PRES2D = [](ElemCtx& c) {
