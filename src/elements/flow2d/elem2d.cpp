@@ -3,23 +3,18 @@
 #include <cmath>
 
 #include "control/units.hpp"
+#include "elements/geometry/point_routines_2d.hpp"
+#include "elements/geometry/quad_kernel.hpp"
 #include "elements/flow2d/assembly2d.hpp"
 
 namespace flowfe::flow2d {
 
 GaussQ::GaussQ() {
-  XGQ[1][1] = 0.0;
-  WGQ[1][1] = 2.0;
-  XGQ[2][1] = +0.5773502588272095;
-  XGQ[2][2] = -0.5773502588272095;
-  WGQ[2][1] = 1.0;
-  WGQ[2][2] = 1.0;
-  XGQ[3][1] = -0.7745966911315918;
-  XGQ[3][2] = 0.0;
-  XGQ[3][3] = +0.7745966911315918;
-  WGQ[3][1] = 0.5555555820465088;
-  WGQ[3][2] = 0.8888888955116272;
-  WGQ[3][3] = 0.5555555820465088;
+  for (int n = 1; n <= 3; ++n)
+    for (int l = 1; l <= n; ++l) {
+      XGQ[n][l] = flowfe::XGQ(n, l);
+      WGQ[n][l] = flowfe::WGQ(n, l);
+    }
 }
 
 const GaussQ& gauss_q() {
@@ -27,136 +22,50 @@ const GaussQ& gauss_q() {
   return g;
 }
 
-namespace {
-
-// Shape functions and their reference derivatives (1-based arrays).
-void shape(double r, double s, int N, double* H, double* HR, double* HS, double* HP) {
-  HP[1] = (1 + r) * (1 + s) / 4;
-  HP[2] = (1 - r) * (1 + s) / 4;
-  HP[3] = (1 - r) * (1 - s) / 4;
-  HP[4] = (1 + r) * (1 - s) / 4;
-  if (N < 5) {
-    for (int i = 1; i <= 4; ++i) H[i] = HP[i];
-    HR[1] = (1 + s) / 4;
-    HR[2] = -(1 + s) / 4;
-    HR[3] = -(1 - s) / 4;
-    HR[4] = (1 - s) / 4;
-    HS[1] = (1 + r) / 4;
-    HS[2] = (1 - r) / 4;
-    HS[3] = -(1 - r) / 4;
-    HS[4] = -(1 + r) / 4;
-    return;
-  }
-  const double r2 = 1 - r * r, s2 = 1 - s * s;
-  const double B = r2 * s2, Br = -2 * r * s2, Bs = -2 * s * r2;
-  H[9] = B;
-  HR[9] = Br;
-  HS[9] = Bs;
-  H[5] = ((1 + s) * r2 - B) / 2;
-  HR[5] = ((1 + s) * (-2 * r) - Br) / 2;
-  HS[5] = (r2 - Bs) / 2;
-  H[6] = ((1 - r) * s2 - B) / 2;
-  HR[6] = (-s2 - Br) / 2;
-  HS[6] = ((1 - r) * (-2 * s) - Bs) / 2;
-  H[7] = ((1 - s) * r2 - B) / 2;
-  HR[7] = ((1 - s) * (-2 * r) - Br) / 2;
-  HS[7] = (-r2 - Bs) / 2;
-  H[8] = ((1 + r) * s2 - B) / 2;
-  HR[8] = (s2 - Br) / 2;
-  HS[8] = ((1 + r) * (-2 * s) - Bs) / 2;
-  // corners: bilinear minus the bubble quarter minus half the adjacent mid-sides
-  static constexpr int adj[5][2] = {{0, 0}, {5, 8}, {5, 6}, {6, 7}, {7, 8}};
-  static constexpr double sr[5] = {0, 1, -1, -1, 1}, ss[5] = {0, 1, 1, -1, -1};
-  for (int c = 1; c <= 4; ++c) {
-    const int a = adj[c][0], b = adj[c][1];
-    H[c] = ((1 + sr[c] * r) * (1 + ss[c] * s) - B) / 4 - (H[a] + H[b]) / 2;
-    HR[c] = (sr[c] * (1 + ss[c] * s) - Br) / 4 - (HR[a] + HR[b]) / 2;
-    HS[c] = ((1 + sr[c] * r) * ss[c] - Bs) / 4 - (HS[a] + HS[b]) / 2;
-  }
-}
-
-}  // namespace
-
 void quad_point(double r, double s, int KIND, const double* UEL, int N, const double* XE,
                 const double* YE, double PENALT, int INDAX, double AKT, QuadPoint& P,
                 const KernelMsg& msg) {
-  double HR[MAXN + 1] = {}, HS[MAXN + 1] = {};
-  shape(r, s, N, P.SHF.data(), HR, HS, P.SHFP.data());
-  double xr = 0, yr = 0, xs = 0, ys = 0;
+  // The element's arrays are 1-based; the kernel takes them from their first
+  // entry.  Without a message unit a Jacobian report goes to the console.
+  static Units console;
+  static QuadPointOut out;
+  QuadPointIn in;
+  in.R = r;
+  in.S = s;
+  in.KIND = KIND;
+  in.UEL = UEL + 1;
+  in.X = XE + 1;
+  in.Y = YE + 1;
+  in.N = N;
+  in.PENALT = PENALT;
+  in.INDAX = INDAX;
+  in.AKT = AKT;
+  in.NBREL = msg.NBREL;
+  in.IIZLAZ = msg.IIZLAZ;
+  out.DL = P.DL;
+  out.ANX = P.ANX;
+  out.ANY = P.ANY;
+  out.PGP = P.PGP;
+  SHPQ9(msg.units ? *msg.units : console, in, out);
   for (int i = 1; i <= N; ++i) {
-    xr += HR[i] * XE[i];
-    yr += HR[i] * YE[i];
-    xs += HS[i] * XE[i];
-    ys += HS[i] * YE[i];
+    P.SHF[i] = out.SHF[i - 1];
+    P.SHDX[i] = out.SHDX[i - 1];
+    P.SHDY[i] = out.SHDY[i - 1];
   }
-  P.DET = xr * ys - yr * xs;
-  if (P.DET < 0 && msg.units) {
-    Units& u = *msg.units;
-    for (int unit : {SCREEN, msg.IIZLAZ}) {
-      u.write_list(unit, {"DETERMINANTE = ", P.DET});
-      u.write_list(unit, {"DETERMINANTE LESS THEN ZERO FOR ELEMENT NUMBER  ", msg.NBREL});
-    }
-    u.write_list(msg.IIZLAZ, {"      NODES:       COORDINATES (X,Y):  "});
-    for (int i = 1; i <= N; ++i) u.write(msg.IIZLAZ, "(I10,3X,2D13.5)", {i, XE[i], YE[i]});
-  }
-  for (int i = 1; i <= N; ++i) {
-    P.SHDX[i] = (ys * HR[i] - yr * HS[i]) / P.DET;
-    P.SHDY[i] = (xr * HS[i] - xs * HR[i]) / P.DET;
-  }
-  const double* vx = UEL + 1;  // UEL[1..N]
-  const double* vy = UEL + N + 1;
-  const double* T = UEL + 2 * N + 5;
-  double dudx = 0, dvdy = 0, dudy = 0, dvdx = 0, dtdx = 0, dtdy = 0, u = 0, v = 0;
-  for (int i = 1; i <= N; ++i) {
-    u += P.SHF[i] * vx[i - 1];
-    v += P.SHF[i] * vy[i - 1];
-    dudx += P.SHDX[i] * vx[i - 1];
-    dvdy += P.SHDY[i] * vy[i - 1];
-    dudy += P.SHDY[i] * vx[i - 1];
-    dvdx += P.SHDX[i] * vy[i - 1];
-    dtdx += P.SHDX[i] * T[i - 1];
-    dtdy += P.SHDY[i] * T[i - 1];
-  }
-  if (KIND != 0) {
-    double nx, ny;
-    if (std::fabs(r - 1) < 9.999999747378752e-6 || std::fabs(r + 1) < 9.999999747378752e-6) {
-      P.DL = std::sqrt(xs * xs + ys * ys);
-      nx = r * ys / P.DL;
-      ny = -r * xs / P.DL;
-    } else {
-      P.DL = std::sqrt(xr * xr + yr * yr);
-      nx = -s * yr / P.DL;
-      ny = s * xr / P.DL;
-    }
-    if (PENALT < 1) {
-      P.PGP = 0;
-      for (int j = 1; j <= std::min(N, 4); ++j) P.PGP += P.SHFP[j] * UEL[2 * N + j];
-    } else if (PENALT == 1) {
-      P.PGP = 0;
-    } else if (INDAX == 1) {
-      double rho = 0;
-      for (int j = 1; j <= 4; ++j) rho += P.SHFP[j] * XE[j];
-      P.PGP = -PENALT * (dudx + dvdy + u / rho);
-    } else {
-      P.PGP = -PENALT * (dudx + dvdy);
-    }
-    if (KIND == 1) {
-      P.ANX = nx;
-      P.ANY = ny;
-    } else {
-      P.ANX = 0;
-      P.ANY = 0;
-      if (KIND == 2) P.ANX = AKT * (nx * dtdx + ny * dtdy);
-    }
-  }
-  P.VX = u;
-  P.VY = v;
-  P.DTDX = dtdx;
-  P.DTDY = dtdy;
-  P.DVXDX = dudx;
-  P.DVYDY = dvdy;
-  P.DVXDY = dudy;
-  P.DVYDX = dvdx;
+  for (int k = 1; k <= 4; ++k) P.SHFP[k] = out.SHFP[k - 1];
+  P.VX = out.VX;
+  P.VY = out.VY;
+  P.DTDX = out.DTDX;
+  P.DTDY = out.DTDY;
+  P.DET = out.DET;
+  P.DL = out.DL;
+  P.ANX = out.ANX;
+  P.ANY = out.ANY;
+  P.DVXDX = out.DVXDX;
+  P.DVYDY = out.DVYDY;
+  P.DVXDY = out.DVXDY;
+  P.DVYDX = out.DVYDX;
+  P.PGP = out.PGP;
 }
 
 void Flow2DBlocks::clear() {
@@ -173,10 +82,10 @@ void Flow2DBlocks::clear() {
 
 namespace {
 
+// The radius factor: 1 in plane problems, the interpolated x otherwise.
 double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
-  if (INDAX != 1) return 1.0;
-  double R = 0;
-  for (int i = 1; i <= e.N; ++i) R += P.SHF[i] * e.XE[i];
+  double R = 1.0;
+  RADGP(INDAX, R, e.XE.data() + 1, P.SHF.data() + 1, e.N);
   return R;
 }
 
@@ -184,6 +93,7 @@ double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
 
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
                     const KernelMsg& msg) {
+  static Visc2dWords visc_words;
   const GaussQ& g = gauss_q();
   const int N = e.N, NG = p.NG;
   QuadPoint P;
@@ -193,18 +103,15 @@ void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b
       quad_point(g.XGQ[NG][I], g.XGQ[NG][J], 0, e.UEL.data(), N, e.XE.data(), e.YE.data(),
                  p.PENALT, p.INDAX, p.AKT, P, msg);
       double u = P.VX, v = P.VY;
-      if (p.IALE == 1) {  // convection relative to the mesh
-        u = 0;
-        v = 0;
-        for (int j = 1; j <= N; ++j) {
-          u += P.SHF[j] * (e.UEL[j] - e.WEL[j]);
-          v += P.SHF[j] * (e.UEL[N + j] - e.WEL[N + j]);
-        }
-      }
+      if (p.IALE == 1)  // convection relative to the mesh
+        RELV2D(e.UEL.data() + 1, e.WEL.data() + 1, u, v, N, P.SHF.data() + 1);
       const double R = radius(p.INDAX, e, P);
       const double w = P.DET * g.WGQ[NG][I] * g.WGQ[NG][J];
       // The Casson law of the plane element is evaluated into a word that no
-      // term reads: the viscosity is AMI whatever INDAMI is.
+      // term reads (and with its node count at 0 it changes nothing): the
+      // viscosity is AMI whatever INDAMI is.
+      if (p.INDAMI == 1 && msg.units)
+        VISC2D(*msg.units, P.SHDX.data() + 1, P.SHDY.data() + 1, e.UELP.data() + 1, visc_words);
       for (int i = 1; i <= N; ++i) {
         const double Ni = P.SHF[i], dxi = P.SHDX[i], dyi = P.SHDY[i];
         for (int j = 1; j <= N; ++j) {
