@@ -10,7 +10,12 @@
 #include "output/nodal_tables.hpp"
 #include "output/results_unv.hpp"
 #include "output/selected_nodes.hpp"
+#include "solvers/convergence.hpp"
 #include "solvers/skyline_layout.hpp"
+#include "solvers/skyline_symmetric.hpp"
+#include "solvers/skyline_unsymmetric.hpp"
+#include "solvers/sparse_assembler.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -28,6 +33,26 @@ Routines make_program_routines() {
   r.MAXASY = [](ElemCtx& c) {
     MAXASY(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
            c.NWK, 11);
+  };
+  // Solvers and the convergence test.
+  r.UACTCL = [](ElemCtx& c, int kkk) {
+    UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
+           kkk, *c.units, *c.sw);
+  };
+  r.SACTCL = [](ElemCtx& c, int kkk) {
+    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
+           *c.sw);
+  };
+  r.SA_START = [](ElemCtx& c) {
+    c.SA->SA_INIT(0);
+    c.SA->SA_ZERO();
+  };
+  r.SPSOLV = [](ElemCtx& c) { SPSOLV(first_of(c.RHSVEC), c.NEQ, 0, *c.SA, *c.units); };
+  r.CONVRG = [](ElemCtx& c, int k) {
+    int iconv = 0;
+    CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),
+           c.EPSTR(), c.LANG(), 11, c.KKORAK(), *c.units);
+    return iconv;
   };
   // Prescribed values at the time of the step (VVREME is the control-block word).
   r.ZADVAL = [](ElemCtx& c) {
