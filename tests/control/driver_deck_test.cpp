@@ -15,16 +15,6 @@
 namespace flowfe {
 namespace {
 
-bool whole_runs_possible() {
-  try {
-    fio::format("(I1)", {1});
-  } catch (const std::logic_error&) {
-    return false;
-  }
-  const Routines& r = program_routines();
-  return r.ELEM2D && r.UACTCL && r.CONVRG && r.MAXATE;
-}
-
 // Two four-node quadrilaterals, mixed formulation, 14 equations in pass 1 and
 // none in pass 2; two periods of 2 and 3 steps.
 const char* const kTwoQuads =
@@ -84,7 +74,6 @@ Result run_deck(const std::string& deck) {
 }
 
 TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
-  if (!whole_runs_possible()) GTEST_SKIP() << "formatter or solvers not in this build yet";
   TempDir dir;
   const Result r = run_deck(kTwoQuads);
   ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
@@ -112,7 +101,6 @@ TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
 }
 
 TEST(DeckRuns, IterationLimitEndsTheRunWithoutEndLines) {
-  if (!whole_runs_possible()) GTEST_SKIP() << "formatter or solvers not in this build yet";
   TempDir dir;
   // A tolerance no iteration reaches and MAXIT = 1.
   std::string deck = kTwoQuads;
