@@ -176,6 +176,27 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
   }
 }
 
+TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
+  DeckSpec s = channel_spec(9, 3, 2, couette);
+  const DeckMesh d = deck_mesh(s);
+  // Element 1's corners are grid points (2,2), (0,2), (0,0), (2,0): the
+  // diagonal (2,2)-(0,0) is no side.
+  s.tractions = {{1, d.node(2, 2), d.node(0, 0), 1, 1}};
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  EXPECT_NE(r.listing.find("ARE NOT A SIDE OF ELEMENT"), std::string::npos);
+  for (int n = 1; n <= d.NP; ++n) near5(r.u.at(n), d.ys[n], 1.0, "u");
+}
+
+TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
+  DeckSpec s = channel_spec(9, 1, 1, couette);
+  s.INDAX = 2;
+  const RunResult r = run_deck(write_deck(s));
+  if (r.screen.find("formatter not built") != std::string::npos) GTEST_SKIP();
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.screen.find("INDAX = 2 IS NOT 0 OR 1"), std::string::npos) << r.screen;
+}
+
 // ---- lid-driven cavity at Re = 100 -----------------------------------------
 
 // Ghia, Ghia & Shin (1982), Re = 100: u on the vertical centre line x = 0.5

@@ -157,7 +157,8 @@ std::string write_deck(const DeckSpec& s) {
   o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, 0) << "\n";
   o << fmt("%10.2E", s.GX) << fmt("%10.2E", s.GY) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
     << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
-  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, 0) << "\n";
+  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.tractions.size()))
+    << "\n";
   for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
     << fmt("%10.3f", 0.0) << "\n";              // initial values
@@ -165,6 +166,10 @@ std::string write_deck(const DeckSpec& s) {
   o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1, two points
   o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
   o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  for (const auto& t : s.tractions) {
+    for (int w : t) o << ifmt(10, w);
+    o << "\n";
+  }
   o << "STOP\n";
   return o.str();
 }

@@ -3,6 +3,7 @@
 // console prompts) and the reading of the nodal tables of its listing.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,6 +32,8 @@ struct DeckSpec {
   // Fixed pressure (value 0) at these grid points (ix, iy), e.g. one corner
   // of a closed cavity.
   std::vector<std::pair<int, int>> fixp;
+  // Traction records: element, two nodes, x and y factors.
+  std::vector<std::array<int, 5>> tractions;
 };
 
 // A structured mesh: the grid (m*nx+1) x (m*ny+1), m = 1 for 4-node and 2 for
