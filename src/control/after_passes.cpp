@@ -24,7 +24,7 @@ void after_passes(const Routines& R, ElemCtx& c) {
       c.GNODE(2, 1, n) = c.GNODE(1, 1, n);
       c.GNODE(2, 2, n) = c.GNODE(1, 2, n);
     }
-    JEDNA1(c.TT1.data(), c.TT10.data(), c.NEQF());
+    if (c.TT1.size() > 0) JEDNA1(c.TT1.data(), c.TT10.data(), c.NEQF());
     return;
   }
 

@@ -194,6 +194,7 @@ struct ElemCtx {
   int NBREL = 0;         // element counter left by the 2-D routines
   double PGP = 0.0;      // scratch real the 2-D point kernel may write
   int IPRELM = 0;        // 1 in the preliminary run of an IBOUND step
+  mutable int IFACT1v = 0;  // see IFACT1()
 
   // ---- control-block words (references into ICTRL / RCTRL) -----------------
   std::int32_t& MAXIT() const { return ICTRL(ictrl::MAXIT); }
@@ -232,12 +233,21 @@ struct ElemCtx {
   int& IALE() const { return sw->flags.IALE; }
   int& METOD() const { return sw->flags.METOD; }
   int& IALFA() const { return sw->flags.IALFA; }
-  int& IFACT1() const { return sw->IFACT1; }
+  // IFACT1 as the step uses it: the switch, except on the sparse path, where
+  // no factor survives a solve and every iteration assembles the full matrix.
+  int& IFACT1() const { return IFACT1v; }
   int& ISYMSK() const { return sw->ISYMSK; }
   int& ISPARS() const { return sw->ISPARS; }
   int& INDLDL() const { return sw->INDLDL; }
   int& LANG() const { return sw->LANG; }
 };
+
+// The first element of a view, or nullptr for an empty one (a view of no
+// array must not be offset).
+template <class V>
+auto* first_of(const V& v) {
+  return v.size() > 0 ? v.data() : nullptr;
+}
 
 // A routine the driver dispatches: element routines, scheme drivers, motion
 // and force routines, pressure recovery, and the result writers all take the

@@ -14,7 +14,7 @@
 #include "control/units.hpp"
 #include "output/mesh_records.hpp"
 #include "schemes/idv_save.hpp"
-#include "solvers/skyline_sizing_fallback.hpp"
+#include "solvers/skyline_layout.hpp"
 
 namespace flowfe {
 
@@ -95,12 +95,14 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   } else {
     d.LIDVEL = LMAX;
   }
+  std::int64_t nwk = 0;
   if (sw.ISYMSK == 1)
     MAXASY(w.ints(d.LMAXA), w.ints(d.LMHT), w.ints(d.LID), w.ints(d.LNEL), d.NET, d.NDIM, d.NEQF,
-           d.NWKF, 11);
+           nwk, 11);
   else
     MAXATE(w.ints(d.LMAXA), w.ints(d.LMHT), w.ints(d.LID), w.ints(d.LNEL), d.NET, d.NDIM, d.NEQF,
-           d.NWKF, 11, d.NDIM + 1);
+           nwk, 11, d.NDIM + 1, u, sw);
+  d.NWKF = static_cast<int>(nwk);
 
   d.LTT1 = alloc(d.NEQF, 2);
   d.LTT10 = alloc(d.NEQF, 2);

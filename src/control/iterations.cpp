@@ -204,10 +204,10 @@ void ITERAT(const Routines& R, ElemCtx& c) {
     // pass's first iteration.
     CLEAR(c.NODV.data(), nodv_len);
     if (c.ITER == 0 || c.IFACT1() != 1) {
-      CLEAR(c.ASKYU.data(), c.ASKYU.size());
-      if (c.ISYMSK() == 0) CLEAR(c.ASKYL.data(), c.ASKYL.size());
+      CLEAR(first_of(c.ASKYU), c.ASKYU.size());
+      if (c.ISYMSK() == 0) CLEAR(first_of(c.ASKYL), c.ASKYL.size());
     }
-    CLEAR(c.RHSVEC.data(), c.RHSVEC.size());
+    CLEAR(first_of(c.RHSVEC), c.RHSVEC.size());
     if (c.IPASS == 1) CLEAR(c.WSS.data(), 3LL * np);
     CLEAR(c.EPRES.data(), epres_len);
     // 4, 5. Integration order and time-integration factor.
@@ -262,7 +262,7 @@ void ITERAT(const Routines& R, ElemCtx& c) {
       }
       // 10. Update.
       for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
-      GNUPD(c.GNODE, c.RHSVEC.data(), c.ID, np);
+      GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, np);
     }
     // Element types 22 and 33 assemble nothing: the increment is zero and
     // nothing is solved.  The fractional-step drivers have solved and updated.

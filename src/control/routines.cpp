@@ -4,10 +4,13 @@
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
+#include "control/load_cards.hpp"
 #include "output/gmsh_views.hpp"
+#include "output/mesh_records.hpp"
 #include "output/nodal_tables.hpp"
 #include "output/results_unv.hpp"
 #include "output/selected_nodes.hpp"
+#include "solvers/skyline_layout.hpp"
 
 namespace flowfe {
 
@@ -17,6 +20,20 @@ namespace {
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
+  // Skyline sizing of a pass.
+  r.MAXATE = [](ElemCtx& c) {
+    MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
+           c.NWK, 11, c.NDIM() + 1, *c.units, *c.sw);
+  };
+  r.MAXASY = [](ElemCtx& c) {
+    MAXASY(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
+           c.NWK, 11);
+  };
+  // Prescribed values at the time of the step (VVREME is the control-block word).
+  r.ZADVAL = [](ElemCtx& c) {
+    ZADVAL(*c.units, c.GNODE.data(), first_of(c.ZADVR), c.NZAD.data(), c.TABF.data(), c.VVREME(),
+           first_of(c.ITFMA), c.NTABFT(), c.IIZLAZ(), c.NUMZAD());
+  };
   // Penalty pressure recovery.
   r.PRES2D = [](ElemCtx& c) {
     Pres2dArgs a;
@@ -69,6 +86,12 @@ Routines make_program_routines() {
     a.mesh.NDIM = c.NDIM();
     a.mesh.NETIP = c.NETIP();
     a.mesh.MAXSIL = c.MAXSIL();
+    a.mesh.unv_mesh = [&c](Units& u, int iu) {
+      TGRAFC(u, *c.sw, c.CORD.data(), c.NPT(), iu);
+      TGRBFC_CODES(u, *c.sw, c.NPT(), iu, c.ICODE.data());
+      TGRELE(u, c.NEL.data(), c.NDIM(), c.NET(), 1, iu, c.NETIP(), c.NDIM(), c.NGPSI.data(),
+             c.MAXSIL());
+    };
     a.GNODE = c.GNODE;
     a.TITLE = *c.TITLE;
     a.VVREME = c.VVREME();

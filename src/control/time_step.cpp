@@ -75,6 +75,8 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
   RVec RCTRL = rvec(w, lreal, 11);
   const std::int64_t ntot = w.ntot();
   int iprelm = 1;
+  // The factor of a pass's first iteration is reused only on the skyline path.
+  const int ifact1 = sw.ISPARS == 1 ? 0 : sw.IFACT1;
 
   {
     // The reference of the convergence test as it was at the start of the
@@ -125,7 +127,7 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
 
     // 6. Clear the carved words (not with IFACT1 = 1).
-    if (sw.IFACT1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
+    if (ifact1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
 
     // 7. Element lists of the segregated scheme, kept from step to step.
     std::int64_t liplist = 0, lpelem = 0, lxmlump4 = 0, lbelem = 0;
@@ -194,6 +196,7 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
     c.RHSVEC = rhsvec.view();
     c.NNPER = NNPER;
     c.IPRELM = iprelm;
+    c.IFACT1v = ifact1;
 
     ITERAT(R, c);
 

@@ -59,6 +59,8 @@ void TRIG3(double& R, double& S, double& W, int IP) {
 
 int TETFG3(const std::array<int, 3>& FACE3, const IMat& NEL, int NBREL, double& R, double& S,
            double& T, double& W, int IP) {
+  // Three distinct nodes are needed; a repeated node matches no face.
+  if (FACE3[0] == FACE3[1] || FACE3[1] == FACE3[2] || FACE3[0] == FACE3[2]) return 0;
   int face = 0;
   for (int f = 1; f <= 4 && face == 0; ++f) {
     int equal = 0;

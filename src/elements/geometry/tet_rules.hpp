@@ -44,8 +44,9 @@ inline constexpr std::array<std::array<int, 3>, 4> TFACE{{{1, 3, 4}, {1, 2, 4}, 
 // Point IP of TRIG3 placed on the face of element NBREL whose corner nodes are
 // the three nodes FACE3 (any order): face 1 (0, rho, sigma), 2 (rho, 0, sigma),
 // 3 (rho, sigma, 0), 4 (rho, sigma, (1 - rho) - sigma); W = 1/3.  Returns the
-// face number, or 0 ("no face") when the nodes are not the corners of one face
-// of the element, in which case R, S, T and W are unchanged.  NEL(N+1,NET).
+// face number, or 0 ("no face") when the nodes are not three distinct corners
+// of one face of the element, in which case R, S, T and W are unchanged; the
+// caller reports such a record as an input error.  NEL(N+1,NET).
 int TETFG3(const std::array<int, 3>& FACE3, const IMat& NEL, int NBREL, double& R, double& S,
            double& T, double& W, int IP);
 
