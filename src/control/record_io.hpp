@@ -105,6 +105,7 @@ struct FormatError : std::runtime_error {
       : std::runtime_error(what), field(field_index), record_text(std::move(record)) {}
   int field;
   std::string record_text;
+  int record_index = 0;  // 0-based record of a multi-record read where it failed
 };
 
 // Writes `items` by `layout_text` and returns the records (without line ends).
@@ -113,6 +114,12 @@ inline std::vector<std::string> format(std::string_view layout_text,
                                        std::initializer_list<Item> items) {
   return format(layout_text, std::span<const Item>(items.begin(), items.size()));
 }
+
+// Like format, but reuses the strings of `out` (records past the returned count
+// are left as they were); for hot loops.  The Layout overload skips the lookup.
+int format_to(std::vector<std::string>& out, std::string_view layout_text,
+              std::span<const Item> items);
+int format_to(std::vector<std::string>& out, const Layout& layout, std::span<const Item> items);
 
 // Reads the targets from the given records (cards) by the layout.  Each `/` in the
 // layout (and each reversion) moves to the next record; a layout needing more
@@ -132,6 +139,13 @@ inline std::string list_write(std::initializer_list<Item> items) {
   return list_write(std::span<const Item>(items.begin(), items.size()));
 }
 
+// List-directed write into `out` (replacing its contents, reusing its capacity).
+void list_write_to(std::string& out, std::span<const Item> items);
+
+// List-directed read of a single line: FormatError when the line holds fewer
+// values than targets and no '/'.
+void read_list_line(std::string_view line, std::span<const Target> targets);
+
 // State of a list-directed read that may span several lines.
 class ListReader {
  public:
@@ -143,9 +157,11 @@ class ListReader {
   int filled() const { return next_; }
 
  private:
-  std::span<const Target> targets_;
+  enum class State { Start, AfterValue, AfterComma };
+  std::vector<Target> targets_;  // copied, so a temporary list may be passed
   int next_ = 0;
   bool done_ = false;
+  State state_ = State::Start;
 };
 
 }  // namespace flowfe::fio

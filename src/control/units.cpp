@@ -203,9 +203,10 @@ void Units::read(int n, std::string_view layout, std::span<const fio::Target> ta
   try {
     fio::read_records(layout, recs, targets);
   } catch (const fio::FormatError& e) {
-    const long first = line_number(n) - nrec + 1;
+    // The line of the record where the bad field is.
+    const long line = line_number(n) - nrec + 1 + e.record_index;
     io_failure(*this, "BAD INPUT IN " + (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) +
-                          " LINE " + std::to_string(first) + ", FIELD " +
+                          " LINE " + std::to_string(line) + ", FIELD " +
                           std::to_string(e.field) + ": " + e.what() + "\n CARD: " +
                           e.record_text);
   }
