@@ -328,3 +328,31 @@ TEST(InputDeck, ProgramChecksTheExampleDeckAndExitsNormally) {
 
 }  // namespace
 }  // namespace flowfe
+
+namespace flowfe {
+namespace {
+
+// IALE = 1 with METOD = 2: the velocity numbers move to IDV and NEQF counts the
+// pressure (and temperature) equations only; MAXA/MHT keep the first count.
+TEST(InputDeck, ExplicitImplicitSchemeKeepsVelocityNumbersApart) {
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  std::string deck = data_file("quad4.dat");
+  deck = with_line(deck, 4, "         6    1    1    0    2    0    1    0    1    0    0");
+  deck = with_line(deck, 5, "    0    0    0   15      0.00     0.001    2    0    0    0    0");
+  deck = with_line(deck, 6, "    1    0");
+  DeckRun r = run_deck(run, deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(run.work.word(85 + 44), 395);  // LIDVEL: IDV right after MHT(14)
+  EXPECT_EQ(run.work.word(85 + 32), 6);    // NEQF: one pressure per node
+  EXPECT_EQ(run.work.word(85 + 12), 413);  // LTT1 after IDV(3,6)
+  IMat IDV = imat(run.work, 395, 3, 6);
+  EXPECT_EQ(IDV(1, 2), 2);
+  EXPECT_EQ(IDV(2, 6), 13);
+  IMat ID = imat(run.work, 159, 11, 6);
+  EXPECT_EQ(ID(1, 2), 0);
+  EXPECT_EQ(ID(4, 6), 6);
+}
+
+}  // namespace
+}  // namespace flowfe
