@@ -59,6 +59,11 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (d.MBAND == 1 && d.NETIP != 2)
     input_fault(units, "ELEMENT GROUP", first.line,
                 "MBAND = 1 NEEDS TWO-DIMENSIONAL ELEMENTS (NETIP = 2)");
+  // The two-dimensional elements are defined for plane (0) and axisymmetric
+  // (1) problems only; any other switch would leave their radius unset.
+  if (d.NETIP == 2 && d.INDAX != 0 && d.INDAX != 1)
+    input_fault(units, "ELEMENT GROUP", first.line,
+                "AXISYMMETRY INDICATOR INDAX = " + std::to_string(d.INDAX) + " IS NOT 0 OR 1");
   read_motion_cards(units, iulaz, sw.motion);
   units.write(iizlaz,
               "(/,/,/,6X,'B A S I C   D A T A   F O R    E L E M E N T S',/,6X,53('-'),/,/,/,"

@@ -90,6 +90,19 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   }
 }
 
+namespace {
+
+// True when nodes a and b are the two end corners of one side of the
+// quadrilateral iel: corners {1,4}, {2,3}, {1,2} or {3,4}.
+bool is_side_2d(Work& work, const InputData& d, int iel, int a, int b) {
+  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  const int c1 = NEL(1, iel), c2 = NEL(2, iel), c3 = NEL(3, iel), c4 = NEL(4, iel);
+  auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
+  return pair(c1, c4) || pair(c2, c3) || pair(c1, c2) || pair(c3, c4);
+}
+
+}  // namespace
+
 void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
   IMat NGPSI = imat(work, d.LNGPSI, 8, d.NUMST);
   const int family = d.NETIP;  // force-evaluation types consume the cards only
@@ -107,6 +120,16 @@ void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
     for (int k = 1; k <= nnodes; ++k)
       if (w[k] < 0 || w[k] > d.NP)
         input_fault(units, "SURFACE TRACTION", card.line, outside("NODE NUMBER", w[k], 0, d.NP));
+    if (family == 2 && !is_side_2d(work, d, w[0], w[1], w[2])) {
+      // A record whose nodes are not the end corners of one side of its
+      // element would load no side: reported, and left out (all words 0).
+      for (int unit : {SCREEN, iizlaz})
+        units.write(unit,
+                    "(' SURFACE TRACTION RECORD',I5,': NODES',2I10,' ARE NOT A SIDE OF "
+                    "ELEMENT',I10,' - RECORD SKIPPED')",
+                    {j, w[1], w[2], w[0]});
+      continue;
+    }
     for (int k = 0; k < nw; ++k) NGPSI(k + 1, j) = w[k];
   }
   if (d.NUMST == 0) return;
