@@ -320,6 +320,17 @@ TEST(InputDeck, ProgramChecksTheExampleDeckAndExitsNormally) {
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file("screen.txt");
   EXPECT_EQ(read_file("check_only.lst"), data_file("check_only.lst"));
+  // Again in the same folder: both outputs exist; ENTER deletes each and reopens it.
+  const std::string again = std::string("printf 'check_only.dat\\n\\n\\n\\n\\n' | ") +
+                            FLOWFE_BINARY + " > screen2.txt 2>&1";
+  const int rc3 = std::system(again.c_str());
+  ASSERT_TRUE(WIFEXITED(rc3));
+  EXPECT_EQ(WEXITSTATUS(rc3), 0) << read_file("screen2.txt");
+  const std::string screen2 = read_file("screen2.txt");
+  EXPECT_NE(screen2.find("   FILE    check_only.lst       ALREADY EXISTS"), std::string::npos)
+      << screen2;
+  EXPECT_NE(screen2.find("   FILE    check_only.unv       ALREADY EXISTS"), std::string::npos);
+  EXPECT_EQ(read_file("check_only.lst"), data_file("check_only.lst"));
   // No answers at all: the end of the console input stops the run with a failure.
   const int rc2 = std::system((std::string(FLOWFE_BINARY) + " < /dev/null > s2.txt 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(rc2));
