@@ -1,0 +1,80 @@
+// Active-column L*D*Lt factorisation and solve of the symmetric skyline.
+#include "solvers/skyline_symmetric.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/switches.hpp"
+#include "control/units.hpp"
+#include "solvers/dot.hpp"
+
+namespace flowfe {
+
+namespace {
+
+void report_pivot(Units& units, int LANG, int N, double pivot) {
+  if (LANG == 1)
+    units.write(SCREEN,
+                "(/,/,' ','MATRIX OF SYSTEM IS NOT POSITIVE DEFINITION',/,/,' ',"
+                "'PIVOT IS NOT POSITIVE FOR EQUATION NUM.',I4,/,/,' ','PIVOT=',D20.12)",
+                {N, pivot});
+  else if (LANG == 0)
+    units.write(SCREEN,
+                "(/,/,' ','MATRICA SISTEMA NIJE POZITIVNO DEFINITNA',/,/,' ',"
+                "'PIVOT NIJE POZITIVAN ZA JEDNACINU BR.',I4,/,/,' ','PIVOT=',D20.12)",
+                {N, pivot});
+}
+
+}  // namespace
+
+void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t /*NWK*/,
+            int KKK, Units& units, const Switches& sw) {
+  // 1-based views: A(k) = ASYM[k-1], M(j) = MAXA[j-1], X(n) = V[n-1].
+  double* A = ASYM - 1;
+  const std::int32_t* M = MAXA - 1;
+  if (KKK < 2) {
+    for (long N = 1; N <= NN; ++N) {
+      const long KN = M[N], KL = KN + 1, KU = M[N + 1] - 1, KH = KU - KL;
+      if (KH > 0) {
+        long K = N - KH;
+        for (long IC = 1; IC <= KH; ++IC, ++K) {
+          const long KLT = KU - IC, KI = M[K], ND = M[K + 1] - KI - 1;
+          if (ND > 0) A[KLT] -= solvers::DOT(&A[KI + 1], &A[KLT + 1], std::min(IC, ND));
+        }
+      }
+      if (KH >= 0) {
+        double B = 0.0;
+        long K = N;
+        for (long KK = KL; KK <= KU; ++KK) {
+          --K;
+          const long KI = M[K];
+          if (std::fabs(A[KI]) <= 1e-15) A[KI] = 1e-15;
+          const double C = A[KK] / A[KI];
+          B += C * A[KK];
+          A[KK] = C;
+        }
+        A[KN] -= B;
+      }
+      if (A[KN] <= 0.0) report_pivot(units, sw.LANG, static_cast<int>(N), A[KN]);
+    }
+    return;
+  }
+  double* X = V - 1;
+  for (long N = 1; N <= NN; ++N) {
+    const long KL = M[N] + 1, KU = M[N + 1] - 1;
+    if (KU >= KL) {
+      double C = 0.0;
+      long K = N;
+      for (long KK = KL; KK <= KU; ++KK) C += A[KK] * X[--K];
+      X[N] -= C;
+    }
+  }
+  for (long N = 1; N <= NN; ++N) X[N] /= A[M[N]];
+  for (long N = NN; N >= 2; --N) {
+    const long KL = M[N] + 1, KU = M[N + 1] - 1;
+    long K = N;
+    for (long KK = KL; KK <= KU; ++KK) X[--K] -= A[KK] * X[N];
+  }
+}
+
+}  // namespace flowfe
