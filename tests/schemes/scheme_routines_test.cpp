@@ -1,0 +1,254 @@
+// Routine-level tests of the fractional-step and segregated schemes on one to
+// four elements.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scheme_fixture_support.hpp"
+#include "schemes/fractional_step.hpp"
+#include "schemes/segregated.hpp"
+#include "solvers/skyline_layout.hpp"
+#include "solvers/skyline_unsymmetric.hpp"
+
+namespace flowfe {
+namespace {
+
+using schemes_test::Rect;
+
+// ---- nodal routines ---------------------------------------------------------------
+
+TEST(FractionalNodal, UpdateScatterAndLumpedMass) {
+  // Two nodes; node 2 has no mass and keeps the level it starts from.
+  std::vector<double> g(44, 0.0), w3b{2, 4, 6, 1, 1, 1}, xm{2, 0};
+  RArr3 G(g.data(), 2, 11, 2);
+  for (int k = 1; k <= 3; ++k) {
+    G(1, k, 1) = 10 * k;
+    G(2, k, 1) = 100 * k;
+    G(1, k, 2) = -k;
+    G(2, k, 2) = -10 * k;
+  }
+  EXPUPD(G, RMat(w3b.data(), 3, 2), RVec(xm.data(), 2), 2, 1);
+  EXPECT_EQ(G(2, 1, 1), 11);
+  EXPECT_EQ(G(2, 3, 1), 33);
+  EXPECT_EQ(G(2, 2, 2), -2);
+  EXPUPD(G, RMat(w3b.data(), 3, 2), RVec(xm.data(), 2), 2, 2);
+  EXPECT_EQ(G(2, 2, 1), 24);
+
+  // Element of four nodes; node 3 prescribed in y, node 2 in every component.
+  std::vector<std::int32_t> nel{1, 2, 3, 4, 1}, idv(12, 1);
+  idv[3 * 1 + 0] = idv[3 * 1 + 1] = idv[3 * 1 + 2] = 0;
+  idv[3 * 2 + 1] = 0;
+  std::vector<double> acc(12, 0.0), rhse(12);
+  for (int i = 0; i < 12; ++i) rhse[i] = i + 1;
+  SCATV3(RMat(acc.data(), 3, 4), rhse.data(), IMat(nel.data(), 5, 1), 1, 4,
+         IMat(idv.data(), 3, 4));
+  EXPECT_EQ(acc, (std::vector<double>{1, 5, 9, 0, 0, 0, 3, 0, 11, 4, 8, 12}));
+
+  std::vector<double> m(4, 0.0);
+  LUMPMS(RVec(m.data(), 4), 2.0, IMat(nel.data(), 5, 1), 4, 1, 2);
+  EXPECT_EQ(m, (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+  LUMPMS(RVec(m.data(), 4), 2.0, IMat(nel.data(), 5, 1), 4, 1, 3);  // no such pair
+  EXPECT_EQ(m[0], 0.5);
+}
+
+// ---- fractional step in two dimensions ------------------------------------------------
+
+struct FracCase {
+  Rect r{2, 2};
+  ElemCtx c = r.ctx(2);
+  // Uniform flow u = 1 prescribed on the boundary; the centre node free; the
+  // pressure pinned at node 1.
+  FracCase() {
+    for (int n = 1; n <= r.NP; ++n) {
+      const bool boundary = n != r.node(1, 1);
+      for (int l = 1; l <= 2; ++l) r.g(l, 1, n) = 1.0;
+      for (int k = 1; k <= 3; ++k) r.idv[3 * (n - 1) + k - 1] = boundary ? 0 : k;
+    }
+    int neq = 0;
+    for (int n = 2; n <= r.NP; ++n) r.ID(4, n) = ++neq;
+    c.NEQ = neq;
+    MAXATE(r.maxa.data(), r.mht.data(), r.id.data(), r.nel.data(), r.NET, 4, neq, c.NWK, 11, 5,
+           r.units, r.sw);
+    c.DT = 0.01;
+  }
+};
+
+TEST(FractionalStep2D, UniformFlowStaysAndMassIsTheNodalArea) {
+  FracCase f;
+  f.r.g(1, 1, f.r.node(1, 1)) = f.r.g(2, 1, f.r.node(1, 1)) = 1.0;
+  FRSTEP2D(f.c);
+  for (int n = 1; n <= f.r.NP; ++n) {
+    EXPECT_NEAR(f.r.g(2, 1, n), 1.0, 1e-12) << n;
+    EXPECT_NEAR(f.r.g(2, 2, n), 0.0, 1e-12) << n;
+    EXPECT_NEAR(f.r.g(2, 4, n), 0.0, 1e-12) << n;
+  }
+  // Corner, side and centre nodes of the unit elements: 1/4, 1/2, 1.
+  EXPECT_DOUBLE_EQ(f.r.xmlump[f.r.node(0, 0) - 1], 0.25);
+  EXPECT_DOUBLE_EQ(f.r.xmlump[f.r.node(1, 0) - 1], 0.5);
+  EXPECT_DOUBLE_EQ(f.r.xmlump[f.r.node(1, 1) - 1], 1.0);
+  EXPECT_EQ(f.c.NBREL, f.r.NET + 1);
+  EXPECT_EQ(f.r.screen.str(),
+            " ISTEP=            2\n ISTEP=            3\n ISTEP=            4\n"
+            " ISTEP=            5\n");
+}
+
+TEST(FractionalStep2D, CallDependsOnlyOnItsArgumentsAndKeepsPrescribedValues) {
+  FracCase f;
+  const int mid = f.r.node(1, 1);
+  f.r.g(1, 1, mid) = f.r.g(2, 1, mid) = 0.0;  // a disturbance at the free node
+  f.r.g(1, 2, mid) = f.r.g(2, 2, mid) = 0.3;
+  f.r.g(1, 4, 1) = f.r.g(2, 4, 1) = 7.0;      // prescribed pressure
+  f.r.g(2, 1, 2) = 5.0;                       // level 2 of a prescribed component
+  const std::vector<double> start = f.r.gnode;
+  FRSTEP2D(f.c);
+  const std::vector<double> once = f.r.gnode;
+  EXPECT_EQ(f.r.g(2, 4, 1), 7.0);
+  EXPECT_EQ(f.r.g(2, 1, 2), 1.0);  // back to level 1
+  EXPECT_EQ(f.r.g(2, 3, mid), 0.0);
+  EXPECT_GT(f.r.g(2, 1, mid), 0.0);  // the disturbance is diffused away
+  EXPECT_LT(f.r.g(2, 2, mid), 0.3);
+  f.r.gnode = start;
+  FRSTEP2D(f.c);
+  EXPECT_EQ(f.r.gnode, once);
+}
+
+// ---- segregated element integrals -----------------------------------------------------
+
+TEST(Segregated, UnitSquareIntegrals) {
+  Rect r(1, 1);
+  ElemCtx c = r.ctx(4);
+  c.AMI() = 0.0;
+  c.FB2() = 2.0;
+  SegElement S;
+  SEGELK(c, 1, true, true, S);
+  const double M[4][4] = {{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(S.AKE[i][j], M[i][j] / 36.0, 1e-7) << i << j;
+  const double bx[4] = {0.125, -0.125, -0.125, 0.125}, by[4] = {0.125, 0.125, -0.125, -0.125};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_DOUBLE_EQ(S.BXE[j], bx[j]);
+    EXPECT_DOUBLE_EQ(S.BYE[j], by[j]);
+    EXPECT_NEAR(S.FXE[j], 0.5, 1e-7);
+    EXPECT_EQ(S.FYE[j], 0.0);
+  }
+  // A mesh moving with the fluid has no convection.
+  c.AMI() = 0.0;
+  c.FB2() = 0.0;
+  c.sw->flags.IALE = 1;
+  for (int n = 1; n <= 4; ++n) {
+    r.g(2, 1, n) = r.wmesh[3 * (n - 1)] = 0.3 * n;
+    r.g(2, 2, n) = r.wmesh[3 * (n - 1) + 1] = -0.1 * n;
+  }
+  SEGELK(c, 1, true, false, S);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(S.AKE[i][j], M[i][j] / 36.0, 1e-7);
+}
+
+TEST(Segregated, LumpedDiagonalIsTheHookSum) {
+  Rect r(1, 1);
+  ElemCtx c = r.ctx(4);
+  c.DT = 0.5;
+  for (int n = 1; n <= 4; ++n) r.g(2, 1, n) = 0.2 * n;  // unsymmetric convection
+  SegElement S;
+  SEGELK(c, 1, true, false, S);
+  SEGMOM2D(c, 1);
+  SEGMOM2D(c, 2);
+  // Element nodes 4, 3, 1, 2 in local order: A(global i, global j).
+  const int loc[5] = {0, 3, 4, 2, 1};
+  auto A = [&](int i, int j) { return std::abs(S.AKE[loc[i] - 1][loc[j] - 1]); };
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_NEAR(r.xmlump[2 * 0 + k - 1], A(1, 1), 1e-14);
+    EXPECT_NEAR(r.xmlump[2 * 1 + k - 1], A(2, 2) + A(1, 2) + A(2, 1), 1e-14);
+    EXPECT_NEAR(r.xmlump[2 * 3 + k - 1],
+                A(4, 4) + A(1, 4) + A(4, 1) + A(2, 4) + A(4, 2) + A(3, 4) + A(4, 3), 1e-14);
+  }
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(r.ID(4, n), 0);
+}
+
+TEST(Segregated, ProjectionMatrixOfTwoElementsAndAFixedElement) {
+  {
+    Rect r(2, 1);
+    ElemCtx c = r.ctx(4);
+    for (int n = 1; n <= r.NP; ++n) {
+      r.ID(1, n) = r.ID(2, n) = n;
+      r.xmlump[2 * (n - 1)] = 1.0 + n;
+      r.xmlump[2 * (n - 1) + 1] = 2.0 * n;
+    }
+    const std::int64_t nwk = PRJMAT(c);
+    // Shared nodes 5 (local 1 of element 1, 2 of element 2) and 2 (4 and 3).
+    const double want = (0.125 * -0.125) / 6.0 + (0.125 * 0.125) / 10.0 +
+                        (0.125 * -0.125) / 3.0 + (-0.125 * -0.125) / 4.0;
+    EXPECT_EQ(r.maxa[0], 1);
+    EXPECT_EQ(r.maxa[1], 2);
+    EXPECT_EQ(nwk, 3);
+    EXPECT_NEAR(r.au[2], want, 1e-15);
+    EXPECT_EQ(r.iplist[0], 1);
+    EXPECT_NE(r.listing().find("MAXA(NE1) ="), std::string::npos);
+  }
+  {
+    // Element 1 of three has only prescribed nodes: unit diagonal, no pressure
+    // equation of its own, and the columns keep only what is nonzero.
+    Rect r(3, 1);
+    ElemCtx c = r.ctx(4);
+    for (int n = 1; n <= r.NP; ++n) {
+      const bool fixed = n == 1 || n == 2 || n == 5 || n == 6;
+      r.ID(1, n) = r.ID(2, n) = fixed ? 0 : n;
+      r.xmlump[2 * (n - 1)] = 1.0;
+      r.xmlump[2 * (n - 1) + 1] = 2.0;
+    }
+    const std::int64_t nwk = PRJMAT(c);
+    EXPECT_EQ(r.au[0], 1.0);
+    EXPECT_EQ(r.iplist[0], 0);
+    EXPECT_EQ(r.iplist[1], 2);
+    EXPECT_EQ(r.maxa[1], 2);  // column 2 keeps its diagonal alone
+    EXPECT_EQ(r.maxa[2], 3);
+    EXPECT_EQ(nwk, 4);
+    EXPECT_EQ(r.maxa[3], 5);
+  }
+}
+
+// A full cycle on a short channel (inlet at x = 0, walls at y = 0 and 2,
+// outlet node 6 free): stages 1 and 2 solved as the driver solves them, then
+// stages 3 to 5 leave every element free of divergence, and PELEM(1,.) equal
+// to PELEM(2,.).
+TEST(Segregated, CycleEndsDivergenceFree) {
+  Rect r(2, 2);
+  ElemCtx c = r.ctx(4);
+  c.DT = 0.1;
+  r.g(1, 1, 4) = r.g(2, 1, 4) = 1.0;
+  r.ID(1, 5) = r.ID(2, 5) = 1;
+  r.ID(1, 6) = r.ID(2, 6) = 2;
+  for (int step = 0; step < 3; ++step) {
+    for (int k = 1; k <= 2; ++k) {
+      c.IPASS = k;
+      SEGPRJ2D(c);
+      ASSERT_EQ(c.IPASS, k);
+      UACTCL(r.au.data(), r.al.data(), r.rhs.data(), r.maxa.data(), 2, 1, r.units, r.sw);
+      UACTCL(r.au.data(), r.al.data(), r.rhs.data(), r.maxa.data(), 2, 2, r.units, r.sw);
+      r.g(2, k, 5) = r.rhs[0];
+      r.g(2, k, 6) = r.rhs[1];
+    }
+    c.IPASS = 3;
+    SEGPRJ2D(c);
+    EXPECT_EQ(c.IPASS, 5);
+    SegElement S;
+    for (int e = 1; e <= r.NET; ++e) {
+      SEGELK(c, e, false, true, S);
+      double div = 0.0;
+      for (int j = 0; j < 4; ++j) {
+        const int n = r.nel[5 * (e - 1) + j];
+        div += S.BXE[j] * r.g(2, 1, n) + S.BYE[j] * r.g(2, 2, n);
+      }
+      EXPECT_NEAR(div, 0.0, 1e-12) << "element " << e;
+      EXPECT_EQ(r.pelem[2 * (e - 1)], r.pelem[2 * (e - 1) + 1]);
+    }
+  }
+  // The inflow leaves through the outlet node.
+  EXPECT_GT(r.g(2, 1, 6), 0.1);
+  const std::string l = r.listing();
+  EXPECT_NE(l.find("PRITIS 1,2= "), std::string::npos);
+  EXPECT_NE(l.find("I, GNODE(2,1,I)= "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flowfe
