@@ -112,6 +112,50 @@ TEST(FractionalStep2D, CallDependsOnlyOnItsArgumentsAndKeepsPrescribedValues) {
   EXPECT_EQ(f.r.gnode, once);
 }
 
+// ---- fractional step in three dimensions ------------------------------------------
+
+// Uniform flow in x prescribed on the boundary of the box, the centre node
+// free and disturbed, the pressure pinned at node 1: the disturbance decays
+// symmetrically, the flow around it stays, and the lumped mass is the nodal
+// share of the volume.
+TEST(FractionalStep3D, DisturbanceDecaysInUniformFlow) {
+  schemes_test::Box b;
+  ElemCtx c = b.ctx();
+  const int mid = b.node(1, 1, 1);
+  for (int n = 1; n <= b.NP; ++n) {
+    for (int l = 1; l <= 2; ++l) b.g(l, 1, n) = 1.0;
+    for (int k = 1; k <= 3; ++k) b.idv[3 * (n - 1) + k - 1] = n == mid ? k : 0;
+  }
+  b.g(1, 3, mid) = b.g(2, 3, mid) = 0.5;
+  int neq = 0;
+  for (int n = 2; n <= b.NP; ++n) b.ID(4, n) = ++neq;
+  c.NEQ = neq;
+  MAXATE(b.maxa.data(), b.mht.data(), b.id.data(), b.nel.data(), b.NET, 8, neq, c.NWK, 11, 9,
+         b.units, b.sw);
+  FRSTEP3D(c);
+  EXPECT_GT(b.g(2, 3, mid), 0.0);
+  EXPECT_LT(b.g(2, 3, mid), 0.5);
+  EXPECT_NEAR(b.g(2, 1, mid), 1.0, 1e-3);
+  EXPECT_NEAR(b.g(2, 2, mid), 0.0, 1e-12);
+  for (int n = 1; n <= b.NP; ++n)
+    if (n != mid) {
+      EXPECT_EQ(b.g(2, 1, n), 1.0);
+      EXPECT_EQ(b.g(2, 3, n), 0.0);
+    }
+  // The z disturbance drives a pressure antisymmetric in z about the plane
+  // z = 1 (up to the level the pinned node sets).
+  const double p0 = b.g(2, 4, b.node(1, 1, 0)), p2 = b.g(2, 4, b.node(1, 1, 2));
+  EXPECT_GT(std::abs(p2 - p0), 1.0);
+  EXPECT_NEAR(p0 + p2, 2 * b.g(2, 4, mid), 1e-6 * std::abs(p2 - p0));
+  EXPECT_NEAR(b.g(2, 4, b.node(0, 2, 1)), b.g(2, 4, mid), 1e-6 * std::abs(p2 - p0));
+  EXPECT_DOUBLE_EQ(b.xmlump[b.node(0, 0, 0) - 1], 0.125);
+  EXPECT_DOUBLE_EQ(b.xmlump[b.node(1, 0, 0) - 1], 0.25);
+  EXPECT_DOUBLE_EQ(b.xmlump[mid - 1], 1.0);
+  EXPECT_EQ(b.screen.str(),
+            " ISTEP=            2\n ISTEP=            3\n ISTEP=            4\n"
+            " ISTEP=            5\n");
+}
+
 // ---- segregated element integrals -----------------------------------------------------
 
 TEST(Segregated, UnitSquareIntegrals) {
