@@ -92,5 +92,22 @@ TEST(SchemeDeck, SegregatedChannelApproachesPoiseuille) {
   expect_poiseuille(s, r, 0.03);
 }
 
+// The schemes are built for 4-node quadrilaterals: a deck of 9-node elements
+// stops at input with a line naming the method and the element size.
+TEST(SchemeDeck, NineNodeElementsAreRefused) {
+  for (int metod : {2, 4}) {
+    DeckSpec s = channel(metod, 1, 0.01, true);
+    s.N = 9;
+    s.nx = 2;
+    s.ny = 1;
+    const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+    EXPECT_NE(r.status, 0);
+    const std::string want = " METOD =    " + std::to_string(metod) +
+                             " NEEDS  4-NODE ELEMENTS; NDIM =    9";
+    EXPECT_NE(r.screen.find(want), std::string::npos) << r.screen;
+    EXPECT_NE(r.listing.find(want), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace flowfe

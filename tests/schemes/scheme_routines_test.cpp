@@ -112,6 +112,37 @@ TEST(FractionalStep2D, CallDependsOnlyOnItsArgumentsAndKeepsPrescribedValues) {
   EXPECT_EQ(f.r.gnode, once);
 }
 
+// Loaded sides write one line per side point and sub-step and change nothing
+// in the sub-steps: NGAUS points (NGAUS - 1 with PENALT > 1), also for a
+// record whose nodes are no side of the element.
+TEST(FractionalStep2D, LoadedSidesWriteTheirLinesOnly) {
+  struct Case {
+    double penalt;
+    int a, b;  // the record's nodes, as grid points of element 1
+    int lines;
+  };
+  const Case cases[] = {{0.0, 1, 4, 8}, {2.0, 1, 4, 4}, {0.0, 1, 3, 8}};
+  for (const Case& k : cases) {
+    FracCase f;
+    FracCase plain;
+    std::vector<std::int32_t> ngpsi{1, f.r.nel[k.a - 1], f.r.nel[k.b - 1], 0, 1, 1, 0, 0};
+    f.c.NGPSI = IMat(ngpsi.data(), 8, 1);
+    f.c.MAXSIL() = 1;
+    f.c.PENALT() = plain.c.PENALT() = k.penalt;
+    f.r.g(2, 2, f.r.node(1, 1)) = plain.r.g(2, 2, plain.r.node(1, 1)) = 0.2;
+    FRSTEP2D(f.c);
+    FRSTEP2D(plain.c);
+    EXPECT_EQ(f.r.gnode, plain.r.gnode);
+    EXPECT_EQ(f.c.NGAUS, 2);
+    const std::string l = f.r.listing();
+    int n = 0;
+    for (auto at = l.find("NBREL= "); at != std::string::npos; at = l.find("NBREL= ", at + 1))
+      ++n;
+    EXPECT_EQ(n, k.lines) << k.penalt << " " << k.b;
+    EXPECT_NE(l.find("TAU= "), std::string::npos);
+  }
+}
+
 // ---- fractional step in three dimensions ------------------------------------------
 
 // Uniform flow in x prescribed on the boundary of the box, the centre node
