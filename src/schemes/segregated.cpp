@@ -186,6 +186,14 @@ std::int64_t PRJMAT(ElemCtx& c) {
     for (int l = k; l >= top; --l) c.ASKYU(++J) = col[static_cast<std::size_t>(l)];
   }
   c.MAXA(net + 1) = static_cast<std::int32_t>(J + 1);
+  // Pressure modes that the free velocities do not see (a constant in an
+  // enclosed flow, the checkerboard of the element pressures) leave the matrix
+  // singular and its right-hand side, in general, outside its range.  A shift
+  // of the diagonal by 1e-10 of its largest entry keeps the factorization
+  // finite; such a mode then takes a finite value that reaches no velocity.
+  double dmax = 0.0;
+  for (int k = 1; k <= net; ++k) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
+  for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += 1e-10 * dmax;
   return J;
 }
 

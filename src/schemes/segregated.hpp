@@ -47,6 +47,8 @@ void SEGMOM2D(ElemCtx& c, int k);
 // The element-pressure matrix B L^-1 B^T in the symmetric skyline layout in
 // ASKYU with MAXA(1..NET+1); fills BELEM; returns NWK.  An element none of
 // whose nodes has a free velocity gets a unit diagonal and IPLIST(e) = 0.
+// Every diagonal is raised by 1e-10 of the largest, so that pressure modes
+// without a velocity (enclosed flows, checkerboards) keep the system regular.
 std::int64_t PRJMAT(ElemCtx& c);
 
 // The stage sequence.

@@ -92,6 +92,47 @@ TEST(SchemeDeck, SegregatedChannelApproachesPoiseuille) {
   expect_poiseuille(s, r, 0.03);
 }
 
+// A closed cavity with a moving lid: the element pressures are fixed only up
+// to a constant and a checkerboard, and the right-hand side of the pressure
+// system has a checkerboard part.  The segregated scheme still runs into the
+// steady state of the same discretization, which the coupled element routine
+// with a penalty (one pressure per element at its centre) gives directly.
+TEST(SchemeDeck, SegregatedCavityReachesTheSteadyPenaltySolution) {
+  auto cavity = [](int metod) {
+    DeckSpec s;
+    s.title = "LID-DRIVEN CAVITY";
+    s.N = 4;
+    s.nx = s.ny = 4;
+    s.METOD = metod;
+    s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+      fu = fv = x < 1e-9 || x > 1 - 1e-9 || y < 1e-9 || y > 1 - 1e-9;
+      u = y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0;
+      v = 0.0;
+    };
+    if (metod == 4) {
+      s.NSTAC = 0;
+      s.NKORP = 40;
+      s.DT = 0.05;
+    } else {
+      s.IPENAL = 1;
+      s.PENALT = 1e5;
+    }
+    return s;
+  };
+  const RunResult seg = testing2d::run_deck(testing2d::write_deck(cavity(4)));
+  const RunResult pen = testing2d::run_deck(testing2d::write_deck(cavity(1)));
+  ASSERT_EQ(seg.status, 0) << seg.screen.substr(0, 3000);
+  ASSERT_EQ(pen.status, 0) << pen.screen.substr(0, 3000);
+  EXPECT_EQ(seg.screen.find("NOT POSITIVE"), std::string::npos);
+  ASSERT_EQ(seg.u.size(), 25u);
+  ASSERT_EQ(pen.u.size(), 25u);
+  for (int n = 1; n <= 25; ++n) {
+    EXPECT_NEAR(seg.u.at(n), pen.u.at(n), 2e-3) << "node " << n;
+    EXPECT_NEAR(seg.v.at(n), pen.v.at(n), 2e-3) << "node " << n;
+  }
+  EXPECT_LT(pen.u.at(13), -0.4);  // the centre flows back under the lid
+}
+
 // The schemes are built for 4-node quadrilaterals: a deck of 9-node elements
 // stops at input with a line naming the method and the element size.
 TEST(SchemeDeck, NineNodeElementsAreRefused) {

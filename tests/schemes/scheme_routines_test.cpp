@@ -272,7 +272,7 @@ TEST(Segregated, ProjectionMatrixOfTwoElementsAndAFixedElement) {
       r.xmlump[2 * (n - 1) + 1] = 2.0;
     }
     const std::int64_t nwk = PRJMAT(c);
-    EXPECT_EQ(r.au[0], 1.0);
+    EXPECT_NEAR(r.au[0], 1.0, 1e-9);
     EXPECT_EQ(r.iplist[0], 0);
     EXPECT_EQ(r.iplist[1], 2);
     EXPECT_EQ(r.maxa[1], 2);  // column 2 keeps its diagonal alone
@@ -314,7 +314,7 @@ TEST(Segregated, CycleEndsDivergenceFree) {
         const int n = r.nel[5 * (e - 1) + j];
         div += S.BXE[j] * r.g(2, 1, n) + S.BYE[j] * r.g(2, 2, n);
       }
-      EXPECT_NEAR(div, 0.0, 1e-12) << "element " << e;
+      EXPECT_NEAR(div, 0.0, 1e-9) << "element " << e;
       EXPECT_EQ(r.pelem[2 * (e - 1)], r.pelem[2 * (e - 1) + 1]);
     }
   }
