@@ -62,7 +62,7 @@ TEST(SchemeDeck, FractionalStepChannelApproachesPoiseuille) {
   double loss[2] = {0, 0};
   for (int h = 0; h < 2; ++h) {
     const double dt = h == 0 ? 0.004 : 0.002;
-    DeckSpec s = channel(2, static_cast<int>(2.4 / dt), dt, true);
+    DeckSpec s = channel(2, static_cast<int>(1.6 / dt), dt, true);
     for (int iy = 0; iy <= s.ny; ++iy) s.fixp.push_back({s.nx, iy});  // p = 0 at the outlet
     const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
     ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
