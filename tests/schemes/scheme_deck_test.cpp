@@ -133,6 +133,91 @@ TEST(SchemeDeck, SegregatedCavityReachesTheSteadyPenaltySolution) {
   EXPECT_LT(pen.u.at(13), -0.4);  // the centre flows back under the lid
 }
 
+// A channel of 8-node hexahedra, 0 <= x <= 2, 0 <= y <= 1, one layer in z:
+// the parabolic profile at the inlet, no slip at y = 0 and 1, w = 0
+// everywhere (the z faces slide), v = 0 and p = 0 at the outlet.
+std::string hex_channel_deck(int steps, double dt) {
+  const int nx = 4, ny = 4, nz = 1, gx = nx + 1, gy = ny + 1;
+  auto node = [&](int ix, int iy, int iz) { return 1 + ix + gx * iy + gx * gy * iz; };
+  const int np = gx * gy * (nz + 1);
+  char b[256];
+  std::string d = "HEXAHEDRAL CHANNEL\n    2\n";
+  std::snprintf(b, sizeof b, "%10d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d\n", np, 1, 1, 0, 1, 0, 1, 0, 0, 0,
+                0);
+  d += b;
+  std::snprintf(b, sizeof b, "%5d%5d%5d%5d%10.2E%10.2E%5d%5d%5d%5d%5d\n", 1, 0, 0, 5, 0.0, 1e-8, 2,
+                0, 0, 0, 0);
+  d += b;
+  d += "    1    0\n";
+  std::snprintf(b, sizeof b, "%5d%10.3E\n", steps, dt);
+  d += b;
+  std::string zad;
+  int nzad = 0;
+  for (int iz = 0; iz <= nz; ++iz)
+    for (int iy = 0; iy <= ny; ++iy)
+      for (int ix = 0; ix <= nx; ++ix) {
+        const double x = 0.5 * ix, y = 1.0 * iy / ny, z = 1.0 * iz;
+        const bool wall = iy == 0 || iy == ny, inlet = ix == 0, outlet = ix == nx;
+        const int n = node(ix, iy, iz);
+        std::snprintf(b, sizeof b, "%d %d %d 1 %d 1 1 1 1 1 1 1 %g %g %g\n", n,
+                      wall || inlet ? 1 : 0, wall || inlet || outlet ? 1 : 0, outlet ? 1 : 0, x,
+                      y, z);
+        d += b;
+        if (inlet && !wall) {
+          std::snprintf(b, sizeof b, "%d 1 1 %.12g\n", n, 4 * y * (1 - y));
+          zad += b;
+          ++nzad;
+        }
+      }
+  std::snprintf(b, sizeof b, "%5d%10d%5d%5d%5d\n", 3, nx * ny * nz, 0, 0, 0);
+  d += b;
+  d += "    1    1    8 0.000E+00\n";
+  int e = 0;
+  for (int ez = 0; ez < nz; ++ez)
+    for (int ey = 0; ey < ny; ++ey)
+      for (int ex = 0; ex < nx; ++ex) {
+        std::snprintf(b, sizeof b, "%10d", ++e);
+        d += b;
+        for (int dz : {1, 0})
+          for (auto [dx, dy] : {std::pair{1, 1}, {0, 1}, {0, 0}, {1, 0}}) {
+            std::snprintf(b, sizeof b, "%10d", node(ex + dx, ey + dy, ez + dz));
+            d += b;
+          }
+        d += "         1\n";
+      }
+  d += "      1.00    0    0\n";
+  std::snprintf(b, sizeof b, "%10.2E%10.2E%10.2E%10.2E%10.2E%10.2E\n", 0.0, 0.0, 0.0, 1.0, 0.0,
+                0.0);
+  d += b;
+  std::snprintf(b, sizeof b, "%5d%5d\n", nzad, 0);
+  d += b;
+  d += zad;
+  d += "     0.000     0.000     0.000     0.000     0.000\n";
+  d += "    1    2\n    1    2\n 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\n";
+  d += "STOP\n";
+  return d;
+}
+
+TEST(SchemeDeck, FractionalStepHexahedralChannel) {
+  const RunResult r = testing2d::run_deck(hex_channel_deck(300, 0.004));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  ASSERT_EQ(r.u.size(), 50u) << r.listing.substr(0, 2000);
+  // Developed profile at x = 1.5 and 2 on both z faces: the parabola, scaled
+  // by the mass the pressure equation lets through (which varies a little
+  // from station to station on this coarse mesh).
+  for (int iz = 0; iz <= 1; ++iz)
+    for (int ix = 3; ix <= 4; ++ix) {
+      const double centre = r.u.at(1 + ix + 5 * 2 + 25 * iz);
+      EXPECT_GT(centre, 0.9);
+      EXPECT_LT(centre, 1.0);
+      for (int iy = 0; iy <= 4; ++iy) {
+        const int n = 1 + ix + 5 * iy + 25 * iz;
+        EXPECT_NEAR(r.u.at(n), centre * poiseuille(iy / 4.0), 3e-3) << "node " << n;
+        EXPECT_NEAR(r.v.at(n), 0.0, 2e-3) << "node " << n;
+      }
+    }
+}
+
 // The schemes are built for 4-node quadrilaterals: a deck of 9-node elements
 // stops at input with a line naming the method and the element size.
 TEST(SchemeDeck, NineNodeElementsAreRefused) {
