@@ -6,6 +6,7 @@
 
 #include "scheme_fixture_support.hpp"
 #include "schemes/fractional_step.hpp"
+#include "schemes/idv_save.hpp"
 #include "schemes/segregated.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
@@ -49,6 +50,24 @@ TEST(FractionalNodal, UpdateScatterAndLumpedMass) {
   EXPECT_EQ(m, (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
   LUMPMS(RVec(m.data(), 4), 2.0, IMat(nel.data(), 5, 1), 4, 1, 3);  // no such pair
   EXPECT_EQ(m[0], 0.5);
+}
+
+// Every sixth node with a free pressure is pinned in sub-steps 1 and 4 only.
+TEST(FractionalNodal, PinEverySixthPressure) {
+  const int np = 13;
+  std::vector<std::int32_t> id(11 * np, 0), maxa{1, 3, 6};
+  id[11 * 5 + 3] = 2;   // node 6: equation 2
+  id[11 * 11 + 3] = 0;  // node 12: prescribed
+  id[11 * 2 + 3] = 3;   // node 3 is not a sixth node
+  for (int istep = 1; istep <= 5; ++istep) {
+    std::vector<double> a(6, 2.0), v(3, 4.0);
+    FIXP6(a.data(), id.data(), v.data(), maxa.data(), istep, np);
+    const bool pins = istep == 1 || istep == 4;
+    EXPECT_EQ(a[2], pins ? 1.0e35 : 2.0) << istep;
+    EXPECT_EQ(v[1], pins ? 0.0 : 4.0) << istep;
+    EXPECT_EQ(a[5], 2.0);
+    EXPECT_EQ(v[2], 4.0);
+  }
 }
 
 // ---- fractional step in two dimensions ------------------------------------------------
@@ -323,6 +342,29 @@ TEST(Segregated, CycleEndsDivergenceFree) {
   const std::string l = r.listing();
   EXPECT_NE(l.find("PRITIS 1,2= "), std::string::npos);
   EXPECT_NE(l.find("I, GNODE(2,1,I)= "), std::string::npos);
+}
+
+// Entered at stage 0 (pressure predictor) the call runs stages 0 and 1 and
+// returns at stage 1; the predictor lists its solution and the element
+// pressures, and moves PELEM(2,.) half way to it.
+TEST(Segregated, PredictorStageRunsIntoTheFirstStage) {
+  Rect r(2, 2);
+  ElemCtx c = r.ctx(4);
+  c.DT = 0.1;
+  r.g(1, 1, 4) = r.g(2, 1, 4) = 1.0;
+  r.ID(1, 5) = r.ID(2, 5) = 1;
+  r.ID(1, 6) = r.ID(2, 6) = 2;
+  for (int e = 1; e <= r.NET; ++e) r.pelem[2 * (e - 1)] = r.pelem[2 * (e - 1) + 1] = 0.5;
+  c.IPASS = 0;
+  SEGPRJ2D(c);
+  EXPECT_EQ(c.IPASS, 1);
+  EXPECT_EQ(c.NWK, 3);  // the x-velocity system of two equations is assembled
+  double moved = 0.0;
+  for (int e = 1; e <= r.NET; ++e) moved += std::abs(r.pelem[2 * (e - 1) + 1] - 0.5);
+  EXPECT_GT(moved, 0.0);
+  const std::string l = r.listing();
+  EXPECT_NE(l.find("RESE=\n"), std::string::npos);
+  EXPECT_NE(l.find("PRITIS 1,2= "), std::string::npos);
 }
 
 }  // namespace
