@@ -4,8 +4,8 @@
 
 #include "control/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
+#include "solvers/assembly.hpp"
 #include "elements/geometry/quad_kernel.hpp"
-#include "elements/flow2d/assembly2d.hpp"
 
 namespace flowfe::flow2d {
 
@@ -380,19 +380,20 @@ void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int
   if (sym) {
     for (int r = 1; r <= NDES; ++r)
       for (int c = r; c <= NDES; ++c) SKE(r, c) = (SKE(r, c) + SKE(c, r)) / 2;
-    UTPACK(SKE, SP.data(), NDES);
+    UTPACK(SKE.data(), SP.data(), NDES);
   }
   if (ctx.ISPARS() == 1) {
-    // The sparse path: the matrix into the Sparse Assembler, the vector into
-    // RHSVEC; the matrix of every iteration is assembled.
+    // The sparse path: the matrix of every iteration into the Sparse
+    // Assembler, the vector into RHSVEC.
     if (ctx.sparse.SA_ADDELM) ctx.sparse.SA_ADDELM(NDES, LM, SKE.data());
-    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
+    ADDRHS(ctx.RHSVEC.data(), RHSE, LM, NDES);
   } else if (ctx.IFACT1() == 1 && ctx.ITER > 0) {
-    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
+    ADDRHS(ctx.RHSVEC.data(), RHSE, LM, NDES);
   } else if (sym) {
-    ADDSYM(ctx.ASKYU, ctx.MAXA, ctx.RHSVEC, SP.data(), RHSE, LM, NDES, 1);
+    ADDSYM(ctx.ASKYU.data(), ctx.MAXA.data(), ctx.RHSVEC.data(), SP.data(), RHSE, LM, NDES, 1);
   } else {
-    ADDSTF(ctx.ASKYU, ctx.RHSVEC, ctx.ASKYL, SKE, RHSE, ctx.MAXA, LM, NDES, 1);
+    ADDSTF(ctx.ASKYU.data(), ctx.RHSVEC.data(), ctx.ASKYL.data(), SKE.data(), RHSE,
+           ctx.MAXA.data(), LM, NDES, 1, *ctx.units, *ctx.sw);
   }
 }
 

@@ -15,6 +15,8 @@ using namespace flowfe::testing2d;
 
 namespace {
 
+std::string tail_of(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
+
 // Stops a test whose run reached a part of the program that is not in this
 // build yet; any other failure of the run fails the test.
 #define RUN_OR_SKIP(r)                                                                       \
@@ -23,7 +25,7 @@ namespace {
         (r).listing.find("NOT IN THIS BUILD") != std::string::npos ||                        \
         (r).screen.find("formatter not built") != std::string::npos)                         \
       GTEST_SKIP() << "part of the program not in this build:\n" << (r).screen.substr(0, 400); \
-    ASSERT_EQ((r).status, 0) << (r).screen.substr(0, 2000);                                  \
+    ASSERT_EQ((r).status, 0) << tail_of((r).screen);                                  \
     ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";                         \
   } while (0)
 
@@ -50,6 +52,7 @@ DeckSpec channel_spec(int N, int nx, int ny, double (*profile)(double)) {
 
 double couette(double y) { return y; }
 double poiseuille(double y) { return 4 * y * (1 - y); }
+double plug(double y) { return y > 0.0 && y < 1.0 ? 1.0 : 0.0; }
 
 TEST(Elem2DDeck, PlaneCouette) {
   const DeckSpec s = channel_spec(9, 3, 2, couette);
@@ -155,8 +158,11 @@ TEST(Elem2DDeck, HydrostaticPressure) {
 }
 
 TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
-  DeckSpec base = channel_spec(9, 3, 2, poiseuille);
-  base.DENS = 20.0;  // some convection
+  // A developing flow behind a plug inlet (not in the element's spaces), with
+  // some convection, mild enough for the symmetric part of the tangent.
+  DeckSpec base = channel_spec(9, 4, 2, plug);
+  base.DENS = 1.0;
+  base.AMI = 0.2;
   const RunResult ref = run_deck(write_deck(base));
   RUN_OR_SKIP(ref);
   struct Case {
@@ -170,6 +176,7 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
     s.MAXIT = 60;
     const RunResult r = run_deck(write_deck(s));
     RUN_OR_SKIP(r);
+    if (c.ispars == 1) EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
     for (const auto& [n, val] : ref.u) near5(r.u.at(n), val, 1.0, "u");
     for (const auto& [n, val] : ref.v) near5(r.v.at(n), val, 1.0, "v");
     for (const auto& [n, val] : ref.p) near5(r.p.at(n), val, 16.0, "p");
@@ -251,10 +258,11 @@ TEST(Elem2DDeck, LidDrivenCavityRe100) {
     uu.push_back(r.u.at(d.node(mid, i)));
     vv.push_back(r.v.at(d.node(i, mid)));
   }
+  // Within 0.01 of the lid speed (the 10 x 10 mesh is off by 0.006 at most).
   for (const GhiaPoint& g : kGhiaU)
-    EXPECT_NEAR(along(pos, uu, g.s), g.value, 0.02) << "u at y = " << g.s;
+    EXPECT_NEAR(along(pos, uu, g.s), g.value, 0.01) << "u at y = " << g.s;
   for (const GhiaPoint& g : kGhiaV)
-    EXPECT_NEAR(along(pos, vv, g.s), g.value, 0.02) << "v at x = " << g.s;
+    EXPECT_NEAR(along(pos, vv, g.s), g.value, 0.01) << "v at x = " << g.s;
 
   // Newton's quadratic convergence in the norms of the x velocity.
   std::vector<double> norms;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "control/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 
 namespace flowfe::testing2d {
@@ -155,6 +156,8 @@ int Mesh2D::solve(int maxit, double tol, std::vector<double>* norms) {
   std::vector<double> dense(static_cast<std::size_t>(NEQ) * NEQ, 0.0);
 
   ElemCtx c;
+  Units units;
+  c.units = &units;
   c.sw = &sw;
   c.ICTRL = IVec(ictrl.data(), 46);
   c.RCTRL = RVec(rctrl.data(), 11);
