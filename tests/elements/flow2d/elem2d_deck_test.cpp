@@ -176,7 +176,9 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
     s.MAXIT = 60;
     const RunResult r = run_deck(write_deck(s));
     RUN_OR_SKIP(r);
-    if (c.ispars == 1) EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
+    if (c.ispars == 1) {
+      EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
+    }
     for (const auto& [n, val] : ref.u) near5(r.u.at(n), val, 1.0, "u");
     for (const auto& [n, val] : ref.v) near5(r.v.at(n), val, 1.0, "v");
     for (const auto& [n, val] : ref.p) near5(r.p.at(n), val, 16.0, "p");
