@@ -206,6 +206,17 @@ TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
   EXPECT_NE(r.screen.find("INDAX = 2 IS NOT 0 OR 1"), std::string::npos) << r.screen;
 }
 
+TEST(Elem2DDeck, NodesPerElementOtherThanFourOrNineAreRefused) {
+  DeckSpec s = channel_spec(4, 1, 1, couette);
+  std::string deck = write_deck(s);
+  const auto at = deck.find("    1    1    4");  // second element-group card
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, 15, "    1    1    8");
+  const RunResult r = run_deck(deck);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.screen.find("NP2DMX = 8"), std::string::npos) << r.screen;
+}
+
 // ---- lid-driven cavity at Re = 100 -----------------------------------------
 
 // Ghia, Ghia & Shin (1982), Re = 100: u on the vertical centre line x = 0.5

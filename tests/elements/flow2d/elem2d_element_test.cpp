@@ -134,6 +134,17 @@ TEST(Elem2DUnitSquare, SideLoadOfOneRecord) {
 }
 
 // ---- tangent against the finite-difference Jacobian of the residual ------
+//
+// The element matrix is the exact Newton tangent of the element vector except
+// in three places, which the table leaves out or marks:
+// - IALE = 1: the heat residual convects with the nodal velocities, its
+//   tangent K + c*C with the mesh-relative velocity (the T-T block is skipped
+//   in the table and checked on its own below);
+// - a side record with word 4 = 3 loads the x rows with AKT*dT/dn, which has
+//   no tangent (the table uses a traction record, a constant load);
+// - in the second iteration of step 1 the previous values are set equal to
+//   the current ones, so the mass terms leave the residual but not the matrix
+//   (the table gives the element distinct previous values).
 
 struct FdCase {
   int N;
