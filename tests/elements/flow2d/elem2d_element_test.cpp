@@ -156,9 +156,12 @@ struct FdCase {
 
 std::string name_of(const testing::TestParamInfo<FdCase>& info) {
   const FdCase& c = info.param;
-  std::string pen = c.PENALT == 0 ? "0" : c.PENALT < 1 ? "half" : "1e3";
-  return "N" + std::to_string(c.N) + (c.INDAX ? "_axi" : "_plane") +
-         (c.NSTAC ? "_steady" : "_transient") + "_pen" + pen + "_ale" + std::to_string(c.IALE);
+  std::string name = c.N == 4 ? "N4" : "N9";
+  name += c.INDAX ? "_axi" : "_plane";
+  name += c.NSTAC ? "_steady" : "_transient";
+  name += c.PENALT == 0 ? "_pen0" : c.PENALT < 1 ? "_penhalf" : "_pen1e3";
+  name += c.IALE ? "_ale1" : "_ale0";
+  return name;
 }
 
 class Elem2DTangent : public testing::TestWithParam<FdCase> {};
