@@ -85,8 +85,9 @@
 // Assembly: a routine adds into the skyline arrays ASKYU / ASKYL / RHSVEC with
 // MAXA (profile layout, or the packed symmetric layout when ISYMSK() = 1), or,
 // when ISPARS() = 1, its matrix into the Sparse Assembler through
-// sparse.SA_ADDELM / sparse.SA_SETENT and its vector into RHSVEC.  The driver
-// has started an empty Sparse Assembler (unsymmetric) before the call.
+// sparse.SA_ADDELM / sparse.SA_SETENT (or SA->SA_ADDELM directly) and its
+// vector into RHSVEC.  The driver has started an empty Sparse Assembler
+// (unsymmetric) before the call.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -100,6 +101,7 @@
 namespace flowfe {
 
 class Units;
+class SparseAssembler;
 
 // Positions of ICTRL (1-based).
 namespace ictrl {
@@ -179,7 +181,8 @@ struct ElemCtx {
   RVec ASKYU;    // (NWKF)
   RVec ASKYL;    // (NWKF); empty when ISYMSK = 1
   RVec RHSVEC;   // (NEQF)
-  SparseSink sparse;
+  SparseSink sparse;           // bound to SA by the time step
+  SparseAssembler* SA = nullptr;  // the step's Sparse Assembler (ISPARS = 1), else null
 
   // ---- variables of the iteration --------------------------------------------
   int NNPER = 1;         // the period

@@ -42,7 +42,7 @@ class Layout {
   std::vector<Node> nodes;  // ends with an End node
   std::string literals;
   int reversion = 0;        // node where a new record resumes when values remain
-  bool has_values = false;  // contains a value-taking descriptor
+  bool has_values = false;  // the part from `reversion` on takes a value
 };
 
 namespace {
@@ -77,6 +77,9 @@ class LayoutParser {
     Node end;
     end.op = Op::End;
     L->nodes.push_back(end);
+    // Reversion must reach a value-taking descriptor, or it would loop forever.
+    for (std::size_t i = static_cast<std::size_t>(L->reversion); i < L->nodes.size(); ++i)
+      if (takes_value(L->nodes[i].op)) L->has_values = true;
     return L;
   }
 
@@ -109,10 +112,7 @@ class LayoutParser {
   }
   [[noreturn]] void fail(const std::string& why) { bad_layout(lay_->text, why); }
 
-  void add(const Node& n) {
-    if (takes_value(n.op)) lay_->has_values = true;
-    lay_->nodes.push_back(n);
-  }
+  void add(const Node& n) { lay_->nodes.push_back(n); }
 
   void literal(char quote, int rep) {
     if (rep != -1) fail("repeat count before a literal");
@@ -599,8 +599,7 @@ void format_f(Field& f, double x, int w, int d, int k, bool plus) {
   const int nint = g.n - d;  // may be <= 0
   const char* intp = g.d;
   int intlen = nint > 0 ? nint : 0;
-  if (intlen == 1 && intp[0] == '0') intlen = 0;
-  if (nint > 0 && g.d[0] == '0') intlen = 0;
+  if (intlen == 1 && intp[0] == '0') intlen = 0;  // a zero integer part is optional
   int len = (neg || plus ? 1 : 0) + intlen + 1 + d;
   const bool zero_needed = intlen == 0 && d == 0;
   const bool with_zero = intlen == 0 && (zero_needed || (w > 0 && len + 1 <= w));
@@ -648,9 +647,8 @@ void format_e(Field& f, double x, int w, int d, int e, int k, char letter, bool 
   }
   const int aex = ex < 0 ? -ex : ex;
   int edig = e > 0 ? e : (aex > 99 ? 3 : 2);
-  if ((e > 0 && aex >= (e >= 9 ? 1000000000 : [](int n) { int p = 1; while (n--) p *= 10; return p; }(e))) ||
-      aex > 999)
-    return stars(f, w);
+  if (aex > 999) return stars(f, w);
+  if (e > 0 && e < 3 && aex >= (e == 1 ? 10 : 100)) return stars(f, w);
   // Length: sign, [0] before point, point, decimals, letter, exponent sign, digits.
   const int ndec = k <= 0 ? d : d - k + 1;
   int len = (neg || plus ? 1 : 0) + nbefore + 1 + ndec + 2 + edig;

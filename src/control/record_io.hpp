@@ -6,34 +6,64 @@
 // A layout is parsed once (and cached by its text) and then drives both writing
 // and card reading.  Nothing else in the program formats a record by hand.
 //
-// Descriptors:
-//   Iw        integer, right-aligned in w columns
-//   Fw.d      fixed point, d decimals
+// Descriptors (upper or lower case; blanks between them are ignored):
+//   Iw, Iw.m  integer, right-aligned in w columns, at least m digits (I0: as wide
+//             as needed; the value 0 in Iw.0 is all blanks)
+//   Fw.d      fixed point, d decimals ("0." before the point when there is room;
+//             F0.d: as wide as needed)
 //   Ew.d Dw.d exponent form, mantissa 0.1..1 (kP shifts it), two exponent digits;
-//             a three-digit exponent keeps its letter when the field has room
-//             (0.12345E-100) and otherwise the field is asterisks
-//   Gw.d      general (F when the magnitude allows, else E)
-//   kP        scale factor for the rest of the layout (1P gives 1.50000E+00)
-//   Aw, A     text, w characters (A alone: the whole value)
-//   nX        n blanks;  Tn  move to column n;  'text' literal ('' is one quote)
+//   Ew.dEe    e exponent digits.  A three-digit exponent keeps its letter when
+//             the field has room (0.12345E-100) and otherwise the field is
+//             asterisks
+//   Gw.d      general: the value is rounded to d significant digits; with 0..d
+//             integer digits it is written as F(w-4).(d-s) and 4 blanks (e+2
+//             blanks for Gw.dEe), otherwise as Ew.d.  An integer value in G is
+//             written as Iw, a text as Aw
+//   kP        scale factor for the rest of the layout (1P gives 1.50000E+00; with
+//             F the value is multiplied by 10^k; on input a field without an
+//             exponent is divided by 10^k).  It stays in force on reversion
+//   Aw, A     text, w characters: a longer text is cut to its first w, a shorter
+//             one right-aligned (A alone: the whole value)
+//   nX, TRn   move n columns right; Tn  move to column n;  TLn  n columns left.
+//             Positioning writes nothing by itself: blanks appear only before
+//             text written further right (a later T may overwrite columns)
+//   'text'    literal ('' is one quote); "text" likewise; nHtext
 //   /         ends a record;  n(...) repeat group;  nIw etc. repeat a field
 //   :         stop here when no values remain
-// Writing stops before the first value-taking descriptor that has no value.
-// When values remain at the end of the layout, a new record starts and the
-// layout continues from the last top-level group (or from its beginning).
-// A value too wide for its field fills it with asterisks.
+//   SP, SS, S plus signs on / off;  BN, BZ accepted (blanks are always ignored)
+// Writing stops before the first value-taking descriptor that has no value
+// (literals and positioning before it are still processed).  When values remain
+// at the end of the layout, a new record starts and the layout continues from
+// the last top-level group, whose repeat count applies again (or from its
+// beginning when there is none).  A value too wide for its field fills it with
+// asterisks.  Numbers are rounded half away from zero on the exact decimal value
+// of the double (0.125 in F5.2 is " 0.13"); a negative value that rounds to zero
+// keeps its sign ("-0.000").  NaN and infinities are written as "NaN", "Inf",
+// "Infinity" right-aligned.  An integer value in an F, E or D field is written as
+// a real; a real in an I field or a number in an A field is an error
+// (FormatError).
 //
 // Reading (cards): each record is the first 100 characters of a line, padded with
 // blanks.  Blanks inside numeric fields are ignored, an all-blank field reads 0,
-// a real without a decimal point takes its last d digits as decimals, and an E or
-// D exponent (or a bare signed exponent, 1.5-3) may follow.
+// a real without a decimal point takes its last d digits as decimals (F10.3 reads
+// 12345 as 12.345), and an E or D exponent (or a bare signed exponent, 1.5-3) may
+// follow.  Iw reads a signed integer (a real target takes it as a real); Aw reads
+// w characters as they stand, blanks included.  X, T and literals skip columns,
+// and each '/' or reversion moves to the next record.  As in Fortran, a read goes
+// on through the layout after its last value until the next value-taking
+// descriptor, so a trailing '/' consumes a record.  A field that does not parse
+// throws FormatError naming the 1-based value index and the record.
 //
 // List-directed reading takes values separated by blanks, commas or line ends,
-// accepts r*value repeats and r* null values, and a '/' ends the list leaving the
-// remaining targets unchanged.  List-directed writing starts each line with one
-// blank; text items are written as they are, integers as I12 and reals as
-// 1PE25.16E3 (or 1PE24.16 for exponents of two digits), separated by nothing but
-// their own leading blanks.
+// accepts r*value repeats and r* null values, a null between two commas (or a
+// leading comma) leaves its target unchanged, and a '/' ends the list leaving the
+// remaining targets unchanged.  Texts are quoted ('..' or "..") or bare words;
+// integer targets take only integers; reals accept D exponents.
+//
+// List-directed writing starts each line with one blank; text items are written
+// as they are, integers as I12 and reals as 1PE24.16 (1PE25.16E3 when the
+// exponent needs three digits), with no separators but the fields' own leading
+// blanks.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include "control/run.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_tet.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
 #include "control/load_cards.hpp"
@@ -17,52 +19,16 @@
 #include "solvers/sparse_assembler.hpp"
 #include "solvers/sparse_solver.hpp"
 
-#include <memory>
-
 namespace flowfe {
 
 namespace {
-
-// The one Sparse Assembler of the run, made on its first use.
-SparseAssembler& sparse_assembler(Units& units) {
-  static std::unique_ptr<SparseAssembler> sa;
-  if (!sa) sa = std::make_unique<SparseAssembler>(units);
-  return *sa;
-}
 
 // Each subsystem registers its routines here as it lands.
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
-  // Skyline solvers, the convergence test and the sparse path.
-  r.UACTCL = [](ElemCtx& c, int KKK) {
-    UACTCL(c.ASKYU.data(), c.ASKYL.data(), c.RHSVEC.data(), first_of(c.MAXA), c.NEQ, KKK,
-           *c.units, *c.sw);
-  };
-  r.SACTCL = [](ElemCtx& c, int KKK) {
-    SACTCL(c.ASKYU.data(), c.RHSVEC.data(), first_of(c.MAXA), c.NEQ, c.NWK, KKK, *c.units,
-           *c.sw);
-  };
-  r.CONVRG = [](ElemCtx& c, int K) {
-    int ICONV = 0;
-    CONVRG(first_of(c.TT1), c.RHSVEC.data(), ICONV, K, c.ID.data(), c.ITER, c.NPT(), c.EPSTR(),
-           c.LANG(), 11, c.KKORAK(), *c.units);
-    return ICONV;
-  };
-  r.SA_START = [](ElemCtx& c) {
-    SparseAssembler& sa = sparse_assembler(*c.units);
-    sa.SA_INIT(0);
-    sa.SA_ZERO();
-    c.sparse.SA_ADDELM = [&sa](int ND, const std::int32_t* LM, const double* SKE) {
-      sa.SA_ADDELM(ND, LM, SKE);
-    };
-    c.sparse.SA_SETENT = [&sa](std::int64_t ROW, std::int64_t COL, double V) {
-      sa.SA_SETENT(static_cast<std::int32_t>(ROW), static_cast<std::int32_t>(COL), V);
-    };
-  };
-  r.SPSOLV = [](ElemCtx& c) {
-    SPSOLV(c.RHSVEC.data(), c.NEQ, 0, sparse_assembler(*c.units), *c.units);
-  };
+  r.ELEM3D = ELEM3D;
+  r.ELEM3DTET = ELEM3DTET;
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
@@ -71,6 +37,26 @@ Routines make_program_routines() {
   r.MAXASY = [](ElemCtx& c) {
     MAXASY(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
            c.NWK, 11);
+  };
+  // Solvers and the convergence test.
+  r.UACTCL = [](ElemCtx& c, int kkk) {
+    UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
+           kkk, *c.units, *c.sw);
+  };
+  r.SACTCL = [](ElemCtx& c, int kkk) {
+    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
+           *c.sw);
+  };
+  r.SA_START = [](ElemCtx& c) {
+    c.SA->SA_INIT(0);
+    c.SA->SA_ZERO();
+  };
+  r.SPSOLV = [](ElemCtx& c) { SPSOLV(first_of(c.RHSVEC), c.NEQ, 0, *c.SA, *c.units); };
+  r.CONVRG = [](ElemCtx& c, int k) {
+    int iconv = 0;
+    CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),
+           c.EPSTR(), c.LANG(), 11, c.KKORAK(), *c.units);
+    return iconv;
   };
   // Prescribed values at the time of the step (VVREME is the control-block word).
   r.ZADVAL = [](ElemCtx& c) {

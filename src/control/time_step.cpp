@@ -11,6 +11,7 @@
 #include "control/units.hpp"
 #include "control/utilities.hpp"
 #include "control/work.hpp"
+#include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
 
@@ -190,6 +191,19 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
       c.IPLIST = iv(w, liplist, net);
       c.PELEM = rm(w, lpelem, 2, net);
       if (net > 0) c.BELEM = rarr3(w, lbelem, 4, 2, net);
+    }
+    // The Sparse Assembler of the step's run (sparse path).
+    std::unique_ptr<SparseAssembler> sa;
+    if (sw.ISPARS == 1) {
+      sa = std::make_unique<SparseAssembler>(u);
+      SparseAssembler* p = sa.get();
+      c.SA = p;
+      c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
+        p->SA_ADDELM(nd, lm, ske);
+      };
+      c.sparse.SA_SETENT = [p](std::int64_t row, std::int64_t col, double v) {
+        p->SA_SETENT(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), v);
+      };
     }
     c.ASKYU = askyu.view();
     c.ASKYL = askyl.view();

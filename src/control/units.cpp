@@ -136,11 +136,17 @@ void Units::write_line(int n, std::string_view text) {
 }
 
 void Units::write(int n, std::string_view layout, std::span<const fio::Item> items) {
-  for (const std::string& rec : fio::format(layout, items)) write_line(n, rec);
+  // The record buffers are kept between calls so that listing lines do not
+  // allocate once their strings have grown.
+  thread_local std::vector<std::string> records;
+  const int nrec = fio::format_to(records, layout, items);
+  for (int i = 0; i < nrec; ++i) write_line(n, records[static_cast<std::size_t>(i)]);
 }
 
 void Units::write_list(int n, std::span<const fio::Item> items) {
-  write_line(n, fio::list_write(items));
+  thread_local std::string line;
+  fio::list_write_to(line, items);
+  write_line(n, line);
 }
 
 bool Units::try_read_line(int n, std::string& line) {

@@ -16,7 +16,7 @@ void write_flags(Units& units, int NP, int IUNIT, const std::int32_t* a) {
   frame(units, IUNIT, -1);
   frame(units, IUNIT, 757);
   units.write(IUNIT, "(2I10,11I2)", {2});
-  units.write_list(IUNIT, {"DOF SET         2"});
+  units.write_list(IUNIT, {" DOF SET         2"});
   std::vector<fio::Item> items;
   items.reserve(13);
   for (int i = 1; i <= NP; ++i) {

@@ -63,6 +63,11 @@ void terminate(SparseSolver& s) {
 
 SparseSolver::~SparseSolver() {
   if (instance) {
+    // Left by a stop before the factorisation: terminate quietly.
+    ICNTL(MUMPSID, 1) = -1;
+    ICNTL(MUMPSID, 2) = -1;
+    ICNTL(MUMPSID, 3) = -1;
+    ICNTL(MUMPSID, 4) = 0;
     MUMPSID.job = -2;
     dmumps_c(&MUMPSID);
   }

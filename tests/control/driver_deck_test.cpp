@@ -15,16 +15,6 @@
 namespace flowfe {
 namespace {
 
-bool whole_runs_possible() {
-  try {
-    fio::format("(I1)", {1});
-  } catch (const std::logic_error&) {
-    return false;
-  }
-  const Routines& r = program_routines();
-  return r.ELEM2D && r.UACTCL && r.CONVRG && r.MAXATE;
-}
-
 // Two four-node quadrilaterals, mixed formulation, 14 equations in pass 1 and
 // none in pass 2; two periods of 2 and 3 steps.
 const char* const kTwoQuads =
@@ -84,17 +74,16 @@ Result run_deck(const std::string& deck) {
 }
 
 TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
-  if (!whole_runs_possible()) GTEST_SKIP() << "formatter or solvers not in this build yet";
   TempDir dir;
   const Result r = run_deck(kTwoQuads);
-  ASSERT_EQ(r.status, 0) << r.screen;
-  // Input top 781; WMESH, CORDO, W3B of 6 nodes, SKE of 44 x 44, WSS, and no
-  // EPRES (IDPRIT = 0): the top of the step is 4797.  The input sizing of the
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+  // Input top 773; WMESH, CORDO, W3B of 6 nodes, SKE of 44 x 44, WSS, and no
+  // EPRES (IDPRIT = 0): the top of the step is 4789.  The input sizing of the
   // 14 equations stores 99 matrix terms.
   EXPECT_NE(r.listing.find(
                 "\n\n      D A T A   F O R   M E M O R Y   O C C U P A T I O N\n"
                 "      ---------------------------------------------------\n\n\n"
-                "        MAXIMUM OCCUPATION MEMORY FOR SOLVING PROBLEM.. LMAX=       4797\n\n"
+                "        MAXIMUM OCCUPATION MEMORY FOR SOLVING PROBLEM.. LMAX=       4789\n\n"
                 "        MAXIMUM DEFINITION MEMORY ..................... NTOT=   48000000\n\n"
                 "        MAX. NUM. OF TERMS IN STIFFNESS MATRIX ........  NWK=         99\n\n\n"
                 " YOU NEED FOR SOLVING THIS PROBLEM         0.02  MB RAM MEMORY\n"
@@ -112,7 +101,6 @@ TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
 }
 
 TEST(DeckRuns, IterationLimitEndsTheRunWithoutEndLines) {
-  if (!whole_runs_possible()) GTEST_SKIP() << "formatter or solvers not in this build yet";
   TempDir dir;
   // A tolerance no iteration reaches and MAXIT = 1.
   std::string deck = kTwoQuads;

@@ -19,17 +19,6 @@ using drv::Console;
 using drv::Problem;
 using drv::Record;
 
-// The formatted-record module is a placeholder until it lands; tests that
-// write records wait for it.
-#define NEED_FORMATTER()                                              \
-  do {                                                                \
-    try {                                                             \
-      fio::format("(I1)", {1});                                       \
-    } catch (const std::logic_error&) {                               \
-      GTEST_SKIP() << "formatted records not in this build yet";     \
-    }                                                                 \
-  } while (0)
-
 std::string screen_line(std::initializer_list<fio::Item> items) {
   return fio::list_write(items) + "\n";
 }
@@ -101,7 +90,6 @@ TEST(Numbering, SelectionAndIntegrationOrder) {
 // ---- iterations --------------------------------------------------------------
 
 TEST(Iterations, LinearProblemConvergesInTheSecondIteration) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -141,7 +129,6 @@ TEST(Iterations, LinearProblemConvergesInTheSecondIteration) {
 }
 
 TEST(Iterations, IterationLimitStopsAfterMaxitPlusOneSolves) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -163,7 +150,6 @@ TEST(Iterations, IterationLimitStopsAfterMaxitPlusOneSolves) {
 }
 
 TEST(Iterations, FactorOfTheFirstIterationIsReusedWithIfact1) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -194,7 +180,6 @@ TEST(Iterations, FactorOfTheFirstIterationIsReusedWithIfact1) {
 }
 
 TEST(Iterations, Metod3MakesOneSolvePerPassWithoutConvergenceTest) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -212,7 +197,6 @@ TEST(Iterations, Metod3MakesOneSolvePerPassWithoutConvergenceTest) {
 }
 
 TEST(Iterations, SparsePassWithoutEquationsIsNotSolvedAndForceTypesAssembleNothing) {
-  NEED_FORMATTER();
   {
     TempDir dir;
     flowfe::Run run(200000);
@@ -249,7 +233,6 @@ TEST(Iterations, SparsePassWithoutEquationsIsNotSolvedAndForceTypesAssembleNothi
 }
 
 TEST(Iterations, PassLargerThanTheStepArraysStops) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -274,7 +257,6 @@ TEST(Iterations, PassLargerThanTheStepArraysStops) {
 // ---- time step -------------------------------------------------------------------
 
 TEST(TimeStep, MemoryReportText) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(1000);
   Console con(run);
@@ -295,7 +277,6 @@ TEST(TimeStep, MemoryReportText) {
 }
 
 TEST(TimeStep, SlicesAreCarvedInOrderAndClearedAndNwkfIsOneWhenSparse) {
-  NEED_FORMATTER();
   // The input arrays sit high in WORK; the step carves from 1001.
   TempDir dir;
   flowfe::Run run(400000);
@@ -340,7 +321,6 @@ TEST(TimeStep, SlicesAreCarvedInOrderAndClearedAndNwkfIsOneWhenSparse) {
 }
 
 TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
-  NEED_FORMATTER();
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -381,7 +361,6 @@ TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
 }
 
 TEST(TimeStep, PrintStepsAndPenaltyThresholds) {
-  NEED_FORMATTER();
   for (int nprint : {0, 3}) {
     EXPECT_TRUE(is_print_step(nprint, 3));
     EXPECT_TRUE(is_print_step(nprint, 6));
@@ -464,7 +443,6 @@ TEST(NodalUpdates, PrsnodAveragesOverTwoQuadsSharingAnEdge) {
 }
 
 TEST(NodalUpdates, ElpresLines) {
-  NEED_FORMATTER();
   std::vector<double> ep{1.5, -2.0, 3.0, 4.0, 0.25, 0.0, 0.0, 1e-3};
   RMat EP(ep.data(), 4, 2);
   struct Case {
@@ -519,7 +497,6 @@ TEST(NodalUpdates, UpdateCountMeshVelocityAndSave) {
 // ---- options not in this build -------------------------------------------------------
 
 TEST(Options, DeckSelectingAMissingRoutineStopsAtInput) {
-  NEED_FORMATTER();
   struct Case {
     const char* sw;
     std::function<void(flowfe::Run&, IVec)> set;

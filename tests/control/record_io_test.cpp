@@ -483,6 +483,10 @@ const ManyValues kOwnDecisions[] = {
     {"(1P,D11.5)", {2.5e200}, "***********"},
     {"(E12.4E3)", {1.5e5}, " 0.1500E+006"},
     {"(E10.3E1)", {1.5e15}, "**********"},
+    // G chooses its form from the value rounded to d digits: the double nearest
+    // 9.9995 is below it, rounds to 9.999 and stays in the fixed form.
+    {"(G12.4)", {9.9995}, "   9.999    "},
+    {"(G12.4)", {9.99951}, "   10.00    "},
     {"(F8.3)", {std::numeric_limits<double>::quiet_NaN()}, "     NaN"},
     {"(F8.3)", {std::numeric_limits<double>::infinity()}, "Infinity"},
     {"(F8.3)", {-std::numeric_limits<double>::infinity()}, "    -Inf"},
@@ -514,6 +518,7 @@ TEST(RecordWrite, MalformedLayoutsAndWrongValuesThrow) {
   EXPECT_THROW(format("(A5)", {1}), FormatError);
   EXPECT_THROW(format("(F5.1)", {"x"}), FormatError);
   EXPECT_THROW(format("('no field')", {1}), FormatError);
+  EXPECT_THROW(format("(I5,(' x'))", {1, 2}), FormatError);  // reversion takes no value
 }
 
 TEST(RecordWrite, FormatToReusesRecordsAndLayoutIsCached) {

@@ -82,7 +82,8 @@ struct HexPointIn {
   IMat NEL;                        // connectivity NEL(N+1,NET), for the node table
   int LANG = 1;                    // language of the face message (1 English, 0 Serbian)
   int IIZLAZ = 56;                 // listing unit
-  int IUPW = 0;                    // 1 applies the upwind switch to SHFP
+  int IUPW = 0;                    // 1: SHFP(k) += (v . grad C_k)/|v|, C_k the trilinear
+                                   // corner function (for 21 nodes as well)
 };
 
 // What SHPH21 returns.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "elements/geometry/hex_kernel.hpp"
+#include "elements/geometry/tet_kernels.hpp"
 
 namespace flowfe {
 
@@ -22,20 +23,31 @@ void PRES3D(Units& units, const Pres3dArgs& a) {
   if (a.IDPRIT < 1) return;
   const int n = a.NDIM;
   const bool hexa = n == 8 || n == 21;
-  if (!hexa) return;
+  const bool tetra = n == 4 || n == 10;
+  if (!hexa && !tetra) return;
 
-  // Element work arrays, overwritten per element.
+  // Element work arrays, overwritten per element.  UEL: vx, vy, vz of the
+  // nodes, 8 pressure slots, temperatures (the hexahedral layout; the
+  // tetrahedral kernels read the three velocity blocks only).
   std::array<double, 21 * 3> XYZEL{};
   std::array<double, 4 * 21 + 8> UEL{};
-  HexPointIn in;
-  in.N = n;
-  in.XYZEL = XYZEL.data();
-  in.UEL = UEL.data();
-  in.NEL = a.NEL;
-  in.LANG = a.LANG;
-  in.IIZLAZ = a.IUNIT;
-  in.IUPW = 0;
-  HexPointOut out;
+
+  HexPointIn hin;
+  hin.N = n;
+  hin.XYZEL = XYZEL.data();
+  hin.UEL = UEL.data();
+  hin.NEL = a.NEL;
+  hin.LANG = a.LANG;
+  hin.IIZLAZ = a.IUNIT;
+  hin.IUPW = 0;
+  HexPointOut hout;
+
+  TetPointIn tin;
+  tin.R = tin.S = tin.T = 0.25;
+  tin.N = n;
+  tin.XYZEL = XYZEL.data();
+  tin.UEL = UEL.data();
+  TetPointOut tout;
 
   for (int e = 1; e <= a.NET; ++e) {
     for (int k = 1; k <= n; ++k) {
@@ -46,9 +58,20 @@ void PRES3D(Units& units, const Pres3dArgs& a) {
       }
       UEL[3 * n + 8 + (k - 1)] = a.GNODE(2, 5, node);
     }
-    in.NBREL = e;
-    SHPH21(units, in, out);
-    a.EPRES(1, e) += penalty_pressure(a.PENALT, out.SHD3.data(), UEL.data(), n);
+    const double* shd3;
+    if (hexa) {
+      hin.NBREL = e;
+      SHPH21(units, hin, hout);
+      shd3 = hout.SHD3.data();
+    } else {
+      tin.NBREL = e;
+      if (n == 4)
+        SHPT4(units, tin, tout);
+      else
+        SHPT10(units, tin, tout);
+      shd3 = tout.SHD3.data();
+    }
+    a.EPRES(1, e) += penalty_pressure(a.PENALT, shd3, UEL.data(), n);
   }
 }
 

@@ -6,7 +6,8 @@
 // cleared at the head of the last iteration:
 //   8- and 21-node hexahedra  the element centre (0,0,0), hexahedral kernel
 //   4- and 10-node tetrahedra the point (1/4,1/4,1/4), tetrahedral kernels
-// Other node counts get no value; nothing is stored when IDPRIT = 0.
+// Other node counts (the 5-node tetrahedron among them, which has no room in
+// EPRES) get no value; nothing is stored when IDPRIT = 0.
 #pragma once
 
 #include "control/work.hpp"

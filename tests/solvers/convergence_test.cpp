@@ -1,0 +1,115 @@
+// Convergence test: the decision table and the report text.
+#include "solvers/convergence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "control/run.hpp"
+#include "control/run_stop.hpp"
+#include "control/test_dir_support.hpp"
+#include "solver_support.hpp"
+
+namespace flowfe {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// Two nodes, NDOF 2; field 1 has equations 1 and 3, field 2 equation 2 only
+// at node 1.  UREF and DU are given for field 1 as (eq 1, eq 3).
+struct Case {
+  const char* name;
+  double u1, u3, d1, d3, eps;
+  int iconv;
+  const char* report;  // nullptr: no report
+};
+
+const Case kCases[] = {
+    {"zero field", 0, 0, 0, 0, 1e-3, 1, nullptr},
+    {"tiny increment stays a sum of squares", 2, 0, 1e-6, 0, 1e-3, 1,
+     "\n      ITERATION =     4     NORM   =   1.0000D-12\n"
+     "          NORM (  4) / NORM ( 0 )  =   5.0000D-13    1\n"},
+    {"reference at the limit keeps its sum", 6e-6, 8e-6, 1e-6, 0, 1e-3, 0,
+     "\n      ITERATION =     4     NORM   =   1.0000D-12\n"
+     "          NORM (  4) / NORM ( 0 )  =   1.0000D-02    1\n"},
+    {"not converged", 3, 4, 0.3, 0.4, 1e-3, 0,
+     "\n      ITERATION =     4     NORM   =   5.0000D-01\n"
+     "          NORM (  4) / NORM ( 0 )  =   1.0000D-01    1\n"},
+    {"equal to the tolerance converges", 3, 4, 0.3, 0.4, 0.1, 1, ""},
+    {"reference below the limit", 1e-6, 0, 5, 0, 1e-3, 1, nullptr},
+};
+
+void PrintTo(const Case& k, std::ostream* os) { *os << k.name; }
+
+class ConvrgTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConvrgTable, DecisionAndReport) {
+  const Case& k = GetParam();
+  std::vector<std::int32_t> ID = {1, 2, 3, 0};
+  std::vector<double> U = {k.u1, 99, k.u3}, D = {k.d1, 99, k.d3};
+  test::Console c;
+  int ICONV = -1;
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units);
+  EXPECT_EQ(k.iconv, ICONV);
+  EXPECT_EQ("", c.text());
+  if (!test::formatter_ready()) return;
+  test::Console e;
+  ICONV = -1;
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 1, 2, 1, e.units);
+  EXPECT_EQ(k.iconv, ICONV);
+  if (k.report == nullptr)
+    EXPECT_EQ("", e.text());
+  else if (*k.report != '\0')
+    EXPECT_EQ(k.report, e.text());
+  else
+    EXPECT_NE("", e.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string s = info.param.name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
+
+// A norm that is not finite never converges: the report, then a message on the
+// screen and the listing naming field, iteration and step, and the run stops.
+TEST(Convrg, NonFiniteNormStopsTheRun) {
+  SKIP_WITHOUT_FORMATTER();
+  std::vector<std::int32_t> ID = {1, 2};
+  for (double bad : {NaN, Inf}) {
+    for (bool in_reference : {false, true}) {
+      TempDir dir;
+      test::Console c;
+      c.units.open(IIZLAZ, "run.lst");
+      std::vector<double> U = {in_reference ? bad : 1.0, 0.0},
+                          D = {in_reference ? 0.0 : bad, 0.0};
+      int ICONV = -1;
+      EXPECT_THROW(CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 7, 1, 1e-3, 1, 2, 12,
+                          c.units),
+                   RunStop);
+      EXPECT_EQ(0, ICONV);
+      const std::string stop =
+          "\n NORM OF FIELD  1 IS NOT FINITE IN ITERATION    7 OF STEP    12\n"
+          " STOPPING CALCULATION\n";
+      const std::string screen = c.text();
+      EXPECT_NE(std::string::npos, screen.find("ITERATION =     7")) << screen;
+      EXPECT_EQ(stop, screen.substr(screen.size() - stop.size()));
+      c.units.close(IIZLAZ);
+      EXPECT_EQ(stop, read_file("run.lst"));
+    }
+  }
+  // A non-finite increment on a field whose reference is below the limit is
+  // not passed as converged either.
+  test::Console c;
+  std::vector<double> U = {0.0, 0.0}, D = {NaN, 0.0};
+  int ICONV = -1;
+  EXPECT_THROW(CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 1, 1, 1e-3, 2, 2, 3, c.units),
+               RunStop);
+}
+
+}  // namespace
+}  // namespace flowfe

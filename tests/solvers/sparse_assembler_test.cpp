@@ -1,0 +1,183 @@
+// The Sparse Assembler against a dense accumulation with presence flags.
+#include "solvers/sparse_assembler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "solver_support.hpp"
+
+namespace flowfe {
+namespace {
+
+using IV = std::vector<std::int32_t>;
+using RV = std::vector<double>;
+
+struct Extracted {
+  IV irn, jcn;
+  RV a;
+};
+
+Extracted extract(SparseAssembler& sa) {
+  std::int32_t nz = -1;
+  sa.SA_COUNT(nz);
+  Extracted e;
+  e.irn.assign(nz + 1, -1);
+  e.jcn.assign(nz + 1, -1);
+  e.a.assign(nz + 1, -1.0);
+  std::int32_t got = -1;
+  sa.SA_EXTRACT(got, e.irn.data(), e.jcn.data(), e.a.data());
+  EXPECT_EQ(nz, got);
+  e.irn.resize(got);
+  e.jcn.resize(got);
+  e.a.resize(got);
+  return e;
+}
+
+// Reference: value and presence per (row, column).
+struct DenseRef {
+  explicit DenseRef(int n) : val(n + 1, RV(n + 1, 0.0)), on(n + 1, std::vector<char>(n + 1, 0)) {}
+  void add(int r, int c, double v) {
+    if (v == 0.0) return;
+    if (!on[r][c]) {
+      on[r][c] = 1;
+      val[r][c] = v;
+    } else if ((val[r][c] += v) == 0.0) {
+      on[r][c] = 0;
+    }
+  }
+  void set(int r, int c, double v) {
+    if (v == 0.0) return;
+    on[r][c] = 1;
+    val[r][c] = v;
+  }
+  Extracted entries() const {
+    Extracted e;
+    for (std::size_t r = 1; r < val.size(); ++r)
+      for (std::size_t c = 1; c < val.size(); ++c)
+        if (on[r][c]) {
+          e.irn.push_back(static_cast<int>(r));
+          e.jcn.push_back(static_cast<int>(c));
+          e.a.push_back(val[r][c]);
+        }
+    return e;
+  }
+  std::vector<RV> val;
+  std::vector<std::vector<char>> on;
+};
+
+TEST(SparseAssembler, RandomElementsWithCancellations) {
+  std::mt19937 rng(2024);
+  const double values[] = {1.0, -1.0, 0.5, -0.5, 0.25, 2.0, 0.0};
+  for (int isym : {0, 1}) {
+    for (int trial = 0; trial < 15; ++trial) {
+      const int n = 1 + rng() % 25;
+      test::Console c;
+      SparseAssembler sa(c.units);
+      sa.SA_INIT(isym);
+      sa.SA_ZERO();
+      DenseRef ref(n);
+      for (int step = 0; step < 40; ++step) {
+        if (rng() % 8 == 0) {
+          const int r = 1 + rng() % n, col = 1 + rng() % n;
+          const double v = values[rng() % 7];
+          sa.SA_SETENT(r, col, v);
+          ref.set(r, col, v);
+          continue;
+        }
+        const int nd = 1 + rng() % 6;
+        IV lm(nd, 0);
+        std::vector<int> pool(n);
+        for (int q = 0; q < n; ++q) pool[q] = q + 1;
+        std::shuffle(pool.begin(), pool.end(), rng);
+        for (int k = 0; k < nd && k < n; ++k) lm[k] = rng() % 5 ? pool[k] : 0;
+        RV ske(nd * nd);
+        for (double& x : ske) x = values[rng() % 7];
+        sa.SA_ADDELM(nd, lm.data(), ske.data());
+        for (int i = 0; i < nd; ++i)
+          for (int j = isym ? i : 0; j < nd; ++j)
+            if (lm[i] != 0 && lm[j] != 0) ref.add(lm[j], lm[i], ske[j + nd * i]);
+      }
+      Extracted got = extract(sa), want = ref.entries();
+      EXPECT_EQ(want.irn, got.irn);
+      EXPECT_EQ(want.jcn, got.jcn);
+      EXPECT_EQ(want.a, got.a);
+      sa.SA_KILL();
+    }
+  }
+}
+
+TEST(SparseAssembler, EdgeCasesAndMessages) {
+  test::Console c;
+  SparseAssembler sa(c.units);
+  sa.SA_INIT(0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  IV lm = {2, 1};
+  RV one = {0.0, 1.0, 0.0, 0.0};  // SKE(2,1) = 1 -> (1, 2)
+  sa.SA_ADDELM(2, lm.data(), one.data());
+  RV minus = {0.0, -1.0, 0.0, 0.0};
+  sa.SA_ADDELM(2, lm.data(), minus.data());
+  std::int32_t nz = -1;
+  sa.SA_COUNT(nz);
+  EXPECT_EQ(0, nz);  // cancelled entry removed
+  RV withnan = {nan, 0.0, 0.0, 0.0};
+  sa.SA_ADDELM(2, lm.data(), withnan.data());
+  sa.SA_COUNT(nz);
+  EXPECT_EQ(1, nz);
+  sa.SA_SETENT(2, 1, 3.0);
+  sa.SA_SETENT(1, 2, 4.0);
+  sa.SA_SETENT(2, 5, 5.0);
+  sa.SA_SETENT(1, 7, 6.0);
+  sa.SA_SETENT(1, 7, 0.0);   // ignored
+  sa.SA_SETENT(3, 3, 0.0);   // creates nothing
+  sa.SA_SETENT(1, 2, 1e35);  // overwrites
+  Extracted e = extract(sa);
+  EXPECT_EQ((IV{1, 1, 2, 2, 2}), e.irn);
+  EXPECT_EQ((IV{2, 7, 1, 2, 5}), e.jcn);
+  EXPECT_EQ(1e35, e.a[0]);
+  EXPECT_EQ(6.0, e.a[1]);
+  EXPECT_TRUE(std::isnan(e.a[3]));
+  sa.SA_ZERO();
+  e = extract(sa);
+  EXPECT_EQ(RV(5, 0.0), e.a);
+  sa.SA_KILL();
+  EXPECT_EQ(
+      "Initializing Sparse Assembler...\nNonzero count: 5\nNonzero count: 5\n"
+      "Killing Sparse Assembler...\n",
+      c.text());
+}
+
+// Symmetric mode takes the local lower triangle: LM = (5, 3), local (2,1) goes
+// to global (3,5) and local (1,2) is not taken.
+TEST(SparseAssembler, SymmetricModeTakesLocalLowerTriangle) {
+  test::Console c;
+  SparseAssembler sa(c.units);
+  sa.SA_INIT(1);
+  IV lm = {5, 3};
+  RV ske = {1.0, 2.0, 3.0, 4.0};  // (1,1) 1, (2,1) 2, (1,2) 3, (2,2) 4
+  sa.SA_ADDELM(2, lm.data(), ske.data());
+  Extracted e = extract(sa);
+  EXPECT_EQ((IV{3, 3, 5}), e.irn);
+  EXPECT_EQ((IV{3, 5, 5}), e.jcn);
+  EXPECT_EQ((RV{4.0, 2.0, 1.0}), e.a);
+}
+
+// SA_INIT over a live tree releases it; an empty tree extracts nothing.
+TEST(SparseAssembler, InitReleasesALiveTree) {
+  test::Console c;
+  SparseAssembler sa(c.units);
+  sa.SA_INIT(0);
+  sa.SA_SETENT(1, 1, 2.0);
+  sa.SA_INIT(0);
+  EXPECT_TRUE(sa.live());
+  Extracted e = extract(sa);
+  EXPECT_TRUE(e.irn.empty());
+  EXPECT_EQ(
+      "Initializing Sparse Assembler...\nInitializing Sparse Assembler...\nNonzero count: 0\n",
+      c.text());
+}
+
+}  // namespace
+}  // namespace flowfe
