@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes an input deck of a steady channel flow for the whole-run benchmark.
+
+  make_channel_deck.py hex NX NY NZ [--sparse] > deck.dat   8-node hexahedra, flow along z
+  make_channel_deck.py quad9 NX NY [--sparse]  > deck.dat   9-node quadrilaterals, flow along x
+
+The inlet has a prescribed axial velocity (time function 1, constant), the
+walls have zero velocity, the outlet is free.  The penalty formulation is used
+(IPENAL = 1), so the unknowns are the velocities; the transport fields are
+fixed, so the second pass of a step has no equations.
+"""
+import sys
+
+
+def card_i(fmt_widths, values):
+    return "".join(f"{v:{w}d}" for w, v in zip(fmt_widths, values))
+
+
+def header(np_, sparse, title):
+    out = [title[:80]]
+    out.append(f"{2:5d}")                                          # card-format card
+    # basic: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
+    out.append(f"{np_:10d}" + card_i([5] * 10, [1, 1, 1, 1, 0, 1, 1, 0, 0, 0]))
+    # control: IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
+    out.append(card_i([5] * 4, [1, 0, 0, 8]) + f"{0.0:10.2f}{0.0:10.2f}" +
+               card_i([5] * 5, [1, 0, 0, 0, 1 if sparse else 0]))
+    out.append(card_i([5, 5], [1, 0]))                            # restart: IREST INIUNV
+    out.append(f"{1:5d}{1.0:10.3E}")                              # one period, one step
+    return out
+
+
+def tail(ndim, net, penalt, prescribed, elements, netip):
+    out = [card_i([5, 10, 5, 5, 5], [netip, net, 0, 0, 0])]
+    out.append(card_i([5, 5, 5], [1, 1, ndim]) + f"{penalt:10.3E}")
+    out.extend(elements)
+    out.append(f"{1.0:10.2f}" + card_i([5, 5], [0, 0]))          # DENS INDAMI INDLDL
+    out.append("".join(f"{v:10.2E}" for v in (0.0, 0.0, 0.0, 0.01, 0.0, 0.0)))
+    out.append(card_i([5, 5], [len(prescribed), 0]))              # NUMZAD NUMST
+    out.extend(prescribed)
+    out.append("".join(f"{0.0:10.3f}" for _ in range(5)))         # initial values
+    out.append(card_i([5, 5], [1, 2]))                            # NTABFT MAXTFT
+    out.append(card_i([5, 5], [1, 2]))
+    out.append(f"{0.0:10.3E}{1.0:10.3E}")
+    out.append(f"{1.0e6:10.3E}{1.0:10.3E}")
+    out.append("STOP")
+    return out
+
+
+def node_card(n, codes, x, y, z):
+    return f"{n} " + " ".join(str(c) for c in codes) + f" {x:.6f} {y:.6f} {z:.6f}"
+
+
+def hex_deck(nx, ny, nz, sparse):
+    lx, ly, lz = 1.0, 1.0, 2.0
+    nid = lambda i, j, k: 1 + i + (nx + 1) * (j + (ny + 1) * k)
+    nodes, prescribed = [], []
+    for k in range(nz + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                wall = i in (0, nx) or j in (0, ny)
+                inlet = k == 0
+                fixed = 1 if (wall or inlet) else 0
+                codes = [fixed, fixed, fixed, 1, 1] + [1] * 6
+                n = nid(i, j, k)
+                nodes.append(node_card(n, codes, lx * i / nx, ly * j / ny, lz * k / nz))
+                if inlet and not wall:
+                    prescribed.append(f"{n} 3 1 1.0")
+    elements, e = [], 0
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                e += 1
+                # top face (t = +1) at k+1, counter-clockwise from (+1,+1)
+                top = [nid(i + 1, j + 1, k + 1), nid(i, j + 1, k + 1), nid(i, j, k + 1), nid(i + 1, j, k + 1)]
+                bot = [nid(i + 1, j + 1, k), nid(i, j + 1, k), nid(i, j, k), nid(i + 1, j, k)]
+                wall = 2 if (i in (0, nx - 1) or j in (0, ny - 1)) else 1
+                elements.append(card_i([10] * 10, [e] + top + bot + [wall]))
+    np_ = (nx + 1) * (ny + 1) * (nz + 1)
+    return (header(np_, sparse, f"HEXAHEDRAL CHANNEL {nx}x{ny}x{nz}") + nodes +
+            tail(8, e, 1.0e6, prescribed, elements, 3))
+
+
+def quad9_deck(nx, ny, sparse):
+    lx, ly = 4.0, 1.0
+    mx, my = 2 * nx + 1, 2 * ny + 1
+    nid = lambda i, j: 1 + i + mx * j
+    nodes, prescribed = [], []
+    for j in range(my):
+        for i in range(mx):
+            wall = j in (0, my - 1)
+            inlet = i == 0
+            fixed = 1 if (wall or inlet) else 0
+            codes = [fixed, fixed, 1, 1, 1] + [1] * 6
+            n = nid(i, j)
+            nodes.append(node_card(n, codes, lx * i / (mx - 1), ly * j / (my - 1), 0.0))
+            if inlet and not wall:
+                y = j / (my - 1)
+                prescribed.append(f"{n} 1 1 {6.0 * y * (1.0 - y):.6f}")
+    elements, e = [], 0
+    for j in range(ny):
+        for i in range(nx):
+            e += 1
+            a, b = 2 * i, 2 * j
+            n = [nid(a + 2, b + 2), nid(a, b + 2), nid(a, b), nid(a + 2, b),
+                 nid(a + 1, b + 2), nid(a, b + 1), nid(a + 1, b), nid(a + 2, b + 1), nid(a + 1, b + 1)]
+            elements.append(card_i([10] * 6, [e] + n[:4] + [n[4]]))
+            elements.append(card_i([5] * 5, n[4:]))
+    return (header(mx * my, sparse, f"NINE-NODE CHANNEL {nx}x{ny}") + nodes +
+            tail(9, e, 1.0e6, prescribed, elements, 2))
+
+
+def main(argv):
+    sparse = "--sparse" in argv
+    args = [a for a in argv[1:] if a != "--sparse"]
+    if args and args[0] == "hex" and len(args) == 4:
+        lines = hex_deck(int(args[1]), int(args[2]), int(args[3]), sparse)
+    elif args and args[0] == "quad9" and len(args) == 3:
+        lines = quad9_deck(int(args[1]), int(args[2]), sparse)
+    else:
+        sys.exit(__doc__)
+    sys.stdout.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,137 @@
+#include "control/node_cards.hpp"
+
+#include <array>
+#include <vector>
+
+#include "control/card_reader.hpp"
+#include "control/switches.hpp"
+#include "control/units.hpp"
+
+namespace flowfe {
+
+void force_codes(std::int32_t* codes, int ipenal, int indfl) {
+  codes[8] = 1;   // field 9
+  codes[10] = 1;  // field 11
+  if (ipenal == 1) codes[3] = 1;
+  codes[4] = 1;  // field 5
+  if (indfl == 2)
+    for (int k = 0; k < 4; ++k) codes[k] = 1;
+}
+
+void number_node(std::int32_t* id, int& neq) {
+  id[4] = 0;
+  id[8] = 0;
+  id[10] = 0;
+  static constexpr std::array<int, 8> fields = {1, 2, 3, 4, 6, 7, 8, 10};
+  for (int k : fields) id[k - 1] = id[k - 1] == 0 ? ++neq : 0;
+}
+
+void number_per_field(IMat ID, int np) {
+  for (int k = 1; k <= 3; ++k) {
+    int n = 0;
+    for (int node = 1; node <= np; ++node)
+      if (ID(k, node) != 0) ID(k, node) = ++n;
+  }
+}
+
+void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw, InputData& d) {
+  const int np = d.NP;
+  IMat ID = imat(work, d.LID, 11, np);
+  IMat ICODE = imat(work, d.LICODE, 11, np);
+  RMat CORD = rmat(work, d.LCORD, 3, np);
+  std::vector<char> seen(static_cast<std::size_t>(np) + 1, 0);
+  int neq = 0;
+  for (int card_no = 1; card_no <= np; ++card_no) {
+    Card card = RDCARD(units, iulaz);
+    // The node number comes first and selects the row the rest of the list fills;
+    // values after a slash keep what the row holds.
+    int n = 0;
+    {
+      fio::ListReader first(std::array<fio::Target, 1>{fio::Target(n)});
+      try {
+        first.feed(card.text);
+      } catch (const fio::FormatError&) {
+        input_fault(units, "NODE", card.line, "THE NODE NUMBER IS NOT A NUMBER");
+      }
+    }
+    if (n < 1 || n > np) input_fault(units, "NODE", card.line, outside("NODE NUMBER", n, 1, np));
+    std::array<int, 11> codes{};
+    std::array<double, 3> xyz{};
+    for (int k = 0; k < 11; ++k) codes[k] = ID(k + 1, n);
+    for (int k = 0; k < 3; ++k) xyz[k] = CORD(k + 1, n);
+    std::vector<fio::Target> targets;
+    targets.reserve(15);
+    targets.emplace_back(n);
+    for (int& c : codes) targets.emplace_back(c);
+    for (double& x : xyz) targets.emplace_back(x);
+    const int n_read = n;
+    parse_list(units, iulaz, card, targets, "NODE");
+    n = n_read;
+    std::int32_t* id = ID.col(n);
+    for (int k = 0; k < 11; ++k) id[k] = codes[k];
+    for (int k = 0; k < 3; ++k) CORD(k + 1, n) = xyz[k];
+    force_codes(id, d.IPENAL, d.INDFL);
+    for (int k = 1; k <= 11; ++k) ICODE(k, n) = id[k - 1];
+    number_node(id, neq);
+    seen[static_cast<std::size_t>(n)] = 1;
+  }
+  if (sw.flags.METOD == 4) number_per_field(ID, np);
+  d.NEQF = neq;
+
+  units.write(iizlaz,
+              "(6X,'D A T A   F O R   N O D A L   P O I N T   D A T A',/,6X,49('-'),/,/,/,6X,"
+              "'NUM. OF NODE,   NUM. OF EQUATIONS,  COORD. OF NODES',/)");
+  for (int i = 1; i <= np; ++i) {
+    std::vector<fio::Item> items;
+    items.reserve(15);
+    items.emplace_back(i);
+    for (int k = 1; k <= 11; ++k) items.emplace_back(ID(k, i));
+    for (int k = 1; k <= 3; ++k) items.emplace_back(CORD(k, i));
+    units.write(iizlaz, "(I5,11(1X,I2),3F10.6)", items);
+  }
+
+  // A node without a card would get no equation an element could fill; it is
+  // fully constrained instead and named once on the listing.
+  std::vector<fio::Item> missing;
+  for (int i = 1; i <= np; ++i) {
+    if (seen[static_cast<std::size_t>(i)]) continue;
+    for (int k = 1; k <= 11; ++k) {
+      ICODE(k, i) = 1;
+      ID(k, i) = 0;
+    }
+    missing.emplace_back(i);
+  }
+  if (!missing.empty()) {
+    units.write(iizlaz,
+                "(/,6X,'WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:',/)");
+    units.write(iizlaz, "(6X,10I7)", missing);
+    units.write(iizlaz, "(/)");
+  }
+}
+
+void NUMPRL(IMat ID, int& neqf, int np, double penalt, int netip) {
+  if (penalt > 0.0)
+    for (int node = 1; node <= np; ++node) ID(4, node) = 1;
+  if (netip != 2) return;  // refused at input for any other element type
+  struct Block {
+    int first, last;
+  };
+  // Fields 6 to 11 follow the pressures so that no number is left above NEQF.
+  static constexpr std::array<Block, 4> blocks = {{{1, 3}, {5, 5}, {4, 4}, {6, 11}}};
+  int n = 0;
+  for (const Block& b : blocks)
+    for (int node = 1; node <= np; ++node)
+      for (int k = b.first; k <= b.last; ++k) ID(k, node) = ID(k, node) > 0 ? ++n : 0;
+  neqf = n;
+}
+
+int IDPRCD(double penalt, int netip, int ndim) {
+  if (!(penalt > 0.0)) return 0;
+  if (ndim == 4 && (netip == 2 || netip == 3)) return 1;
+  if (ndim == 9 && netip == 2) return 4;
+  if ((ndim == 8 || ndim == 10) && netip == 3) return 1;
+  if (ndim == 21 && netip == 3) return 8;
+  return 0;
+}
+
+}  // namespace flowfe

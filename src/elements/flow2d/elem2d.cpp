@@ -1,0 +1,440 @@
+#include "elements/flow2d/elem2d.hpp"
+
+#include <cmath>
+
+#include "control/units.hpp"
+#include "elements/geometry/point_routines_2d.hpp"
+#include "elements/geometry/quad_kernel.hpp"
+#include "elements/flow2d/assembly2d.hpp"
+
+namespace flowfe::flow2d {
+
+GaussQ::GaussQ() {
+  for (int n = 1; n <= 3; ++n)
+    for (int l = 1; l <= n; ++l) {
+      XGQ[n][l] = flowfe::XGQ(n, l);
+      WGQ[n][l] = flowfe::WGQ(n, l);
+    }
+}
+
+const GaussQ& gauss_q() {
+  static const GaussQ g;
+  return g;
+}
+
+void quad_point(double r, double s, int KIND, const double* UEL, int N, const double* XE,
+                const double* YE, double PENALT, int INDAX, double AKT, QuadPoint& P,
+                const KernelMsg& msg) {
+  // The element's arrays are 1-based; the kernel takes them from their first
+  // entry.  Without a message unit a Jacobian report goes to the console.
+  static Units console;
+  static QuadPointOut out;
+  QuadPointIn in;
+  in.R = r;
+  in.S = s;
+  in.KIND = KIND;
+  in.UEL = UEL + 1;
+  in.X = XE + 1;
+  in.Y = YE + 1;
+  in.N = N;
+  in.PENALT = PENALT;
+  in.INDAX = INDAX;
+  in.AKT = AKT;
+  in.NBREL = msg.NBREL;
+  in.IIZLAZ = msg.IIZLAZ;
+  out.DL = P.DL;
+  out.ANX = P.ANX;
+  out.ANY = P.ANY;
+  out.PGP = P.PGP;
+  SHPQ9(msg.units ? *msg.units : console, in, out);
+  for (int i = 1; i <= N; ++i) {
+    P.SHF[i] = out.SHF[i - 1];
+    P.SHDX[i] = out.SHDX[i - 1];
+    P.SHDY[i] = out.SHDY[i - 1];
+  }
+  for (int k = 1; k <= 4; ++k) P.SHFP[k] = out.SHFP[k - 1];
+  P.VX = out.VX;
+  P.VY = out.VY;
+  P.DTDX = out.DTDX;
+  P.DTDY = out.DTDY;
+  P.DET = out.DET;
+  P.DL = out.DL;
+  P.ANX = out.ANX;
+  P.ANY = out.ANY;
+  P.DVXDX = out.DVXDX;
+  P.DVYDY = out.DVYDY;
+  P.DVXDY = out.DVXDY;
+  P.DVYDX = out.DVYDX;
+  P.PGP = out.PGP;
+}
+
+void Flow2DBlocks::clear() {
+  for (Blk* blk : {&V, &C, &M, &K, &Gxx, &Gxy, &Gyx, &Gyy, &Hx, &Hy, &Pxx, &Pyy, &Pxy, &Pyx,
+                   &Rx, &Ry, &Ax, &Ay})
+    for (auto& row : *blk) row.fill(0.0);
+  for (PBlk* blk : {&Bx, &By, &Br})
+    for (auto& row : *blk) row.fill(0.0);
+  fx.fill(0.0);
+  fy.fill(0.0);
+  tx.fill(0.0);
+  ty.fill(0.0);
+}
+
+namespace {
+
+// The radius factor: 1 in plane problems, the interpolated x otherwise.
+double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
+  double R = 1.0;
+  RADGP(INDAX, R, e.XE.data() + 1, P.SHF.data() + 1, e.N);
+  return R;
+}
+
+}  // namespace
+
+void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
+                    const KernelMsg& msg) {
+  static Visc2dWords visc_words;
+  const GaussQ& g = gauss_q();
+  const int N = e.N, NG = p.NG;
+  QuadPoint P;
+  const double body = p.GUSM * (1 + p.BETA * p.TETAO);
+  for (int I = 1; I <= NG; ++I) {
+    for (int J = 1; J <= NG; ++J) {
+      quad_point(g.XGQ[NG][I], g.XGQ[NG][J], 0, e.UEL.data(), N, e.XE.data(), e.YE.data(),
+                 p.PENALT, p.INDAX, p.AKT, P, msg);
+      double u = P.VX, v = P.VY;
+      if (p.IALE == 1)  // convection relative to the mesh
+        RELV2D(e.UEL.data() + 1, e.WEL.data() + 1, u, v, N, P.SHF.data() + 1);
+      const double R = radius(p.INDAX, e, P);
+      const double w = P.DET * g.WGQ[NG][I] * g.WGQ[NG][J];
+      // The Casson law of the plane element is evaluated into a word that no
+      // term reads (and with its node count at 0 it changes nothing): the
+      // viscosity is AMI whatever INDAMI is.
+      if (p.INDAMI == 1 && msg.units)
+        VISC2D(*msg.units, P.SHDX.data() + 1, P.SHDY.data() + 1, e.UELP.data() + 1, visc_words);
+      for (int i = 1; i <= N; ++i) {
+        const double Ni = P.SHF[i], dxi = P.SHDX[i], dyi = P.SHDY[i];
+        for (int j = 1; j <= N; ++j) {
+          const double Nj = P.SHF[j], dxj = P.SHDX[j], dyj = P.SHDY[j];
+          const double lap = dxi * dxj + dyi * dyj;
+          const double NN = Ni * Nj * w;
+          b.V[i][j] += p.AMI * lap * w;
+          b.C[i][j] += p.GUSM * Ni * (u * dxj + v * dyj) * w;
+          b.M[i][j] += p.GUSM * NN;
+          b.K[i][j] += p.AKT * lap * w;
+          b.Gxx[i][j] += p.GUSM * P.DVXDX * NN;
+          b.Gyy[i][j] += p.GUSM * P.DVYDY * NN;
+          b.Gxy[i][j] += p.GUSM * P.DVXDY * NN;
+          b.Gyx[i][j] += p.GUSM * P.DVYDX * NN;
+          b.Hx[i][j] += p.GUSM * p.CC * P.DTDX * NN;
+          b.Hy[i][j] += p.GUSM * p.CC * P.DTDY * NN;
+          if (p.INDAX == 1) {
+            b.K[i][j] -= p.AKT * Ni * dxj / R * w;
+            b.Ax[i][j] -= p.AMI * Ni * (dxj / R - Nj / (R * R)) * w;
+            b.Ay[i][j] -= p.AMI * Ni * dxj / R * w;
+          }
+        }
+        if (p.PENALT < 1) {
+          for (int k = 1; k <= 4; ++k) {
+            b.Bx[i][k] -= dxi * P.SHFP[k] * w;
+            b.By[i][k] -= dyi * P.SHFP[k] * w;
+            if (p.INDAX == 1) b.Br[i][k] -= Ni * P.SHFP[k] / R * w;
+          }
+        }
+        b.fx[i] += p.FB2 * body * Ni * w;
+        b.fy[i] += p.FB3 * body * Ni * w;
+      }
+    }
+  }
+}
+
+void integrate_reduced(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
+                       const KernelMsg& msg) {
+  if (!(p.PENALT > 0) || p.NG < 2) return;
+  const GaussQ& g = gauss_q();
+  const int N = e.N, NR = p.NG - 1;
+  QuadPoint P;
+  for (int I = 1; I <= NR; ++I) {
+    for (int J = 1; J <= NR; ++J) {
+      quad_point(g.XGQ[NR][I], g.XGQ[NR][J], 0, e.UEL.data(), N, e.XE.data(), e.YE.data(),
+                 p.PENALT, p.INDAX, p.AKT, P, msg);
+      const double R = radius(p.INDAX, e, P);
+      const double w = P.DET * g.WGQ[NR][I] * g.WGQ[NR][J];
+      const double lw = p.PENALT * w;
+      for (int i = 1; i <= N; ++i) {
+        const double Ni = P.SHF[i], dxi = P.SHDX[i], dyi = P.SHDY[i];
+        for (int j = 1; j <= N; ++j) {
+          const double Nj = P.SHF[j], dxj = P.SHDX[j], dyj = P.SHDY[j];
+          b.Pxx[i][j] += lw * dxi * dxj;
+          b.Pyy[i][j] += lw * dyi * dyj;
+          b.Pxy[i][j] += lw * dxi * dyj;
+          b.Pyx[i][j] += lw * dyi * dxj;
+          if (p.INDAX == 1) {
+            b.Rx[i][j] += lw * dxi * Nj / R;
+            b.Ry[i][j] += lw * dyi * Nj / R;
+          }
+        }
+        for (int k = 1; k <= 4; ++k) {
+          b.Bx[i][k] -= dxi * P.SHFP[k] * w;
+          b.By[i][k] -= dyi * P.SHFP[k] * w;
+          if (p.INDAX == 1) b.Br[i][k] -= Ni * P.SHFP[k] / R * w;
+        }
+      }
+    }
+  }
+}
+
+int side_of(const std::int32_t* c, int a, int b) {
+  auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
+  if (pair(c[1], c[4])) return 1;
+  if (pair(c[2], c[3])) return 2;
+  if (pair(c[1], c[2])) return 3;
+  if (pair(c[3], c[4])) return 4;
+  return 0;
+}
+
+bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int f4, int f5,
+                    Flow2DBlocks& bl, const KernelMsg& msg) {
+  const int side = side_of(e.node.data(), a, b);
+  if (side == 0) return false;
+  const GaussQ& g = gauss_q();
+  const int n = p.PENALT <= 1 ? p.NG : p.NG - 1;
+  const int KIND = f4 == 3 ? 2 : 1;
+  QuadPoint P;
+  for (int l = 1; l <= n; ++l) {
+    double r = 0, s = 0;
+    switch (side) {
+      case 1: r = 1.0; s = g.XGQ[n][l]; break;
+      case 2: r = -1.0; s = g.XGQ[n][l]; break;
+      case 3: s = 1.0; r = g.XGQ[n][l]; break;
+      default: s = -1.0; r = g.XGQ[n][l]; break;
+    }
+    quad_point(r, s, KIND, e.UEL.data(), e.N, e.XE.data(), e.YE.data(), p.PENALT, p.INDAX,
+               p.AKT, P, msg);
+    const double R = radius(p.INDAX, e, P);
+    const double ws = g.WGQ[n][l] * R * P.DL;
+    for (int i = 1; i <= e.N; ++i) {
+      bl.tx[i] += f4 * P.ANX * P.SHF[i] * ws;
+      bl.ty[i] += f5 * P.ANY * P.SHF[i] * ws;
+    }
+  }
+  return true;
+}
+
+void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, RMat SKE,
+                 double* RHSE, int NDES) {
+  for (int c = 1; c <= NDES; ++c)
+    for (int r = 1; r <= NDES; ++r) SKE(r, c) = 0.0;
+  for (int q = 1; q <= NDES; ++q) RHSE[q - 1] = 0.0;
+  const int N = e.N;
+  const bool ax = p.INDAX == 1, tr = p.NSTAC == 0;
+  const double A = p.ALFA, c = p.CC, dt = p.DT;
+  auto vx = [&](int i) { return i; };
+  auto vy = [&](int i) { return N + i; };
+  auto pk = [&](int k) { return 2 * N + k; };
+  auto T = [&](int i) { return 2 * N + 4 + i; };
+  const auto& U = e.UEL;
+  const auto& U0 = e.UELP;
+  for (int i = 1; i <= N; ++i) {
+    for (int j = 1; j <= N; ++j) {
+      double xx = A * (b.V[i][j] + b.Pxx[i][j] + b.C[i][j] + b.Gxx[i][j]);
+      double yy = A * (b.V[i][j] + b.Pyy[i][j] + b.C[i][j] + b.Gyy[i][j]);
+      double yx = A * (b.Gyx[i][j] + b.Pyx[i][j]);
+      if (ax) {
+        xx += A * (b.Ax[i][j] + b.Rx[i][j]);
+        yx += A * b.Ry[i][j];
+        yy += A * b.Ay[i][j];
+      }
+      double tt = A * (b.K[i][j] + c * b.C[i][j]);
+      if (tr) {
+        xx += b.M[i][j] / dt;
+        yy += b.M[i][j] / dt;
+        tt += c * b.M[i][j] / dt;
+      }
+      SKE(vx(i), vx(j)) = xx;
+      SKE(vx(i), vy(j)) = A * (b.Gxy[i][j] + b.Pxy[i][j]);
+      SKE(vy(i), vx(j)) = yx;
+      SKE(vy(i), vy(j)) = yy;
+      SKE(vx(i), T(j)) = p.BETA * p.FB2 * b.M[i][j];
+      SKE(vy(i), T(j)) = p.BETA * p.FB3 * b.M[i][j];
+      SKE(T(i), vx(j)) = A * b.Hx[i][j];
+      SKE(T(i), vy(j)) = A * b.Hy[i][j];
+      SKE(T(i), T(j)) = tt;
+    }
+    for (int k = 1; k <= 4; ++k) {
+      SKE(vx(i), pk(k)) = A * b.Bx[i][k];
+      SKE(vy(i), pk(k)) = A * b.By[i][k];
+      SKE(pk(k), vx(i)) = A * (b.Bx[i][k] + (ax ? b.Br[i][k] : 0.0));
+      SKE(pk(k), vy(i)) = A * b.By[i][k];
+    }
+  }
+  // Residual: loads minus the internal terms of the current values.
+  for (int i = 1; i <= N; ++i) {
+    double rx = b.fx[i] + b.tx[i], ry = b.fy[i] + b.ty[i], rt = 0;
+    for (int j = 1; j <= N; ++j) {
+      const double uj = U[vx(j)], vj = U[vy(j)], Tj = U[T(j)];
+      rx -= (b.V[i][j] + b.Pxx[i][j] + b.C[i][j]) * uj + b.Pxy[i][j] * vj +
+            p.BETA * p.FB2 * b.M[i][j] * Tj;
+      ry -= (b.V[i][j] + b.Pyy[i][j] + b.C[i][j]) * vj + b.Pyx[i][j] * uj +
+            p.BETA * p.FB3 * b.M[i][j] * Tj;
+      rt -= b.Hx[i][j] * uj + b.Hy[i][j] * vj + b.K[i][j] * Tj;
+      if (tr) {
+        rx -= b.M[i][j] * (uj - U0[vx(j)]) / dt;
+        ry -= b.M[i][j] * (vj - U0[vy(j)]) / dt;
+        rt -= c * b.M[i][j] * (Tj - U0[T(j)]) / dt;
+      }
+      if (ax) {
+        rx -= (b.Ax[i][j] + b.Rx[i][j]) * uj;
+        ry -= b.Ay[i][j] * vj + b.Ry[i][j] * uj;
+      }
+    }
+    for (int k = 1; k <= 4; ++k) {
+      rx -= b.Bx[i][k] * U[pk(k)];
+      ry -= b.By[i][k] * U[pk(k)];
+    }
+    RHSE[vx(i) - 1] = rx;
+    RHSE[vy(i) - 1] = ry;
+    RHSE[T(i) - 1] = rt;
+  }
+  for (int k = 1; k <= 4; ++k) {
+    double rp = 0;
+    for (int j = 1; j <= N; ++j)
+      rp -= (b.Bx[j][k] + (ax ? b.Br[j][k] : 0.0)) * U[vx(j)] + b.By[j][k] * U[vy(j)];
+    RHSE[pk(k) - 1] = rp;
+  }
+}
+
+void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
+                    int nsides, RMat SKE, double* RHSE, int NDES, Flow2DBlocks& b,
+                    const KernelMsg& msg) {
+  b.clear();
+  integrate_main(p, e, b, msg);
+  integrate_reduced(p, e, b, msg);
+  for (int m = 0; m < nsides; ++m)
+    integrate_side(p, e, sides[m].a, sides[m].b, sides[m].f4, sides[m].f5, b, msg);
+  fill_elem2d(p, e, b, SKE, RHSE, NDES);
+}
+
+void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure) {
+  const int N = ctx.NDIM();
+  e.N = N;
+  e.LM.fill(0);
+  e.UEL.fill(0.0);
+  e.UELP.fill(0.0);
+  for (int j = 1; j <= N; ++j) {
+    const int n = ctx.NEL(j, iel);
+    e.node[j] = n;
+    if (ctx.IALE() == 1) {
+      e.WEL[j] = ctx.WMESH(1, n);
+      e.WEL[N + j] = ctx.WMESH(2, n);
+    }
+    e.XE[j] = ctx.CCORD(1, n);
+    e.YE[j] = ctx.CCORD(2, n);
+    e.LM[j] = ctx.ID(1, n);
+    e.LM[N + j] = ctx.ID(2, n);
+    e.LM[2 * N + 4 + j] = ctx.ID(5, n);
+    e.UEL[j] = ctx.GNODE(2, 1, n);
+    e.UEL[N + j] = ctx.GNODE(2, 2, n);
+    e.UEL[2 * N + 4 + j] = ctx.GNODE(2, 5, n);
+    e.UELP[j] = ctx.GNODE(1, 1, n);
+    e.UELP[N + j] = ctx.GNODE(1, 2, n);
+    e.UELP[2 * N + 4 + j] = ctx.GNODE(1, 5, n);
+    if (j <= 4) {
+      e.LM[2 * N + j] = ctx.ID(4, n);
+      if (!zero_corner_pressure) {
+        e.UEL[2 * N + j] = ctx.GNODE(2, 4, n);
+        e.UELP[2 * N + j] = ctx.GNODE(1, 4, n);
+      }
+    }
+  }
+  if (ctx.KKORAK() == 1 && ctx.ITER == 1)
+    for (int q = 1; q <= 3 * N + 4; ++q) e.UELP[q] = e.UEL[q];
+}
+
+Flow2DParams params_from(const ElemCtx& ctx) {
+  Flow2DParams p;
+  p.N = ctx.NDIM();
+  p.NG = ctx.NGAUS;
+  p.GUSM = ctx.GUSM();
+  p.CC = ctx.CC();
+  p.AKT = ctx.AKT();
+  p.AMI = ctx.AMI();
+  p.BETA = ctx.BETA();
+  p.TETAO = ctx.TETAO();
+  p.FB2 = ctx.FB2();
+  p.FB3 = ctx.FB3();
+  p.PENALT = ctx.PENALT();
+  p.NSTAC = ctx.NSTAC();
+  p.INDAX = ctx.INDAX();
+  p.IALE = ctx.IALE();
+  p.INDAMI = ctx.INDAMI();
+  p.ALFA = ctx.ALFA;
+  p.DT = ctx.DT;
+  return p;
+}
+
+void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int32_t* LM,
+                      int NDES) {
+  static std::array<double, MAXPACK> SP;
+  const bool sym = ctx.ISYMSK() == 1;
+  if (sym) {
+    for (int r = 1; r <= NDES; ++r)
+      for (int c = r; c <= NDES; ++c) SKE(r, c) = (SKE(r, c) + SKE(c, r)) / 2;
+    UTPACK(SKE, SP.data(), NDES);
+  }
+  if (ctx.ISPARS() == 1) {
+    // The sparse path: the matrix into the Sparse Assembler, the vector into
+    // RHSVEC; the matrix of every iteration is assembled.
+    if (ctx.sparse.SA_ADDELM) ctx.sparse.SA_ADDELM(NDES, LM, SKE.data());
+    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
+  } else if (ctx.IFACT1() == 1 && ctx.ITER > 0) {
+    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
+  } else if (sym) {
+    ADDSYM(ctx.ASKYU, ctx.MAXA, ctx.RHSVEC, SP.data(), RHSE, LM, NDES, 1);
+  } else {
+    ADDSTF(ctx.ASKYU, ctx.RHSVEC, ctx.ASKYL, SKE, RHSE, ctx.MAXA, LM, NDES, 1);
+  }
+}
+
+}  // namespace flowfe::flow2d
+
+namespace flowfe {
+
+void ELEM2D(ElemCtx& ctx) {
+  using namespace flow2d;
+  // Fixed storage of the routine, refilled for every element.
+  static Elem2DLocal e;
+  static Flow2DBlocks b;
+  static std::array<double, MAXND> RHSE;
+  ctx.NBREL = 1;
+  const int NET = ctx.NET();
+  if (NET < 1) return;
+  const Flow2DParams p = params_from(ctx);
+  const int NDES = ctx.NDES();
+  RMat SKE = ctx.SKE;
+  // With the penalty recovery (PENALT > 1) the driver writes the recovered
+  // pressures -PENALT*div v into GNODE field 4 between iterations.  They are
+  // not unknowns: the penalty terms already stand for the pressure, and
+  // reading them back into the pressure coupling would count it twice (the
+  // iterations stall and the pressure settles at a wrong level).  So the
+  // corner pressures of the residual stay 0 then.
+  const bool zero_p = p.PENALT > 1;
+  for (int iel = 1; iel <= NET; ++iel) {
+    ctx.NBREL = iel;
+    const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
+    gather_elem2d(ctx, iel, e, zero_p);
+    b.clear();
+    integrate_main(p, e, b, msg);
+    integrate_reduced(p, e, b, msg);
+    for (int m = 1; m <= ctx.MAXSIL(); ++m) {
+      if (ctx.NGPSI(1, m) != iel) continue;
+      integrate_side(p, e, ctx.NGPSI(2, m), ctx.NGPSI(3, m), ctx.NGPSI(4, m), ctx.NGPSI(5, m),
+                     b, msg);
+    }
+    fill_elem2d(p, e, b, SKE, RHSE.data(), NDES);
+    assemble_element(ctx, SKE, RHSE.data(), e.LM.data() + 1, NDES);
+  }
+  ctx.NBREL = NET + 1;
+}
+
+}  // namespace flowfe

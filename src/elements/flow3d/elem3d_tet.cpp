@@ -1,0 +1,247 @@
+// ELEM3DTET: the tetrahedral flow and heat element (4, 5 or 10 nodes).
+//
+//   NDIM  element                      pressure slots  kernel   volume rule
+//   4     linear                       1 (constant)    SHPT4    TETG4
+//   5     linear with cubic bubble     4 (corners)     SHPT4B   TETG5
+//   10    quadratic                    4 (corners)     SHPT10   TETG4
+//
+// Local order of unknowns: vx(1..N), vy(1..N), vz(1..N), NPRES pressure slots,
+// T(1..N).  The blocks and the assembly of SKE and RHSE from them are those of
+// the hexahedral element (FlowBlocks3D); the tetrahedron forms no heat-
+// convection Newton blocks, so its temperature residual has no convection.
+// The penalty term is one point at the centroid with weight 1, the point at
+// which the pressure recovery evaluates -PENALT div v.
+#include "elements/flow3d/elem3d_tet.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "control/units.hpp"
+#include "solvers/element_files.hpp"
+#include "elements/flow3d/flow_blocks_3d.hpp"
+#include "elements/geometry/tet_kernels.hpp"
+#include "elements/geometry/tet_rules.hpp"
+#include "solvers/element_assembly.hpp"
+
+namespace flowfe {
+
+namespace {
+
+constexpr int NMAX = FlowBlocks3D::NMAX;
+
+struct TetWork {
+  std::array<double, 4 * NMAX + 8> UEL{}, UELP{};
+  std::array<double, 3 * NMAX> XYZEL{};
+  FlowBlocks3D B;
+  std::array<std::int32_t, 10 * NMAX + 8> LM{};
+  std::array<double, 10 * NMAX + 8> RHSE{};
+  TetPointIn pin;
+  TetPointOut po;
+};
+
+void kernel(Units& units, int N, const TetPointIn& in, TetPointOut& out) {
+  if (N == 4)
+    SHPT4(units, in, out);
+  else if (N == 5)
+    SHPT4B(units, in, out);
+  else
+    SHPT10(units, in, out);
+}
+
+}  // namespace
+
+void ELEM3DTET(ElemCtx& c) {
+  Units& units = *c.units;
+  const int N = c.NDIM();
+  const int NET = c.NET();
+  const int NDES = c.NDES();
+  const bool sparse = c.ISPARS() == 1;
+  const int netip = c.NETIP();
+
+  if (sparse) {
+    if (c.ITER == 0) ELTSTR(units, *c.sw, c.NEL, c.ID, c.NEQF(), NET, N, netip);
+    units.rewind(c.sw->IUELVL);
+  }
+
+  const int NPRES = N == 4 ? 1 : 4;
+  const double GUSM = c.GUSM(), AMI = c.AMI(), AKT = c.AKT();
+  const double PENALT = c.PENALT();
+  const double fbfac = 1.0 + c.BETA() * c.TETAO();
+  const int np = 3 * N, nt = 3 * N + NPRES;
+
+  auto w = std::make_unique<TetWork>();
+  TetWork& W = *w;
+  ElementAssembler assembler(c, NDES);
+  RMat SKE = c.SKE;
+  FlowBlocks3D::Terms terms;
+  terms.N = N;
+  terms.NPRES = NPRES;
+  terms.ALFA = c.ALFA;
+  terms.CC = c.CC();
+  terms.DT = c.DT;
+  terms.transient = c.NSTAC() == 0;
+  terms.penalty = PENALT > 0.0;
+
+  TetPointIn& pin = W.pin;
+  TetPointOut& po = W.po;
+  pin.N = N;
+  pin.XYZEL = W.XYZEL.data();
+  pin.UEL = W.UEL.data();
+  pin.COORD = c.CCORD;
+  pin.AMI = AMI;
+
+  for (int iel = 1; iel <= NET; ++iel) {
+    // ---- gather ----------------------------------------------------------
+    W.UEL.fill(0.0);
+    W.UELP.fill(0.0);
+    W.LM.fill(0);
+    for (int i = 1; i <= N; ++i) {
+      const int node = c.NEL(i, iel);
+      for (int a = 1; a <= 3; ++a) {
+        W.XYZEL[(i - 1) + 21 * (a - 1)] = c.CCORD(a, node);
+        const int pos = (a - 1) * N + i;
+        W.LM[pos - 1] = c.ID(a, node);
+        W.UEL[pos - 1] = c.GNODE(2, a, node);
+        W.UELP[pos - 1] = c.GNODE(1, a, node);
+      }
+      W.LM[nt + i - 1] = c.ID(5, node);
+      W.UEL[nt + i - 1] = c.GNODE(2, 5, node);
+      W.UELP[nt + i - 1] = c.GNODE(1, 5, node);
+    }
+    // Pressure slots: the corners' own pressures, except that a 5-node element
+    // whose type word names a node takes that node's pressure in slot 1.
+    const int pnode = N == 5 ? c.NEL(N + 1, iel) : 0;
+    if (pnode != 0) {
+      W.LM[np] = c.ID(4, pnode);
+      W.UEL[np] = c.GNODE(2, 4, pnode);
+      W.UELP[np] = c.GNODE(1, 4, pnode);
+    } else {
+      for (int k = 1; k <= NPRES; ++k) {
+        const int node = c.NEL(k, iel);
+        W.LM[np + k - 1] = c.ID(4, node);
+        W.UEL[np + k - 1] = c.GNODE(2, 4, node);
+        W.UELP[np + k - 1] = c.GNODE(1, 4, node);
+      }
+    }
+    W.B.clear();
+    pin.NBREL = iel;
+
+    // ---- volume integration ------------------------------------------------
+    const int npts = N == 5 ? 5 : 4;
+    for (int ip = 1; ip <= npts; ++ip) {
+      double wgt = 0.0;
+      if (N == 5)
+        TETG5(pin.R, pin.S, pin.T, wgt, ip);
+      else
+        TETG4(pin.R, pin.S, pin.T, wgt, ip);
+      kernel(units, N, pin, po);
+      if (N == 4 && PENALT < 1.0) po.SHFP[0] = 1.0;  // constant pressure function
+      const double dV = wgt * po.DET;
+      const double rw = GUSM * dV, aw = AMI * dV, kw = AKT * dV;
+      const double vx = po.VX, vy = po.VY, vz = po.VZ;
+      const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
+                              po.DVYDZ, po.DVZDX, po.DVZDY, po.DVZDZ};
+      for (int j = 0; j < N; ++j) {
+        const double dxj = po.SHD3[3 * j], dyj = po.SHD3[3 * j + 1], dzj = po.SHD3[3 * j + 2];
+        const double vgrad = vx * dxj + vy * dyj + vz * dzj;
+        const double nj = po.SHF[j];
+        for (int i = 0; i < N; ++i) {
+          const double ni = po.SHF[i];
+          const double gg =
+              po.SHD3[3 * i] * dxj + po.SHD3[3 * i + 1] * dyj + po.SHD3[3 * i + 2] * dzj;
+          const int ij = FlowBlocks3D::ij(i, j);
+          const double nn = ni * nj;
+          W.B.V[ij] += aw * gg;
+          W.B.K[ij] += kw * gg;
+          W.B.C[ij] += rw * ni * vgrad;
+          for (int ab = 0; ab < 9; ++ab) W.B.D[ab][ij] += rw * nn * grad[ab];
+          W.B.M[ij] += rw * nn;
+        }
+      }
+      if (PENALT < 1.0) {
+        const int npk = std::min(NPRES, N);
+        for (int a = 0; a < 3; ++a)
+          for (int k = 0; k < npk; ++k)
+            for (int i = 0; i < N; ++i)
+              W.B.G[a][i + NMAX * k] -= dV * po.SHD3[3 * i + a] * po.SHFP[k];
+      }
+      for (int i = 0; i < N; ++i) {
+        W.B.f[1][i] += c.FB2() * GUSM * fbfac * dV * po.SHF[i];
+        W.B.f[2][i] += c.FB3() * GUSM * fbfac * dV * po.SHF[i];
+      }
+    }
+
+    // ---- penalty: one point at the centroid, weight 1 ---------------------------
+    if (PENALT > 0.0) {
+      pin.R = pin.S = pin.T = 0.25;
+      kernel(units, N, pin, po);
+      const double cp = 1.0 * po.DET * PENALT;
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+          auto& Pab = W.B.P[3 * a + b];
+          for (int j = 0; j < N; ++j) {
+            const double dj = cp * po.SHD3[3 * j + b];
+            for (int i = 0; i < N; ++i) Pab[FlowBlocks3D::ij(i, j)] += po.SHD3[3 * i + a] * dj;
+          }
+        }
+    }
+
+    // ---- face term: the traction of the current iterate on listed faces -------------
+    if (N != 4) {
+      for (int m = 1; m <= c.MAXSIL(); ++m) {
+        if (c.NGPSI(1, m) != iel) continue;
+        std::array<int, 3> face3{};
+        int count = 0, other = 0;
+        for (int k = 1; k <= 4; ++k) {
+          const int node = c.NEL(k, iel);
+          bool listed = false;
+          for (int wd = 2; wd <= 4; ++wd)
+            if (c.NGPSI(wd, m) == node) listed = true;
+          if (listed) {
+            if (count < 3) face3[count] = node;
+            ++count;
+          } else {
+            other = node;
+          }
+        }
+        if (count != 3) continue;
+        // Order the face so that its normal points away from the fourth corner.
+        {
+          double e1[3], e2[3], e4[3];
+          for (int a = 1; a <= 3; ++a) {
+            e1[a - 1] = c.CCORD(a, face3[1]) - c.CCORD(a, face3[0]);
+            e2[a - 1] = c.CCORD(a, face3[2]) - c.CCORD(a, face3[0]);
+            e4[a - 1] = c.CCORD(a, other) - c.CCORD(a, face3[0]);
+          }
+          const double nx = e1[1] * e2[2] - e1[2] * e2[1];
+          const double ny = e1[2] * e2[0] - e1[0] * e2[2];
+          const double nz = e1[0] * e2[1] - e1[1] * e2[0];
+          if (nx * e4[0] + ny * e4[1] + nz * e4[2] > 0.0) std::swap(face3[1], face3[2]);
+        }
+        pin.FACE3 = face3;
+        const double area = TRIAR3(face3, c.CCORD);
+        for (int ip = 1; ip <= 3; ++ip) {
+          double wgt = 0.0;
+          if (TETFG3(face3, c.NEL, iel, pin.R, pin.S, pin.T, wgt, ip) == 0) break;
+          const bool ok = N == 10 ? SHPT10F(units, pin, po) : SHPT4BF(units, pin, po);
+          if (!ok) continue;
+          const double tr[3] = {po.TX, po.TY, po.TZ};
+          for (int a = 0; a < 3; ++a)
+            for (int i = 0; i < N; ++i) W.B.t[a][i] += po.SHF[i] * tr[a] * area * wgt;
+        }
+      }
+    }
+
+    // ---- tangent, residual, assembly ---------------------------------------------------
+    W.B.tangent(SKE, NDES, terms);
+    W.B.residual(W.RHSE.data(), NDES, W.UEL.data(), W.UELP.data(), terms);
+    // With ISYMSK = 1 the assembler symmetrises SKE in place first, and the
+    // element file gets SKE as the symmetric path leaves it.
+    assembler.add(W.LM.data(), SKE, W.RHSE.data());
+    if (sparse) ELTVAL(units, *c.sw, SKE, c.NEL, c.ID, NDES, iel, N, netip);
+  }
+  if (sparse) ELTRHS(units, *c.sw, c.RHSVEC, c.NEQF());
+}
+
+}  // namespace flowfe

@@ -1,0 +1,87 @@
+#include "elements/flow3d/flow_blocks_3d.hpp"
+
+#include <algorithm>
+
+namespace flowfe {
+
+void FlowBlocks3D::clear() {
+  for (auto* b : {&C, &V, &K, &M}) b->fill(0.0);
+  for (auto& b : D) b.fill(0.0);
+  for (auto& b : E) b.fill(0.0);
+  for (auto& b : P) b.fill(0.0);
+  for (auto& b : G) b.fill(0.0);
+  for (auto& v : f) v.fill(0.0);
+  for (auto& v : t) v.fill(0.0);
+}
+
+void FlowBlocks3D::tangent(RMat SKE, int NDES, const Terms& tm) const {
+  const int N = tm.N, np = 3 * N, nt = 3 * N + tm.NPRES;
+  const double A = tm.ALFA;
+  const double rdt = tm.transient ? 1.0 / tm.DT : 0.0;
+  for (int col = 1; col <= NDES; ++col) std::fill_n(SKE.col(col), NDES, 0.0);
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) {
+          const int k = ij(i, j);
+          double v = A * D[3 * a + b][k];  // dR_a/dv_b: rho N_i (dv_a/dx_b) N_j
+          if (a == b) v += A * (C[k] + V[k]) + M[k] * rdt;
+          if (tm.penalty) v += A * P[3 * a + b][k];
+          SKE(a * N + i + 1, b * N + j + 1) = v;
+        }
+  const int npk = std::min(tm.NPRES, N);
+  for (int a = 0; a < 3; ++a)
+    for (int k = 0; k < npk; ++k)
+      for (int i = 0; i < N; ++i) {
+        const double g = A * G[a][i + NMAX * k];
+        SKE(a * N + i + 1, np + k + 1) = g;  // momentum / pressure
+        SKE(np + k + 1, a * N + i + 1) = g;  // continuity / velocity
+      }
+  for (int b = 0; b < 3; ++b)
+    for (int j = 0; j < N; ++j)
+      for (int i = 0; i < N; ++i) SKE(nt + i + 1, b * N + j + 1) = A * E[b][ij(i, j)];
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      const int k = ij(i, j);
+      SKE(nt + i + 1, nt + j + 1) = A * (tm.CC * C[k] + K[k]) + tm.CC * M[k] * rdt;
+    }
+}
+
+void FlowBlocks3D::residual(double* RHSE, int NDES, const double* U, const double* UP,
+                            const Terms& tm) const {
+  const int N = tm.N, np = 3 * N, nt = 3 * N + tm.NPRES;
+  const double rdt = tm.transient ? 1.0 / tm.DT : 0.0;
+  const int npk = std::min(tm.NPRES, N);
+  std::fill_n(RHSE, NDES, 0.0);
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < N; ++i) {
+      double r = f[a][i] + t[a][i];
+      for (int j = 0; j < N; ++j) {
+        const int k = ij(i, j);
+        const double ua = U[a * N + j];
+        r -= (C[k] + V[k]) * ua;
+        if (tm.transient) r -= M[k] * (ua - UP[a * N + j]) * rdt;
+        if (tm.penalty)
+          for (int b = 0; b < 3; ++b) r -= P[3 * a + b][k] * U[b * N + j];
+      }
+      for (int k = 0; k < npk; ++k) r -= G[a][i + NMAX * k] * U[np + k];
+      RHSE[a * N + i] = r;
+    }
+  for (int k = 0; k < npk; ++k) {
+    double r = 0.0;
+    for (int a = 0; a < 3; ++a)
+      for (int j = 0; j < N; ++j) r -= G[a][j + NMAX * k] * U[a * N + j];
+    RHSE[np + k] = r;
+  }
+  for (int i = 0; i < N; ++i) {
+    double r = 0.0;
+    for (int j = 0; j < N; ++j) {
+      const int k = ij(i, j);
+      r -= E[0][k] * U[j] + E[1][k] * U[N + j] + E[2][k] * U[2 * N + j] + K[k] * U[nt + j];
+      if (tm.transient) r -= tm.CC * M[k] * (U[nt + j] - UP[nt + j]) * rdt;
+    }
+    RHSE[nt + i] = r;
+  }
+}
+
+}  // namespace flowfe

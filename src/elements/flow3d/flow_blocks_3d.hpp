@@ -1,0 +1,56 @@
+// The integration blocks of the three-dimensional flow and heat elements and
+// the assembly of the element tangent and residual from them.
+//
+// Local order of unknowns: vx(1..N), vy(1..N), vz(1..N), NPRES pressure slots,
+// T(1..N).  Each block is accumulated at the integration points by the element
+// routine; tangent() and residual() then build SKE and RHSE once per element.
+//   C(i,j)    rho N_i (v . grad N_j)           convection
+//   V(i,j)    mu grad N_i . grad N_j           viscous
+//   K(i,j)    k grad N_i . grad N_j            conduction
+//   M(i,j)    rho N_i N_j                      mass
+//   D_ab(i,j) rho (dv_a/dx_b) N_i N_j          Newton term of the convection
+//   E_b(i,j)  c rho (dT/dx_b) N_i N_j          Newton term of the heat convection
+//   G_a(i,k)  -(dN_i/dx_a) psi_k               pressure coupling
+//   P_ab(i,j) penalty (dN_i/dx_a)(dN_j/dx_b)   penalty
+//   f_a(i), t_a(i)                             body force and face loads
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "control/work.hpp"
+
+namespace flowfe {
+
+struct FlowBlocks3D {
+  static constexpr int NMAX = 21;
+  static constexpr int NN = NMAX * NMAX;
+  static constexpr int PMAX = 8;
+  static int ij(int i, int j) { return i + NMAX * j; }  // 0-based (i, j)
+
+  std::array<double, NN> C{}, V{}, K{}, M{};
+  std::array<std::array<double, NN>, 9> D{};  // D[3a+b]
+  std::array<std::array<double, NN>, 3> E{};
+  std::array<std::array<double, NN>, 9> P{};  // P[3a+b]
+  std::array<std::array<double, NMAX * PMAX>, 3> G{};  // G[a](i,k) at i + NMAX*k
+  std::array<std::array<double, NMAX>, 3> f{}, t{};
+
+  void clear();
+
+  struct Terms {
+    int N = 8;          // nodes
+    int NPRES = 8;      // pressure slots
+    double ALFA = 1.0;  // factor of the stiffness terms of the tangent
+    double CC = 0.0;    // specific heat
+    double DT = 1.0;    // step size
+    bool transient = false;
+    bool penalty = false;  // PENALT > 0
+  };
+  // SKE(NDES,NDES) is cleared and filled.
+  void tangent(RMat SKE, int NDES, const Terms& t) const;
+  // RHSE(1..NDES) is cleared and filled from the current (U) and previous-step
+  // (UP) element values.
+  void residual(double* RHSE, int NDES, const double* U, const double* UP, const Terms& t) const;
+};
+
+}  // namespace flowfe

@@ -1,0 +1,34 @@
+// Penalty pressure recovery of three-dimensional meshes.
+//
+// In the penalty formulation the pressure is not an unknown: it follows from
+// the velocity field as p = -PENALT div v.  PRES3D evaluates it once per
+// element at one point and adds it into EPRES(1,e), which the iterations have
+// cleared at the head of the last iteration:
+//   8- and 21-node hexahedra  the element centre (0,0,0), hexahedral kernel
+//   4- and 10-node tetrahedra the point (1/4,1/4,1/4), tetrahedral kernels
+// Other node counts (the 5-node tetrahedron among them, which has no room in
+// EPRES) get no value; nothing is stored when IDPRIT = 0.
+#pragma once
+
+#include "control/work.hpp"
+
+namespace flowfe {
+
+class Units;
+
+struct Pres3dArgs {
+  RArr3 GNODE;       // GNODE(2,11,NP): level 2 of the velocities is read
+  IMat NEL;          // NEL(NDIM+1,NET)
+  RMat CCORD;        // CCORD(3,NP): current coordinates
+  RMat EPRES;        // EPRES(IDPRIT,NET), added into
+  int NET = 0;
+  int NDIM = 8;
+  int IDPRIT = 0;
+  double PENALT = 0.0;
+  int IUNIT = 56;    // message unit of the kernels
+  int LANG = 1;
+};
+
+void PRES3D(Units& units, const Pres3dArgs& a);
+
+}  // namespace flowfe

@@ -1,0 +1,20 @@
+#include "output/step_files.hpp"
+
+#include "control/units.hpp"
+#include "output/results_unv.hpp"
+
+namespace flowfe {
+
+std::string step_file_name(int KKORAK, int IVTK) {
+  return "ZUVE" + STEPNO(KKORAK) + (IVTK == 1 ? ".vtk" : ".UNV");
+}
+
+int open_step_file(Units& units, int KKORAK, int IVTK) {
+  close_step_file(units);
+  units.open(ISTEPF, step_file_name(KKORAK, IVTK), Access::Formatted, true);
+  return ISTEPF;
+}
+
+void close_step_file(Units& units) { units.close(ISTEPF); }
+
+}  // namespace flowfe

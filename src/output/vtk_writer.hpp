@@ -1,0 +1,43 @@
+// VTK legacy ASCII files (unstructured grid) of the reference mesh with the
+// nodal results of a print step as point data.
+//
+// Cells: two-dimensional elements as quadrilaterals of their four corners;
+// 4- and 5-node tetrahedra as linear tetrahedra of their corners; 10-node
+// tetrahedra as quadratic tetrahedra; 8-node hexahedra as hexahedra and 20- and
+// 21-node hexahedra as quadratic (20-node) hexahedra.  Node lists are put in
+// VTK's order and turned so that every cell has a positive volume (positive
+// area in the plane).  The force-evaluation types 22 and 33 are written as the
+// two- and three-dimensional meshes they are.
+#pragma once
+
+#include "control/work.hpp"
+
+namespace flowfe {
+
+class Units;
+struct Switches;
+
+// VTK cell type codes used here.
+inline constexpr int VTK_TETRA = 10;
+inline constexpr int VTK_HEXAHEDRON = 12;
+inline constexpr int VTK_QUAD = 9;
+inline constexpr int VTK_QUADRATIC_TETRA = 24;
+inline constexpr int VTK_QUADRATIC_HEXAHEDRON = 25;
+
+// Header and points; rewinds IUNIT first.  Trace " TGRAFC_VTK" when IDEBUG > 0.
+void TGRAFC_VTK(Units& units, const Switches& sw, RMat CORD, int NP, int IUNIT);
+// Cells and cell types of elements 1 to NET.  CORD (the points written by
+// TGRAFC_VTK) decides the turn of each cell.
+void TGRELE_VTK(Units& units, IMat NEL, int NDIM, int NET, int IUNIT, int NETIP, RMat CORD);
+// The three-dimensional branch of TGRELE_VTK, whatever NETIP is.  Nothing calls it.
+void TGREL3_VTK(Units& units, IMat NEL, int NDIM, int NET, int IUNIT, RMat CORD);
+// The point-data block: velocities, shear stress, pressures, displacements.
+void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, int NETIP,
+            int IUNIT);
+
+// VTK cell of element `iel`: its type, and in `nodes` the element's node
+// numbers (1-based, as in NEL) in VTK order.  Returns the node count (0 when
+// the element kind has no cell).
+int vtk_cell(IMat NEL, int NDIM, int NETIP, int iel, RMat CORD, int& type, int nodes[20]);
+
+}  // namespace flowfe

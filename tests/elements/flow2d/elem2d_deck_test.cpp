@@ -1,0 +1,277 @@
+// End-to-end runs of the program on two-dimensional decks, checked against
+// analytic flows and published cavity values.  The listing prints the nodal
+// values with five significant digits (D13.5), which bounds the comparisons;
+// the element-level flow tests check the same flows to 1e-6.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "flow2d_deck_support.hpp"
+
+using namespace flowfe::testing2d;
+
+namespace {
+
+// Stops a test whose run reached a part of the program that is not in this
+// build yet; any other failure of the run fails the test.
+#define RUN_OR_SKIP(r)                                                                       \
+  do {                                                                                       \
+    if ((r).screen.find("NOT IN THIS BUILD") != std::string::npos ||                         \
+        (r).listing.find("NOT IN THIS BUILD") != std::string::npos ||                        \
+        (r).screen.find("formatter not built") != std::string::npos)                         \
+      GTEST_SKIP() << "part of the program not in this build:\n" << (r).screen.substr(0, 400); \
+    ASSERT_EQ((r).status, 0) << (r).screen.substr(0, 2000);                                  \
+    ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";                         \
+  } while (0)
+
+// Listing precision: five significant digits.
+void near5(double got, double want, double scale, const std::string& what) {
+  EXPECT_NEAR(got, want, 2e-5 * scale) << what;
+}
+
+DeckSpec channel_spec(int N, int nx, int ny, double (*profile)(double)) {
+  DeckSpec s;
+  s.N = N;
+  s.nx = nx;
+  s.ny = ny;
+  s.x1 = 2.0;
+  s.bc = [profile](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (y == 0.0 || y == 1.0 || x == 0.0) {
+      fu = fv = true;
+      u = (x == 0.0 || y == 1.0) ? profile(y) : 0.0;
+      v = 0.0;
+    }
+  };
+  return s;
+}
+
+double couette(double y) { return y; }
+double poiseuille(double y) { return 4 * y * (1 - y); }
+
+TEST(Elem2DDeck, PlaneCouette) {
+  const DeckSpec s = channel_spec(9, 3, 2, couette);
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  for (int n = 1; n <= d.NP; ++n) {
+    near5(r.u.at(n), d.ys[n], 1.0, "u at node " + std::to_string(n));
+    near5(r.v.at(n), 0.0, 1.0, "v");
+    near5(r.p.at(n), 0.0, 1.0, "p");
+  }
+}
+
+TEST(Elem2DDeck, PlanePoiseuilleMixedNineNode) {
+  DeckSpec s = channel_spec(9, 4, 2, poiseuille);
+  s.DENS = 1.0;
+  s.AMI = 0.5;
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  for (int ix = 0; ix < d.gx; ++ix)
+    for (int iy = 0; iy < d.gy; ++iy) {
+      const int n = d.node(ix, iy);
+      near5(r.u.at(n), poiseuille(d.ys[n]), 1.0, "u at node " + std::to_string(n));
+      near5(r.v.at(n), 0.0, 1.0, "v");
+      if (ix % 2 == 0 && iy % 2 == 0)  // p = 8 mu U (L - x) / h^2 at the corners
+        near5(r.p.at(n), 4.0 * (2.0 - d.xs[n]), 8.0, "p at node " + std::to_string(n));
+    }
+}
+
+TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
+  // Velocity converges as the mesh is refined; the listed pressure (the
+  // average of the element pressures at the nodes) is linear inside.
+  double last = 1e30;
+  for (int nx : {4, 8}) {
+    DeckSpec s = channel_spec(4, nx, nx / 2, poiseuille);
+    s.IPENAL = 1;
+    s.PENALT = 1.0e6;
+    const DeckMesh d = deck_mesh(s);
+    const RunResult r = run_deck(write_deck(s));
+    RUN_OR_SKIP(r);
+    double err = 0;
+    for (int n = 1; n <= d.NP; ++n) err = std::max(err, std::fabs(r.u.at(n) - poiseuille(d.ys[n])));
+    EXPECT_LT(err, 1e-3) << nx;
+    EXPECT_LE(err, last + 2e-5) << nx;
+    last = err;
+    for (int ix = 1; ix + 1 < d.gx; ++ix) {
+      const int n = d.node(ix, nx / 4);
+      EXPECT_NEAR(r.p.at(n), 8.0 * (2.0 - d.xs[n]), 2e-3 * 16) << "nx " << nx << " x " << d.xs[n];
+    }
+  }
+}
+
+TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
+  // x the radius 0..1, y the axis 0..2: vy = 1 - r^2, p = 4 mu (L - z).
+  DeckSpec s;
+  s.N = 9;
+  s.nx = 2;
+  s.ny = 4;
+  s.y1 = 2.0;
+  s.INDAX = 1;
+  s.bc = [](double r, double z, bool& fu, double& u, bool& fv, double& v) {
+    if (r == 0.0) {
+      fu = true;
+      u = 0.0;
+    }
+    if (r == 1.0 || z == 0.0) {
+      fu = fv = true;
+      u = 0.0;
+      v = 1 - r * r;
+    }
+  };
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  for (int ix = 0; ix < d.gx; ++ix)
+    for (int iy = 0; iy < d.gy; ++iy) {
+      const int n = d.node(ix, iy);
+      near5(r.u.at(n), 0.0, 1.0, "vr");
+      near5(r.v.at(n), 1 - d.xs[n] * d.xs[n], 1.0, "vz at node " + std::to_string(n));
+      if (ix % 2 == 0 && iy % 2 == 0) near5(r.p.at(n), 4.0 * (2.0 - d.ys[n]), 8.0, "p");
+    }
+}
+
+TEST(Elem2DDeck, HydrostaticPressure) {
+  DeckSpec s;
+  s.N = 9;
+  s.DENS = 2.0;
+  s.GY = -9.81;
+  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (x == 0.0 || x == 1.0 || y == 0.0) fu = fv = true, u = v = 0.0;
+  };
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  for (int ix = 0; ix < d.gx; ix += 2)
+    for (int iy = 0; iy < d.gy; iy += 2) {
+      const int n = d.node(ix, iy);
+      near5(r.p.at(n), 2.0 * 9.81 * (1.0 - d.ys[n]), 20.0, "p at node " + std::to_string(n));
+      near5(r.u.at(n), 0.0, 1.0, "u");
+      near5(r.v.at(n), 0.0, 1.0, "v");
+    }
+}
+
+TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
+  DeckSpec base = channel_spec(9, 3, 2, poiseuille);
+  base.DENS = 20.0;  // some convection
+  const RunResult ref = run_deck(write_deck(base));
+  RUN_OR_SKIP(ref);
+  struct Case {
+    int isymsk, ifact1, ispars;
+  };
+  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
+    DeckSpec s = base;
+    s.ISYMSK = c.isymsk;
+    s.IFACT1 = c.ifact1;
+    s.ISPARS = c.ispars;
+    s.MAXIT = 60;
+    const RunResult r = run_deck(write_deck(s));
+    RUN_OR_SKIP(r);
+    for (const auto& [n, val] : ref.u) near5(r.u.at(n), val, 1.0, "u");
+    for (const auto& [n, val] : ref.v) near5(r.v.at(n), val, 1.0, "v");
+    for (const auto& [n, val] : ref.p) near5(r.p.at(n), val, 16.0, "p");
+  }
+}
+
+TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
+  DeckSpec s = channel_spec(9, 3, 2, couette);
+  const DeckMesh d = deck_mesh(s);
+  // Element 1's corners are grid points (2,2), (0,2), (0,0), (2,0): the
+  // diagonal (2,2)-(0,0) is no side.
+  s.tractions = {{1, d.node(2, 2), d.node(0, 0), 1, 1}};
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  EXPECT_NE(r.listing.find("ARE NOT A SIDE OF ELEMENT"), std::string::npos);
+  for (int n = 1; n <= d.NP; ++n) near5(r.u.at(n), d.ys[n], 1.0, "u");
+}
+
+TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
+  DeckSpec s = channel_spec(9, 1, 1, couette);
+  s.INDAX = 2;
+  const RunResult r = run_deck(write_deck(s));
+  if (r.screen.find("formatter not built") != std::string::npos) GTEST_SKIP();
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.screen.find("INDAX = 2 IS NOT 0 OR 1"), std::string::npos) << r.screen;
+}
+
+// ---- lid-driven cavity at Re = 100 -----------------------------------------
+
+// Ghia, Ghia & Shin (1982), Re = 100: u on the vertical centre line x = 0.5
+// and v on the horizontal centre line y = 0.5.
+struct GhiaPoint {
+  double s, value;
+};
+const GhiaPoint kGhiaU[] = {{0.9766, 0.84123},  {0.9688, 0.78871},  {0.9609, 0.73722},
+                            {0.9531, 0.68717},  {0.8516, 0.23151},  {0.7344, 0.00332},
+                            {0.6172, -0.13641}, {0.5000, -0.20581}, {0.4531, -0.21090},
+                            {0.2813, -0.15662}, {0.1719, -0.10150}, {0.1016, -0.06434},
+                            {0.0703, -0.04775}, {0.0625, -0.04192}, {0.0547, -0.03717}};
+const GhiaPoint kGhiaV[] = {{0.9688, -0.05906}, {0.9609, -0.07391}, {0.9531, -0.08864},
+                            {0.9453, -0.10313}, {0.9063, -0.16914}, {0.8594, -0.22445},
+                            {0.8047, -0.24533}, {0.5000, 0.05454},  {0.2344, 0.17527},
+                            {0.2266, 0.17507},  {0.1563, 0.16077},  {0.0938, 0.12317},
+                            {0.0781, 0.10890},  {0.0703, 0.10091},  {0.0625, 0.09233}};
+
+// Quadratic interpolation along a line of grid values at the position t.
+double along(const std::vector<double>& pos, const std::vector<double>& val, double t) {
+  std::size_t k = 0;
+  while (k + 2 < pos.size() - 1 && pos[k + 2] < t) k += 2;
+  const double a = pos[k], b = pos[k + 1], c = pos[k + 2];
+  return val[k] * (t - b) * (t - c) / ((a - b) * (a - c)) +
+         val[k + 1] * (t - a) * (t - c) / ((b - a) * (b - c)) +
+         val[k + 2] * (t - a) * (t - b) / ((c - a) * (c - b));
+}
+
+TEST(Elem2DDeck, LidDrivenCavityRe100) {
+  DeckSpec s;
+  s.title = "LID-DRIVEN CAVITY RE=100";
+  s.N = 9;
+  s.nx = s.ny = 10;
+  s.AMI = 0.01;
+  s.DENS = 1.0;
+  s.EPSTR = 1e-8;
+  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) {
+      fu = fv = true;
+      u = (y == 1.0 && x > 0.0 && x < 1.0) ? 1.0 : 0.0;
+      v = 0.0;
+    }
+  };
+  s.fixp = {{0, 0}};  // the pressure level of the closed cavity
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OR_SKIP(r);
+  const int mid = (d.gx - 1) / 2;
+  std::vector<double> pos, uu, vv;
+  for (int i = 0; i < d.gx; ++i) {
+    pos.push_back(d.xs[d.node(i, 0)]);
+    uu.push_back(r.u.at(d.node(mid, i)));
+    vv.push_back(r.v.at(d.node(i, mid)));
+  }
+  for (const GhiaPoint& g : kGhiaU)
+    EXPECT_NEAR(along(pos, uu, g.s), g.value, 0.02) << "u at y = " << g.s;
+  for (const GhiaPoint& g : kGhiaV)
+    EXPECT_NEAR(along(pos, vv, g.s), g.value, 0.02) << "v at x = " << g.s;
+
+  // Newton's quadratic convergence in the norms of the x velocity.
+  std::vector<double> norms;
+  const std::regex line(R"(ITERATION =\s*(\d+)\s+NORM\s*=\s*([0-9.+\-DE]+))");
+  std::string text = r.screen;
+  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+    std::string v = (*it)[2];
+    for (char& ch : v)
+      if (ch == 'D') ch = 'E';
+    norms.push_back(std::stod(v));
+  }
+  ASSERT_GE(norms.size(), 3u);
+  bool quadratic = false;
+  for (std::size_t k = 1; k + 1 < norms.size(); ++k)
+    if (norms[k] < 0.1 * norms[0] && norms[k + 1] < 20.0 * norms[k] * norms[k] / norms[0])
+      quadratic = true;
+  EXPECT_TRUE(quadratic);
+}
+
+}  // namespace

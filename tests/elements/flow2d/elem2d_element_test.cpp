@@ -1,0 +1,269 @@
+// Element-level tests of the standard two-dimensional flow element: hand
+// values on a unit square, and the tangent against a finite-difference
+// Jacobian of the residual.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "elements/flow2d/elem2d.hpp"
+
+using namespace flowfe;
+using namespace flowfe::flow2d;
+
+namespace {
+
+// Unit square [0,1]^2 in the node order corners (1,1),(0,1),(0,0),(1,0),
+// mid-sides (.5,1),(0,.5),(.5,0),(1,.5), centre (.5,.5).
+Elem2DLocal unit_square(int N) {
+  static const double X[10] = {0, 1, 0, 0, 1, 0.5, 0, 0.5, 1, 0.5};
+  static const double Y[10] = {0, 1, 1, 0, 0, 1, 0.5, 0, 0.5, 0.5};
+  Elem2DLocal e;
+  e.N = N;
+  for (int i = 1; i <= N; ++i) {
+    e.XE[i] = X[i];
+    e.YE[i] = Y[i];
+    e.node[i] = 100 + i;
+  }
+  return e;
+}
+
+struct Elem {
+  int NDES;
+  std::vector<double> ske, rhse;
+  Flow2DBlocks blocks;
+  explicit Elem(int N) : NDES(10 * N + 4), ske(NDES * NDES), rhse(NDES) {}
+  RMat SKE() { return RMat(ske.data(), NDES, NDES); }
+  double K(int r, int c) { return ske[(r - 1) + NDES * (c - 1)]; }
+  void build(const Flow2DParams& p, const Elem2DLocal& e, const std::vector<SideRec>& s = {}) {
+    elem2d_element(p, e, s.data(), static_cast<int>(s.size()), SKE(), rhse.data(), NDES, blocks);
+  }
+};
+
+Flow2DParams stokes(int N) {
+  Flow2DParams p;
+  p.N = N;
+  p.NG = N == 4 ? 2 : 3;
+  p.GUSM = 0;
+  p.AMI = 1;
+  return p;
+}
+
+constexpr double kTol = 2e-7;  // the Gauss constants are single-precision values
+
+TEST(Elem2DUnitSquare, ViscousBlockOfBilinearElement) {
+  // mu * integral grad Ni . grad Nj: 2/3 on the diagonal, -1/6 between corners
+  // that share a side, -1/3 between opposite corners.
+  Elem el(4);
+  el.build(stokes(4), unit_square(4));
+  const double expect[4][4] = {{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}};
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) {
+      EXPECT_NEAR(el.K(i, j), expect[i - 1][j - 1] / 6, kTol) << i << "," << j;
+      EXPECT_NEAR(el.K(4 + i, 4 + j), expect[i - 1][j - 1] / 6, kTol);
+      EXPECT_NEAR(el.K(i, 4 + j), 0.0, kTol);  // no coupling of vx and vy
+    }
+}
+
+TEST(Elem2DUnitSquare, ViscousBlockOfNineNodeCentre) {
+  // The bubble 16x(1-x)y(1-y): integral |grad B|^2 = 256/45.
+  Elem el(9);
+  Flow2DParams p = stokes(9);
+  p.AMI = 2.0;
+  el.build(p, unit_square(9));
+  EXPECT_NEAR(el.K(9, 9), 2.0 * 256.0 / 45.0, 1e-5);  // single-precision rule
+  EXPECT_NEAR(el.K(18, 18), 2.0 * 256.0 / 45.0, 1e-5);
+  double rowsum = 0;
+  for (int j = 1; j <= 9; ++j) rowsum += el.K(9, j);
+  EXPECT_NEAR(rowsum, 0.0, 1e-6);  // a constant field has no viscous force
+}
+
+TEST(Elem2DUnitSquare, MixedPressureBlocks) {
+  // Bx(i,k) = -integral dNi/dx Pk, By(i,k) = -integral dNi/dy Pk, in twelfths.
+  const double bx[4][4] = {{-2, -2, -1, -1}, {2, 2, 1, 1}, {1, 1, 2, 2}, {-1, -1, -2, -2}};
+  const double by[4][4] = {{-2, -1, -1, -2}, {-1, -2, -2, -1}, {1, 2, 2, 1}, {2, 1, 1, 2}};
+  Elem el(4);
+  Flow2DParams p = stokes(4);
+  p.ALFA = 0.5;  // the coupling carries ALFA in both directions
+  el.build(p, unit_square(4));
+  for (int i = 1; i <= 4; ++i)
+    for (int k = 1; k <= 4; ++k) {
+      EXPECT_NEAR(el.K(i, 8 + k), 0.5 * bx[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(4 + i, 8 + k), 0.5 * by[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(8 + k, i), 0.5 * bx[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(8 + k, 4 + i), 0.5 * by[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(8 + k, 8 + i), 0.0, 0.0);
+    }
+}
+
+TEST(Elem2DUnitSquare, PenaltyAtTheCentrePoint) {
+  // PENALT >= 1: one reduced point at the centre with weight 4 (DET = 1/4),
+  // dN/dx = (1/2, -1/2, -1/2, 1/2); the coupling comes from that point only.
+  Elem el(4);
+  Flow2DParams p = stokes(4);
+  p.PENALT = 1000.0;
+  p.AMI = 0;
+  el.build(p, unit_square(4));
+  const double dx[4] = {0.5, -0.5, -0.5, 0.5}, dy[4] = {0.5, 0.5, -0.5, -0.5};
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) {
+      EXPECT_NEAR(el.K(i, j), 1000.0 * dx[i - 1] * dx[j - 1], 1e-9);
+      EXPECT_NEAR(el.K(i, 4 + j), 1000.0 * dx[i - 1] * dy[j - 1], 1e-9);
+      EXPECT_NEAR(el.K(4 + i, j), 1000.0 * dy[i - 1] * dx[j - 1], 1e-9);
+    }
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(el.K(i, 8 + k), -dx[i - 1] / 4, 1e-12);
+  }
+}
+
+TEST(Elem2DUnitSquare, SideLoadOfOneRecord) {
+  // A unit traction factor on the side x = 1 (corners 1 and 4) of a unit
+  // square spreads half to each of its nodes; the record's end nodes may be
+  // given in either order, and a pair that is not a side adds nothing.
+  Elem el(4);
+  Elem2DLocal e = unit_square(4);
+  el.build(stokes(4), e, {{104, 101, 1, 0}, {101, 103, 5, 5}});
+  EXPECT_NEAR(el.rhse[0], 0.5, kTol);
+  EXPECT_NEAR(el.rhse[3], 0.5, kTol);
+  EXPECT_NEAR(el.rhse[1], 0.0, kTol);
+  for (int i = 5; i <= 8; ++i) EXPECT_NEAR(el.rhse[i - 1], 0.0, kTol);
+  EXPECT_EQ(side_of(e.node.data(), 101, 103), 0);
+  EXPECT_EQ(side_of(e.node.data(), 103, 102), 2);
+  EXPECT_EQ(side_of(e.node.data(), 102, 101), 3);
+  EXPECT_EQ(side_of(e.node.data(), 104, 103), 4);
+}
+
+// ---- tangent against the finite-difference Jacobian of the residual ------
+
+struct FdCase {
+  int N;
+  int INDAX;
+  int NSTAC;
+  double PENALT;
+  int IALE;
+};
+
+std::string name_of(const testing::TestParamInfo<FdCase>& info) {
+  const FdCase& c = info.param;
+  std::string pen = c.PENALT == 0 ? "0" : c.PENALT < 1 ? "half" : "1e3";
+  return "N" + std::to_string(c.N) + (c.INDAX ? "_axi" : "_plane") +
+         (c.NSTAC ? "_steady" : "_transient") + "_pen" + pen + "_ale" + std::to_string(c.IALE);
+}
+
+class Elem2DTangent : public testing::TestWithParam<FdCase> {};
+
+// A distorted element away from the axis, with every term switched on.
+Elem2DLocal distorted(int N, unsigned seed) {
+  Elem2DLocal e = unit_square(N);
+  auto rnd = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 10000) / 10000.0 - 0.5;
+  };
+  for (int i = 1; i <= N; ++i) {
+    e.XE[i] = 1.0 + 1.3 * e.XE[i] + 0.1 * rnd();
+    e.YE[i] = 0.2 + 0.9 * e.YE[i] + 0.1 * rnd();
+  }
+  for (int q = 1; q <= 3 * N + 4; ++q) {
+    e.UEL[q] = rnd();
+    e.UELP[q] = rnd();
+  }
+  for (int q = 1; q <= 2 * N; ++q) e.WEL[q] = rnd();
+  return e;
+}
+
+TEST_P(Elem2DTangent, MatrixIsMinusJacobianOfResidual) {
+  const FdCase c = GetParam();
+  const int N = c.N;
+  Flow2DParams p;
+  p.N = N;
+  p.NG = N == 4 ? 2 : 3;
+  p.GUSM = 1.3;
+  p.CC = 0.7;
+  p.AKT = 0.4;
+  p.AMI = 0.9;
+  p.BETA = 0.2;
+  p.TETAO = 0.5;
+  p.FB2 = 0.3;
+  p.FB3 = -1.1;
+  p.PENALT = c.PENALT;
+  p.NSTAC = c.NSTAC;
+  p.INDAX = c.INDAX;
+  p.IALE = c.IALE;
+  p.ALFA = 1.0;
+  p.DT = 0.1;
+  Elem2DLocal e = distorted(N, 7u + N + 3u * c.INDAX + 5u * c.IALE);
+  // A traction record (kind 1): a constant load, no tangent.
+  const std::vector<SideRec> sides = {{e.node[1], e.node[4], 2, -1}};
+  Elem el(N);
+  el.build(p, e, sides);
+  const std::vector<double> ske = el.ske;
+  const int NU = 3 * N + 4;
+  double scale = 0;
+  for (double v : ske) scale = std::max(scale, std::fabs(v));
+  Elem plus(N), minus(N);
+  const double h = 1e-5;
+  auto T = [&](int q) { return q > 2 * N + 4; };
+  int compared = 0;
+  for (int q = 1; q <= NU; ++q) {
+    Elem2DLocal ep = e, em = e;
+    ep.UEL[q] += h;
+    em.UEL[q] -= h;
+    plus.build(p, ep, sides);
+    minus.build(p, em, sides);
+    for (int r = 1; r <= NU; ++r) {
+      // With IALE = 1 the heat residual convects with the nodal velocities
+      // while its tangent (K + c*C) takes C of the mesh-relative velocity, so
+      // the temperature-temperature block is not the Jacobian there.
+      if (c.IALE == 1 && T(r) && T(q)) continue;
+      const double fd = -(plus.rhse[r - 1] - minus.rhse[r - 1]) / (2 * h);
+      EXPECT_NEAR(ske[(r - 1) + el.NDES * (q - 1)], fd, 1e-7 * scale + 1e-7)
+          << "row " << r << " column " << q;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, NU * NU / 2);
+  // Rows and columns beyond the element's unknowns stay 0.
+  for (int r = NU + 1; r <= el.NDES; ++r) {
+    EXPECT_EQ(el.rhse[r - 1], 0.0);
+    for (int q = 1; q <= el.NDES; ++q) {
+      EXPECT_EQ(ske[(r - 1) + el.NDES * (q - 1)], 0.0);
+      EXPECT_EQ(ske[(q - 1) + el.NDES * (r - 1)], 0.0);
+    }
+  }
+}
+
+std::vector<FdCase> fd_cases() {
+  std::vector<FdCase> v;
+  for (int N : {4, 9})
+    for (int ax : {0, 1})
+      for (int st : {1, 0})
+        for (double pen : {0.0, 0.5, 1e3})
+          for (int ale : {0, 1}) v.push_back({N, ax, st, pen, ale});
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Elem2DTangent, testing::ValuesIn(fd_cases()), name_of);
+
+TEST(Elem2DTangentAle, HeatBlockDiffersByTheMeshConvection) {
+  // The one place where the tangent is not the Jacobian: with IALE = 1 the
+  // temperature-temperature block differs from it by c * rho * Ni (w.grad Nj),
+  // which vanishes when the mesh is at rest.
+  Flow2DParams p;
+  p.N = 4;
+  p.NG = 2;
+  p.GUSM = 1.0;
+  p.CC = 1.0;
+  p.IALE = 1;
+  Elem2DLocal e = distorted(4, 3u);
+  Elem a(4), b(4);
+  a.build(p, e);
+  for (int q = 1; q <= 8; ++q) e.WEL[q] = 0;
+  b.build(p, e);
+  double diff = 0;
+  for (int i = 13; i <= 16; ++i)
+    for (int j = 13; j <= 16; ++j) diff += std::fabs(a.K(i, j) - b.K(i, j));
+  EXPECT_GT(diff, 1e-3);
+  for (int i = 13; i <= 16; ++i) EXPECT_NEAR(a.rhse[i - 1], b.rhse[i - 1], 1e-14);  // heat residual
+}
+
+}  // namespace

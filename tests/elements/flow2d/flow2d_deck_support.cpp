@@ -1,0 +1,199 @@
+#include "flow2d_deck_support.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace flowfe::testing2d {
+
+namespace {
+
+std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+std::string ifmt(int w, long v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%*ld", w, v);
+  return b;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The values of one nodal table of the listing: the pairs (I5,D13.5) after
+// the last line that holds `title`.
+std::map<int, double> last_table(const std::string& listing, const std::string& title) {
+  std::map<int, double> out;
+  const auto at = listing.rfind(title);
+  if (at == std::string::npos) return out;
+  std::istringstream in(listing.substr(at));
+  std::string line;
+  std::getline(in, line);  // title
+  bool started = false;
+  while (std::getline(in, line)) {
+    if (line.find("NODE") != std::string::npos || line.find("No.") != std::string::npos) continue;
+    if (line.find_first_not_of(' ') == std::string::npos) {
+      if (started) break;
+      continue;
+    }
+    bool any = false;
+    for (std::size_t k = 0; k + 18 <= line.size(); k += 18) {
+      const std::string ns = line.substr(k, 5), vs = line.substr(k + 5, 13);
+      char* end = nullptr;
+      const long n = std::strtol(ns.c_str(), &end, 10);
+      if (end == ns.c_str()) break;
+      std::string val = vs;
+      for (char& c : val)
+        if (c == 'D' || c == 'd') c = 'E';
+      out[static_cast<int>(n)] = std::strtod(val.c_str(), nullptr);
+      any = true;
+    }
+    if (!any) break;
+    started = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+DeckMesh deck_mesh(const DeckSpec& s) {
+  DeckMesh d;
+  d.N = s.N;
+  d.m = s.N == 9 ? 2 : 1;
+  d.gx = d.m * s.nx + 1;
+  d.gy = d.m * s.ny + 1;
+  d.NP = d.gx * d.gy;
+  d.number.assign(d.NP, 0);
+  d.xs.assign(d.NP + 1, 0.0);
+  d.ys.assign(d.NP + 1, 0.0);
+  std::vector<int> rows;
+  if (d.m == 1) {
+    for (int iy = 0; iy < d.gy; ++iy) rows.push_back(iy);
+  } else {
+    for (int iy = 1; iy < d.gy; iy += 2) {
+      rows.push_back(iy);
+      rows.push_back(iy - 1);
+    }
+    rows.push_back(d.gy - 1);
+  }
+  int next = 0;
+  for (int iy : rows)
+    for (int ix = 0; ix < d.gx; ++ix) {
+      const int n = ++next;
+      d.number[ix + d.gx * iy] = n;
+      d.xs[n] = s.x0 + (s.x1 - s.x0) * ix / (d.gx - 1);
+      d.ys[n] = s.y0 + (s.y1 - s.y0) * iy / (d.gy - 1);
+    }
+  return d;
+}
+
+std::string write_deck(const DeckSpec& s) {
+  const DeckMesh d = deck_mesh(s);
+  std::ostringstream o;
+  o << s.title << "\n";
+  o << ifmt(5, 2) << "\n";  // card format
+  // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
+  o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
+    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << "\n";
+  // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
+  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
+    << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, s.IFACT1)
+    << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 0) << "\n";                       // IREST INIUNV
+  o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";        // period
+  // Node cards: vz, temperature and the transport fields are fixed.
+  struct Pres {
+    int n, f;
+    double v;
+  };
+  std::vector<Pres> pres;
+  std::vector<std::string> cards(d.NP + 1);
+  for (int iy = 0; iy < d.gy; ++iy)
+    for (int ix = 0; ix < d.gx; ++ix) {
+      const int n = d.node(ix, iy);
+      const bool corner = ix % d.m == 0 && iy % d.m == 0;
+      bool fu = false, fv = false;
+      double u = 0, v = 0;
+      if (s.bc) s.bc(d.xs[n], d.ys[n], fu, u, fv, v);
+      bool fp = !corner || s.IPENAL == 1;
+      for (auto [px, py] : s.fixp)
+        if (px == ix && py == iy) fp = true;
+      if (fu && u != 0.0) pres.push_back({n, 1, u});
+      if (fv && v != 0.0) pres.push_back({n, 2, v});
+      std::ostringstream c;
+      c << n << " " << (fu ? 1 : 0) << " " << (fv ? 1 : 0) << " 1 " << (fp ? 1 : 0)
+        << " 1 1 1 1 1 1 1 " << fmt("%.12g", d.xs[n]) << " " << fmt("%.12g", d.ys[n]) << " 0.";
+      cards[n] = c.str();
+    }
+  for (int n = 1; n <= d.NP; ++n) o << cards[n] << "\n";
+  // Element group: NETIP NET INDAX IMOTN; materials, nodes per element, PENALT.
+  const int NET = s.nx * s.ny;
+  o << ifmt(5, 2) << ifmt(10, NET) << ifmt(5, s.INDAX) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.N) << fmt("%10.3E", s.PENALT) << "\n";
+  for (int ey = 0; ey < s.ny; ++ey)
+    for (int ex = 0; ex < s.nx; ++ex) {
+      const int e = 1 + ex + ey * s.nx;
+      const int ix = d.m * ex, iy = d.m * ey, m = d.m;
+      o << ifmt(10, e) << ifmt(10, d.node(ix + m, iy + m)) << ifmt(10, d.node(ix, iy + m))
+        << ifmt(10, d.node(ix, iy)) << ifmt(10, d.node(ix + m, iy)) << ifmt(10, 1) << "\n";
+      if (s.N == 9)
+        o << ifmt(5, d.node(ix + 1, iy + 2)) << ifmt(5, d.node(ix, iy + 1))
+          << ifmt(5, d.node(ix + 1, iy)) << ifmt(5, d.node(ix + 2, iy + 1))
+          << ifmt(5, d.node(ix + 1, iy + 1)) << "\n";
+    }
+  // Materials: DENS INDAMI INDLDL; GX GY GZ AMI BETA TETA0 (fluid only: no
+  // conduction cards).
+  o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  o << fmt("%10.2E", s.GX) << fmt("%10.2E", s.GY) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
+    << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
+  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.tractions.size()))
+    << "\n";
+  for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
+  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
+    << fmt("%10.3f", 0.0) << "\n";              // initial values
+  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // NTABFT MAXTFT
+  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1, two points
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
+  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  for (const auto& t : s.tractions) {
+    for (int w : t) o << ifmt(10, w);
+    o << "\n";
+  }
+  o << "STOP\n";
+  return o.str();
+}
+
+RunResult run_deck(const std::string& deck, const std::string& name) {
+  RunResult r;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-2d-XXXXXX").string();
+  r.dir = mkdtemp(tmpl.data());
+  const std::filesystem::path dir(r.dir);
+  std::ofstream(dir / name) << deck;
+  std::ofstream(dir / "answers.txt") << name << "\n\n\n";
+  const std::string cmd = "cd '" + r.dir + "' && '" FLOWFE_BINARY
+                          "' < answers.txt > screen.txt 2>&1";
+  const int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  const std::string base = name.substr(0, name.find('.'));
+  r.listing = slurp(dir / (base + ".lst"));
+  r.screen = slurp(dir / "screen.txt");
+  r.u = last_table(r.listing, "I O N   X 1");
+  r.v = last_table(r.listing, "I O N   X 2");
+  r.p = last_table(r.listing, "N O D A L    P R E S S U R E S");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return r;
+}
+
+}  // namespace flowfe::testing2d

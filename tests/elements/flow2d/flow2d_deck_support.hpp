@@ -1,0 +1,64 @@
+// Input decks of structured quadrilateral meshes for end-to-end runs of the
+// program, the run itself (the binary in a fresh directory, answering the
+// console prompts) and the reading of the nodal tables of its listing.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace flowfe::testing2d {
+
+struct DeckSpec {
+  std::string title = "2-D FLOW TEST";
+  int N = 9;                   // 4 or 9 nodes per element
+  int nx = 2, ny = 2;          // elements in x and y
+  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+  int NSTAC = 1;               // 1 steady
+  int NKORP = 1;               // steps
+  double DT = 1.0;
+  int IPENAL = 0;
+  double PENALT = 0.0;
+  int INDAX = 0;
+  int MAXIT = 20;
+  double EPSTR = 1e-8;
+  int IFACT1 = 0, ISYMSK = 0, ISPARS = 0;
+  double DENS = 1.0, AMI = 1.0, GX = 0.0, GY = 0.0;
+  // Prescribed velocity: returns true and sets (u, v) components that are
+  // fixed; fixu/fixv say which components are prescribed.
+  std::function<void(double x, double y, bool& fixu, double& u, bool& fixv, double& v)> bc;
+  // Fixed pressure (value 0) at these grid points (ix, iy), e.g. one corner
+  // of a closed cavity.
+  std::vector<std::pair<int, int>> fixp;
+  // Traction records: element, two nodes, x and y factors.
+  std::vector<std::array<int, 5>> tractions;
+};
+
+// A structured mesh: the grid (m*nx+1) x (m*ny+1), m = 1 for 4-node and 2 for
+// 9-node elements, numbered so that a node-order numbering of the equations
+// meets every pressure equation after free velocities it couples to: the
+// grid rows are taken in the order 1, 0, 3, 2, ... (9-node elements).
+struct DeckMesh {
+  int N, m, gx, gy, NP;
+  std::vector<int> number;  // node number of grid point ix + gx*iy
+  std::vector<double> xs, ys;  // coordinates by node number (1-based)
+  int node(int ix, int iy) const { return number[ix + gx * iy]; }
+};
+
+DeckMesh deck_mesh(const DeckSpec& s);
+std::string write_deck(const DeckSpec& s);
+
+struct RunResult {
+  int status = -1;
+  std::string dir, listing, screen;
+  // Fields 1, 2, 4 of the last nodal tables of the listing, by node number.
+  std::map<int, double> u, v, p;
+};
+
+// Runs the program on the deck text in a fresh temporary directory: the
+// deck name, then blank answers for the listing and graphics names.
+RunResult run_deck(const std::string& deck, const std::string& name = "test.dat");
+
+}  // namespace flowfe::testing2d

@@ -1,0 +1,241 @@
+#include "elements/flow3d/elem3d_tet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "control/run_stop.hpp"
+#include "elem_fixture_support.hpp"
+#include "solvers/element_files.hpp"
+#include "control/test_dir_support.hpp"
+
+namespace flowfe {
+namespace {
+
+using test::ElemFixture;
+
+// A distorted tetrahedron with 4, 5 or 10 nodes (mid-side nodes straight).
+std::vector<std::array<double, 3>> tet_nodes(int n) {
+  std::vector<std::array<double, 3>> c = {
+      {0.1, 0.0, 0.05}, {1.2, 0.1, 0.0}, {0.2, 0.9, 0.1}, {0.15, 0.2, 1.1}};
+  auto mid = [&](int a, int b) {
+    return std::array<double, 3>{0.5 * (c[a][0] + c[b][0]), 0.5 * (c[a][1] + c[b][1]),
+                                 0.5 * (c[a][2] + c[b][2])};
+  };
+  std::vector<std::array<double, 3>> xyz = c;
+  if (n == 5) xyz.push_back({(c[0][0] + c[1][0] + c[2][0] + c[3][0]) / 4,
+                             (c[0][1] + c[1][1] + c[2][1] + c[3][1]) / 4,
+                             (c[0][2] + c[1][2] + c[2][2] + c[3][2]) / 4});
+  if (n == 10)
+    for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}}) xyz.push_back(mid(a, b));
+  return xyz;
+}
+
+std::vector<int> iota_nodes(int n) {
+  std::vector<int> v(n);
+  for (int k = 0; k < n; ++k) v[k] = k + 1;
+  return v;
+}
+
+struct TetCase {
+  int ndim;
+  int nstac;
+  double penalt;
+};
+
+class TetTangent : public ::testing::TestWithParam<TetCase> {};
+
+// Velocity and pressure rows: SKE is minus the Jacobian of RHSE (ALFA = 1).
+// Temperature rows are left out: the element forms no heat-convection Newton
+// blocks and its temperature residual carries no convection.
+TEST_P(TetTangent, VelocityAndPressureBlocksAreMinusJacobian) {
+  const TetCase tc = GetParam();
+  const int N = tc.ndim;
+  ElemFixture f(tet_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
+  f.nel[N] = 0;  // type word
+  std::fill(f.id.begin(), f.id.end(), 0);
+  int neq = 0;
+  for (int n = 1; n <= N; ++n)
+    for (int fld : {1, 2, 3, 4})
+      if (fld != 4 || n <= 4) f.id[11 * (n - 1) + fld - 1] = ++neq;
+  f.NEQ = neq;
+  f.rhs.assign(neq, 0.0);
+  f.rebind();
+  f.c.GUSM() = 1.3;
+  f.c.AMI() = 0.7;
+  f.c.FB2() = 0.3;
+  f.c.FB3() = -0.2;
+  f.c.PENALT() = tc.penalt;
+  f.c.NSTAC() = tc.nstac;
+  f.c.DT = 0.25;
+  f.c.ALFA = 1.0;
+  f.c.IPASS = 1;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int n = 1; n <= N; ++n)
+    for (int fld = 1; fld <= 5; ++fld) {
+      f.u(2, fld, n) = u(rng);
+      f.u(1, fld, n) = u(rng);
+    }
+  const std::vector<double> r0 = f.assemble(ELEM3DTET);
+  const auto K = f.matrix;
+  double scale = 0;
+  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
+  ASSERT_GT(scale, 0.0);
+  const double h = 1e-6;
+  for (int col = 1; col <= neq; ++col) {
+    const auto [fld, node] = f.unknown(col);
+    const double save = f.u(2, fld, node);
+    f.u(2, fld, node) = save + h;
+    const std::vector<double> rp = f.assemble(ELEM3DTET);
+    f.u(2, fld, node) = save - h;
+    const std::vector<double> rm = f.assemble(ELEM3DTET);
+    f.u(2, fld, node) = save;
+    for (int row = 1; row <= neq; ++row) {
+      const double fd = -(rp[row - 1] - rm[row - 1]) / (2 * h);
+      auto it = K.find({row, col});
+      const double k = it == K.end() ? 0.0 : it->second;
+      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7) << "row " << row << " column " << col;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TetTangent,
+                         ::testing::Values(TetCase{4, 1, 0.0}, TetCase{4, 0, 0.5}, TetCase{4, 1, 1e3},
+                                           TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
+                                           TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5},
+                                           TetCase{10, 1, 1e3}));
+
+// With a constant pressure and the fluid at rest, the face term of a listed
+// face is -p times the integral of the outward normal: summed over the nodes,
+// -p * area * n_out, for every face and whatever the order of the record.
+TEST(TetFaces, ConstantPressureGivesOutwardNormalForce) {
+  const int faces[4][3] = {{1, 3, 4}, {1, 2, 4}, {1, 2, 3}, {2, 3, 4}};
+  for (int N : {5, 10}) {
+    for (int fc = 0; fc < 4; ++fc) {
+      for (bool reversed : {false, true}) {
+        ElemFixture f(tet_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
+        f.nel[N] = 0;
+        f.number({1, 2, 3});
+        const int* fn = faces[fc];
+        if (reversed)
+          f.add_face({1, fn[2], fn[1], fn[0], 0, 0, 0, 0});
+        else
+          f.add_face({1, fn[0], fn[1], fn[2], 0, 0, 0, 0});
+        const double p = 2.5;
+        for (int n = 1; n <= N; ++n) f.u(2, 4, n) = p;
+        f.c.AMI() = 1.0;
+        f.c.IPASS = 1;
+        const std::vector<double> r = f.assemble(ELEM3DTET);
+        // the outward normal of the face from the corner coordinates
+        const auto xyz = tet_nodes(4);
+        int other = 10 - fn[0] - fn[1] - fn[2];
+        double e1[3], e2[3], e4[3];
+        for (int a = 0; a < 3; ++a) {
+          e1[a] = xyz[fn[1] - 1][a] - xyz[fn[0] - 1][a];
+          e2[a] = xyz[fn[2] - 1][a] - xyz[fn[0] - 1][a];
+          e4[a] = xyz[other - 1][a] - xyz[fn[0] - 1][a];
+        }
+        double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double area = 0.5 * len;
+        const double sgn = (n[0] * e4[0] + n[1] * e4[1] + n[2] * e4[2]) > 0 ? -1.0 : 1.0;
+        for (int a = 0; a < 3; ++a) {
+          double sum = 0;
+          for (int node = 1; node <= N; ++node) sum += r[3 * (node - 1) + a];
+          EXPECT_NEAR(sum, -p * area * sgn * n[a] / len, 1e-12)
+              << "N " << N << " face " << fc << " reversed " << reversed << " component " << a;
+        }
+      }
+    }
+  }
+}
+
+std::vector<std::int32_t> read_int_records(const std::string& name) {
+  const std::string raw = read_file(name);
+  std::vector<std::int32_t> v;
+  for (std::size_t p = 0; p + 12 <= raw.size(); p += 12) {
+    std::uint32_t len;
+    std::memcpy(&len, raw.data() + p, 4);
+    EXPECT_EQ(len, 4u);
+    std::int32_t x;
+    std::memcpy(&x, raw.data() + p + 4, 4);
+    v.push_back(x);
+  }
+  return v;
+}
+
+// Two 4-node elements, one field, equations (1,2,3,0) and (2,3,4,5).
+TEST(ElementFiles, StructureAndValuesOfTwoElements) {
+  TempDir dir;
+  Units units;
+  Switches sw;
+  sw.ISPARS = 1;
+  sw.IUELST = 987;
+  sw.IUELVL = 988;
+  std::vector<std::int32_t> nel = {1, 2, 3, 4, 1, 2, 3, 4, 5, 1};
+  std::vector<std::int32_t> id(11 * 5, 0);
+  const int eq[5] = {1, 2, 3, 0, 0};
+  for (int n = 0; n < 4; ++n) id[11 * n] = eq[n];
+  // second element: nodes 2,3,4,5 with equations 2,3,4,5
+  id[11 * 3] = 4;
+  id[11 * 4] = 5;
+  // the first element's fourth node (node 4) must read 0: give element 1 its own node 6
+  nel = {1, 2, 3, 6, 1, 2, 3, 4, 5, 1};
+  id.resize(11 * 6, 0);
+  IMat NEL(nel.data(), 5, 2), ID(id.data(), 11, 6);
+  ELTSTR(units, sw, NEL, ID, 5, 2, 4, 1);
+  std::vector<double> ske(4 * 4);
+  for (int k = 0; k < 16; ++k) ske[k] = k + 1;
+  RMat SKE(ske.data(), 4, 4);
+  ELTVAL(units, sw, SKE, NEL, ID, 4, 1, 4, 1);
+  std::vector<double> rhs = {1, 2, 3, 4, 5};
+  ELTRHS(units, sw, RVec(rhs.data(), 5), 5);
+  units.close_all();
+  EXPECT_EQ(read_int_records("fort.987"),
+            (std::vector<std::int32_t>{5, 2, 7, 25, 1, 4, 8, 1, 2, 3, 2, 3, 4, 5}));
+  // values: n_e = 3 kept positions 1..3, column outer: SKE(1,1), SKE(2,1), SKE(3,1), SKE(1,2) ...
+  const std::string raw = read_file("fort.988");
+  std::uint32_t len;
+  std::memcpy(&len, raw.data(), 4);
+  ASSERT_EQ(len, 9u * 8);
+  double v[9];
+  std::memcpy(v, raw.data() + 4, sizeof v);
+  const double expect[9] = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(v[k], expect[k]);
+  std::memcpy(&len, raw.data() + 4 + 72 + 4, 4);
+  EXPECT_EQ(len, 5u * 8);
+}
+
+TEST(ElementFiles, NothingWrittenOffTheSparsePath) {
+  TempDir dir;
+  Units units;
+  Switches sw;
+  sw.IUELST = 987;
+  std::vector<std::int32_t> nel = {1, 2, 3, 4, 1}, id(44, 1);
+  ELTSTR(units, sw, IMat(nel.data(), 5, 1), IMat(id.data(), 11, 4), 4, 1, 4, 1);
+  units.close_all();
+  EXPECT_FALSE(std::filesystem::exists("fort.987"));
+}
+
+TEST(ExternalSolver, FailingProgramStopsTheRun) {
+  TempDir dir;
+  write_file("params.txt", "a\nb\nc\n");
+  Units units;
+  std::ostringstream screen;
+  std::istringstream keys;
+  units.set_console(&screen, &keys);
+  double v[2];
+  EXPECT_THROW(EXTSOL(units, v, 2, "false"), RunStop);
+  EXPECT_NE(screen.str().find("FAILED WITH STATUS 1"), std::string::npos) << screen.str();
+  // a program that succeeds but leaves no solution file
+  EXPECT_THROW(EXTSOL(units, v, 2, "true"), RunStop);
+  EXPECT_NE(screen.str().find("DOES NOT HOLD 2 VALUES"), std::string::npos) << screen.str();
+}
+
+}  // namespace
+}  // namespace flowfe

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "control/run.hpp"
+#include "control/run_stop.hpp"
+#include "control/switches.hpp"
+#include "control/test_dir_support.hpp"
+#include "control/units.hpp"
+#include "mesh_fixture_support.hpp"
+#include "output/results_unv.hpp"
+#include "output/step_files.hpp"
+
+namespace flowfe {
+namespace {
+
+using test::Fixture;
+
+// A run of nsteps steps of one period whose steps write their results as the
+// driver does (STAGP1 at the print steps); with stop_after it ends by a fatal
+// stop in the step after the given one writes.
+int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after) {
+  Stages s;
+  s.input = [&](Run& run, std::int64_t lint, std::int64_t, std::int64_t& lmax) {
+    Work& w = run.work;
+    const std::int64_t ldt = WALLOC(run.units, lmax, 1, 2, w.ntot(), IIZLAZ);
+    const std::int64_t lnk = WALLOC(run.units, lmax, 1, 1, w.ntot(), IIZLAZ);
+    w.reals(ldt)[0] = 0.5;
+    w.ints(lnk)[0] = nsteps;
+    w.ints(lint)[0] = static_cast<std::int32_t>(ldt);
+    w.ints(lint)[1] = static_cast<std::int32_t>(lnk);
+    w.ints(lint)[35] = 1;
+    run.units.open(IIZLAZ, "run.lst");
+    run.units.open(IGRAF, "run.unv");
+    run.sw.NPRINT = nprint;
+    run.sw.IVTK = ivtk;
+    run.sw.LANG = 1;
+  };
+  s.step = [&](Run& run, int, std::int64_t, double time, int kkorak) {
+    if (stop_after > 0 && kkorak == stop_after + 1) {
+      run.units.write_list(SCREEN, {"FATAL"});
+      stop_run("test");
+    }
+    if (nprint != 0 && kkorak % nprint != 0) return;
+    Stagp1Args a = f.args(kkorak, time);
+    a.mesh.unv_mesh = [](Units& u, int iu) {
+      u.write(iu, "(I6)", {-1});
+      u.write(iu, "(I6)", {15});
+      u.write(iu, "(I6)", {-1});
+    };
+    int iunit = IGRAF;
+    STAGP1(run.units, run.sw, a, iunit);
+    EXPECT_EQ(iunit, nprint != 0 ? ISTEPF : IGRAF);
+    EXPECT_TRUE(run.units.is_open(ISTEPF) == (nprint != 0));
+  };
+  Run run(200000);
+  std::ostringstream screen;
+  std::istringstream keys;
+  run.units.set_console(&screen, &keys);
+  return MAINPR(run, s);
+}
+
+std::vector<std::string> files_here() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(StepFiles, EveryThirdStepHasACompleteFileAlsoAfterAFatalStop) {
+  Fixture f = test::make_mesh(2, 4, {test::quad_shape(4)});
+  for (int stop_after : {0, 9}) {
+    TempDir dir;
+    const int status = run_steps(f, 3, 0, stop_after ? 12 : 9, stop_after);
+    EXPECT_EQ(status, stop_after ? 1 : 0);
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"ZUVE0003.UNV", "ZUVE0006.UNV",
+                                                      "ZUVE0009.UNV", "run.lst", "run.unv"}));
+    for (int k : {3, 6, 9}) {
+      const auto l = test::lines_of(read_file(step_file_name(k, 0)));
+      // the mesh, then 12 datasets of 19 lines except dataset 57 (16 lines)
+      ASSERT_EQ(l.size(), 3u + 11u * 19u + 16u) << k;
+      EXPECT_EQ(l[3], "    -1");
+      EXPECT_EQ(l[9], "LOAD CASE         :" + std::string(9, ' ') + std::to_string(k));
+      EXPECT_EQ(l.back(), "    -1");
+    }
+    EXPECT_EQ(read_file("run.unv"), "");
+  }
+}
+
+TEST(StepFiles, NoPrintIntervalAppendsToTheGraphicsFile) {
+  Fixture f = test::make_mesh(2, 4, {test::quad_shape(4)});
+  TempDir dir;
+  EXPECT_EQ(run_steps(f, 0, 0, 2, 0), 0);
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"run.lst", "run.unv"}));
+  const auto l = test::lines_of(read_file("run.unv"));
+  EXPECT_EQ(l.size(), 2u * (11u * 19u + 16u));
+}
+
+TEST(StepFiles, VtkStepFilesAreWholeFiles) {
+  Fixture f = test::make_mesh(3, 8, {test::hex_shape(8)});
+  TempDir dir;
+  EXPECT_EQ(run_steps(f, 2, 1, 4, 3), 1);
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"ZUVE0002.vtk", "run.lst", "run.unv"}));
+  const auto l = test::lines_of(read_file("ZUVE0002.vtk"));
+  ASSERT_EQ(l.size(), 4u + 9u + 4u + 1u + 4u * 8u + 5u);
+  EXPECT_EQ(l[0], "# vtk DataFile Version 3.0");
+  EXPECT_EQ(l[3], "DATASET UNSTRUCTURED_GRID");
+  EXPECT_EQ(l[4], "POINTS            8 float");
+  EXPECT_EQ(l[13], "CELLS            1           9");
+  EXPECT_EQ(l[14], " 8          4          5          6          7          0          1"
+                   "          2          3");
+  EXPECT_EQ(l[15], "CELL_TYPES            1");
+  EXPECT_EQ(l[16], "12");
+  EXPECT_EQ(l[17], "POINT_DATA           8");
+  EXPECT_EQ(l[18], "VECTORS Velocities float ");
+  EXPECT_EQ(l[19], "   1.010000000000E+02   2.010000000000E+02   3.010000000000E+02");
+  EXPECT_EQ(l[36], "SCALARS Pressures float");
+  EXPECT_EQ(l[37], "LOOKUP_TABLE default");
+  EXPECT_EQ(l[38], "   4.010000000000E+02");
+  EXPECT_EQ(l.back(), "   8.000000000000E-02  -8.000000000000E-02   8.000000000000E-03");
+}
+
+}  // namespace
+}  // namespace flowfe
