@@ -119,7 +119,6 @@ TEST(SkylineSolvers, SymmetricTinyPivotIsRaisedBeforeUse) {
 }
 
 TEST(SkylineSolvers, SymmetricReportsEveryNonPositivePivot) {
-  SKIP_WITHOUT_FORMATTER();
   Console c;
   c.sw.LANG = 1;
   IV maxa = {1, 2, 3, 4};
@@ -149,7 +148,6 @@ TEST(SkylineSolvers, SymmetricReportsEveryNonPositivePivot) {
 // undivided, the pivot is reported on the screen and in the listing, and the
 // run goes on.
 TEST(SkylineSolvers, UnsymmetricZeroPivotIsReported) {
-  SKIP_WITHOUT_FORMATTER();
   TempDir dir;
   Console c;
   c.units.open(IIZLAZ, "run.lst");
@@ -177,7 +175,6 @@ TEST(SkylineSolvers, UnsymmetricZeroPivotIsReported) {
 }
 
 TEST(SkylineSolvers, UnsymmetricTraceWhenDebugging) {
-  SKIP_WITHOUT_FORMATTER();
   Console c;
   c.sw.IDEBUG = 1;
   IV maxa = {1};
