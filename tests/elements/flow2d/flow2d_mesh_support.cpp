@@ -159,6 +159,7 @@ int Mesh2D::solve(int maxit, double tol, std::vector<double>* norms) {
   Units units;
   c.units = &units;
   c.sw = &sw;
+  c.IFACT1v = sw.ISPARS == 1 ? 0 : sw.IFACT1;
   c.ICTRL = IVec(ictrl.data(), 46);
   c.RCTRL = RVec(rctrl.data(), 11);
   c.NDIM() = N;
