@@ -67,19 +67,29 @@ TEST(Elem2DDeck, PlaneCouette) {
 }
 
 TEST(Elem2DDeck, PlanePoiseuilleMixedNineNode) {
+  // u = 4y(1-y), p = 8 mu U (L - x) / h^2: both in the element's spaces, so
+  // exact up to the single-precision Gauss constants.  Checked in the
+  // graphics file's results (velocities with twelve decimals, pressures with
+  // six digits) and in the listing tables.
   DeckSpec s = channel_spec(9, 4, 2, poiseuille);
   s.DENS = 1.0;
   s.AMI = 0.5;
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
+  ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
   for (int ix = 0; ix < d.gx; ++ix)
     for (int iy = 0; iy < d.gy; ++iy) {
       const int n = d.node(ix, iy);
-      near5(r.u.at(n), poiseuille(d.ys[n]), 1.0, "u at node " + std::to_string(n));
-      near5(r.v.at(n), 0.0, 1.0, "v");
-      if (ix % 2 == 0 && iy % 2 == 0)  // p = 8 mu U (L - x) / h^2 at the corners
-        near5(r.p.at(n), 4.0 * (2.0 - d.xs[n]), 8.0, "p at node " + std::to_string(n));
+      const std::string at = " at node " + std::to_string(n);
+      EXPECT_NEAR(r.gu.at(n), poiseuille(d.ys[n]), 1e-6) << "u" << at;
+      EXPECT_NEAR(r.gv.at(n), 0.0, 1e-6) << "v" << at;
+      near5(r.u.at(n), poiseuille(d.ys[n]), 1.0, "listed u" + at);
+      if (ix % 2 == 0 && iy % 2 == 0) {
+        const double p = 4.0 * (2.0 - d.xs[n]);
+        EXPECT_NEAR(r.gp.at(n), p, 1e-6 + 5e-6 * p) << "p" << at;
+        near5(r.p.at(n), p, 8.0, "listed p" + at);
+      }
     }
 }
 
@@ -128,12 +138,17 @@ TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
+  ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
   for (int ix = 0; ix < d.gx; ++ix)
     for (int iy = 0; iy < d.gy; ++iy) {
       const int n = d.node(ix, iy);
-      near5(r.u.at(n), 0.0, 1.0, "vr");
-      near5(r.v.at(n), 1 - d.xs[n] * d.xs[n], 1.0, "vz at node " + std::to_string(n));
-      if (ix % 2 == 0 && iy % 2 == 0) near5(r.p.at(n), 4.0 * (2.0 - d.ys[n]), 8.0, "p");
+      const std::string at = " at node " + std::to_string(n);
+      EXPECT_NEAR(r.gu.at(n), 0.0, 1e-6) << "vr" << at;
+      EXPECT_NEAR(r.gv.at(n), 1 - d.xs[n] * d.xs[n], 1e-6) << "vz" << at;
+      if (ix % 2 == 0 && iy % 2 == 0) {
+        const double p = 4.0 * (2.0 - d.ys[n]);
+        EXPECT_NEAR(r.gp.at(n), p, 1e-6 + 5e-6 * p) << "p" << at;
+      }
     }
 }
 
@@ -179,9 +194,10 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
     if (c.ispars == 1) {
       EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
     }
-    for (const auto& [n, val] : ref.u) near5(r.u.at(n), val, 1.0, "u");
-    for (const auto& [n, val] : ref.v) near5(r.v.at(n), val, 1.0, "v");
-    for (const auto& [n, val] : ref.p) near5(r.p.at(n), val, 16.0, "p");
+    ASSERT_EQ(r.gu.size(), ref.gu.size());
+    for (const auto& [n, val] : ref.gu) EXPECT_NEAR(r.gu.at(n), val, 1e-6) << "u " << n;
+    for (const auto& [n, val] : ref.gv) EXPECT_NEAR(r.gv.at(n), val, 1e-6) << "v " << n;
+    for (const auto& [n, val] : ref.gp) EXPECT_NEAR(r.gp.at(n), val, 1e-5 * (1 + std::fabs(val)));
   }
 }
 

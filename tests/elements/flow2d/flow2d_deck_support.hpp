@@ -55,6 +55,9 @@ struct RunResult {
   std::string dir, listing, screen;
   // Fields 1, 2, 4 of the last nodal tables of the listing, by node number.
   std::map<int, double> u, v, p;
+  // The same from the last results of the graphics file: velocities with
+  // twelve decimals (E20.12), pressures with six digits (E13.5).
+  std::map<int, double> gu, gv, gp;
 };
 
 // Runs the program on the deck text in a fresh temporary directory: the
