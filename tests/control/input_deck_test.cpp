@@ -271,6 +271,28 @@ TEST(InputDeck, SolidValidationMessages) {
   }
 }
 
+// A solid traction record must name a face its element can load; one that
+// does not is reported and left out (its words stay 0), and the run goes on.
+TEST(InputDeck, TractionRecordsThatNameNoFaceAreSkipped) {
+  struct Case {
+    const char* deck;
+    int line;
+    const char* text;
+    bool skipped;
+  };
+  const Case cases[] = {
+      {"hex8.dat", 32, "         1         1         2         3         5         2         0         0", true},
+      {"hex8.dat", 32, "         1         4         3         2         1         2         0         0", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    flowfe::Run run(kNtot);
+    DeckRun r = run_deck(run, with_line(data_file(c.deck), c.line, c.text));
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(has(r.screen, "ARE NOT A LOADABLE FACE OF ELEMENT"), c.skipped) << c.text << r.screen;
+  }
+}
+
 TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
   TempDir dir;
   flowfe::Run run(kNtot);
