@@ -34,8 +34,8 @@ void near5(double got, double want, double scale, const std::string& what) {
   EXPECT_NEAR(got, want, 2e-5 * scale) << what;
 }
 
-DeckSpec channel_spec(int N, int nx, int ny, double (*profile)(double)) {
-  DeckSpec s;
+DeckInput channel_deck(int N, int nx, int ny, double (*profile)(double)) {
+  DeckInput s;
   s.N = N;
   s.nx = nx;
   s.ny = ny;
@@ -55,7 +55,7 @@ double poiseuille(double y) { return 4 * y * (1 - y); }
 double plug(double y) { return y > 0.0 && y < 1.0 ? 1.0 : 0.0; }
 
 TEST(Elem2DDeck, PlaneCouette) {
-  const DeckSpec s = channel_spec(9, 3, 2, couette);
+  const DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
@@ -71,7 +71,7 @@ TEST(Elem2DDeck, PlanePoiseuilleMixedNineNode) {
   // exact up to the single-precision Gauss constants.  Checked in the
   // graphics file's results (velocities with twelve decimals, pressures with
   // six digits) and in the listing tables.
-  DeckSpec s = channel_spec(9, 4, 2, poiseuille);
+  DeckInput s = channel_deck(9, 4, 2, poiseuille);
   s.DENS = 1.0;
   s.AMI = 0.5;
   const DeckMesh d = deck_mesh(s);
@@ -98,7 +98,7 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
   // average of the element pressures at the nodes) is linear inside.
   double last = 1e30;
   for (int nx : {4, 8}) {
-    DeckSpec s = channel_spec(4, nx, nx / 2, poiseuille);
+    DeckInput s = channel_deck(4, nx, nx / 2, poiseuille);
     s.IPENAL = 1;
     s.PENALT = 1.0e6;
     const DeckMesh d = deck_mesh(s);
@@ -118,7 +118,7 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
 
 TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
   // x the radius 0..1, y the axis 0..2: vy = 1 - r^2, p = 4 mu (L - z).
-  DeckSpec s;
+  DeckInput s;
   s.N = 9;
   s.nx = 2;
   s.ny = 4;
@@ -153,7 +153,7 @@ TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
 }
 
 TEST(Elem2DDeck, HydrostaticPressure) {
-  DeckSpec s;
+  DeckInput s;
   s.N = 9;
   s.DENS = 2.0;
   s.GY = -9.81;
@@ -175,7 +175,7 @@ TEST(Elem2DDeck, HydrostaticPressure) {
 TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
   // A developing flow behind a plug inlet (not in the element's spaces), with
   // some convection, mild enough for the symmetric part of the tangent.
-  DeckSpec base = channel_spec(9, 4, 2, plug);
+  DeckInput base = channel_deck(9, 4, 2, plug);
   base.DENS = 1.0;
   base.AMI = 0.2;
   const RunResult ref = run_deck(write_deck(base));
@@ -184,7 +184,7 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
     int isymsk, ifact1, ispars;
   };
   for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
-    DeckSpec s = base;
+    DeckInput s = base;
     s.ISYMSK = c.isymsk;
     s.IFACT1 = c.ifact1;
     s.ISPARS = c.ispars;
@@ -202,7 +202,7 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
 }
 
 TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
-  DeckSpec s = channel_spec(9, 3, 2, couette);
+  DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
   // Element 1's corners are grid points (2,2), (0,2), (0,0), (2,0): the
   // diagonal (2,2)-(0,0) is no side.
@@ -214,7 +214,7 @@ TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
 }
 
 TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
-  DeckSpec s = channel_spec(9, 1, 1, couette);
+  DeckInput s = channel_deck(9, 1, 1, couette);
   s.INDAX = 2;
   const RunResult r = run_deck(write_deck(s));
   if (r.screen.find("formatter not built") != std::string::npos) GTEST_SKIP();
@@ -223,7 +223,7 @@ TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
 }
 
 TEST(Elem2DDeck, NodesPerElementOtherThanFourOrNineAreRefused) {
-  DeckSpec s = channel_spec(4, 1, 1, couette);
+  DeckInput s = channel_deck(4, 1, 1, couette);
   std::string deck = write_deck(s);
   const auto at = deck.find("    1    1    4");  // second element-group card
   ASSERT_NE(at, std::string::npos);
@@ -262,7 +262,7 @@ double along(const std::vector<double>& pos, const std::vector<double>& val, dou
 }
 
 TEST(Elem2DDeck, LidDrivenCavityRe100) {
-  DeckSpec s;
+  DeckInput s;
   s.title = "LID-DRIVEN CAVITY RE=100";
   s.N = 9;
   s.nx = s.ny = 10;

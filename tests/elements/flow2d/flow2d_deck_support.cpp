@@ -88,7 +88,7 @@ void last_dataset(const std::string& unv, const std::string& title, std::map<int
 
 }  // namespace
 
-DeckMesh deck_mesh(const DeckSpec& s) {
+DeckMesh deck_mesh(const DeckInput& s) {
   DeckMesh d;
   d.N = s.N;
   d.m = s.N == 9 ? 2 : 1;
@@ -119,7 +119,7 @@ DeckMesh deck_mesh(const DeckSpec& s) {
   return d;
 }
 
-std::string write_deck(const DeckSpec& s) {
+std::string write_deck(const DeckInput& s) {
   const DeckMesh d = deck_mesh(s);
   std::ostringstream o;
   o << s.title << "\n";

@@ -11,7 +11,7 @@
 
 namespace flowfe::testing2d {
 
-struct DeckSpec {
+struct DeckInput {
   std::string title = "2-D FLOW TEST";
   int N = 9;                   // 4 or 9 nodes per element
   int nx = 2, ny = 2;          // elements in x and y
@@ -47,8 +47,8 @@ struct DeckMesh {
   int node(int ix, int iy) const { return number[ix + gx * iy]; }
 };
 
-DeckMesh deck_mesh(const DeckSpec& s);
-std::string write_deck(const DeckSpec& s);
+DeckMesh deck_mesh(const DeckInput& s);
+std::string write_deck(const DeckInput& s);
 
 struct RunResult {
   int status = -1;
