@@ -90,9 +90,15 @@ TEST(Iterations, LinearProblemConvergesInTheSecondIteration) {
   Record rec;
   Routines r = drv::dense_routines(rec);
   r.ELEM2D = drv::linear_element(rec);
+  int sizings = 0;
+  r.MAXATE = [&sizings](ElemCtx& c) {
+    ++sizings;
+    c.NWK = static_cast<std::int64_t>(c.NEQ) * c.NEQ;
+  };
   Problem p;
   p.nx = 2;  // 6 nodes, 18 velocity equations in pass 1, none in pass 2
   EXPECT_EQ(MAINPR(run, drv::stages_for(p, r)), 0);
+  EXPECT_EQ(sizings, 2);  // once per pass, not per iteration
 
   EXPECT_EQ(rec.events,
             (std::vector<std::string>{"ELEM i=0 p=1", "SOLVE k=1 i=0", "SOLVE k=2 i=0",
