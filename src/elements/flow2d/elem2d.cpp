@@ -1,4 +1,5 @@
 #include "elements/flow2d/elem2d.hpp"
+#include "solvers/element_assembly.hpp"
 
 #include <cmath>
 
@@ -381,25 +382,7 @@ Flow2DParams params_from(const ElemCtx& ctx) {
 void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int32_t* LM,
                       int NDES) {
   static std::array<double, MAXPACK> SP;
-  const bool sym = ctx.ISYMSK() == 1;
-  if (sym) {
-    for (int r = 1; r <= NDES; ++r)
-      for (int c = r; c <= NDES; ++c) SKE(r, c) = (SKE(r, c) + SKE(c, r)) / 2;
-    UTPACK(SKE.data(), SP.data(), NDES);
-  }
-  if (ctx.ISPARS() == 1) {
-    // The sparse path: the matrix of every iteration into the Sparse
-    // Assembler, the vector into RHSVEC.
-    if (ctx.sparse.SA_ADDELM) ctx.sparse.SA_ADDELM(NDES, LM, SKE.data());
-    ADDRHS(ctx.RHSVEC.data(), RHSE, LM, NDES);
-  } else if (ctx.IFACT1() == 1 && ctx.ITER > 0) {
-    ADDRHS(ctx.RHSVEC.data(), RHSE, LM, NDES);
-  } else if (sym) {
-    ADDSYM(ctx.ASKYU.data(), ctx.MAXA.data(), ctx.RHSVEC.data(), SP.data(), RHSE, LM, NDES, 1);
-  } else {
-    ADDSTF(ctx.ASKYU.data(), ctx.RHSVEC.data(), ctx.ASKYL.data(), SKE.data(), RHSE,
-           ctx.MAXA.data(), LM, NDES, 1, *ctx.units, *ctx.sw);
-  }
+  assemble_element_matrix(ctx, NDES, LM, SKE, RHSE, SP.data(), Symmetrize::UpperTriangle);
 }
 
 }  // namespace flowfe::flow2d
