@@ -8,8 +8,8 @@ namespace flowfe {
 
 Stages default_stages() {
   Stages s;
-  // A deck that selects an option whose routines are not in this build stops
-  // once its switches are read.
+  // A deck that selects an option whose routines are not in this build is
+  // refused as soon as the input stage has set the switches.
   s.input = [](Run& run, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
     INPUT(run, lint, lreal, lmax);
     check_supported_options(run);

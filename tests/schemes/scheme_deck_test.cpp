@@ -10,14 +10,14 @@
 namespace flowfe {
 namespace {
 
-using testing2d::DeckSpec;
+using testing2d::DeckInput;
 using testing2d::RunResult;
 
 // A channel 0 <= x <= 2, 0 <= y <= 1 of 4-node elements: the parabolic
 // profile u = 4y(1-y) at the inlet, no slip on the walls, v = 0 at the
 // outlet.  The steady flow is the plane Poiseuille flow.
-DeckSpec channel(int metod, int steps, double dt, bool outlet_v_fixed) {
-  DeckSpec s;
+DeckInput channel(int metod, int steps, double dt, bool outlet_v_fixed) {
+  DeckInput s;
   s.title = "CHANNEL FLOW";
   s.N = 4;
   s.nx = 8;
@@ -43,7 +43,7 @@ DeckSpec channel(int metod, int steps, double dt, bool outlet_v_fixed) {
 
 double poiseuille(double y) { return 4 * y * (1 - y); }
 
-void expect_poiseuille(const DeckSpec& s, const RunResult& r, double tol) {
+void expect_poiseuille(const DeckInput& s, const RunResult& r, double tol) {
   const testing2d::DeckMesh m = testing2d::deck_mesh(s);
   ASSERT_EQ(static_cast<int>(r.u.size()), m.NP) << r.screen;
   double worst = 0.0;
@@ -62,7 +62,7 @@ TEST(SchemeDeck, FractionalStepChannelApproachesPoiseuille) {
   double loss[2] = {0, 0};
   for (int h = 0; h < 2; ++h) {
     const double dt = h == 0 ? 0.004 : 0.002;
-    DeckSpec s = channel(2, static_cast<int>(1.6 / dt), dt, true);
+    DeckInput s = channel(2, static_cast<int>(1.6 / dt), dt, true);
     for (int iy = 0; iy <= s.ny; ++iy) s.fixp.push_back({s.nx, iy});  // p = 0 at the outlet
     const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
     ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
@@ -86,7 +86,7 @@ TEST(SchemeDeck, FractionalStepChannelApproachesPoiseuille) {
 }
 
 TEST(SchemeDeck, SegregatedChannelApproachesPoiseuille) {
-  DeckSpec s = channel(4, 100, 0.05, false);
+  DeckInput s = channel(4, 100, 0.05, false);
   const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
   ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
   expect_poiseuille(s, r, 0.03);
@@ -99,7 +99,7 @@ TEST(SchemeDeck, SegregatedChannelApproachesPoiseuille) {
 // with a penalty (one pressure per element at its centre) gives directly.
 TEST(SchemeDeck, SegregatedCavityReachesTheSteadyPenaltySolution) {
   auto cavity = [](int metod) {
-    DeckSpec s;
+    DeckInput s;
     s.title = "LID-DRIVEN CAVITY";
     s.N = 4;
     s.nx = s.ny = 4;
@@ -222,7 +222,7 @@ TEST(SchemeDeck, FractionalStepHexahedralChannel) {
 // stops at input with a line naming the method and the element size.
 TEST(SchemeDeck, NineNodeElementsAreRefused) {
   for (int metod : {2, 4}) {
-    DeckSpec s = channel(metod, 1, 0.01, true);
+    DeckInput s = channel(metod, 1, 0.01, true);
     s.N = 9;
     s.nx = 2;
     s.ny = 1;
