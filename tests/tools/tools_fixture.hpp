@@ -2,6 +2,7 @@
 // nodes of their own per hexahedron or shared between neighbours.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <sstream>
@@ -61,6 +62,35 @@ int stop_status(F&& f) {
     return s.status;
   }
   return -1;
+}
+
+}  // namespace flowfe::test
+
+namespace flowfe::test {
+
+// A block of nx x ny x nz unit cubes (or, with nz = 0, nx x ny unit squares of
+// four nodes) with shared nodes: node of grid point (i,j,k) is
+// 1 + i + (nx+1)(j + (ny+1)k); elements with i fastest, type word 1.
+inline HexMesh grid_mesh(int nx, int ny, int nz) {
+  HexMesh m;
+  m.NDIM = nz > 0 ? 8 : 4;
+  const int kz = nz > 0 ? nz : 0;
+  for (int k = 0; k <= kz; ++k)
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i) m.add_node(i, j, k);
+  auto node = [&](int i, int j, int k) { return 1 + i + (nx + 1) * (j + (ny + 1) * k); };
+  for (int k = 0; k < std::max(nz, 1); ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        m.nel.insert(m.nel.end(), {node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
+                                   node(i, j + 1, k)});
+        if (nz > 0)
+          m.nel.insert(m.nel.end(), {node(i, j, k + 1), node(i + 1, j, k + 1),
+                                     node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
+        m.nel.push_back(1);
+        ++m.NET;
+      }
+  return m;
 }
 
 }  // namespace flowfe::test
