@@ -87,9 +87,9 @@ TEST(Mrgh8, SecondRunReplacesTheFileAndEmptyGroupsKeepTheirComments) {
   m.add_node(-12.0, 123.0, 0.25);
   std::vector<std::int32_t> inew(1);
   int NP = 1;
-  double no_value = 0.0;
+  std::vector<double> no_value(1);
   MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 1), IMat(nullptr, 3, 0),
-        RVec(&no_value, 0), 0);
+        RVec(no_value.data(), 0), 0);
   EXPECT_EQ(NP, 1);
   EXPECT_EQ(file_lines("MERGE.DAT"),
             (std::vector<std::string>{
