@@ -178,5 +178,46 @@ TEST(Refine, PressureRangesAndCodesOfTheFirstAndLast116Nodes) {
   EXPECT_EQ(at + 236, lines.end());
 }
 
+
+struct FirstCard {
+  Refinement kind;
+  void (*run)(Units&, RefineArgs&);
+  int nodes;  // node cards of one cube (nothing merges)
+  std::string first, last;
+};
+
+class OneCube : public ::testing::TestWithParam<FirstCard> {};
+
+// On one cube the generated node at position p has the number p, so the cards
+// show the node lists of the tables directly.
+TEST_P(OneCube, ElementCardsFollowTheNodeListTables) {
+  TempDir dir;
+  Units units;
+  HexMesh m = separate_cubes(1);
+  const FirstCard& c = GetParam();
+  Converter conv(m, c.kind);
+  EXPECT_EQ(stop_status([&] { c.run(units, conv.a); }), 0);
+  const auto lines = file_lines("MERGE.DAT");
+  EXPECT_EQ(node_cards(lines).size(), static_cast<std::size_t>(c.nodes));
+  auto at = std::find(lines.begin(), lines.end(), " c tethra elements");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), c.first);
+  at = std::find(lines.begin(), lines.end(), " C numzad pressure");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at - 1), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, OneCube,
+    ::testing::Values(
+        FirstCard{Refinement::Tet10Five, CNV5T10, 26,
+                  "    1    1    3    8    4   21   26   24   12   11   20",
+                  "    5    3    6    8    7   22   23   26   19   14   15"},
+        FirstCard{Refinement::Tet10Six, CNV6T10, 27,
+                  "    1    1    4    2    5   12   21    9   17   24   25",
+                  "    6    3    5    4    7   27   24   11   19   23   26"},
+        FirstCard{Refinement::Tet5Five, CNV5T5, 13, "    1    1    3    8    4    9",
+                  "    5    3    6    8    7   13"}));
+
 }  // namespace
 }  // namespace flowfe::test
