@@ -7,6 +7,7 @@
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
 #include "control/load_cards.hpp"
+#include "motion/motion_routines.hpp"
 #include "output/gmsh_views.hpp"
 #include "output/mesh_records.hpp"
 #include "output/nodal_tables.hpp"
@@ -29,6 +30,12 @@ Routines make_program_routines() {
   r.ELEM2D = ELEM2D;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
+  // Boundary and mesh motion, flow-direction switching, wall growth, mesh solve.
+  r.MOVBND = motion::MOVBND;
+  r.PULS3D = motion::PULS3D;
+  r.FLWDIR = motion::FLWDIR;
+  r.WALGRW = motion::WALGRW;
+  r.MOVMSH = motion::MOVMSH;
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
