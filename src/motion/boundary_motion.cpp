@@ -14,6 +14,11 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr int ICONST = 47;  // unit of "CONST.TXT"
 
+// Whether velocity k of node n is prescribed.
+bool fixed(const MotionArgs& a, int k, int n) {
+  return a.ICODE.data() != nullptr ? a.ICODE(k, n) != 0 : a.ID(k, n) == 0;
+}
+
 // Motion data that would make a law divide by zero or run past the node or
 // value arrays: the message on the screen and the listing, then the stop.
 [[noreturn]] void refuse(Units& units, int iizlaz, const std::string& text) {
@@ -127,7 +132,7 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
 void mode11(MotionArgs& a) {
   int e = 0;
   for (int n = 1; n <= a.NPT; ++n)
-    if (a.ID(1, n) == 0 && a.ID(2, n) == 0) {
+    if (fixed(a, 1, n) && fixed(a, 2, n)) {
       e = n;
       break;
     }
@@ -237,7 +242,7 @@ void mode5(Units& units, const MotionItems& m, MotionArgs& a) {
     a.CCORD(2, k) = y0 * (1.0 + c * s);
     a.WMESH(1, k) = (a.CCORD(1, k) - ox) / a.DT;
     a.WMESH(2, k) = (a.CCORD(2, k) - oy) / a.DT;
-    if (a.ID(1, k) == 0 && a.ID(2, k) == 0) {
+    if (fixed(a, 1, k) && fixed(a, 2, k)) {
       a.GNODE(2, 1, k) = vr;
       a.GNODE(2, 2, k) = y0 * w * c * co;
     }
@@ -274,7 +279,7 @@ void PULS3D(Units& units, const Motion& motion, MotionArgs& a) {
     a.CCORD(1, k) = g * x0;
     a.CCORD(2, k) = g * y0;
     a.CCORD(3, k) = g * (z0 + 0.0215) - 0.0215;
-    if (a.ID(1, k) == 0 && a.ID(2, k) == 0 && a.ID(3, k) == 0) {
+    if (fixed(a, 1, k) && fixed(a, 2, k) && fixed(a, 3, k)) {
       a.GNODE(2, 1, k) = x0 * w;
       a.GNODE(2, 2, k) = y0 * w;
       a.GNODE(2, 3, k) = (z0 + 0.0215) * w;

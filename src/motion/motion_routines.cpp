@@ -19,6 +19,7 @@ MotionArgs motion_args(ElemCtx& c) {
   a.CORD = c.CORD;
   a.CCORD = c.CCORD;
   a.ID = c.ID;
+  a.ICODE = c.ICODE;
   a.VVREME = &c.VVREME();
   a.NPT = c.NPT();
   a.WMESH = c.WMESH;

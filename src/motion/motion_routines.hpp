@@ -8,7 +8,8 @@
 namespace flowfe::motion {
 
 // MOVBND / PULS3D with GNODE, CORD, CCORD, ID, VVREME(), NPT(), WMESH, DT,
-// NSTAC(), ZADVR, AMI()/GUSM(), KKORAK().
+// NSTAC(), ZADVR, AMI()/GUSM(), KKORAK(); the prescribed velocities are those
+// of the constraint codes ICODE in both passes.
 void MOVBND(ElemCtx& c);
 void PULS3D(ElemCtx& c);
 

@@ -370,6 +370,25 @@ TEST(Puls3d, DomainPulsatesAboutItsCentre) {
   }
 }
 
+// The second pass numbers no velocity equation; with the constraint codes
+// given, only the nodes whose codes prescribe the velocities receive them.
+TEST(Puls3d, SecondPassKeepsTheSolvedVelocities) {
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  f.m.TPER = 2.0;
+  f.m.AMPL = 0.7;
+  f.t = 0.35;
+  std::vector<std::int32_t> icode(11 * 6, 0);
+  IMat ICODE(icode.data(), 11, 6);
+  for (int k = 1; k <= 3; ++k) ICODE(k, 4) = 1;
+  f.args.ICODE = ICODE;
+  for (int n = 1; n <= 6; ++n) f.a.GNODE()(2, 1, n) = 7.0;  // solved in pass 1
+  PULS3D(f.q.units, f.m, f.args);
+  for (int n = 1; n <= 6; ++n)
+    if (n != 4) EXPECT_EQ(f.a.GNODE()(2, 1, n), 7.0) << n;
+  EXPECT_NE(f.a.GNODE()(2, 1, 4), 7.0);
+}
+
 TEST(Puls3d, NoModeNoMotion) {
   TwoQuads f;
   const auto before = f.a.ccord;
