@@ -75,8 +75,12 @@ void FLWDIR(Units& units, const Switches& sw, FlwdirArgs& a) {
   a.NEQ = neq;
 
   for (int q = 1; q <= neq; ++q) a.MHT(q) = 0;
-  MAXATE(first_of(a.MAXA), first_of(a.MHT), a.ID.data(), a.NEL.data(), a.NET, a.NDIM, neq, a.NWK,
-         11, a.NDIM + 1, units, sw);
+  for (int n = 1; n <= a.NPT; ++n) {
+    a.IDV2(2 * n - 1) = a.ID(1, n);
+    a.IDV2(2 * n) = a.ID(2, n);
+  }
+  MAXATE(first_of(a.MAXA), first_of(a.MHT), first_of(a.IDV2), a.NEL.data(), a.NET, a.NDIM, neq,
+         a.NWK, 2, a.NDIM + 1, units, sw);
 }
 
 }  // namespace flowfe

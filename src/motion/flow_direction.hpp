@@ -22,11 +22,14 @@ struct FlwdirArgs {
   std::int64_t NWK = 0;   // out: stored entries of the profile layout
   IVec MHT;               // out: column heights, NEQ entries
   IVec MAXA;              // out: diagonal addresses, NEQ+1 entries
+  IVec IDV2;              // scratch of 2*NPT integers: fields 1 and 2 for the sizing
 };
 
 // The switching, the renumbering of fields 1 and 2 node by node and the
-// profile sizing (MAXATE, 11 codes per node).  MHT and MAXA must hold NEQ and
-// NEQ+1 entries of the new numbering (at most 2*NPT).
+// profile sizing (MAXATE) of that numbering.  The sizing sees fields 1 and 2
+// only (copied to IDV2): the other fields of ID hold the equations of the
+// second pass, which are not equations of the new numbering.  MHT and MAXA
+// must hold NEQ and NEQ+1 entries of the new numbering (at most 2*NPT).
 void FLWDIR(Units& units, const Switches& sw, FlwdirArgs& a);
 
 }  // namespace flowfe

@@ -63,6 +63,7 @@ void FLWDIR(ElemCtx& c) {
   a.NDIM = c.NDIM();
   a.MAXA = int_array(c, c.MAXA, 2LL * np + 1);
   a.MHT = int_array(c, c.MHT, 2LL * np + 1);
+  a.IDV2 = int_array(c, IVec(), 2LL * np);
   flowfe::FLWDIR(*c.units, *c.sw, a);
   c.NEQ = a.NEQ;
   c.NWK = a.NWK;

@@ -54,6 +54,7 @@ struct RowMesh {
     f.NDIM = 4;
     f.MAXA = IVec(maxa.data(), static_cast<std::int64_t>(maxa.size()));
     f.MHT = IVec(mht.data(), static_cast<std::int64_t>(mht.size()));
+    f.IDV2 = IVec(idv2.data(), 24);
     FLWDIR(q.units, sw, f);
     return f;
   }
@@ -77,7 +78,7 @@ struct RowMesh {
     EXPECT_EQ(next, neq);
   }
   NodalArrays a;
-  std::vector<std::int32_t> maxa, mht;
+  std::vector<std::int32_t> maxa, mht, idv2 = std::vector<std::int32_t>(24);
   Switches sw;
   QuietUnits q;
 };
