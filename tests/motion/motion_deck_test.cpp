@@ -107,5 +107,44 @@ TEST(MotionDeck, ExpandingWallOverThreeSteps) {
     EXPECT_NEAR(r.u.at(d.node(d.gx - 1, iy)), nu * REWALL / xw, 1e-5) << "row " << iy;
 }
 
+// IBOUND = 1 on a channel of fluid elements: every step runs a preliminary run
+// that ends with the flow-direction switching, then the real run; no element
+// is a wall element, so a steady answer is that of the plain run.
+TEST(MotionDeck, PreliminaryRunsEndWithTheFlowDirectionSwitch) {
+  DeckInput in;
+  in.N = 9;
+  in.nx = 2;
+  in.ny = 2;
+  in.x1 = 2.0;
+  in.DENS = 10.0;
+  in.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (y == 0.0 || y == 1.0 || x == 0.0) {
+      fu = fv = true;
+      u = x == 0.0 ? 4 * y * (1 - y) : 0.0;
+      v = 0.0;
+    }
+  };
+  const std::string plain = write_deck(in);
+  std::string switched = plain;
+  // The control card is the third line; IBOUND is its tenth field (I5 after I10).
+  std::size_t at = 0;
+  for (int k = 0; k < 2; ++k) at = switched.find('\n', at) + 1;
+  ASSERT_EQ(switched.substr(at + 50, 5), "    0");
+  switched.replace(at + 50, 5, "    1");
+  const RunResult r0 = run_deck(plain);
+  const RunResult r1 = run_deck(switched);
+  ASSERT_EQ(r0.status, 0) << r0.screen.substr(0, 2000);
+  ASSERT_EQ(r1.status, 0) << r1.screen.substr(0, 2000);
+  ASSERT_FALSE(r0.u.empty());
+  auto count = [](const std::string& t, const std::string& w) {
+    int k = 0;
+    for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++k;
+    return k;
+  };
+  EXPECT_GT(count(r1.screen, "ITER="), count(r0.screen, "ITER="));  // the preliminary run
+  for (const auto& [n, val] : r0.u) EXPECT_NEAR(r1.u.at(n), val, 2e-5) << n;
+  for (const auto& [n, val] : r0.v) EXPECT_NEAR(r1.v.at(n), val, 2e-5) << n;
+}
+
 }  // namespace
 }  // namespace flowfe
