@@ -385,7 +385,9 @@ TEST(Puls3d, SecondPassKeepsTheSolvedVelocities) {
   for (int n = 1; n <= 6; ++n) f.a.GNODE()(2, 1, n) = 7.0;  // solved in pass 1
   PULS3D(f.q.units, f.m, f.args);
   for (int n = 1; n <= 6; ++n)
-    if (n != 4) EXPECT_EQ(f.a.GNODE()(2, 1, n), 7.0) << n;
+    if (n != 4) {
+      EXPECT_EQ(f.a.GNODE()(2, 1, n), 7.0) << n;
+    }
   EXPECT_NE(f.a.GNODE()(2, 1, 4), 7.0);
 }
 

@@ -121,7 +121,9 @@ TEST(Flwdir, WallOnlyMeshTakesTheDirectionOfItsLastRow) {
   for (int n = 1; n <= 12; ++n) {
     const int ix = (n - 1) % 4;
     const bool ylost = ix <= 2;  // every node at ix 0..2 is position 1 or 4 of an element
-    if (n != 1) EXPECT_EQ(ID(1, n), ++next) << n;
+    if (n != 1) {
+      EXPECT_EQ(ID(1, n), ++next) << n;
+    }
     if (n == 1 || ylost)
       EXPECT_EQ(ID(2, n), 0) << n;
     else

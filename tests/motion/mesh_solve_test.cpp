@@ -145,7 +145,9 @@ TEST(Movmsh, RepeatedSolveGivesTheSamePositions) {
   for (std::size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(b.m.a.ccord[k], first[k], 1e-14);
   // The free interior moved towards the pulled end.
   for (int n = 1; n <= b.m.a.np; ++n)
-    if (b.x(n) == 2.0) EXPECT_GT(C(1, n), X(1, n) + 0.05);
+    if (b.x(n) == 2.0) {
+      EXPECT_GT(C(1, n), X(1, n) + 0.05);
+    }
 }
 
 TEST(Movmsh, WithoutADrivenNodeTheMeshReturnsToItsReference) {

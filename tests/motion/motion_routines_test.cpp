@@ -71,11 +71,11 @@ TEST(MotionRoutines, WallGrowthThenMeshSolve) {
   motion::MOVMSH(c);
   for (int n = 1; n <= np; ++n) {
     const double z = X(3, n);
-    for (int k = 1; k <= 3; ++k) {
-      if (z >= 2.0)  // the interface is kept, the wall is held
-        EXPECT_NEAR(C(k, n), grown[3 * (n - 1) + k - 1], 1e-12) << n;
+    if (z >= 2.0) {  // the interface is kept, the wall is held
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(C(k, n), grown[3 * (n - 1) + k - 1], 1e-12) << n;
+    } else {
+      EXPECT_LT(C(3, n), X(3, n) - 0.05) << "node " << n << " follows the interface";
     }
-    if (z < 2.0) EXPECT_LT(C(3, n), X(3, n) - 0.05) << "node " << n << " follows the interface";
   }
   EXPECT_GT(c.LMAX, 1);
   EXPECT_NE(q.out.str().find("neq="), std::string::npos);
