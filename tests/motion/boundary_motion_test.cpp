@@ -35,6 +35,7 @@ struct TwoQuads {
     args.NSTAC = &nstac;
     args.ANU = 0.01;
     args.KKORAK = 1;
+    args.IIZLAZ = SCREEN;  // messages into the string console, no listing file
     for (double& w : a.wmesh) w = -99.0;  // marks values no mode wrote
   }
   void movbnd() { MOVBND(q.units, m, args); }
