@@ -3,6 +3,7 @@
 #include "control/run.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
@@ -29,6 +30,7 @@ Routines make_program_routines() {
   r.ELEM2D = ELEM2D;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
+  r.ELEM3DM1 = ELEM3DM1;
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
