@@ -2,6 +2,7 @@
 
 #include "control/run.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/flow2d/transport2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
 #include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
@@ -28,6 +29,8 @@ namespace {
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
+  r.ELEM2DM1 = ELEM2DM1;
+  r.ELEM2DM2 = ELEM2DM2;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
   r.ELEM3DM1 = ELEM3DM1;
