@@ -1,6 +1,8 @@
 #include "control/routines.hpp"
 
 #include "control/run.hpp"
+#include "coupling/fluid_forces.hpp"
+#include "coupling/interface_exchange.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow2d/transport2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
@@ -34,6 +36,11 @@ Routines make_program_routines() {
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
   r.ELEM3DM1 = ELEM3DM1;
+  // Nodal fluid forces and the interface exchange.
+  r.FFORC2 = FFORC2;
+  r.FFORC3 = FFORC3;
+  r.RDSOLD = [](ElemCtx& c) { RDSOLD(c); };
+  r.WRZFLU = [](ElemCtx& c) { WRZFLU(c); };
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,

@@ -1,11 +1,12 @@
 #include "elements/flow2d/elem2d.hpp"
+#include "solvers/element_assembly.hpp"
 
 #include <cmath>
 
 #include "control/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
+#include "solvers/assembly.hpp"
 #include "elements/geometry/quad_kernel.hpp"
-#include "elements/flow2d/assembly2d.hpp"
 
 namespace flowfe::flow2d {
 
@@ -356,15 +357,13 @@ void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner
     e.YE[j] = ctx.CCORD(2, n);
     e.LM[j] = ctx.ID(1, n);
     e.LM[N + j] = ctx.ID(2, n);
-    e.LM[2 * N + 4 + j] = ctx.ID(5, n);
     e.UEL[j] = ctx.GNODE(2, 1, n);
     e.UEL[N + j] = ctx.GNODE(2, 2, n);
-    e.UEL[2 * N + 4 + j] = ctx.GNODE(2, 5, n);
     e.UELP[j] = ctx.GNODE(1, 1, n);
     e.UELP[N + j] = ctx.GNODE(1, 2, n);
-    e.UELP[2 * N + 4 + j] = ctx.GNODE(1, 5, n);
-    for (int f = 6; f <= last_field; ++f) {
-      const int q = field_pos(f, j, N);
+    // field f = 5, 6, ... at 2N+4 + (f-5)N + j
+    for (int f = 5; f <= last_field; ++f) {
+      const int q = 2 * N + 4 + (f - 5) * N + j;
       e.LM[q] = ctx.ID(f, n);
       e.UEL[q] = ctx.GNODE(2, f, n);
       e.UELP[q] = ctx.GNODE(1, f, n);
@@ -378,7 +377,7 @@ void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner
     }
   }
   if (ctx.KKORAK() == 1 && ctx.ITER == 1)
-    for (int q = 1; q <= field_pos(last_field, N, N); ++q) e.UELP[q] = e.UEL[q];
+    for (int q = 1; q <= 2 * N + 4 + (last_field - 4) * N; ++q) e.UELP[q] = e.UEL[q];
 }
 
 Flow2DParams params_from(const ElemCtx& ctx) {
@@ -406,24 +405,7 @@ Flow2DParams params_from(const ElemCtx& ctx) {
 void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int32_t* LM,
                       int NDES) {
   static std::array<double, MAXPACK> SP;
-  const bool sym = ctx.ISYMSK() == 1;
-  if (sym) {
-    for (int r = 1; r <= NDES; ++r)
-      for (int c = r; c <= NDES; ++c) SKE(r, c) = (SKE(r, c) + SKE(c, r)) / 2;
-    UTPACK(SKE, SP.data(), NDES);
-  }
-  if (ctx.ISPARS() == 1) {
-    // The sparse path: the matrix into the Sparse Assembler, the vector into
-    // RHSVEC; the matrix of every iteration is assembled.
-    if (ctx.sparse.SA_ADDELM) ctx.sparse.SA_ADDELM(NDES, LM, SKE.data());
-    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
-  } else if (ctx.IFACT1() == 1 && ctx.ITER > 0) {
-    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
-  } else if (sym) {
-    ADDSYM(ctx.ASKYU, ctx.MAXA, ctx.RHSVEC, SP.data(), RHSE, LM, NDES, 1);
-  } else {
-    ADDSTF(ctx.ASKYU, ctx.RHSVEC, ctx.ASKYL, SKE, RHSE, ctx.MAXA, LM, NDES, 1);
-  }
+  assemble_element_matrix(ctx, NDES, LM, SKE, RHSE, SP.data(), Symmetrize::UpperTriangle);
 }
 
 }  // namespace flowfe::flow2d

@@ -163,10 +163,13 @@ void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* 
 constexpr int field_pos(int f, int i, int N) { return 2 * N + 4 + (f - 5) * N + i; }
 
 // Gathers element iel of the context: node numbers, coordinates (CCORD),
-// equation numbers of fields 1, 2, 4 (corners) and 5 to last_field, the
+// equation numbers of fields 1, 2, 4 (corners) and 5..last_field, their
 // current (level 2) and previous (level 1) values, and the mesh velocities
-// when IALE = 1.  In the second iteration of step 1 (KKORAK = 1, ITER = 1)
-// UELP = UEL.  zero_corner_pressure: the pressure positions of UEL stay 0.
+// when IALE = 1.  Field f >= 5 of node j sits at 2N+4 + (f-5)N + j, so the
+// transport fields 6..11 follow the temperature (last_field up to 11).
+// In the second iteration of step 1 (KKORAK = 1, ITER = 1) UELP = UEL over
+// the gathered positions.  zero_corner_pressure: the pressure positions of
+// UEL and UELP stay 0.
 void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure,
                    int last_field = 5);
 

@@ -64,9 +64,31 @@ std::map<int, double> last_table(const std::string& listing, const std::string& 
   return out;
 }
 
+// The last universal-file dataset 55 whose title line is `title`: node
+// records (I10) each followed by a record of values; up to two values kept.
+void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
+                  std::map<int, double>* b) {
+  const auto at = unv.rfind("\n" + title + "\n");
+  if (at == std::string::npos) return;
+  std::istringstream in(unv.substr(at + 1));
+  std::string line;
+  for (int k = 0; k < 7; ++k) std::getline(in, line);  // title and six header records
+  while (std::getline(in, line)) {
+    std::istringstream node(line);
+    int n = 0;
+    if (!(node >> n) || n == -1) break;
+    if (!std::getline(in, line)) break;
+    std::istringstream vals(line);
+    double x = 0, y = 0;
+    vals >> x;
+    a[n] = x;
+    if (b && (vals >> y)) (*b)[n] = y;
+  }
+}
+
 }  // namespace
 
-DeckMesh deck_mesh(const DeckSpec& s) {
+DeckMesh deck_mesh(const DeckInput& s) {
   DeckMesh d;
   d.N = s.N;
   d.m = s.N == 9 ? 2 : 1;
@@ -97,7 +119,7 @@ DeckMesh deck_mesh(const DeckSpec& s) {
   return d;
 }
 
-std::string write_deck(const DeckSpec& s) {
+std::string write_deck(const DeckInput& s) {
   const DeckMesh d = deck_mesh(s);
   std::ostringstream o;
   o << s.title << "\n";
@@ -213,6 +235,9 @@ RunResult run_deck(const std::string& deck, const std::string& name) {
   r.p = last_table(r.listing, "N O D A L    P R E S S U R E S");
   r.f6 = last_table(r.listing, "E L E C.  P O T E N.");
   r.f7 = last_table(r.listing, "M A C R O P H A G E.");
+  const std::string unv = slurp(dir / (base + ".unv"));
+  last_dataset(unv, "NODAL VELOCITIES AND ANGLE VELOCITIES", r.gu, &r.gv);
+  last_dataset(unv, " PRESSURES AT NODES", r.gp, nullptr);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return r;

@@ -11,7 +11,7 @@
 
 namespace flowfe::testing2d {
 
-struct DeckSpec {
+struct DeckInput {
   std::string title = "2-D FLOW TEST";
   int N = 9;                   // 4 or 9 nodes per element
   int nx = 2, ny = 2;          // elements in x and y
@@ -58,8 +58,8 @@ struct DeckMesh {
   int node(int ix, int iy) const { return number[ix + gx * iy]; }
 };
 
-DeckMesh deck_mesh(const DeckSpec& s);
-std::string write_deck(const DeckSpec& s);
+DeckMesh deck_mesh(const DeckInput& s);
+std::string write_deck(const DeckInput& s);
 
 struct RunResult {
   int status = -1;
@@ -68,6 +68,9 @@ struct RunResult {
   std::map<int, double> u, v, p;
   // Fields 6 and 7 of the last nodal tables.
   std::map<int, double> f6, f7;
+  // The same from the last results of the graphics file: velocities with
+  // twelve decimals (E20.12), pressures with six digits (E13.5).
+  std::map<int, double> gu, gv, gp;
 };
 
 // Runs the program on the deck text in a fresh temporary directory: the

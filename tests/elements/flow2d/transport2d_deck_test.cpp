@@ -26,8 +26,8 @@ void near5(double got, double want, double scale, const std::string& what) {
 
 // Lumen and wall on [0,1] x [0,1], every velocity fixed at 0 except in the
 // lumen's interior, every pressure fixed.
-DeckSpec artery(int N, int INDLDL) {
-  DeckSpec s;
+DeckInput artery(int N, int INDLDL) {
+  DeckInput s;
   s.title = "ARTERY WALL TRANSPORT";
   s.N = N;
   s.nx = 2;
@@ -49,7 +49,7 @@ DeckSpec artery(int N, int INDLDL) {
 // c = 1 - (2 + q/(4 k6)) (y - 0.5) + q/(2 k6) (y - 0.5)^2.  Macrophages (field
 // 7) diffuse with PARLDL(7) from 0 to 2: a straight line.
 TEST(TransportDeck, Model1WallDiffusionWithSink) {
-  DeckSpec s = artery(4, 1);
+  DeckInput s = artery(4, 1);
   s.PARLDL[6] = 1.0;
   s.PARLDL[7] = 0.3;
   s.PARLDL[11] = 0.5;
@@ -81,7 +81,7 @@ TEST(TransportDeck, Model1WallDiffusionWithSink) {
 // f7 = b (1 - y), b = k3 p / (1e-18/AMI + k3/2).  Field 6 diffuses with
 // PARLDL(6) from 1 to 0 without consumption or solute flux: a straight line.
 TEST(TransportDeck, Model2DarcyPressureWithTransmuralFlux) {
-  DeckSpec s = artery(4, 2);
+  DeckInput s = artery(4, 2);
   s.AMI = 1.0;
   s.PARLDL[3] = 2e-18;
   s.PARLDL[6] = 0.7;
