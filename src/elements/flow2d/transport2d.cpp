@@ -43,6 +43,8 @@ struct TransportBlocks final : MainPointHook, SidePointHook {
   const Elem2DLocal* e = nullptr;
   Flow2DBlocks* flow = nullptr;
   int N = 4, NG = 2, ityp = 1;
+  int flow_INDAX = 0;  // 1: AKL carries the axisymmetric term
+  double YM = 0.0;     // mean y of the element's nodes
   Blk AKL, AKLW, CV, TX, TY, Q, AKGP, GP9;
   NVec S, SV;
   // Side mode: a traction under time function 4 (word 4 = 4) or an
@@ -132,9 +134,6 @@ struct TransportBlocks final : MainPointHook, SidePointHook {
     }
     for (int i = 1; i <= N; ++i) SV[i] += R * wgq * P.DL * P.SHF[i];
   }
-
-  int flow_INDAX = 0;
-  double YM = 0.0;  // mean y of the element's nodes
 };
 
 // The element arrays of a routine: fixed storage, refilled per element.

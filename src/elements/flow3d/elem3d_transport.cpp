@@ -198,7 +198,10 @@ void ELEM3DM1(ElemCtx& c) {
   } else {
     for (int n = 1; n <= NP; ++n) c.INDEL(n) = 0;
     for (int m = 1; m <= c.MAXSIL(); ++m)
-      for (int k = 2; k <= 5; ++k) c.INDEL(c.NGPSI(k, m)) += 1;
+      for (int k = 2; k <= 5; ++k) {
+        const int n = c.NGPSI(k, m);
+        if (n >= 1 && n <= NP) c.INDEL(n) += 1;
+      }
   }
 
   auto w = std::make_unique<HexElemWork>();
