@@ -4,7 +4,9 @@
 #include "coupling/fluid_forces.hpp"
 #include "coupling/interface_exchange.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/flow2d/transport2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
@@ -32,8 +34,11 @@ namespace {
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
+  r.ELEM2DM1 = ELEM2DM1;
+  r.ELEM2DM2 = ELEM2DM2;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
+  r.ELEM3DM1 = ELEM3DM1;
   // Fractional-step (METOD 2) and segregated projection (METOD 4) schemes.
   r.FRSTEP2D = FRSTEP2D;
   r.FRSTEP3D = FRSTEP3D;
