@@ -2,7 +2,9 @@
 
 #include "control/run.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/flow2d/elem2d_ale.hpp"
 #include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_ale.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
@@ -27,8 +29,10 @@ namespace {
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
+  r.ELEM2DALE = ELEM2DALE;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
+  r.ELEM3DALE = ELEM3DALE;
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,

@@ -88,6 +88,9 @@ struct Flow2DParams {
   int INDAMI = 0;
   double ALFA = 1;
   double DT = 1;
+  // Body force GUSM*BETA*TETAO*(FB2, FB3), the buoyancy part only, in place
+  // of GUSM*(1 + BETA*TETAO)*(FB2, FB3) (the moving-mesh element).
+  bool buoyancy_only = false;
 };
 
 using Blk = std::array<std::array<double, MAXN + 1>, MAXN + 1>;  // (i,j) 1-based
@@ -102,11 +105,18 @@ struct Flow2DBlocks {
   void clear();
 };
 
+// Something done at every main-rule point after the blocks have grown: P the
+// kernel outputs, w the point weight (Gauss weights times the Jacobian).
+struct QuadVolumeHook {
+  virtual void at_point(const QuadPoint& P, double w) = 0;
+  virtual ~QuadVolumeHook() = default;
+};
+
 // Main rule (NG x NG points): viscous, convection with its Newton blocks,
 // mass, heat, axisymmetric, main-rule pressure coupling (PENALT < 1), body
-// force.
+// force; then the hook, when given.
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
-                    const KernelMsg& msg);
+                    const KernelMsg& msg, QuadVolumeHook* hook = nullptr);
 // Reduced rule ((NG-1) x (NG-1) points), only when PENALT > 0 and NG >= 2:
 // penalty blocks and the reduced-rule pressure coupling.
 void integrate_reduced(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
