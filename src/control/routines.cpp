@@ -1,6 +1,8 @@
 #include "control/routines.hpp"
 
 #include "control/run.hpp"
+#include "coupling/fluid_forces.hpp"
+#include "coupling/interface_exchange.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow2d/elem2d_ale.hpp"
 #include "elements/flow3d/elem3d.hpp"
@@ -10,6 +12,8 @@
 #include "elements/geometry/pressure_3d.hpp"
 #include "control/load_cards.hpp"
 #include "output/gmsh_views.hpp"
+#include "schemes/fractional_step.hpp"
+#include "schemes/segregated.hpp"
 #include "output/mesh_records.hpp"
 #include "output/nodal_tables.hpp"
 #include "output/results_unv.hpp"
@@ -33,6 +37,15 @@ Routines make_program_routines() {
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
   r.ELEM3DALE = ELEM3DALE;
+  // Fractional-step (METOD 2) and segregated projection (METOD 4) schemes.
+  r.FRSTEP2D = FRSTEP2D;
+  r.FRSTEP3D = FRSTEP3D;
+  r.SEGPRJ2D = SEGPRJ2D;
+  // Nodal fluid forces and the interface exchange.
+  r.FFORC2 = FFORC2;
+  r.FFORC3 = FFORC3;
+  r.RDSOLD = [](ElemCtx& c) { RDSOLD(c); };
+  r.WRZFLU = [](ElemCtx& c) { WRZFLU(c); };
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
@@ -183,6 +196,17 @@ void check_supported_options(Run& run, const Routines& R) {
   // The routine the iterations would run.
   const Selection sel = select_routines(netip, ndim, sw.flags.METOD, sw.flags.IALE, sw.INDLDL);
   if (sel.element && !(R.*sel.element)) refuse(run, iizlaz, sel.swname, sel.swvalue);
+  // The schemes are built for 4-node quadrilaterals and 8-node hexahedra only
+  // (lumped mass, corner pressures, one pressure per element).
+  if (sel.kind == Selection::Kind::FractionalStep || sel.kind == Selection::Kind::Segregated) {
+    const int need = netip == 3 ? 8 : 4;
+    if (ndim != need) {
+      const char* layout = "(' METOD =',I5,' NEEDS',I3,'-NODE ELEMENTS; NDIM =',I5)";
+      run.units.write(SCREEN, layout, {sw.flags.METOD, need, ndim});
+      run.units.write(iizlaz, layout, {sw.flags.METOD, need, ndim});
+      stop_run("METOD");
+    }
+  }
   // Force evaluation.
   if ((netip == 22 && !R.FFORC2) || (netip == 33 && !R.FFORC3)) refuse(run, iizlaz, "NETIP", netip);
   // Motion modes.

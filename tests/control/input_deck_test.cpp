@@ -300,12 +300,12 @@ TEST(InputDeck, OptionNotInThisBuildIsRefusedAfterInput) {
   flowfe::Run run(kNtot);
   const std::string deck =
       read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/channel2d.dat");
-  // solution card: IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS;
-  // METOD 2 selects the explicit-implicit fractional-step scheme.
-  DeckRun r = run_deck(run, with_line(deck, 6, "    1    0    0   20  0.00E+00  1.00E-06    2    0    0    0    0"),
+  // basic data card: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK;
+  // IBOUND 1 asks for the flow-direction switching.
+  DeckRun r = run_deck(run, with_line(deck, 4, "       153    1    1    1    1    0    1    0    0    1    0"),
                        "deck.dat\n\n\n", true);
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(has(r.screen, " METOD =    2 : THIS OPTION IS NOT IN THIS BUILD")) << r.screen;
+  EXPECT_TRUE(has(r.screen, " IBOUND =    1 : THIS OPTION IS NOT IN THIS BUILD")) << r.screen;
   EXPECT_FALSE(has(r.screen, "ITER="));
 }
 
