@@ -176,8 +176,10 @@ void ale2d_loop(ElemCtx& c, bool variant) {
       for (int q = 0; q < nunk; ++q) RHSE[q] += RHSE2[q];
     }
 
-    // Temperature rows of the element applied to its unknowns.
-    for (int k = 1; k <= N; ++k) {
+    // Temperature rows of the element applied to its unknowns, in pass 1
+    // (the driver clears WSS before every iteration of pass 1 only, so pass 2
+    // would add its every iteration on top).
+    for (int k = 1; k <= N && c.IPASS == 1; ++k) {
       double s = 0.0;
       for (int col = 1; col <= nunk; ++col) s += SKE(2 * N + 4 + k, col) * e.UEL[col];
       c.WSS(1, e.node[k]) += s;

@@ -346,6 +346,27 @@ TEST(AleVariant, SecondResidualIsTheStartOfPassOperatorOnThePreviousValues) {
   }
 }
 
+// WSS(1, node) takes the temperature rows applied to the unknowns in pass 1;
+// in pass 2 (no flow equations) nothing is assembled and WSS stays, while the
+// nodal forces are formed again.
+TEST(AlePasses, WallShearStressInPassOneOnly) {
+  AleFixture a(4);
+  a.rhs(ELEM2DALE);
+  double heat = 0;
+  for (int n = 0; n < a.f.NP; ++n) heat += std::abs(a.f.wss[3 * n]);
+  EXPECT_GT(heat, 0.0);
+  a.f.number({6, 7});
+  a.bind();
+  a.f.c.IPASS = 2;
+  std::fill(a.f.wss.begin(), a.f.wss.end(), 0.25);
+  a.rhs(ELEM2DALE);
+  for (double v : a.f.wss) EXPECT_EQ(v, 0.25);
+  EXPECT_TRUE(a.f.matrix.empty());
+  double forces = 0;
+  for (double v : a.f.nodv) forces += std::abs(v);
+  EXPECT_GT(forces, 0.0);
+}
+
 // No elements: nothing is done and the element counter is 1; otherwise it
 // is NET + 1 on return.
 TEST(AleElementCounter, IsOneWithoutElementsAndNetPlusOneAfter) {
