@@ -37,10 +37,10 @@ void ALEINR(double* FALE, const AleinrIn& in) {
 namespace {
 
 // ALEINR at every main-rule point of the current configuration.
-struct AleinrHook final : QuadVolumeHook {
+struct AleinrHook final : MainPointHook {
   AleinrIn in;
   double* FALE = nullptr;
-  void at_point(const QuadPoint& P, double w) override {
+  void at_point(int, const QuadPoint& P, double, double, double w, double) override {
     in.P = &P;
     in.W = w;
     ALEINR(FALE, in);
@@ -52,32 +52,34 @@ struct AleinrHook final : QuadVolumeHook {
 // = 3: no load), without the radius; every side point writes a line
 // "NBREL= " element "TAU= " heat flux (0 at these points) on the listing.
 // A record whose end nodes are not the corners of one side is skipped.
+struct AleSideLoad final : SidePointHook {
+  ElemCtx* c = nullptr;
+  Flow2DBlocks* b = nullptr;
+  int N = 4, iel = 0, w4 = 0, w5 = 0;
+  void at_side_point(const QuadPoint& P, double, double wgq) override {
+    if (w4 != 3) {
+      const double ws = wgq * P.DL;
+      for (int i = 1; i <= N; ++i) {
+        b->tx[i] += w4 * P.ANX * P.SHF[i] * ws;
+        b->ty[i] += w5 * P.ANY * P.SHF[i] * ws;
+      }
+    }
+    c->units->write_list(c->IIZLAZ(), {"NBREL= ", iel, "TAU= ", 0.0});
+  }
+};
+
 void side_loads(ElemCtx& c, const Flow2DParams& p, const Elem2DLocal& e, int iel,
                 Flow2DBlocks& b, const KernelMsg& msg) {
-  const GaussQ& g = gauss_q();
-  QuadPoint P;
+  AleSideLoad load;
+  load.c = &c;
+  load.b = &b;
+  load.N = e.N;
+  load.iel = iel;
   for (int m = 1; m <= c.MAXSIL(); ++m) {
     if (c.NGPSI(1, m) != iel) continue;
-    const int side = side_of(e.node.data(), c.NGPSI(2, m), c.NGPSI(3, m));
-    if (side == 0) continue;
-    const int w4 = c.NGPSI(4, m), w5 = c.NGPSI(5, m);
-    const int ns = p.PENALT <= 1 ? p.NG : p.NG - 1;
-    const int KIND = w4 == 3 ? 2 : 1;
-    for (int l = 1; l <= ns; ++l) {
-      const double x = g.XGQ[ns][l];
-      const double r = side == 1 ? 1.0 : side == 2 ? -1.0 : x;
-      const double s = side == 3 ? 1.0 : side == 4 ? -1.0 : x;
-      quad_point(r, s, KIND, e.UEL.data(), e.N, e.XE.data(), e.YE.data(), p.PENALT, p.INDAX,
-                 p.AKT, P, msg);
-      if (w4 != 3) {
-        const double ws = g.WGQ[ns][l] * P.DL;
-        for (int i = 1; i <= e.N; ++i) {
-          b.tx[i] += w4 * P.ANX * P.SHF[i] * ws;
-          b.ty[i] += w5 * P.ANY * P.SHF[i] * ws;
-        }
-      }
-      c.units->write_list(c.IIZLAZ(), {"NBREL= ", iel, "TAU= ", 0.0});
-    }
+    load.w4 = c.NGPSI(4, m);
+    load.w5 = c.NGPSI(5, m);
+    side_points(p, e, c.NGPSI(2, m), c.NGPSI(3, m), load.w4 == 3 ? 2 : 1, load, msg);
   }
 }
 
