@@ -149,7 +149,9 @@ void ale2d_loop(ElemCtx& c, bool variant) {
     integrate_reduced(p, e, b, msg);
     side_loads(c, p, e, iel, b, msg);
     // Substitution linearisation: the Newton blocks of the convection stay
-    // out of SKE (the residual does not use them).
+    // out of SKE (the residual does not use them).  The penalty cross blocks
+    // stay in: they are linear terms of the residual, and without them the
+    // iterations of a penalty run do not converge.
     for (Blk* blk : {&b.Gxx, &b.Gxy, &b.Gyx, &b.Gyy})
       for (auto& row : *blk) row.fill(0.0);
     fill_elem2d(p, e, b, SKE, RHSE.data(), NDES);
