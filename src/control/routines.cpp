@@ -13,6 +13,7 @@
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
 #include "control/load_cards.hpp"
+#include "motion/motion_routines.hpp"
 #include "output/gmsh_views.hpp"
 #include "schemes/fractional_step.hpp"
 #include "schemes/segregated.hpp"
@@ -46,6 +47,12 @@ Routines make_program_routines() {
   r.FRSTEP2D = FRSTEP2D;
   r.FRSTEP3D = FRSTEP3D;
   r.SEGPRJ2D = SEGPRJ2D;
+  // Boundary and mesh motion, flow-direction switching, wall growth, mesh solve.
+  r.MOVBND = motion::MOVBND;
+  r.PULS3D = motion::PULS3D;
+  r.FLWDIR = motion::FLWDIR;
+  r.WALGRW = motion::WALGRW;
+  r.MOVMSH = motion::MOVMSH;
   // Nodal fluid forces and the interface exchange.
   r.FFORC2 = FFORC2;
   r.FFORC3 = FFORC3;
