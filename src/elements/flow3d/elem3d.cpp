@@ -42,7 +42,6 @@ struct UnitTraction final : HexFaceHook {
 }  // namespace
 
 void ELEM3D(ElemCtx& c) {
-  Units& units = *c.units;
   const int N = c.NDIM();
   const int NET = c.NET();
   const int NDES = c.NDES();

@@ -138,53 +138,21 @@ void ELEM3DTET(ElemCtx& c) {
       kernel(units, N, pin, po);
       if (N == 4 && PENALT < 1.0) po.SHFP[0] = 1.0;  // constant pressure function
       const double dV = wgt * po.DET;
-      const double rw = GUSM * dV, aw = AMI * dV, kw = AKT * dV;
-      const double vx = po.VX, vy = po.VY, vz = po.VZ;
+      const double rw = GUSM * dV;
+      const double v[3] = {po.VX, po.VY, po.VZ};
       const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
                               po.DVYDZ, po.DVZDX, po.DVZDY, po.DVZDZ};
-      for (int j = 0; j < N; ++j) {
-        const double dxj = po.SHD3[3 * j], dyj = po.SHD3[3 * j + 1], dzj = po.SHD3[3 * j + 2];
-        const double vgrad = vx * dxj + vy * dyj + vz * dzj;
-        const double nj = po.SHF[j];
-        for (int i = 0; i < N; ++i) {
-          const double ni = po.SHF[i];
-          const double gg =
-              po.SHD3[3 * i] * dxj + po.SHD3[3 * i + 1] * dyj + po.SHD3[3 * i + 2] * dzj;
-          const int ij = FlowBlocks3D::ij(i, j);
-          const double nn = ni * nj;
-          W.B.V[ij] += aw * gg;
-          W.B.K[ij] += kw * gg;
-          W.B.C[ij] += rw * ni * vgrad;
-          for (int ab = 0; ab < 9; ++ab) W.B.D[ab][ij] += rw * nn * grad[ab];
-          W.B.M[ij] += rw * nn;
-        }
-      }
-      if (PENALT < 1.0) {
-        const int npk = std::min(NPRES, N);
-        for (int a = 0; a < 3; ++a)
-          for (int k = 0; k < npk; ++k)
-            for (int i = 0; i < N; ++i)
-              W.B.G[a][i + NMAX * k] -= dV * po.SHD3[3 * i + a] * po.SHFP[k];
-      }
-      for (int i = 0; i < N; ++i) {
-        W.B.f[1][i] += c.FB2() * GUSM * fbfac * dV * po.SHF[i];
-        W.B.f[2][i] += c.FB3() * GUSM * fbfac * dV * po.SHF[i];
-      }
+      W.B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, AMI * dV, AKT * dV);
+      if (PENALT < 1.0)
+        W.B.add_pressure_coupling(N, std::min(NPRES, N), po.SHD3.data(), po.SHFP.data(), dV);
+      W.B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw);
     }
 
     // ---- penalty: one point at the centroid, weight 1 ---------------------------
     if (PENALT > 0.0) {
       pin.R = pin.S = pin.T = 0.25;
       kernel(units, N, pin, po);
-      const double cp = 1.0 * po.DET * PENALT;
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-          auto& Pab = W.B.P[3 * a + b];
-          for (int j = 0; j < N; ++j) {
-            const double dj = cp * po.SHD3[3 * j + b];
-            for (int i = 0; i < N; ++i) Pab[FlowBlocks3D::ij(i, j)] += po.SHD3[3 * i + a] * dj;
-          }
-        }
+      W.B.add_penalty(N, po.SHD3.data(), 1.0 * po.DET * PENALT);
     }
 
     // ---- face term: the traction of the current iterate on listed faces -------------

@@ -14,6 +14,60 @@ void FlowBlocks3D::clear() {
   for (auto& v : t) v.fill(0.0);
 }
 
+void FlowBlocks3D::add_flow_point(int N, const double* SHF, const double* SHD3,
+                                  const double v[3], const double grad[9], double rw, double aw,
+                                  double kw) {
+  for (int j = 0; j < N; ++j) {
+    const double dxj = SHD3[3 * j], dyj = SHD3[3 * j + 1], dzj = SHD3[3 * j + 2];
+    const double vgrad = v[0] * dxj + v[1] * dyj + v[2] * dzj;
+    const double nj = SHF[j];
+    for (int i = 0; i < N; ++i) {
+      const double ni = SHF[i];
+      const double gg = SHD3[3 * i] * dxj + SHD3[3 * i + 1] * dyj + SHD3[3 * i + 2] * dzj;
+      const int k = ij(i, j);
+      const double nn = ni * nj;
+      C[k] += rw * ni * vgrad;  // rho N_i (v . grad N_j)
+      V[k] += aw * gg;          // mu grad N_i . grad N_j
+      K[k] += kw * gg;          // k grad N_i . grad N_j
+      M[k] += rw * nn;          // rho N_i N_j
+      for (int ab = 0; ab < 9; ++ab) D[ab][k] += rw * grad[ab] * nn;
+    }
+  }
+}
+
+void FlowBlocks3D::add_heat_newton(int N, const double* SHF, const double tgrad[3], double cw) {
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      const double nn = SHF[i] * SHF[j];
+      for (int b = 0; b < 3; ++b) E[b][ij(i, j)] += cw * tgrad[b] * nn;
+    }
+}
+
+void FlowBlocks3D::add_pressure_coupling(int N, int npk, const double* SHD3, const double* SHFP,
+                                         double w) {
+  for (int a = 0; a < 3; ++a)
+    for (int k = 0; k < npk; ++k)
+      for (int i = 0; i < N; ++i) G[a][i + NMAX * k] -= w * SHD3[3 * i + a] * SHFP[k];
+}
+
+void FlowBlocks3D::add_body_force(int N, const double* SHF, double fy, double fz) {
+  for (int i = 0; i < N; ++i) {
+    f[1][i] += fy * SHF[i];
+    f[2][i] += fz * SHF[i];
+  }
+}
+
+void FlowBlocks3D::add_penalty(int N, const double* SHD3, double pw) {
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) {
+      auto& Pab = P[3 * a + b];
+      for (int j = 0; j < N; ++j) {
+        const double dj = pw * SHD3[3 * j + b];
+        for (int i = 0; i < N; ++i) Pab[ij(i, j)] += SHD3[3 * i + a] * dj;
+      }
+    }
+}
+
 void FlowBlocks3D::tangent(RMat SKE, int NDES, const Terms& tm) const {
   const int N = tm.N, np = 3 * N, nt = 3 * N + tm.NPRES;
   const double A = tm.ALFA;

@@ -37,6 +37,22 @@ struct FlowBlocks3D {
 
   void clear();
 
+  // Accumulation at one volume point, shared by the hexahedral and the
+  // tetrahedral elements.  SHF holds the N shape functions, SHD3 their x, y, z
+  // derivatives node after node; w below is the point weight times det J.
+  // C, V, K, M and the Newton blocks D: v the convecting velocity, grad the
+  // velocity gradient dv_a/dx_b at 3a+b, rw = rho w, aw = mu w, kw = k w.
+  void add_flow_point(int N, const double* SHF, const double* SHD3, const double v[3],
+                      const double grad[9], double rw, double aw, double kw);
+  // Heat-convection Newton blocks E: tgrad the temperature gradient, cw = c rho w.
+  void add_heat_newton(int N, const double* SHF, const double tgrad[3], double cw);
+  // Pressure coupling G with the first npk pressure functions SHFP.
+  void add_pressure_coupling(int N, int npk, const double* SHD3, const double* SHFP, double w);
+  // Body force: f_y += fy N_i, f_z += fz N_i (fy, fz the force times rho w).
+  void add_body_force(int N, const double* SHF, double fy, double fz);
+  // Penalty blocks P with pw = PENALT w.
+  void add_penalty(int N, const double* SHD3, double pw);
+
   struct Terms {
     int N = 8;          // nodes
     int NPRES = 8;      // pressure slots

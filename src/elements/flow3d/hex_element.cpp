@@ -45,7 +45,6 @@ void hex_gather(ElemCtx& c, int nbrel, HexElemWork& W, int last_field) {
 }
 
 void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool casson) {
-  constexpr int NMAX = FlowBlocks3D::NMAX;
   Units& units = *c.units;
   const int N = W.N, NG = c.NGAUS;
   const double GUSM = c.GUSM(), CC = c.CC(), AKT = c.AKT();
@@ -62,47 +61,23 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool 
         pin.T = gauss_x(NG, it);
         pin.KFIX = 0;
         SHPH21(units, pin, po);
-        double vx = po.VX, vy = po.VY, vz = po.VZ;
-        if (ale) RELV3D(W.UEL.data(), W.WEL.data(), vx, vy, vz, N, po.SHF.data());
+        double v[3] = {po.VX, po.VY, po.VZ};
+        if (ale) RELV3D(W.UEL.data(), W.WEL.data(), v[0], v[1], v[2], N, po.SHF.data());
         if (casson && c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
         const double wt = gauss_w(NG, ir) * gauss_w(NG, is) * gauss_w(NG, it) * po.DET;
-        const double rw = GUSM * wt, aw = c.AMI() * wt, kw = AKT * wt, cw = CC * GUSM * wt;
+        const double rw = GUSM * wt;
         const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
                                 po.DVYDZ, po.DVZDX, po.DVZDY, po.DVZDZ};
         const double tgrad[3] = {po.DTDX, po.DTDY, po.DTDZ};
-        for (int j = 0; j < N; ++j) {
-          const double dxj = po.SHD3[3 * j], dyj = po.SHD3[3 * j + 1], dzj = po.SHD3[3 * j + 2];
-          const double vgrad = vx * dxj + vy * dyj + vz * dzj;
-          const double nj = po.SHF[j];
-          for (int i = 0; i < N; ++i) {
-            const double ni = po.SHF[i];
-            const double gg =
-                po.SHD3[3 * i] * dxj + po.SHD3[3 * i + 1] * dyj + po.SHD3[3 * i + 2] * dzj;
-            const int ij = i + NMAX * j;
-            const double nn = ni * nj;
-            B.C[ij] += rw * ni * vgrad;  // rho N_i (v . grad N_j)
-            B.V[ij] += aw * gg;          // mu grad N_i . grad N_j
-            B.K[ij] += kw * gg;          // k grad N_i . grad N_j
-            B.M[ij] += rw * nn;          // rho N_i N_j
-            for (int ab = 0; ab < 9; ++ab) B.D[ab][ij] += rw * grad[ab] * nn;
-            for (int b = 0; b < 3; ++b) B.E[b][ij] += cw * tgrad[b] * nn;
-          }
-        }
-        if (c.PENALT() < 1.0)
-          for (int a = 0; a < 3; ++a)
-            for (int k = 0; k < 8; ++k)
-              for (int i = 0; i < N; ++i)
-                B.G[a][i + NMAX * k] -= wt * po.SHD3[3 * i + a] * po.SHFP[k];
-        for (int i = 0; i < N; ++i) {
-          B.f[1][i] += c.FB2() * fbfac * rw * po.SHF[i];
-          B.f[2][i] += c.FB3() * fbfac * rw * po.SHF[i];
-        }
+        B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, c.AMI() * wt, AKT * wt);
+        B.add_heat_newton(N, po.SHF.data(), tgrad, CC * GUSM * wt);
+        if (c.PENALT() < 1.0) B.add_pressure_coupling(N, 8, po.SHD3.data(), po.SHFP.data(), wt);
+        B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw);
         if (hook) hook->at_point(po, wt);
       }
 }
 
 void hex_integrate_penalty(ElemCtx& c, HexElemWork& W) {
-  constexpr int NMAX = FlowBlocks3D::NMAX;
   const double PENALT = c.PENALT();
   if (!(PENALT > 0.0)) return;
   const int N = W.N, NR = c.NGAUS - 1;
@@ -117,14 +92,7 @@ void hex_integrate_penalty(ElemCtx& c, HexElemWork& W) {
         pin.KFIX = 0;
         SHPH21(*c.units, pin, po);
         const double pw = PENALT * gauss_w(NR, ir) * gauss_w(NR, is) * gauss_w(NR, it) * po.DET;
-        for (int a = 0; a < 3; ++a)
-          for (int b = 0; b < 3; ++b) {
-            auto& Pab = W.B.P[3 * a + b];
-            for (int j = 0; j < N; ++j) {
-              const double dj = pw * po.SHD3[3 * j + b];
-              for (int i = 0; i < N; ++i) Pab[i + NMAX * j] += po.SHD3[3 * i + a] * dj;
-            }
-          }
+        W.B.add_penalty(N, po.SHD3.data(), pw);
       }
 }
 
