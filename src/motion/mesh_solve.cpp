@@ -218,26 +218,19 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     std::fill(el.SP.begin(), el.SP.begin() + nd * (nd + 1) / 2, 0.0);
     std::fill(el.RHSE.begin(), el.RHSE.begin() + nd, 0.0);
     in.NBREL = e;
-    for (int i = 1; i <= ng; ++i)
-      for (int j = 1; j <= ng; ++j)
-        for (int k = 1; k <= ng; ++k) {
-          in.R = gauss_x(ng, i);
-          in.S = gauss_x(ng, j);
-          in.T = gauss_x(ng, k);
-          SHPH21(units, in, out);
-          for (int m = 1; m <= a.NDIM; ++m) {
-            const double da = out.shd3(1, m), db = out.shd3(2, m), dc = out.shd3(3, m);
-            double* bx = &el.BMSH[6 * (3 * m - 3)];
-            double* by = &el.BMSH[6 * (3 * m - 2)];
-            double* bz = &el.BMSH[6 * (3 * m - 1)];
-            bx[0] = da, bx[1] = 0, bx[2] = 0, bx[3] = db, bx[4] = 0, bx[5] = dc;
-            by[0] = 0, by[1] = db, by[2] = 0, by[3] = da, by[4] = dc, by[5] = 0;
-            bz[0] = 0, bz[1] = 0, bz[2] = dc, bz[3] = 0, bz[4] = db, bz[5] = da;
-          }
-          const double w = gauss_w(ng, i) * gauss_w(ng, j) * gauss_w(ng, k) * out.DET;
-          INTEGK(el.SP.data(), el.BMSH.data(), el.DMSH.data(), el.LM.data(), w, nd, 6, 6, units,
-                 sw);
-        }
+    hex_volume_points(units, ng, in, out, [&](double gw) {
+      for (int m = 1; m <= a.NDIM; ++m) {
+        const double da = out.shd3(1, m), db = out.shd3(2, m), dc = out.shd3(3, m);
+        double* bx = &el.BMSH[6 * (3 * m - 3)];
+        double* by = &el.BMSH[6 * (3 * m - 2)];
+        double* bz = &el.BMSH[6 * (3 * m - 1)];
+        bx[0] = da, bx[1] = 0, bx[2] = 0, bx[3] = db, bx[4] = 0, bx[5] = dc;
+        by[0] = 0, by[1] = db, by[2] = 0, by[3] = da, by[4] = dc, by[5] = 0;
+        bz[0] = 0, bz[1] = 0, bz[2] = dc, bz[3] = 0, bz[4] = db, bz[5] = da;
+      }
+      INTEGK(el.SP.data(), el.BMSH.data(), el.DMSH.data(), el.LM.data(), gw * out.DET, nd, 6, 6,
+             units, sw);
+    });
     if (!sparse) {
       ADDSYM(A, maxa, rhs, el.SP.data(), el.RHSE.data(), el.LM.data(), nd, 1);
     } else {

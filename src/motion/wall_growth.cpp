@@ -43,20 +43,14 @@ void grow(Units& units, WalgrwArgs& a, int integrated) {
       UEL[m - 1] = a.GNODE(2, 10, n);
     }
     in.NBREL = e;
-    for (int i = 1; i <= ng; ++i)
-      for (int j = 1; j <= ng; ++j)
-        for (int k = 1; k <= ng; ++k) {
-          in.R = gauss_x(ng, i);
-          in.S = gauss_x(ng, j);
-          in.T = gauss_x(ng, k);
-          SHPH21(units, in, out);
-          for (int m = 1; m <= a.NDIM; ++m) {
-            const int n = a.NEL(m, e);
-            if (a.INDEL(n) < 1) continue;
-            for (int c = 1; c <= 3; ++c)
-              a.CCORD(c, n) += out.shd3(c, m) * a.FACT * UEL[m - 1] / double(a.INDEL(n));
-          }
-        }
+    hex_volume_points(units, ng, in, out, [&](double) {
+      for (int m = 1; m <= a.NDIM; ++m) {
+        const int n = a.NEL(m, e);
+        if (a.INDEL(n) < 1) continue;
+        for (int c = 1; c <= 3; ++c)
+          a.CCORD(c, n) += out.shd3(c, m) * a.FACT * UEL[m - 1] / double(a.INDEL(n));
+      }
+    });
   }
 }
 

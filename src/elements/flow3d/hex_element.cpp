@@ -53,28 +53,21 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool 
   HexPointIn& pin = W.pin;
   HexPointOut& po = W.pout;
   FlowBlocks3D& B = W.B;
-  for (int ir = 1; ir <= NG; ++ir)
-    for (int is = 1; is <= NG; ++is)
-      for (int it = 1; it <= NG; ++it) {
-        pin.R = gauss_x(NG, ir);
-        pin.S = gauss_x(NG, is);
-        pin.T = gauss_x(NG, it);
-        pin.KFIX = 0;
-        SHPH21(units, pin, po);
-        double v[3] = {po.VX, po.VY, po.VZ};
-        if (ale) RELV3D(W.UEL.data(), W.WEL.data(), v[0], v[1], v[2], N, po.SHF.data());
-        if (casson && c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
-        const double wt = gauss_w(NG, ir) * gauss_w(NG, is) * gauss_w(NG, it) * po.DET;
-        const double rw = GUSM * wt;
-        const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
-                                po.DVYDZ, po.DVZDX, po.DVZDY, po.DVZDZ};
-        const double tgrad[3] = {po.DTDX, po.DTDY, po.DTDZ};
-        B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, c.AMI() * wt, AKT * wt);
-        B.add_heat_newton(N, po.SHF.data(), tgrad, CC * GUSM * wt);
-        if (c.PENALT() < 1.0) B.add_pressure_coupling(N, 8, po.SHD3.data(), po.SHFP.data(), wt);
-        B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw);
-        if (hook) hook->at_point(po, wt);
-      }
+  hex_volume_points(units, NG, pin, po, [&](double w) {
+    double v[3] = {po.VX, po.VY, po.VZ};
+    if (ale) RELV3D(W.UEL.data(), W.WEL.data(), v[0], v[1], v[2], N, po.SHF.data());
+    if (casson && c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
+    const double wt = w * po.DET;
+    const double rw = GUSM * wt;
+    const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
+                            po.DVYDZ, po.DVZDX, po.DVZDY, po.DVZDZ};
+    const double tgrad[3] = {po.DTDX, po.DTDY, po.DTDZ};
+    B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, c.AMI() * wt, AKT * wt);
+    B.add_heat_newton(N, po.SHF.data(), tgrad, CC * GUSM * wt);
+    if (c.PENALT() < 1.0) B.add_pressure_coupling(N, 8, po.SHD3.data(), po.SHFP.data(), wt);
+    B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw);
+    if (hook) hook->at_point(po, wt);
+  });
 }
 
 void hex_integrate_penalty(ElemCtx& c, HexElemWork& W) {

@@ -118,6 +118,23 @@ int hex_shape(double r, double s, double t, int N, std::array<double, 21>& SHF,
 // listing and stops the run.
 void SHPH21(Units& units, const HexPointIn& in, HexPointOut& out);
 
+// Visits the NG*NG*NG volume points of the NG-point rule, r outermost: sets
+// in.R, in.S, in.T (in.KFIX = 0), calls SHPH21 into out and then at(w), w the
+// product of the three weights (times out.DET: the point's volume weight).
+template <class At>
+void hex_volume_points(Units& units, int NG, HexPointIn& in, HexPointOut& out, At&& at) {
+  for (int ir = 1; ir <= NG; ++ir)
+    for (int is = 1; is <= NG; ++is)
+      for (int it = 1; it <= NG; ++it) {
+        in.R = gauss_x(NG, ir);
+        in.S = gauss_x(NG, is);
+        in.T = gauss_x(NG, it);
+        in.KFIX = 0;
+        SHPH21(units, in, out);
+        at(gauss_w(NG, ir) * gauss_w(NG, is) * gauss_w(NG, it));
+      }
+}
+
 // Tangential part of nodal velocities with respect to the unit normal EN:
 // d = (n x v) x n, e = d/|d| (d itself when |d| < 1e-9), VT = e (e.v).
 // V holds x of the N nodes, then y, then z; VT(3,N) node after node.
