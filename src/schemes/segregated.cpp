@@ -214,6 +214,16 @@ void SEGPRJ2D(ElemCtx& c) {
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 1, u, *c.sw);
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 2, u, *c.sw);
   };
+  // Forms every element's matrices (SEGELK into S) and adds elem(e) to the
+  // right side of the element's pressure equation, if it has one.
+  auto add_element_rhs = [&](auto&& elem) {
+    for (int e = 1; e <= net; ++e) {
+      c.NBREL = e;
+      SEGELK(c, e, true, true, S);
+      if (c.IPLIST(e) == 0) continue;
+      c.RHSVEC(c.IPLIST(e)) += elem(e);
+    }
+  };
   auto count = [&](int k) {
     int neq = 0;
     for (int n = 1; n <= np; ++n)
@@ -224,10 +234,7 @@ void SEGPRJ2D(ElemCtx& c) {
   for (;;) {
     const int s = c.IPASS;
     if (s == 0) {
-      for (int e = 1; e <= net; ++e) {
-        c.NBREL = e;
-        SEGELK(c, e, true, true, S);
-        if (c.IPLIST(e) == 0) continue;
+      add_element_rhs([&](int e) {
         double b = 0.0;
         for (int j = 0; j < 4; ++j) {
           double ru = S.FXE[j], rv = S.FYE[j];
@@ -239,8 +246,8 @@ void SEGPRJ2D(ElemCtx& c) {
           const int nj = c.NEL(j + 1, e);
           b += over_lump(S.BXE[j] * ru, xml(c, 1, nj)) + over_lump(S.BYE[j] * rv, xml(c, 2, nj));
         }
-        c.RHSVEC(c.IPLIST(e)) += b;
-      }
+        return b;
+      });
       solve_pressure();
       WRR(u, first_of(c.RHSVEC), net, "RESE=", iiz);
       for (int e = 1; e <= net; ++e) {
@@ -299,17 +306,14 @@ void SEGPRJ2D(ElemCtx& c) {
       return;
     }
     if (s == 3) {
-      for (int e = 1; e <= net; ++e) {
-        c.NBREL = e;
-        SEGELK(c, e, true, true, S);
-        if (c.IPLIST(e) == 0) continue;
+      add_element_rhs([&](int e) {
         double b = 0.0;
         for (int j = 0; j < 4; ++j) {
           const int nj = c.NEL(j + 1, e);
           b -= S.BXE[j] * c.GNODE(2, 1, nj) + S.BYE[j] * c.GNODE(2, 2, nj);
         }
-        c.RHSVEC(c.IPLIST(e)) += b;
-      }
+        return b;
+      });
       c.NBREL = net + 1;
       solve_pressure();
       for (int e = 1; e <= net; ++e) {
