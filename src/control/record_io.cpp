@@ -706,6 +706,26 @@ void format_g(Field& f, double x, int w, int d, int e, int k, bool plus) {
                     vi + 1, L.text);
 }
 
+// Moves a record position by a positioning descriptor (nX, TRn, Tn, TLn) and
+// returns true; any other node leaves pos as it is and returns false.
+bool move_position(const Node& n, std::size_t& pos) {
+  const auto w = static_cast<std::size_t>(n.w);
+  switch (n.op) {
+    case Op::X:
+    case Op::TR:
+      pos += w;
+      return true;
+    case Op::T:
+      pos = static_cast<std::size_t>(n.w - 1);
+      return true;
+    case Op::TL:
+      pos = pos > w ? pos - w : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct Writer {
   const Layout& L;
   std::span<const Item> items;
@@ -749,17 +769,8 @@ struct Writer {
   }
 
   void other(const Node& n) {
+    if (move_position(n, pos)) return;
     switch (n.op) {
-      case Op::X:
-      case Op::TR:
-        pos += static_cast<std::size_t>(n.w);
-        break;
-      case Op::T:
-        pos = static_cast<std::size_t>(n.w - 1);
-        break;
-      case Op::TL:
-        pos = pos > static_cast<std::size_t>(n.w) ? pos - static_cast<std::size_t>(n.w) : 0;
-        break;
       case Op::Lit:
         put(L.literals.data() + n.lit_off, n.lit_len);
         break;
@@ -864,17 +875,8 @@ struct Reader {
   }
 
   void other(const Node& n) {
+    if (move_position(n, pos)) return;
     switch (n.op) {
-      case Op::X:
-      case Op::TR:
-        pos += static_cast<std::size_t>(n.w);
-        break;
-      case Op::T:
-        pos = static_cast<std::size_t>(n.w - 1);
-        break;
-      case Op::TL:
-        pos = pos > static_cast<std::size_t>(n.w) ? pos - static_cast<std::size_t>(n.w) : 0;
-        break;
       case Op::Lit:
         pos += n.lit_len;
         break;
