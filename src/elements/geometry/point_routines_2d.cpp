@@ -11,6 +11,19 @@ namespace flowfe {
 
 namespace {
 constexpr int MAXREL = 12;  // nodes of the relative-velocity scratch
+
+// Nodal velocities relative to the mesh, u = vx - wx and w = vy - wy, of the
+// first nn = min(N, MAXREL) nodes.
+struct RelativeVelocity {
+  std::array<double, MAXREL> u{}, w{};
+  int nn = 0;
+  RelativeVelocity(const double* UEL, const double* WEL, int N) : nn(std::min(N, MAXREL)) {
+    for (int i = 0; i < nn; ++i) {
+      u[i] = UEL[i] - WEL[i];
+      w[i] = UEL[N + i] - WEL[N + i];
+    }
+  }
+};
 }
 
 void RADGP(int IAX, double& RAD, const double* X, const double* SHF, int N) {
@@ -25,31 +38,21 @@ void RADGP(int IAX, double& RAD, const double* X, const double* SHF, int N) {
 
 void RELV2D(const double* UEL, const double* WEL, double& VX, double& VY, int N,
             const double* SHF) {
-  std::array<double, MAXREL> u{}, w{};
-  const int nn = std::min(N, MAXREL);
-  for (int i = 0; i < nn; ++i) {
-    u[i] = UEL[i] - WEL[i];
-    w[i] = UEL[N + i] - WEL[N + i];
-  }
-  VX = DOT(SHF, u.data(), nn);
-  VY = DOT(SHF, w.data(), nn);
+  const RelativeVelocity r(UEL, WEL, N);
+  VX = DOT(SHF, r.u.data(), r.nn);
+  VY = DOT(SHF, r.w.data(), r.nn);
 }
 
 void RELG2D(const double* UEL, const double* WEL, double& VX, double& VY, int N,
             const double* SHF, double& DVXDX, double& DVYDY, double& DVXDY, double& DVYDX,
             const double* SHDX, const double* SHDY) {
-  std::array<double, MAXREL> u{}, w{};
-  const int nn = std::min(N, MAXREL);
-  for (int i = 0; i < nn; ++i) {
-    u[i] = UEL[i] - WEL[i];
-    w[i] = UEL[N + i] - WEL[N + i];
-  }
-  VX = DOT(SHF, u.data(), nn);
-  VY = DOT(SHF, w.data(), nn);
-  DVXDX = DOT(SHDX, u.data(), nn);
-  DVYDY = DOT(SHDY, w.data(), nn);
-  DVXDY = DOT(SHDY, u.data(), nn);
-  DVYDX = DOT(SHDX, w.data(), nn);
+  const RelativeVelocity r(UEL, WEL, N);
+  VX = DOT(SHF, r.u.data(), r.nn);
+  VY = DOT(SHF, r.w.data(), r.nn);
+  DVXDX = DOT(SHDX, r.u.data(), r.nn);
+  DVYDY = DOT(SHDY, r.w.data(), r.nn);
+  DVXDY = DOT(SHDY, r.u.data(), r.nn);
+  DVYDX = DOT(SHDX, r.w.data(), r.nn);
 }
 
 void VISC2D(Units& units, const double* SHDX, const double* SHDY, const double* V,
