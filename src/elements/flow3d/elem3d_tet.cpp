@@ -20,6 +20,7 @@
 #include "control/units.hpp"
 #include "solvers/element_files.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
+#include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
 #include "solvers/element_assembly.hpp"
@@ -74,14 +75,7 @@ void ELEM3DTET(ElemCtx& c) {
   TetWork& W = *w;
   ElementAssembler assembler(c, NDES);
   RMat SKE = c.SKE;
-  FlowBlocks3D::Terms terms;
-  terms.N = N;
-  terms.NPRES = NPRES;
-  terms.ALFA = c.ALFA;
-  terms.CC = c.CC();
-  terms.DT = c.DT;
-  terms.transient = c.NSTAC() == 0;
-  terms.penalty = PENALT > 0.0;
+  const FlowBlocks3D::Terms terms = flow3d_terms(c, NPRES);
 
   TetPointIn& pin = W.pin;
   TetPointOut& po = W.po;

@@ -116,10 +116,10 @@ bool hex_integrate_face(ElemCtx& c, HexElemWork& W, int nbrel, int m, HexFaceHoo
   return true;
 }
 
-FlowBlocks3D::Terms hex_terms(const ElemCtx& c) {
+FlowBlocks3D::Terms flow3d_terms(const ElemCtx& c, int NPRES) {
   FlowBlocks3D::Terms t;
   t.N = c.NDIM();
-  t.NPRES = 8;
+  t.NPRES = NPRES;
   t.ALFA = c.ALFA;
   t.CC = c.CC();
   t.DT = c.DT;
@@ -127,6 +127,8 @@ FlowBlocks3D::Terms hex_terms(const ElemCtx& c) {
   t.penalty = c.PENALT() > 0.0;
   return t;
 }
+
+FlowBlocks3D::Terms hex_terms(const ElemCtx& c) { return flow3d_terms(c, 8); }
 
 void hex_wall_shear(ElemCtx& c, const HexElemWork& W, int nbrel) {
   Wss3dArgs wa;

@@ -84,7 +84,11 @@ struct HexFaceHook {
 // calls nothing) when the record's four nodes are no face of the element.
 bool hex_integrate_face(ElemCtx& c, HexElemWork& W, int nbrel, int m, HexFaceHook& hook);
 
-// The assembly terms of the flow blocks from the run's values.
+// The assembly terms of the flow blocks from the run's values, with NPRES
+// pressure slots (the tetrahedral element has 1 or 4).
+FlowBlocks3D::Terms flow3d_terms(const ElemCtx& c, int NPRES);
+
+// The same for the hexahedron's 8 pressure slots.
 FlowBlocks3D::Terms hex_terms(const ElemCtx& c);
 
 // Adds the wall shear stress of the element's wall faces into WSS, shared among
