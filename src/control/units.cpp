@@ -40,28 +40,14 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
   if (!replace && access == Access::Direct) mode = "r+b";
   std::FILE* fp = std::fopen(path.c_str(), mode);
   if (!fp && !replace && access == Access::Direct) fp = std::fopen(path.c_str(), "w+b");
-  if (!fp) io_failure(*this, "CANNOT OPEN FILE " + path + " ON UNIT " + std::to_string(n) + ": " +
-                                 std::strerror(errno));
+  keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
   if (!replace) std::rewind(fp);
-  auto f = std::make_unique<File>();
-  f->path = path;
-  f->access = access;
-  f->record_length = record_length;
-  f->fp = fp;
-  files_[n] = std::move(f);
 }
 
 void Units::open_read(int n, const std::string& path, Access access, int record_length) {
   close(n);
   std::FILE* fp = std::fopen(path.c_str(), "rb");
-  if (!fp) io_failure(*this, "CANNOT OPEN FILE " + path + " ON UNIT " + std::to_string(n) + ": " +
-                                 std::strerror(errno));
-  auto f = std::make_unique<File>();
-  f->path = path;
-  f->access = access;
-  f->record_length = record_length;
-  f->fp = fp;
-  files_[n] = std::move(f);
+  keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
 }
 
 bool Units::is_open(int n) const { return files_.count(n) != 0; }
@@ -107,10 +93,16 @@ Units::File& Units::file(int n, Access access) {
   const std::string path = "fort." + std::to_string(n);
   std::FILE* fp = std::fopen(path.c_str(), "r+b");
   if (!fp) fp = std::fopen(path.c_str(), "w+b");
-  if (!fp) io_failure(*this, "CANNOT OPEN FILE " + path + ": " + std::strerror(errno));
+  return keep(n, fp, path, path, access, 0);
+}
+
+Units::File& Units::keep(int n, std::FILE* fp, const std::string& path, const std::string& what,
+                         Access access, int record_length) {
+  if (!fp) io_failure(*this, "CANNOT OPEN FILE " + what + ": " + std::strerror(errno));
   auto f = std::make_unique<File>();
   f->path = path;
   f->access = access;
+  f->record_length = record_length;
   f->fp = fp;
   File& ref = *f;
   files_[n] = std::move(f);

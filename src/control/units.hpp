@@ -112,6 +112,10 @@ class Units {
  private:
   struct File;
   File& file(int n, Access access);  // opens fort.N on first use
+  // Makes the file fp, opened as `path`, unit n; stops the run when the open
+  // failed (fp null), with `what` naming the file in the message.
+  File& keep(int n, std::FILE* fp, const std::string& path, const std::string& what,
+             Access access, int record_length);
   std::map<int, std::unique_ptr<File>> files_;
   std::ostream* screen_;
   std::istream* keyboard_;
