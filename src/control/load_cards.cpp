@@ -1,5 +1,7 @@
 #include "control/load_cards.hpp"
 
+#include "elements/geometry/point_routines_3d.hpp"
+
 #include <cmath>
 
 #include "control/card_reader.hpp"
@@ -101,6 +103,23 @@ bool is_side_2d(Work& work, const InputData& d, int iel, int a, int b) {
   return pair(c1, c4) || pair(c2, c3) || pair(c1, c2) || pair(c3, c4);
 }
 
+// Whether a three-dimensional traction record names a face its element can
+// load: the four corners of one face of a hexahedron, or three distinct
+// corners of a 5- or 10-node tetrahedron (a 4-node tetrahedron has no face
+// kernel, so none of its faces can be loaded).
+bool is_face_3d(Work& work, const InputData& d, const int* w) {
+  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  if (d.NDIM == 8 || d.NDIM == 21) return HEXFAC(NEL, {w[0], w[1], w[2], w[3], w[4]}) != 0;
+  if (d.NDIM == 4) return false;
+  if (w[1] == w[2] || w[1] == w[3] || w[2] == w[3]) return false;
+  for (int k = 1; k <= 3; ++k) {
+    bool corner = false;
+    for (int c = 1; c <= 4; ++c) corner = corner || NEL(c, w[0]) == w[k];
+    if (!corner) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
@@ -128,6 +147,14 @@ void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
                     "(' SURFACE TRACTION RECORD',I5,': NODES',2I10,' ARE NOT A SIDE OF "
                     "ELEMENT',I10,' - RECORD SKIPPED')",
                     {j, w[1], w[2], w[0]});
+      continue;
+    }
+    if (family == 3 && !is_face_3d(work, d, w)) {
+      for (int unit : {SCREEN, iizlaz})
+        units.write(unit,
+                    "(' SURFACE TRACTION RECORD',I5,': NODES',4I10,' ARE NOT A LOADABLE FACE OF "
+                    "ELEMENT',I10,' - RECORD SKIPPED')",
+                    {j, w[1], w[2], w[3], w[4], w[0]});
       continue;
     }
     for (int k = 0; k < nw; ++k) NGPSI(k + 1, j) = w[k];

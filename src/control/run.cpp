@@ -93,6 +93,11 @@ int MAINPR(Run& run, const Stages& stages) {
     TIMLOP(run, stages, periods, lmax);
   } catch (const RunStop& stop) {
     status = stop.status;
+  } catch (const std::exception& e) {
+    // Not a condition the program reports itself (memory exhausted, a
+    // programming error): say so and fail, with every file still closed.
+    run.units.write_list(SCREEN, {"RUN STOPPED: ", e.what()});
+    status = 2;
   }
   run.units.close_all();
   return status;

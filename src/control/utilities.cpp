@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/units.hpp"
+#include "solvers/dot.hpp"
 
 namespace flowfe {
 
@@ -23,20 +24,8 @@ void JEDNA1(double* a, const double* b, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) a[i] = b[i];
 }
 
-double DOT(const double* a, const double* b, std::int64_t n) {
-  // Four independent partial sums let the compiler keep several multiply-adds
-  // in flight; the order is fixed, so results repeat run to run.
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  std::int64_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
-  }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
-}
+// The vectorised kernel of the skyline solvers serves every caller.
+double DOT(const double* a, const double* b, std::int64_t n) { return solvers::DOT(a, b, n); }
 
 int IFRAC(std::int64_t i, std::int64_t j) {
   const double q = static_cast<double>(i) / static_cast<double>(j);

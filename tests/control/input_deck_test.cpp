@@ -271,6 +271,28 @@ TEST(InputDeck, SolidValidationMessages) {
   }
 }
 
+// A solid traction record must name a face its element can load; one that
+// does not is reported and left out (its words stay 0), and the run goes on.
+TEST(InputDeck, TractionRecordsThatNameNoFaceAreSkipped) {
+  struct Case {
+    const char* deck;
+    int line;
+    const char* text;
+    bool skipped;
+  };
+  const Case cases[] = {
+      {"hex8.dat", 32, "         1         1         2         3         5         2         0         0", true},
+      {"hex8.dat", 32, "         1         4         3         2         1         2         0         0", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    flowfe::Run run(kNtot);
+    DeckRun r = run_deck(run, with_line(data_file(c.deck), c.line, c.text));
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(has(r.screen, "ARE NOT A LOADABLE FACE OF ELEMENT"), c.skipped) << c.text << r.screen;
+  }
+}
+
 TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
   TempDir dir;
   flowfe::Run run(kNtot);
@@ -320,10 +342,49 @@ TEST(InputDeck, ProgramChecksTheExampleDeckAndExitsNormally) {
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file("screen.txt");
   EXPECT_EQ(read_file("check_only.lst"), data_file("check_only.lst"));
+  // Again in the same folder: both outputs exist; ENTER deletes each and reopens it.
+  const std::string again = std::string("printf 'check_only.dat\\n\\n\\n\\n\\n' | ") +
+                            FLOWFE_BINARY + " > screen2.txt 2>&1";
+  const int rc3 = std::system(again.c_str());
+  ASSERT_TRUE(WIFEXITED(rc3));
+  EXPECT_EQ(WEXITSTATUS(rc3), 0) << read_file("screen2.txt");
+  const std::string screen2 = read_file("screen2.txt");
+  EXPECT_NE(screen2.find("   FILE    check_only.lst       ALREADY EXISTS"), std::string::npos)
+      << screen2;
+  EXPECT_NE(screen2.find("   FILE    check_only.unv       ALREADY EXISTS"), std::string::npos);
+  EXPECT_EQ(read_file("check_only.lst"), data_file("check_only.lst"));
   // No answers at all: the end of the console input stops the run with a failure.
   const int rc2 = std::system((std::string(FLOWFE_BINARY) + " < /dev/null > s2.txt 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(rc2));
   EXPECT_NE(WEXITSTATUS(rc2), 0);
+}
+
+}  // namespace
+}  // namespace flowfe
+
+namespace flowfe {
+namespace {
+
+// IALE = 1 with METOD = 2: the velocity numbers move to IDV and NEQF counts the
+// pressure (and temperature) equations only; MAXA/MHT keep the first count.
+TEST(InputDeck, ExplicitImplicitSchemeKeepsVelocityNumbersApart) {
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  std::string deck = data_file("quad4.dat");
+  deck = with_line(deck, 4, "         6    1    1    0    2    0    1    0    1    0    0");
+  deck = with_line(deck, 5, "    0    0    0   15      0.00     0.001    2    0    0    0    0");
+  deck = with_line(deck, 6, "    1    0");
+  DeckRun r = run_deck(run, deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(run.work.word(85 + 44), 395);  // LIDVEL: IDV right after MHT(14)
+  EXPECT_EQ(run.work.word(85 + 32), 6);    // NEQF: one pressure per node
+  EXPECT_EQ(run.work.word(85 + 12), 413);  // LTT1 after IDV(3,6)
+  IMat IDV = imat(run.work, 395, 3, 6);
+  EXPECT_EQ(IDV(1, 2), 2);
+  EXPECT_EQ(IDV(2, 6), 13);
+  IMat ID = imat(run.work, 159, 11, 6);
+  EXPECT_EQ(ID(1, 2), 0);
+  EXPECT_EQ(ID(4, 6), 6);
 }
 
 }  // namespace

@@ -116,6 +116,25 @@ TEST(RunSpine, FatalStopInAStepSkipsTheEndLinesAndFails) {
   EXPECT_EQ(screen.str().find("END OF CALCULATION"), std::string::npos);
 }
 
+TEST(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
+  TempDir dir;
+  flowfe::Run run(100000);
+  std::ostringstream screen;
+  std::istringstream keys;
+  run.units.set_console(&screen, &keys);
+  run.units.open(IIZLAZ, "run.lst");
+  std::vector<std::tuple<int, double, int>> steps;
+  Stages s = fake_stages({0.1}, {3}, &steps);
+  s.step = [](flowfe::Run& r, int, std::int64_t, double, int) {
+    r.units.write_line(IIZLAZ, "STEP LINE");
+    throw std::bad_alloc();
+  };
+  EXPECT_NE(MAINPR(run, s), 0);
+  EXPECT_FALSE(run.units.is_open(IIZLAZ));
+  EXPECT_EQ(read_file("run.lst"), "STEP LINE\n");
+  EXPECT_NE(screen.str().find("RUN STOPPED"), std::string::npos);
+}
+
 TEST(RunSpine, TitleRoundTripsThroughWork) {
   std::vector<std::int32_t> w(80);
   const std::string t = "  FLOW IN A CHANNEL  " + std::string(59, ' ');

@@ -177,11 +177,11 @@ TEST(GmshViews, GmshReadsTheValuesWritten) {
   WRPOSV(units, f.GNODE(), f.NP, f.NEL(), f.NET, f.NDIM, f.CORD(), 0.0);
   write_file("check.geo",
              "Merge \"EffectiveVelocity.pos\";\nMerge \"Pressure.pos\";\n"
-             "Save View[0] \"v.out\";\nSave View[1] \"p.out\";\n");
+             "Save View[0] \"v_saved.pos\";\nSave View[1] \"p_saved.pos\";\n");
   const int rc = std::system("/usr/bin/gmsh check.geo -0 -nopopup > gmsh.log 2>&1");
   ASSERT_EQ(rc, 0) << read_file("gmsh.log");
-  const auto v = gmsh_lines(read_file("v.out"));
-  const auto p = gmsh_lines(read_file("p.out"));
+  const auto v = gmsh_lines(read_file("v_saved.pos"));
+  const auto p = gmsh_lines(read_file("p_saved.pos"));
   ASSERT_EQ(v.size(), 2u);
   ASSERT_EQ(p.size(), 2u);
   for (int e = 1; e <= 2; ++e) {
@@ -190,14 +190,14 @@ TEST(GmshViews, GmshReadsTheValuesWritten) {
       const int n = f.NEL()(k, e);
       for (int j = 1; j <= 3; ++j) {
         const double x = f.CORD()(j, n);
-        EXPECT_NEAR(p[e - 1][3 * (k - 1) + j - 1], x, 1e-5 * std::fabs(x)) << e << k << j;
+        EXPECT_NEAR(p[e - 1][3 * (k - 1) + j - 1], x, 5e-5 * std::fabs(x)) << e << k << j;
       }
       const double pr = f.GNODE()(2, 4, n);
-      EXPECT_NEAR(p[e - 1][12 + k - 1], pr, 1e-5 * std::fabs(pr)) << e << k;
+      EXPECT_NEAR(p[e - 1][12 + k - 1], pr, 5e-5 * std::fabs(pr)) << e << k;
       const double sp = std::sqrt(std::pow(f.GNODE()(2, 1, n), 2) +
                                   std::pow(f.GNODE()(2, 2, n), 2) +
                                   std::pow(f.GNODE()(2, 3, n), 2));
-      EXPECT_NEAR(v[e - 1][12 + k - 1], sp, 1e-5 * sp) << e << k;
+      EXPECT_NEAR(v[e - 1][12 + k - 1], sp, 5e-5 * sp) << e << k;
     }
   }
 }

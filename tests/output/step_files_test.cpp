@@ -99,6 +99,16 @@ TEST(StepFiles, NoPrintIntervalAppendsToTheGraphicsFile) {
   EXPECT_EQ(l.size(), 2u * (11u * 19u + 16u));
 }
 
+TEST(StepFiles, NoPrintIntervalAppendsVtkPointDataToTheGraphicsFile) {
+  Fixture f = test::make_mesh(2, 4, {test::quad_shape(4)});
+  TempDir dir;
+  EXPECT_EQ(run_steps(f, 0, 1, 3, 0), 0);
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"run.lst", "run.unv"}));
+  const auto l = test::lines_of(read_file("run.unv"));
+  ASSERT_EQ(l.size(), 3u * (1u + 4u * 4u + 5u));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(l[22 * k], "POINT_DATA           4");
+}
+
 TEST(StepFiles, VtkStepFilesAreWholeFiles) {
   Fixture f = test::make_mesh(3, 8, {test::hex_shape(8)});
   TempDir dir;

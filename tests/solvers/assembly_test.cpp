@@ -164,6 +164,18 @@ TEST(Assembly, WorkedProfileExample) {
   EXPECT_EQ((RV{0, 8, 7}), RS);
 }
 
+TEST(Assembly, ProfileTraceWhenDebugging) {
+  test::Console c;
+  c.sw.IDEBUG = 1;
+  IV MAXA = {1}, LM = {1};
+  RV AU(1, 0.0), AL(1, 0.0), R(1, 0.0), SKE = {2.0}, RHSE = {3.0};
+  ADDSTF(AU.data(), R.data(), AL.data(), SKE.data(), RHSE.data(), MAXA.data(), LM.data(), 1, 1,
+         c.units, c.sw);
+  EXPECT_EQ("  ADDSTF\n", c.text());
+  EXPECT_EQ(2.0, AU[0]);
+  EXPECT_EQ(3.0, R[0]);
+}
+
 #ifdef FLOWFE_CHECKS
 TEST(AssemblyDeathTest, AddressOutsideTheColumnAborts) {
   test::Console c;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,7 +55,6 @@ TEST_P(ConvrgTable, DecisionAndReport) {
   CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units);
   EXPECT_EQ(k.iconv, ICONV);
   EXPECT_EQ("", c.text());
-  if (!test::formatter_ready()) return;
   test::Console e;
   ICONV = -1;
   CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 1, 2, 1, e.units);
@@ -65,6 +65,15 @@ TEST_P(ConvrgTable, DecisionAndReport) {
     EXPECT_EQ(k.report, e.text());
   else
     EXPECT_NE("", e.text());
+  // LANG 0: the same items under the Serbian texts, on as many lines.
+  test::Console sr;
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 0, 2, 1, sr.units);
+  EXPECT_EQ(k.iconv, ICONV);
+  const std::string t = sr.text(), en = e.text();
+  EXPECT_EQ(std::count(en.begin(), en.end(), '\n'), std::count(t.begin(), t.end(), '\n'));
+  if (k.report != nullptr) {
+    EXPECT_NE(std::string::npos, t.find("ITERACIJA =     4"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases),
@@ -78,7 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases),
 // A norm that is not finite never converges: the report, then a message on the
 // screen and the listing naming field, iteration and step, and the run stops.
 TEST(Convrg, NonFiniteNormStopsTheRun) {
-  SKIP_WITHOUT_FORMATTER();
   std::vector<std::int32_t> ID = {1, 2};
   for (double bad : {NaN, Inf}) {
     for (bool in_reference : {false, true}) {

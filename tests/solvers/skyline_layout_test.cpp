@@ -108,11 +108,7 @@ TEST(SkylineLayout, TraceWhenDebugging) {
   IV NEL = {1, 1};
   IV MAXA(2), MHT(1);
   std::int64_t NWK = 0;
-  try {
-    MAXAT1(MAXA.data(), MHT.data(), ID.data(), NEL.data(), 1, 1, 1, NWK, 1, 2, 1, units, sw);
-  } catch (const std::logic_error&) {
-    GTEST_SKIP() << "formatter not in this build";
-  }
+  MAXAT1(MAXA.data(), MHT.data(), ID.data(), NEL.data(), 1, 1, 1, NWK, 1, 2, 1, units, sw);
   EXPECT_EQ(" MAXATE\n", out.str());
 }
 

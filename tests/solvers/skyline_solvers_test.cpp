@@ -67,6 +67,27 @@ TEST(SkylineSolvers, SymmetricMatchesDenseWithTwoRightHandSides) {
   EXPECT_EQ("", c.text());
 }
 
+// Symmetric indefinite matrices (negative pivots, reported and passed over)
+// are solved as exactly as definite ones.
+TEST(SkylineSolvers, SymmetricIndefiniteMatchesDense) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int n = 2 + rng() % 40;
+    Profile P(n, true, rng, 0.7);
+    for (int i = 0; i < n; ++i)
+      if (rng() % 3 == 0) P.K[i][i] = -P.K[i][i];
+    IV maxa;
+    RV a;
+    P.symmetric_layout(maxa, a);
+    Console c;
+    c.sw.LANG = 2;
+    SACTCL(a.data(), nullptr, maxa.data(), n, 0, 1, c.units, c.sw);
+    RV b = random_vector(n, rng), x = b;
+    SACTCL(a.data(), x.data(), maxa.data(), n, 0, 2, c.units, c.sw);
+    EXPECT_LT(test::max_rel_error(x, test::dense_solve(P.K, b)), 1e-11) << "trial " << trial;
+  }
+}
+
 // A symmetric matrix in both layouts: the two solvers agree to rounding.
 TEST(SkylineSolvers, SymmetricMatrixSameSolutionFromBothSolvers) {
   std::mt19937 rng(3);
@@ -119,7 +140,6 @@ TEST(SkylineSolvers, SymmetricTinyPivotIsRaisedBeforeUse) {
 }
 
 TEST(SkylineSolvers, SymmetricReportsEveryNonPositivePivot) {
-  SKIP_WITHOUT_FORMATTER();
   Console c;
   c.sw.LANG = 1;
   IV maxa = {1, 2, 3, 4};
@@ -149,7 +169,6 @@ TEST(SkylineSolvers, SymmetricReportsEveryNonPositivePivot) {
 // undivided, the pivot is reported on the screen and in the listing, and the
 // run goes on.
 TEST(SkylineSolvers, UnsymmetricZeroPivotIsReported) {
-  SKIP_WITHOUT_FORMATTER();
   TempDir dir;
   Console c;
   c.units.open(IIZLAZ, "run.lst");
@@ -177,7 +196,6 @@ TEST(SkylineSolvers, UnsymmetricZeroPivotIsReported) {
 }
 
 TEST(SkylineSolvers, UnsymmetricTraceWhenDebugging) {
-  SKIP_WITHOUT_FORMATTER();
   Console c;
   c.sw.IDEBUG = 1;
   IV maxa = {1};

@@ -7,26 +7,12 @@
 #include <cmath>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
-#include "control/record_io.hpp"
 #include "control/switches.hpp"
 #include "control/units.hpp"
 
 namespace flowfe::test {
-
-// True once the formatted-record module is in the build.
-inline bool formatter_ready() {
-  try {
-    fio::format("(I2)", {1});
-    return true;
-  } catch (const std::logic_error&) {
-    return false;
-  }
-}
-#define SKIP_WITHOUT_FORMATTER() \
-  if (!::flowfe::test::formatter_ready()) GTEST_SKIP() << "formatter not in this build"
 
 // Units whose screen is a string.
 struct Console {

@@ -26,7 +26,6 @@ void load(SparseAssembler& sa, const test::Dense& K, bool upper) {
 }
 
 TEST(SparseSolver, OneEquationAndScreenSequence) {
-  SKIP_WITHOUT_FORMATTER();
   test::Console c;
   SparseAssembler sa(c.units);
   sa.SA_INIT(0);
@@ -47,7 +46,6 @@ TEST(SparseSolver, OneEquationAndScreenSequence) {
 }
 
 TEST(SparseSolver, MatchesSkylineAndSymmetricStorage) {
-  SKIP_WITHOUT_FORMATTER();
   std::mt19937 rng(17);
   for (int trial = 0; trial < 6; ++trial) {
     const int n = 5 + rng() % 60;
@@ -93,7 +91,6 @@ TEST(SparseSolver, NoEquationsReturnsAtOnce) {
 }
 
 TEST(SparseSolver, EmptyAssemblerStops) {
-  SKIP_WITHOUT_FORMATTER();
   test::Console c;
   SparseAssembler sa(c.units);
   sa.SA_INIT(0);
@@ -109,7 +106,6 @@ TEST(SparseSolver, EmptyAssemblerStops) {
 }
 
 TEST(SparseSolver, SingularMatrixStops) {
-  SKIP_WITHOUT_FORMATTER();
   test::Console c;
   SparseAssembler sa(c.units);
   sa.SA_INIT(0);
@@ -131,7 +127,6 @@ TEST(SparseSolver, SingularMatrixStops) {
 // Many solves in a row, the way the iterations use the sparse path; under the
 // address sanitizer this also shows that nothing leaks.
 TEST(SparseSolver, RepeatedSolves) {
-  SKIP_WITHOUT_FORMATTER();
   std::mt19937 rng(1);
   test::Profile P(30, false, rng, 0.5);
   test::Console c;
