@@ -193,6 +193,37 @@ TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
   EXPECT_GT(walls, 0);
 }
 
+// Flow between plates driven by traction records: each listed face carries a
+// unit traction along its outward normal.  On the inlet z = 0 alone this sets
+// p = -1 there against p = 0 at the free outlet z = 2: dp/dz = 1/2 and
+// w = (dp/dz)/(2 mu) y (y - 1) = y (y - 1)/2, towards the inlet.  A record
+// that names no face of its element is reported at input and skipped.
+TEST(Hex3DDeck, TractionRecordsDrivePlanePoiseuilleFlow) {
+  Deck3Spec s = plates(Kind::H21, 1, 2, 2);
+  s.GY = 0.0;
+  s.traction_face = [](double, double, double z) { return z == 0.0; };
+  s.IVTK = 1;
+  Mesh3 m = make_mesh(s);
+  ASSERT_EQ(m.tractions.size(), 2u);
+  // Element 1's face t = +1 with one corner swapped for a node of face t = -1.
+  const auto& e1 = m.elements[0];
+  m.tractions.push_back({1, e1[0], e1[1], e1[2], e1[4]});
+  const Run3 r = run3(write_deck(s, m));
+  ASSERT_RAN(r);
+  EXPECT_NE(r.listing.find("ARE NOT A LOADABLE FACE OF ELEMENT         1 - RECORD SKIPPED"),
+            std::string::npos);
+  const auto& vel = r.vtk.at("Velocities");
+  const auto& pr = r.vtk.at("Pressures");
+  for (int n = 1; n <= m.NP; ++n) {
+    const double y = m.xyz[n][1], z = m.xyz[n][2];
+    EXPECT_NEAR(vel[3 * (n - 1) + 2], 0.5 * y * (y - 1.0), 1e-6) << n;
+    EXPECT_NEAR(vel[3 * (n - 1) + 1], 0.0, 1e-6) << n;
+    if (m.pressure_node[n]) {
+      EXPECT_NEAR(pr[n - 1], -1.0 + 0.5 * z, 1e-6) << n;
+    }
+  }
+}
+
 TEST(Hex3DDeck, PlanePoiseuilleOn8NodeHexahedraWithPenaltyConverges) {
   double last = 1e9;
   for (int ny : {2, 4, 8}) {
