@@ -364,6 +364,20 @@ TEST(Hex3DDeck, AssemblyPathsGiveTheSameAnswer) {
   expect_same_answer(entrance(Kind::H21, 20.0), "21-node hexahedra");
 }
 
+// The example deck of the duct: the largest velocity is the centre velocity
+// of the series solution within 0.5 %.
+TEST(Hex3DDeck, ExampleDuctDeckRuns) {
+  const std::string deck =
+      testing::slurp(std::filesystem::path(FLOWFE_SOURCE_DIR) / "examples" / "duct3d.dat");
+  ASSERT_FALSE(deck.empty());
+  const Run3 r = run3(deck);
+  ASSERT_RAN(r);
+  double wmax = 0.0;
+  for (const auto& [n, w] : r.w) wmax = std::max(wmax, w);
+  const double wc = duct_w(0.5, 0.5);
+  EXPECT_NEAR(wmax, wc, 0.005 * wc);
+}
+
 // ---- tetrahedra ------------------------------------------------------------
 
 struct TetCase {
