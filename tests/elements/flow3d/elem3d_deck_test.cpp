@@ -503,6 +503,73 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QuadraticProfile,
                                            TetCase{"Tetrahedra10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The VTK step files of Couette runs on every kind load in VTK's own reader
+// (Debian's python3-vtk9): every node a point, every element a cell, the
+// cells fill the unit box, and the velocities read back are w = y.
+class VtkReadBack : public ::testing::TestWithParam<TetCase> {};
+
+TEST_P(VtkReadBack, LoadsInVtk) {
+  const char* python = "/usr/bin/python3";
+  if (!std::filesystem::exists(python) ||
+      std::system("/usr/bin/python3 -c 'import vtk' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "VTK's Python module is not installed";
+  const TetCase c = GetParam();
+  // On 2 x 2 x 2 cells the closed box leaves the corner pressures of the
+  // 21-node hexahedra one spurious mode (singular for the sparse solver
+  // too); 3 x 3 x 3 has none.
+  Deck3Spec s = couette(c.kind, c.kind == Kind::H21 ? 3 : 2);
+  s.PENALT = c.penalt;
+  s.IVTK = 1;
+  const Mesh3 m = make_mesh(s);
+  std::string out;
+  int rc = -1;
+  const Run3 r = run3(write_deck(s, m), [&](const std::filesystem::path& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() != ".vtk") continue;
+      const std::string cmd = std::string(python) + " " + FLOWFE_SOURCE_DIR +
+                              "/tests/output/vtk_check.py '" + e.path().string() + "' > '" +
+                              (dir / "vtk.out").string() + "' 2>&1";
+      rc = std::system(cmd.c_str());
+      out = testing::slurp(dir / "vtk.out");
+    }
+  });
+  ASSERT_RAN(r);
+  ASSERT_EQ(rc, 0) << out;
+  long points = -1, cells = -1;
+  double measure = 0.0;
+  std::vector<double> vel;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    std::string key;
+    l >> key;
+    if (key == "points") l >> points;
+    if (key == "cells") l >> cells;
+    if (key == "measure") l >> measure;
+    if (key == "array") {
+      std::string name;
+      int ncomp = 0;
+      long ntup = 0;
+      l >> name >> ncomp >> ntup;
+      if (name == "Velocities")
+        for (double x; l >> x;) vel.push_back(x);
+    }
+  }
+  EXPECT_EQ(points, m.NP);
+  EXPECT_EQ(cells, static_cast<long>(m.elements.size()));
+  EXPECT_NEAR(measure, 1.0, 1e-6);
+  ASSERT_EQ(vel.size(), 3u * m.NP);
+  for (int n = 1; n <= m.NP; ++n) EXPECT_NEAR(vel[3 * (n - 1) + 2], m.xyz[n][1], 1e-6) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VtkReadBack,
+                         ::testing::Values(TetCase{"Hexahedra8Penalty", Kind::H8, 1.0e6},
+                                           TetCase{"Hexahedra21", Kind::H21, 0.0},
+                                           TetCase{"Tetrahedra4Penalty", Kind::T4, 1.0e6},
+                                           TetCase{"Tetrahedra5", Kind::T5, 0.0},
+                                           TetCase{"Tetrahedra10", Kind::T10, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Tet3DDeck, AssemblyPathsGiveTheSameAnswer) {
   expect_same_answer(entrance(Kind::T10, 2.0), "10-node tetrahedra");
 }
