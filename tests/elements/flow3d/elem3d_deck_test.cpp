@@ -437,6 +437,33 @@ TEST(Tet3DDeck, PlanePoiseuilleOn10NodeTetrahedraIsExact) {
   }
 }
 
+// Traction records on tetrahedra: on 10- and 5-node elements the listed faces
+// get the face term (the traction of the current iterate); the Poiseuille
+// outlet has none, so the exact flow stays the answer.  A 4-node element has
+// no face kernel: its records are reported at input and skipped.
+TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
+  {
+    Deck3Spec s = plates(Kind::T10, 1, 2, 1);
+    s.traction_face = [](double, double, double z) { return z == 2.0; };
+    const Mesh3 m = make_mesh(s);
+    ASSERT_GT(m.tractions.size(), 0u);
+    const Run3 r = run3(write_deck(s, m));
+    ASSERT_RAN(r);
+    for (int n = 1; n <= m.NP; ++n) EXPECT_NEAR(r.w.at(n), plates_w(m.xyz[n][1]), 2e-5) << n;
+  }
+  {
+    Deck3Spec s = couette(Kind::T4, 2);
+    s.PENALT = 1.0e6;
+    s.traction_face = [](double, double, double z) { return z == 1.0; };
+    const Mesh3 m = make_mesh(s);
+    ASSERT_GT(m.tractions.size(), 0u);
+    const Run3 r = run3(write_deck(s, m));
+    ASSERT_RAN(r);
+    EXPECT_NE(r.listing.find("RECORD SKIPPED"), std::string::npos) << tail(r.listing, 4000);
+    for (int n = 1; n <= m.NP; ++n) EXPECT_NEAR(r.w.at(n), m.xyz[n][1], 2e-5) << n;
+  }
+}
+
 // Square-duct flow on tetrahedra converges under refinement of the section.
 class TetDuct : public ::testing::TestWithParam<TetCase> {};
 
