@@ -13,6 +13,7 @@
 #include <string>
 
 #include "deck3d_support.hpp"
+#include "elements/flow2d/flow2d_deck_support.hpp"
 
 namespace flowfe::testing3d {
 namespace {
@@ -362,6 +363,65 @@ void expect_same_answer(Deck3Spec base, const char* what) {
 
 TEST(Hex3DDeck, AssemblyPathsGiveTheSameAnswer) {
   expect_same_answer(entrance(Kind::H21, 20.0), "21-node hexahedra");
+}
+
+// A slab of one layer of 8-node hexahedra (vz = 0 everywhere, the x-y
+// velocities free on both faces) gives the velocities of the 4-node
+// quadrilaterals on the same plane problem: a lid-driven cavity with some
+// convection, penalty formulation on both.
+TEST(Hex3DDeck, SlabOfHexahedraMatchesQuadrilaterals) {
+  testing2d::DeckSpec q;
+  q.N = 4;
+  q.nx = q.ny = 4;
+  q.IPENAL = 1;
+  q.PENALT = 1.0e6;
+  q.DENS = 10.0;
+  q.AMI = 1.0;
+  q.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) {
+      fu = fv = true;
+      u = (y == 1.0 && x > 0.0 && x < 1.0) ? 1.0 : 0.0;
+      v = 0.0;
+    }
+  };
+  const testing2d::DeckMesh dq = testing2d::deck_mesh(q);
+  const testing2d::RunResult rq = testing2d::run_deck(testing2d::write_deck(q));
+  ASSERT_EQ(rq.status, 0) << tail(rq.screen, 2000);
+
+  Deck3Spec s;
+  s.title = "LID-DRIVEN CAVITY, ONE LAYER OF HEXAHEDRA";
+  s.kind = Kind::H8;
+  s.nx = s.ny = 4;
+  s.nz = 1;
+  s.z1 = 0.25;
+  s.PENALT = 1.0e6;
+  s.DENS = 10.0;
+  s.bc = [](double x, double y, double) {
+    VelFix f;
+    f.fz = true;
+    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) {
+      f.fx = f.fy = true;
+      f.vx = (y == 1.0 && x > 0.0 && x < 1.0) ? 1.0 : 0.0;
+    }
+    return f;
+  };
+  const Mesh3 m = make_mesh(s);
+  const Run3 r = run3(write_deck(s, m));
+  ASSERT_RAN(r);
+  int matched = 0;
+  double vmax = 0.0;
+  for (int n = 1; n <= m.NP; ++n)
+    for (int k = 1; k <= dq.NP; ++k) {
+      if (std::fabs(dq.xs[k] - m.xyz[n][0]) > 1e-12 || std::fabs(dq.ys[k] - m.xyz[n][1]) > 1e-12)
+        continue;
+      ++matched;
+      EXPECT_NEAR(r.u.at(n), rq.u.at(k), 2e-5) << n;
+      EXPECT_NEAR(r.v.at(n), rq.v.at(k), 2e-5) << n;
+      EXPECT_NEAR(r.w.at(n), 0.0, 1e-12) << n;
+      vmax = std::max(vmax, std::fabs(rq.v.at(k)));
+    }
+  EXPECT_EQ(matched, m.NP);
+  EXPECT_GT(vmax, 0.01);  // the flow has a real vertical component
 }
 
 // The example deck of the duct: the largest velocity is the centre velocity
