@@ -200,14 +200,14 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
   o << ifmt(5, 2) << "\n";  // card format
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK (step files
   // only when IVTK = 1)
-  o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1)
+  o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
     << ifmt(5, s.IVTK == 1 ? 1 : 0) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.IVTK) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                 // IREST INIUNV
-  o << ifmt(5, 1) << fmt("%10.3E", 1.0) << "\n";         // one steady step
+  o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";  // steps and step size
   struct Pres {
     int n, f;
     double v;

@@ -40,6 +40,9 @@ struct Deck3Spec {
   Kind kind = Kind::H21;
   int nx = 1, ny = 1, nz = 1;  // hexahedral cells along x, y, z
   double x0 = 0, x1 = 1, y0 = 0, y1 = 1, z0 = 0, z1 = 1;
+  int NSTAC = 1;               // 1 steady, 0 transient
+  int NKORP = 1;               // steps of the one period
+  double DT = 1.0;
   int MAXIT = 20;
   double EPSTR = 1e-8;
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0, IVTK = 0;

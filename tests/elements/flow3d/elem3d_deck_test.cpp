@@ -157,6 +157,13 @@ double section_flow_rate(const Deck3Spec& s, const Mesh3& m, const std::map<int,
   return q;
 }
 
+struct KindCase {
+  const char* name;
+  Kind kind;
+  double penalt;
+  friend std::ostream& operator<<(std::ostream& o, const KindCase& c) { return o << c.name; }
+};
+
 // ---- hexahedra -------------------------------------------------------------
 
 TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
@@ -470,6 +477,48 @@ TEST(Hex3DDeck, SlabOfHexahedraMatchesQuadrilaterals) {
   EXPECT_GT(vmax, 0.01);  // the flow has a real vertical component
 }
 
+// Transient runs: fluid between free-slip walls under a uniform body force G
+// along z accelerates uniformly, w = G t; backward Euler steps hold this
+// exactly, on hexahedra and tetrahedra.
+class UniformAcceleration : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(UniformAcceleration, FollowsGTimesT) {
+  const KindCase c = GetParam();
+  Deck3Spec s;
+  s.title = "UNIFORM ACCELERATION";
+  s.kind = c.kind;
+  s.nx = 2, s.ny = 1, s.nz = 2;
+  s.PENALT = c.penalt;
+  s.NSTAC = 0;
+  s.NKORP = 3;
+  s.DT = 0.1;
+  s.GY = 2.0;
+  s.bc = [](double x, double y, double z) {
+    VelFix f;
+    if (x == 0.0 || x == 1.0) f.fx = true;
+    if (y == 0.0 || y == 1.0) f.fy = true;
+    if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
+    return f;
+  };
+  const Mesh3 m = make_mesh(s);
+  const Run3 r = run3(write_deck(s, m));
+  ASSERT_RAN(r);
+  EXPECT_NE(r.screen.find(" STEP=            3"), std::string::npos);
+  for (int n = 1; n <= m.NP; ++n) {
+    EXPECT_NEAR(r.w.at(n), 0.6, 2e-5) << n;
+    EXPECT_NEAR(r.u.at(n), 0.0, 1e-6) << n;
+    if (m.pressure_node[n]) {
+      EXPECT_NEAR(r.p.at(n), 0.0, 1e-5) << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UniformAcceleration,
+                         ::testing::Values(KindCase{"Hexahedra8Penalty", Kind::H8, 1.0e6},
+                                           KindCase{"Hexahedra21", Kind::H21, 0.0},
+                                           KindCase{"Tetrahedra10", Kind::T10, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The example deck of the duct: the largest velocity is the centre velocity
 // of the series solution within 0.5 %.
 TEST(Hex3DDeck, ExampleDuctDeckRuns) {
@@ -486,19 +535,12 @@ TEST(Hex3DDeck, ExampleDuctDeckRuns) {
 
 // ---- tetrahedra ------------------------------------------------------------
 
-struct TetCase {
-  const char* name;
-  Kind kind;
-  double penalt;
-  friend std::ostream& operator<<(std::ostream& o, const TetCase& c) { return o << c.name; }
-};
-
-class TetCouette : public ::testing::TestWithParam<TetCase> {};
+class TetCouette : public ::testing::TestWithParam<KindCase> {};
 
 // Couette flow is reproduced exactly by every kind (4-node with penalty, 5-
 // and 10-node mixed), velocities and pressure.
 TEST_P(TetCouette, IsExact) {
-  const TetCase c = GetParam();
+  const KindCase c = GetParam();
   Deck3Spec s = couette(c.kind, 2);
   s.PENALT = c.penalt;
   s.IVTK = 1;
@@ -519,9 +561,9 @@ TEST_P(TetCouette, IsExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TetCouette,
-                         ::testing::Values(TetCase{"Linear4Penalty", Kind::T4, 1.0e6},
-                                           TetCase{"Bubble5", Kind::T5, 0.0},
-                                           TetCase{"Quadratic10", Kind::T10, 0.0}),
+                         ::testing::Values(KindCase{"Linear4Penalty", Kind::T4, 1.0e6},
+                                           KindCase{"Bubble5", Kind::T5, 0.0},
+                                           KindCase{"Quadratic10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // 10-node tetrahedra hold the parabola of plane Poiseuille flow exactly.
@@ -571,10 +613,10 @@ TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
 }
 
 // Square-duct flow on tetrahedra converges under refinement of the section.
-class TetDuct : public ::testing::TestWithParam<TetCase> {};
+class TetDuct : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(TetDuct, ConvergesUnderRefinement) {
-  const TetCase c = GetParam();
+  const KindCase c = GetParam();
   std::vector<double> e;
   for (int n : {2, 4}) {
     Deck3Spec s = duct(c.kind, n, 1);
@@ -593,18 +635,18 @@ TEST_P(TetDuct, ConvergesUnderRefinement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TetDuct,
-                         ::testing::Values(TetCase{"Linear4Penalty", Kind::T4, 1.0e6},
-                                           TetCase{"Bubble5", Kind::T5, 0.0},
-                                           TetCase{"Quadratic10", Kind::T10, 0.0}),
+                         ::testing::Values(KindCase{"Linear4Penalty", Kind::T4, 1.0e6},
+                                           KindCase{"Bubble5", Kind::T5, 0.0},
+                                           KindCase{"Quadratic10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A duct flow whose profile is quadratic in both section coordinates,
 // w = (x (1 - x) + y (1 - y))/4 for -lap w = 1, prescribed on the walls: the
 // 21-node hexahedra and the 10-node tetrahedra reproduce it exactly.
-class QuadraticProfile : public ::testing::TestWithParam<TetCase> {};
+class QuadraticProfile : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(QuadraticProfile, IsReproducedExactly) {
-  const TetCase c = GetParam();
+  const KindCase c = GetParam();
   Deck3Spec s = duct(c.kind, 2, c.kind == Kind::H21 ? 2 : 1);
   auto exact = [](double x, double y) { return 0.25 * (x * (1 - x) + y * (1 - y)); };
   s.bc = [&](double x, double y, double z) {
@@ -632,21 +674,21 @@ TEST_P(QuadraticProfile, IsReproducedExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QuadraticProfile,
-                         ::testing::Values(TetCase{"Hexahedra21", Kind::H21, 0.0},
-                                           TetCase{"Tetrahedra10", Kind::T10, 0.0}),
+                         ::testing::Values(KindCase{"Hexahedra21", Kind::H21, 0.0},
+                                           KindCase{"Tetrahedra10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The VTK step files of Couette runs on every kind load in VTK's own reader
 // (Debian's python3-vtk9): every node a point, every element a cell, the
 // cells fill the unit box, and the velocities read back are w = y.
-class VtkReadBack : public ::testing::TestWithParam<TetCase> {};
+class VtkReadBack : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(VtkReadBack, LoadsInVtk) {
   const char* python = "/usr/bin/python3";
   if (!std::filesystem::exists(python) ||
       std::system("/usr/bin/python3 -c 'import vtk' > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "VTK's Python module is not installed";
-  const TetCase c = GetParam();
+  const KindCase c = GetParam();
   // On 2 x 2 x 2 cells the closed box leaves the corner pressures of the
   // 21-node hexahedra one spurious mode (singular for the sparse solver
   // too); 3 x 3 x 3 has none.
@@ -696,11 +738,11 @@ TEST_P(VtkReadBack, LoadsInVtk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VtkReadBack,
-                         ::testing::Values(TetCase{"Hexahedra8Penalty", Kind::H8, 1.0e6},
-                                           TetCase{"Hexahedra21", Kind::H21, 0.0},
-                                           TetCase{"Tetrahedra4Penalty", Kind::T4, 1.0e6},
-                                           TetCase{"Tetrahedra5", Kind::T5, 0.0},
-                                           TetCase{"Tetrahedra10", Kind::T10, 0.0}),
+                         ::testing::Values(KindCase{"Hexahedra8Penalty", Kind::H8, 1.0e6},
+                                           KindCase{"Hexahedra21", Kind::H21, 0.0},
+                                           KindCase{"Tetrahedra4Penalty", Kind::T4, 1.0e6},
+                                           KindCase{"Tetrahedra5", Kind::T5, 0.0},
+                                           KindCase{"Tetrahedra10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tet3DDeck, AssemblyPathsGiveTheSameAnswer) {
