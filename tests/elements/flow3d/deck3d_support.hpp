@@ -48,6 +48,7 @@ struct Deck3Spec {
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0, IVTK = 0;
   double PENALT = 0.0;  // > 0: penalty formulation, no pressure unknowns
   double DENS = 1.0, AMI = 1.0;
+  int INDAMI = 0;  // 1: Casson viscosity
   // Material card words GX and GY: the program's 3-D elements load the y rows
   // with GX and the z rows with GY (the x rows get no body force).
   double GX = 0.0, GY = 0.0;

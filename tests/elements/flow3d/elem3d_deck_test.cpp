@@ -189,8 +189,8 @@ TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
     }
     // Wall shear stress of the plates at the corner nodes of the wall faces:
     // the stress of the fluid on the wall, mu |dw/dn| = G/2 = 2 along the flow
-    // on both plates.  It is formed in pass 1; pass 2 (no velocity equations,
-    // so every face looks like a wall face) must leave it alone.
+    // on both plates, as pass 1 forms it (pass 2 passes over these elements:
+    // see the Casson test for a pass 2 that runs them).
     if ((y == 0.0 || y == 1.0) && m.pressure_node[n]) {
       ++walls;
       EXPECT_NEAR(wss[3 * (n - 1) + 2], 2.0, 1e-6) << "wall node " << n;
@@ -199,6 +199,39 @@ TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
     }
   }
   EXPECT_GT(walls, 0);
+}
+
+// With the Casson viscosity the element runs in pass 2 as well (the
+// viscosity is formed there too), where no velocity has an equation and every
+// face looks like a wall face.  The wall shear stress stays that of pass 1:
+// nothing on nodes off the walls, a finite stress along the flow on the wall
+// corners.  (The viscosity is the live control word that each point of the
+// Casson law overwrites, so the iterations need not settle; a loose
+// tolerance ends pass 1 after its first solve.)
+TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
+  Deck3Spec s = plates(Kind::H21, 1, 2, 2);
+  s.INDAMI = 1;
+  s.IVTK = 1;
+  s.EPSTR = 0.5;
+  s.MAXIT = 60;
+  const Mesh3 m = make_mesh(s);
+  const Run3 r = run3(write_deck(s, m));
+  ASSERT_RAN(r);
+  const auto& wss = r.vtk.at("ShearStress");
+  int walls = 0;
+  for (int n = 1; n <= m.NP; ++n) {
+    const double y = m.xyz[n][1];
+    const bool wall_corner = (y == 0.0 || y == 1.0) && m.pressure_node[n];
+    for (int a = 0; a < 3; ++a) ASSERT_TRUE(std::isfinite(wss[3 * (n - 1) + a])) << n;
+    if (!wall_corner) {
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(wss[3 * (n - 1) + a], 0.0) << n;
+      continue;
+    }
+    ++walls;
+    EXPECT_GT(wss[3 * (n - 1) + 2], 0.0) << n;
+    EXPECT_NEAR(wss[3 * (n - 1) + 0], 0.0, 1e-9) << n;
+  }
+  EXPECT_EQ(walls, 12);
 }
 
 // Flow between plates driven by traction records: each listed face carries a
