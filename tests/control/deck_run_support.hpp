@@ -72,7 +72,8 @@ struct BinaryRun {
 
 // Runs the program on the deck text in a fresh temporary directory, calls
 // `inspect` (when given) with the directory before it is removed, and returns
-// the exit status, the listing and the screen text.
+// the exit status, the listing and the screen text.  With FLOWFE_KEEP_RUNS
+// set in the environment the directory is kept (for a look at a failing run).
 inline BinaryRun run_binary(const std::string& deck, const std::string& name = "test.dat",
                             const std::function<void(const std::filesystem::path&)>& inspect = {}) {
   BinaryRun r;
@@ -89,6 +90,7 @@ inline BinaryRun run_binary(const std::string& deck, const std::string& name = "
   r.listing = slurp(dir / (base + ".lst"));
   r.screen = slurp(dir / "screen.txt");
   if (inspect) inspect(dir);
+  if (std::getenv("FLOWFE_KEEP_RUNS") != nullptr) return r;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return r;
