@@ -4,7 +4,7 @@
 # default listing and graphics names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-DECK=${1:-examples/check_only.dat}
+DECK=${1:-examples/channel2d.dat}
 OUT=out/$(basename "$DECK" .dat)
 rm -rf "$OUT"; mkdir -p "$OUT"
 cp "$DECK" "$OUT/"

@@ -1,5 +1,6 @@
 // The program's own stages, wired into the run spine.
 #include "control/input.hpp"
+#include "control/routines.hpp"
 #include "control/run.hpp"
 #include "control/time_step.hpp"
 
@@ -7,7 +8,12 @@ namespace flowfe {
 
 Stages default_stages() {
   Stages s;
-  s.input = INPUT;
+  // A deck that selects an option whose routines are not in this build is
+  // refused as soon as the input stage has set the switches.
+  s.input = [](Run& run, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
+    INPUT(run, lint, lreal, lmax);
+    check_supported_options(run);
+  };
   s.step = [](Run& run, int nnper, std::int64_t lmax, double time, int kkorak) {
     TSTEP(run, nnper, lmax, time, kkorak);
   };

@@ -39,24 +39,17 @@ TEST(Numbering, PassMasksNodeOrderAndFixedFields) {
   };
   const Case cases[] = {
       {1, 7, {1, 0, 2, 3, 0, 0, 0, 0, 0, 0, 0}, {4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0}},
-      {2, 5, {0, 0, 0, 0, 0, 1, 2, 3, 0, 4, 0}, {0, 0, 0, 0, 0, 5, 0, 6, 0, 7, 0}},
+      {2, 7, {0, 0, 0, 0, 0, 1, 2, 3, 0, 4, 0}, {0, 0, 0, 0, 0, 5, 0, 6, 0, 7, 0}},
   };
   for (const Case& c : cases) {
-    const int neq = number_pass(ICODE, ID, 2, c.pass);
+    EXPECT_EQ(number_pass(ICODE, ID, 2, c.pass), c.neq);
     std::vector<int> got1, got2;
     for (int k = 1; k <= 11; ++k) {
       got1.push_back(ID(k, 1));
       got2.push_back(ID(k, 2));
     }
-    if (c.pass == 1) {
-      EXPECT_EQ(neq, c.neq);
-      EXPECT_EQ(got1, c.node1);
-      EXPECT_EQ(got2, c.node2);
-    } else {
-      EXPECT_EQ(neq, 7);
-      EXPECT_EQ(got1, (std::vector<int>{0, 0, 0, 0, 0, 1, 2, 3, 0, 4, 0}));
-      EXPECT_EQ(got2, (std::vector<int>{0, 0, 0, 0, 0, 5, 0, 6, 0, 7, 0}));
-    }
+    EXPECT_EQ(got1, c.node1) << c.pass;
+    EXPECT_EQ(got2, c.node2) << c.pass;
   }
 }
 
@@ -97,9 +90,15 @@ TEST(Iterations, LinearProblemConvergesInTheSecondIteration) {
   Record rec;
   Routines r = drv::dense_routines(rec);
   r.ELEM2D = drv::linear_element(rec);
+  int sizings = 0;
+  r.MAXATE = [&sizings](ElemCtx& c) {
+    ++sizings;
+    c.NWK = static_cast<std::int64_t>(c.NEQ) * c.NEQ;
+  };
   Problem p;
   p.nx = 2;  // 6 nodes, 18 velocity equations in pass 1, none in pass 2
   EXPECT_EQ(MAINPR(run, drv::stages_for(p, r)), 0);
+  EXPECT_EQ(sizings, 2);  // once per pass, not per iteration
 
   EXPECT_EQ(rec.events,
             (std::vector<std::string>{"ELEM i=0 p=1", "SOLVE k=1 i=0", "SOLVE k=2 i=0",
@@ -329,11 +328,12 @@ TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
   Routines r = drv::dense_routines(rec);
   CtxRoutine elem = drv::linear_element(rec);
   std::vector<int> prelm;
-  std::vector<double> tt1_at_start;
+  std::vector<double> tt1_at_start, u_at_start;
   r.ELEM2D = [&](ElemCtx& c) {
     if (c.IPASS == 1 && c.ITER == 0) {
       prelm.push_back(c.IPRELM);
       tt1_at_start.push_back(c.TT1(1));
+      u_at_start.push_back(c.GNODE(2, 1, 1));
     }
     elem(c);
   };
@@ -356,6 +356,10 @@ TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
   EXPECT_EQ(tt1_at_start[1], 0.0);
   EXPECT_EQ(tt1_at_start[2], tt1_at_start[3]);
   EXPECT_NE(tt1_at_start[2], 0.0);
+  // The preliminary run hands level 1 of the velocities (here as FLWDIR left
+  // it) to level 2 of the real run.
+  EXPECT_EQ(u_at_start[1], -5.0);
+  EXPECT_EQ(u_at_start[3], -5.0);
   // The memory report of step 1 is written for both runs.
   EXPECT_EQ(drv::count_of(con.screen.str(), "YOU NEED FOR SOLVING"), 2);
 }

@@ -24,14 +24,20 @@ inline std::string data_file(const std::string& name) {
 
 // Writes `deck` as "deck.dat" in the current directory and runs the program on
 // it with the given console answers; `run` keeps WORK for inspection.
+// With `whole_program` the program's own stages run (input, option check and
+// the time steps); otherwise only the input stage and an empty time loop.
 inline DeckRun run_deck(Run& run, const std::string& deck,
-                        const std::string& answers = "deck.dat\n\n\n") {
+                        const std::string& answers = "deck.dat\n\n\n",
+                        bool whole_program = false) {
   write_file("deck.dat", deck);
   std::ostringstream screen;
   std::istringstream keys(answers);
   run.units.set_console(&screen, &keys);
   Stages stages;
-  stages.input = INPUT;
+  if (whole_program)
+    stages = default_stages();
+  else
+    stages.input = INPUT;
   DeckRun r;
   r.status = MAINPR(run, stages);
   r.screen = screen.str();

@@ -1,11 +1,12 @@
 #include "elements/flow2d/elem2d.hpp"
+#include "solvers/element_assembly.hpp"
 
 #include <cmath>
 
 #include "control/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
+#include "solvers/assembly.hpp"
 #include "elements/geometry/quad_kernel.hpp"
-#include "elements/flow2d/assembly2d.hpp"
 
 namespace flowfe::flow2d {
 
@@ -92,7 +93,7 @@ double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
 }  // namespace
 
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
-                    const KernelMsg& msg) {
+                    const KernelMsg& msg, MainPointHook* hook) {
   static Visc2dWords visc_words;
   const GaussQ& g = gauss_q();
   const int N = e.N, NG = p.NG;
@@ -144,6 +145,7 @@ void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b
         b.fx[i] += p.FB2 * body * Ni * w;
         b.fy[i] += p.FB3 * body * Ni * w;
       }
+      if (hook) hook->at_point((I - 1) * NG + J, P, u, v, w, R);
     }
   }
 }
@@ -193,13 +195,12 @@ int side_of(const std::int32_t* c, int a, int b) {
   return 0;
 }
 
-bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int f4, int f5,
-                    Flow2DBlocks& bl, const KernelMsg& msg) {
+bool side_points(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int KIND,
+                 SidePointHook& hook, const KernelMsg& msg) {
   const int side = side_of(e.node.data(), a, b);
   if (side == 0) return false;
   const GaussQ& g = gauss_q();
   const int n = p.PENALT <= 1 ? p.NG : p.NG - 1;
-  const int KIND = f4 == 3 ? 2 : 1;
   QuadPoint P;
   for (int l = 1; l <= n; ++l) {
     double r = 0, s = 0;
@@ -211,14 +212,37 @@ bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, i
     }
     quad_point(r, s, KIND, e.UEL.data(), e.N, e.XE.data(), e.YE.data(), p.PENALT, p.INDAX,
                p.AKT, P, msg);
-    const double R = radius(p.INDAX, e, P);
-    const double ws = g.WGQ[n][l] * R * P.DL;
-    for (int i = 1; i <= e.N; ++i) {
-      bl.tx[i] += f4 * P.ANX * P.SHF[i] * ws;
-      bl.ty[i] += f5 * P.ANY * P.SHF[i] * ws;
-    }
+    hook.at_side_point(P, radius(p.INDAX, e, P), g.WGQ[n][l]);
   }
   return true;
+}
+
+namespace {
+
+// The side load of ELEM2D: the record's integer factors times the outward
+// normal (or, KIND 2, the heat flux in ANX).
+struct FactorTraction final : SidePointHook {
+  Flow2DBlocks* bl = nullptr;
+  int N = 4, f4 = 0, f5 = 0;
+  void at_side_point(const QuadPoint& P, double R, double wgq) override {
+    const double ws = wgq * R * P.DL;
+    for (int i = 1; i <= N; ++i) {
+      bl->tx[i] += f4 * P.ANX * P.SHF[i] * ws;
+      bl->ty[i] += f5 * P.ANY * P.SHF[i] * ws;
+    }
+  }
+};
+
+}  // namespace
+
+bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int f4, int f5,
+                    Flow2DBlocks& bl, const KernelMsg& msg) {
+  FactorTraction t;
+  t.bl = &bl;
+  t.N = e.N;
+  t.f4 = f4;
+  t.f5 = f5;
+  return side_points(p, e, a, b, f4 == 3 ? 2 : 1, t, msg);
 }
 
 void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, RMat SKE,
@@ -315,7 +339,8 @@ void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* 
   fill_elem2d(p, e, b, SKE, RHSE, NDES);
 }
 
-void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure) {
+void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure,
+                   int last_field) {
   const int N = ctx.NDIM();
   e.N = N;
   e.LM.fill(0);
@@ -332,13 +357,17 @@ void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner
     e.YE[j] = ctx.CCORD(2, n);
     e.LM[j] = ctx.ID(1, n);
     e.LM[N + j] = ctx.ID(2, n);
-    e.LM[2 * N + 4 + j] = ctx.ID(5, n);
     e.UEL[j] = ctx.GNODE(2, 1, n);
     e.UEL[N + j] = ctx.GNODE(2, 2, n);
-    e.UEL[2 * N + 4 + j] = ctx.GNODE(2, 5, n);
     e.UELP[j] = ctx.GNODE(1, 1, n);
     e.UELP[N + j] = ctx.GNODE(1, 2, n);
-    e.UELP[2 * N + 4 + j] = ctx.GNODE(1, 5, n);
+    // field f = 5, 6, ... at 2N+4 + (f-5)N + j
+    for (int f = 5; f <= last_field; ++f) {
+      const int q = 2 * N + 4 + (f - 5) * N + j;
+      e.LM[q] = ctx.ID(f, n);
+      e.UEL[q] = ctx.GNODE(2, f, n);
+      e.UELP[q] = ctx.GNODE(1, f, n);
+    }
     if (j <= 4) {
       e.LM[2 * N + j] = ctx.ID(4, n);
       if (!zero_corner_pressure) {
@@ -348,7 +377,7 @@ void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner
     }
   }
   if (ctx.KKORAK() == 1 && ctx.ITER == 1)
-    for (int q = 1; q <= 3 * N + 4; ++q) e.UELP[q] = e.UEL[q];
+    for (int q = 1; q <= 2 * N + 4 + (last_field - 4) * N; ++q) e.UELP[q] = e.UEL[q];
 }
 
 Flow2DParams params_from(const ElemCtx& ctx) {
@@ -376,24 +405,7 @@ Flow2DParams params_from(const ElemCtx& ctx) {
 void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int32_t* LM,
                       int NDES) {
   static std::array<double, MAXPACK> SP;
-  const bool sym = ctx.ISYMSK() == 1;
-  if (sym) {
-    for (int r = 1; r <= NDES; ++r)
-      for (int c = r; c <= NDES; ++c) SKE(r, c) = (SKE(r, c) + SKE(c, r)) / 2;
-    UTPACK(SKE, SP.data(), NDES);
-  }
-  if (ctx.ISPARS() == 1) {
-    // The sparse path: the matrix into the Sparse Assembler, the vector into
-    // RHSVEC; the matrix of every iteration is assembled.
-    if (ctx.sparse.SA_ADDELM) ctx.sparse.SA_ADDELM(NDES, LM, SKE.data());
-    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
-  } else if (ctx.IFACT1() == 1 && ctx.ITER > 0) {
-    ADDRHS(ctx.RHSVEC, RHSE, LM, NDES);
-  } else if (sym) {
-    ADDSYM(ctx.ASKYU, ctx.MAXA, ctx.RHSVEC, SP.data(), RHSE, LM, NDES, 1);
-  } else {
-    ADDSTF(ctx.ASKYU, ctx.RHSVEC, ctx.ASKYL, SKE, RHSE, ctx.MAXA, LM, NDES, 1);
-  }
+  assemble_element_matrix(ctx, NDES, LM, SKE, RHSE, SP.data(), Symmetrize::UpperTriangle);
 }
 
 }  // namespace flowfe::flow2d

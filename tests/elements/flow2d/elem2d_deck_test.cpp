@@ -15,6 +15,8 @@ using namespace flowfe::testing2d;
 
 namespace {
 
+std::string tail_of(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
+
 // Stops a test whose run reached a part of the program that is not in this
 // build yet; any other failure of the run fails the test.
 #define RUN_OR_SKIP(r)                                                                       \
@@ -23,7 +25,7 @@ namespace {
         (r).listing.find("NOT IN THIS BUILD") != std::string::npos ||                        \
         (r).screen.find("formatter not built") != std::string::npos)                         \
       GTEST_SKIP() << "part of the program not in this build:\n" << (r).screen.substr(0, 400); \
-    ASSERT_EQ((r).status, 0) << (r).screen.substr(0, 2000);                                  \
+    ASSERT_EQ((r).status, 0) << tail_of((r).screen);                                  \
     ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";                         \
   } while (0)
 
@@ -32,8 +34,8 @@ void near5(double got, double want, double scale, const std::string& what) {
   EXPECT_NEAR(got, want, 2e-5 * scale) << what;
 }
 
-DeckSpec channel_spec(int N, int nx, int ny, double (*profile)(double)) {
-  DeckSpec s;
+DeckInput channel_deck(int N, int nx, int ny, double (*profile)(double)) {
+  DeckInput s;
   s.N = N;
   s.nx = nx;
   s.ny = ny;
@@ -50,9 +52,10 @@ DeckSpec channel_spec(int N, int nx, int ny, double (*profile)(double)) {
 
 double couette(double y) { return y; }
 double poiseuille(double y) { return 4 * y * (1 - y); }
+double plug(double y) { return y > 0.0 && y < 1.0 ? 1.0 : 0.0; }
 
 TEST(Elem2DDeck, PlaneCouette) {
-  const DeckSpec s = channel_spec(9, 3, 2, couette);
+  const DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
@@ -64,19 +67,29 @@ TEST(Elem2DDeck, PlaneCouette) {
 }
 
 TEST(Elem2DDeck, PlanePoiseuilleMixedNineNode) {
-  DeckSpec s = channel_spec(9, 4, 2, poiseuille);
+  // u = 4y(1-y), p = 8 mu U (L - x) / h^2: both in the element's spaces, so
+  // exact up to the single-precision Gauss constants.  Checked in the
+  // graphics file's results (velocities with twelve decimals, pressures with
+  // six digits) and in the listing tables.
+  DeckInput s = channel_deck(9, 4, 2, poiseuille);
   s.DENS = 1.0;
   s.AMI = 0.5;
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
+  ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
   for (int ix = 0; ix < d.gx; ++ix)
     for (int iy = 0; iy < d.gy; ++iy) {
       const int n = d.node(ix, iy);
-      near5(r.u.at(n), poiseuille(d.ys[n]), 1.0, "u at node " + std::to_string(n));
-      near5(r.v.at(n), 0.0, 1.0, "v");
-      if (ix % 2 == 0 && iy % 2 == 0)  // p = 8 mu U (L - x) / h^2 at the corners
-        near5(r.p.at(n), 4.0 * (2.0 - d.xs[n]), 8.0, "p at node " + std::to_string(n));
+      const std::string at = " at node " + std::to_string(n);
+      EXPECT_NEAR(r.gu.at(n), poiseuille(d.ys[n]), 1e-6) << "u" << at;
+      EXPECT_NEAR(r.gv.at(n), 0.0, 1e-6) << "v" << at;
+      near5(r.u.at(n), poiseuille(d.ys[n]), 1.0, "listed u" + at);
+      if (ix % 2 == 0 && iy % 2 == 0) {
+        const double p = 4.0 * (2.0 - d.xs[n]);
+        EXPECT_NEAR(r.gp.at(n), p, 1e-6 + 5e-6 * p) << "p" << at;
+        near5(r.p.at(n), p, 8.0, "listed p" + at);
+      }
     }
 }
 
@@ -85,7 +98,7 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
   // average of the element pressures at the nodes) is linear inside.
   double last = 1e30;
   for (int nx : {4, 8}) {
-    DeckSpec s = channel_spec(4, nx, nx / 2, poiseuille);
+    DeckInput s = channel_deck(4, nx, nx / 2, poiseuille);
     s.IPENAL = 1;
     s.PENALT = 1.0e6;
     const DeckMesh d = deck_mesh(s);
@@ -105,7 +118,7 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
 
 TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
   // x the radius 0..1, y the axis 0..2: vy = 1 - r^2, p = 4 mu (L - z).
-  DeckSpec s;
+  DeckInput s;
   s.N = 9;
   s.nx = 2;
   s.ny = 4;
@@ -125,17 +138,22 @@ TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
+  ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
   for (int ix = 0; ix < d.gx; ++ix)
     for (int iy = 0; iy < d.gy; ++iy) {
       const int n = d.node(ix, iy);
-      near5(r.u.at(n), 0.0, 1.0, "vr");
-      near5(r.v.at(n), 1 - d.xs[n] * d.xs[n], 1.0, "vz at node " + std::to_string(n));
-      if (ix % 2 == 0 && iy % 2 == 0) near5(r.p.at(n), 4.0 * (2.0 - d.ys[n]), 8.0, "p");
+      const std::string at = " at node " + std::to_string(n);
+      EXPECT_NEAR(r.gu.at(n), 0.0, 1e-6) << "vr" << at;
+      EXPECT_NEAR(r.gv.at(n), 1 - d.xs[n] * d.xs[n], 1e-6) << "vz" << at;
+      if (ix % 2 == 0 && iy % 2 == 0) {
+        const double p = 4.0 * (2.0 - d.ys[n]);
+        EXPECT_NEAR(r.gp.at(n), p, 1e-6 + 5e-6 * p) << "p" << at;
+      }
     }
 }
 
 TEST(Elem2DDeck, HydrostaticPressure) {
-  DeckSpec s;
+  DeckInput s;
   s.N = 9;
   s.DENS = 2.0;
   s.GY = -9.81;
@@ -155,29 +173,36 @@ TEST(Elem2DDeck, HydrostaticPressure) {
 }
 
 TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
-  DeckSpec base = channel_spec(9, 3, 2, poiseuille);
-  base.DENS = 20.0;  // some convection
+  // A developing flow behind a plug inlet (not in the element's spaces), with
+  // some convection, mild enough for the symmetric part of the tangent.
+  DeckInput base = channel_deck(9, 4, 2, plug);
+  base.DENS = 1.0;
+  base.AMI = 0.2;
   const RunResult ref = run_deck(write_deck(base));
   RUN_OR_SKIP(ref);
   struct Case {
     int isymsk, ifact1, ispars;
   };
   for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
-    DeckSpec s = base;
+    DeckInput s = base;
     s.ISYMSK = c.isymsk;
     s.IFACT1 = c.ifact1;
     s.ISPARS = c.ispars;
     s.MAXIT = 60;
     const RunResult r = run_deck(write_deck(s));
     RUN_OR_SKIP(r);
-    for (const auto& [n, val] : ref.u) near5(r.u.at(n), val, 1.0, "u");
-    for (const auto& [n, val] : ref.v) near5(r.v.at(n), val, 1.0, "v");
-    for (const auto& [n, val] : ref.p) near5(r.p.at(n), val, 16.0, "p");
+    if (c.ispars == 1) {
+      EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
+    }
+    ASSERT_EQ(r.gu.size(), ref.gu.size());
+    for (const auto& [n, val] : ref.gu) EXPECT_NEAR(r.gu.at(n), val, 1e-6) << "u " << n;
+    for (const auto& [n, val] : ref.gv) EXPECT_NEAR(r.gv.at(n), val, 1e-6) << "v " << n;
+    for (const auto& [n, val] : ref.gp) EXPECT_NEAR(r.gp.at(n), val, 1e-5 * (1 + std::fabs(val)));
   }
 }
 
 TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
-  DeckSpec s = channel_spec(9, 3, 2, couette);
+  DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
   // Element 1's corners are grid points (2,2), (0,2), (0,0), (2,0): the
   // diagonal (2,2)-(0,0) is no side.
@@ -189,12 +214,23 @@ TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
 }
 
 TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
-  DeckSpec s = channel_spec(9, 1, 1, couette);
+  DeckInput s = channel_deck(9, 1, 1, couette);
   s.INDAX = 2;
   const RunResult r = run_deck(write_deck(s));
   if (r.screen.find("formatter not built") != std::string::npos) GTEST_SKIP();
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.screen.find("INDAX = 2 IS NOT 0 OR 1"), std::string::npos) << r.screen;
+}
+
+TEST(Elem2DDeck, NodesPerElementOtherThanFourOrNineAreRefused) {
+  DeckInput s = channel_deck(4, 1, 1, couette);
+  std::string deck = write_deck(s);
+  const auto at = deck.find("    1    1    4");  // second element-group card
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, 15, "    1    1    8");
+  const RunResult r = run_deck(deck);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.screen.find("NP2DMX = 8"), std::string::npos) << r.screen;
 }
 
 // ---- lid-driven cavity at Re = 100 -----------------------------------------
@@ -226,7 +262,7 @@ double along(const std::vector<double>& pos, const std::vector<double>& val, dou
 }
 
 TEST(Elem2DDeck, LidDrivenCavityRe100) {
-  DeckSpec s;
+  DeckInput s;
   s.title = "LID-DRIVEN CAVITY RE=100";
   s.N = 9;
   s.nx = s.ny = 10;
@@ -251,10 +287,11 @@ TEST(Elem2DDeck, LidDrivenCavityRe100) {
     uu.push_back(r.u.at(d.node(mid, i)));
     vv.push_back(r.v.at(d.node(i, mid)));
   }
+  // Within 0.01 of the lid speed (the 10 x 10 mesh is off by 0.006 at most).
   for (const GhiaPoint& g : kGhiaU)
-    EXPECT_NEAR(along(pos, uu, g.s), g.value, 0.02) << "u at y = " << g.s;
+    EXPECT_NEAR(along(pos, uu, g.s), g.value, 0.01) << "u at y = " << g.s;
   for (const GhiaPoint& g : kGhiaV)
-    EXPECT_NEAR(along(pos, vv, g.s), g.value, 0.02) << "v at x = " << g.s;
+    EXPECT_NEAR(along(pos, vv, g.s), g.value, 0.01) << "v at x = " << g.s;
 
   // Newton's quadratic convergence in the norms of the x velocity.
   std::vector<double> norms;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/switches.hpp"
 #include "elements/flow2d/elem2d.hpp"
 
 using namespace flowfe;
@@ -134,6 +135,17 @@ TEST(Elem2DUnitSquare, SideLoadOfOneRecord) {
 }
 
 // ---- tangent against the finite-difference Jacobian of the residual ------
+//
+// The element matrix is the exact Newton tangent of the element vector except
+// in three places, which the table leaves out or marks:
+// - IALE = 1: the heat residual convects with the nodal velocities, its
+//   tangent K + c*C with the mesh-relative velocity (the T-T block is skipped
+//   in the table and checked on its own below);
+// - a side record with word 4 = 3 loads the x rows with AKT*dT/dn, which has
+//   no tangent (the table uses a traction record, a constant load);
+// - in the second iteration of step 1 the previous values are set equal to
+//   the current ones, so the mass terms leave the residual but not the matrix
+//   (the table gives the element distinct previous values).
 
 struct FdCase {
   int N;
@@ -145,9 +157,12 @@ struct FdCase {
 
 std::string name_of(const testing::TestParamInfo<FdCase>& info) {
   const FdCase& c = info.param;
-  std::string pen = c.PENALT == 0 ? "0" : c.PENALT < 1 ? "half" : "1e3";
-  return "N" + std::to_string(c.N) + (c.INDAX ? "_axi" : "_plane") +
-         (c.NSTAC ? "_steady" : "_transient") + "_pen" + pen + "_ale" + std::to_string(c.IALE);
+  std::string name = c.N == 4 ? "N4" : "N9";
+  name += c.INDAX ? "_axi" : "_plane";
+  name += c.NSTAC ? "_steady" : "_transient";
+  name += c.PENALT == 0 ? "_pen0" : c.PENALT < 1 ? "_penhalf" : "_pen1e3";
+  name += c.IALE ? "_ale1" : "_ale0";
+  return name;
 }
 
 class Elem2DTangent : public testing::TestWithParam<FdCase> {};
@@ -264,6 +279,86 @@ TEST(Elem2DTangentAle, HeatBlockDiffersByTheMeshConvection) {
     for (int j = 13; j <= 16; ++j) diff += std::fabs(a.K(i, j) - b.K(i, j));
   EXPECT_GT(diff, 1e-3);
   for (int i = 13; i <= 16; ++i) EXPECT_NEAR(a.rhse[i - 1], b.rhse[i - 1], 1e-14);  // heat residual
+}
+
+}  // namespace
+
+namespace {
+
+// One 4-node element in a context: GNODE(level, field, node) = 100*level +
+// 10*field + node, ID(field, node) = 20*field + node.
+struct OneElementCtx {
+  std::vector<std::int32_t> ictrl = std::vector<std::int32_t>(46, 0), nel{3, 4, 1, 2, 1},
+                            id = std::vector<std::int32_t>(44, 0);
+  std::vector<double> rctrl = std::vector<double>(11, 0.0), gnode = std::vector<double>(88),
+                      cord = std::vector<double>(12, 0.0);
+  Switches sw;
+  ElemCtx c;
+  OneElementCtx() {
+    for (int n = 1; n <= 4; ++n)
+      for (int f = 1; f <= 11; ++f) {
+        id[(f - 1) + 11 * (n - 1)] = 20 * f + n;
+        for (int l = 1; l <= 2; ++l) gnode[(l - 1) + 2 * ((f - 1) + 11 * (n - 1))] = 100 * l + 10 * f + n;
+      }
+    c.sw = &sw;
+    c.ICTRL = IVec(ictrl.data(), 46);
+    c.RCTRL = RVec(rctrl.data(), 11);
+    c.NDIM() = 4;
+    c.NET() = 1;
+    c.KKORAK() = 2;
+    c.GNODE = RArr3(gnode.data(), 2, 11, 4);
+    c.NEL = IMat(nel.data(), 5, 1);
+    c.ID = IMat(id.data(), 11, 4);
+    c.CCORD = RMat(cord.data(), 3, 4);
+  }
+};
+
+TEST(Elem2DGather, LayoutOfUnknownsAndEquations) {
+  OneElementCtx t;
+  Elem2DLocal e;
+  gather_elem2d(t.c, 1, e, false, 11);
+  const int nodes[5] = {0, 3, 4, 1, 2};
+  for (int j = 1; j <= 4; ++j) {
+    const int n = nodes[j];
+    EXPECT_EQ(e.LM[j], 20 + n);
+    EXPECT_EQ(e.LM[4 + j], 40 + n);
+    EXPECT_EQ(e.LM[8 + j], 80 + n);  // pressure of corner j
+    EXPECT_DOUBLE_EQ(e.UEL[j], 210 + n);
+    EXPECT_DOUBLE_EQ(e.UELP[4 + j], 120 + n);
+    EXPECT_DOUBLE_EQ(e.UEL[8 + j], 240 + n);
+    for (int f = 5; f <= 11; ++f) {
+      const int q = 12 + (f - 5) * 4 + j;
+      EXPECT_EQ(e.LM[q], 20 * f + n);
+      EXPECT_DOUBLE_EQ(e.UEL[q], 200 + 10 * f + n);
+      EXPECT_DOUBLE_EQ(e.UELP[q], 100 + 10 * f + n);
+    }
+  }
+  EXPECT_EQ(e.LM[4 * 9 + 5], 0);  // nothing past the element's unknowns
+}
+
+TEST(Elem2DGather, ZeroCornerPressuresAndTheFirstStepRule) {
+  OneElementCtx t;
+  Elem2DLocal e;
+  gather_elem2d(t.c, 1, e, true);
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(e.UEL[8 + k], 0.0);
+    EXPECT_EQ(e.UELP[8 + k], 0.0);
+    EXPECT_NE(e.LM[8 + k], 0);  // the equations stay
+  }
+  EXPECT_EQ(e.UEL[13], 253.0);  // temperature of node 3 (level 2)
+  EXPECT_EQ(e.UEL[17], 0.0);    // field 6 not gathered
+  t.c.KKORAK() = 1;
+  t.c.ITER = 1;  // the second iteration of the first step: previous = current
+  gather_elem2d(t.c, 1, e, false);
+  for (int q = 1; q <= 16; ++q) EXPECT_EQ(e.UELP[q], e.UEL[q]) << q;
+}
+
+TEST(Elem2DLoop, ElementCounterAndEmptyGroup) {
+  OneElementCtx t;
+  t.c.NET() = 0;
+  t.c.NBREL = 7;
+  ELEM2D(t.c);
+  EXPECT_EQ(t.c.NBREL, 1);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST(Elem2DFlow, PlaneCouetteIsExact) {
     for (int n = 1; n <= m.NP; ++n) {
       EXPECT_NEAR(m.g(2, 1, n), m.y(n), 1e-9) << "N=" << N << " node " << n;
       EXPECT_NEAR(m.g(2, 2, n), 0.0, 1e-9);
-      if (N == 9 && m.corner(n)) EXPECT_NEAR(m.g(2, 4, n), 0.0, 1e-8);
+      if (N == 9 && m.corner(n)) {
+        EXPECT_NEAR(m.g(2, 4, n), 0.0, 1e-8);
+      }
     }
   }
 }
@@ -53,7 +55,9 @@ TEST(Elem2DFlow, PlanePoiseuilleMixedNineNode) {
   for (int n = 1; n <= m.NP; ++n) {
     EXPECT_NEAR(m.g(2, 1, n), poiseuille(m.y(n)), 1e-6);
     EXPECT_NEAR(m.g(2, 2, n), 0.0, 1e-6);
-    if (m.corner(n)) EXPECT_NEAR(m.g(2, 4, n), 8.0 * (2.0 - m.x(n)), 1e-6);
+    if (m.corner(n)) {
+      EXPECT_NEAR(m.g(2, 4, n), 8.0 * (2.0 - m.x(n)), 1e-6);
+    }
   }
 }
 
@@ -74,7 +78,9 @@ TEST(Elem2DFlow, AxisymmetricHagenPoiseuilleNineNode) {
   for (int n = 1; n <= m.NP; ++n) {
     EXPECT_NEAR(m.g(2, 1, n), 0.0, 1e-6);
     EXPECT_NEAR(m.g(2, 2, n), 1 - m.x(n) * m.x(n), 1e-6);
-    if (m.corner(n)) EXPECT_NEAR(m.g(2, 4, n), 4.0 * (2.0 - m.y(n)), 1e-6);
+    if (m.corner(n)) {
+      EXPECT_NEAR(m.g(2, 4, n), 4.0 * (2.0 - m.y(n)), 1e-6);
+    }
   }
 }
 
@@ -94,7 +100,9 @@ TEST(Elem2DFlow, HydrostaticPressureUnderBodyForce) {
     // exact to the single-precision Gauss constants
     EXPECT_NEAR(m.g(2, 1, n), 0.0, 1e-6);
     EXPECT_NEAR(m.g(2, 2, n), 0.0, 1e-6);
-    if (m.corner(n)) EXPECT_NEAR(m.g(2, 4, n), 2.0 * 9.81 * (1.0 - m.y(n)), 1e-6);
+    if (m.corner(n)) {
+      EXPECT_NEAR(m.g(2, 4, n), 2.0 * 9.81 * (1.0 - m.y(n)), 1e-6);
+    }
   }
 }
 

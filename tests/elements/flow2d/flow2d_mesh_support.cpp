@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "control/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 
 namespace flowfe::testing2d {
@@ -155,7 +156,10 @@ int Mesh2D::solve(int maxit, double tol, std::vector<double>* norms) {
   std::vector<double> dense(static_cast<std::size_t>(NEQ) * NEQ, 0.0);
 
   ElemCtx c;
+  Units units;
+  c.units = &units;
   c.sw = &sw;
+  c.IFACT1v = sw.ISPARS == 1 ? 0 : sw.IFACT1;
   c.ICTRL = IVec(ictrl.data(), 46);
   c.RCTRL = RVec(rctrl.data(), 11);
   c.NDIM() = N;

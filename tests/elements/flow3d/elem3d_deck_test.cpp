@@ -456,7 +456,7 @@ TEST(Hex3DDeck, AssemblyPathsGiveTheSameAnswer) {
 // quadrilaterals on the same plane problem: a lid-driven cavity with some
 // convection, penalty formulation on both.
 TEST(Hex3DDeck, SlabOfHexahedraMatchesQuadrilaterals) {
-  testing2d::DeckSpec q;
+  testing2d::DeckInput q;
   q.N = 4;
   q.nx = q.ny = 4;
   q.IPENAL = 1;
