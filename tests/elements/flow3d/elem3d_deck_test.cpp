@@ -348,48 +348,52 @@ TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
   EXPECT_EQ(checked, 27);
 }
 
-// The same box on 8-node hexahedra with penalty: the pressure recovered at
-// each element centre is rho g (1 - z) there; a node between two layers
-// gets the mean of its elements, the exact value at its height.
-TEST(Hex3DDeck, HydrostaticPressureOn8NodeHexahedraWithPenalty) {
-  Deck3Spec s;
-  s.title = "HYDROSTATIC PRESSURE, PENALTY";
-  s.kind = Kind::H8;
-  s.nx = s.ny = s.nz = 2;
-  s.PENALT = 1.0e6;
-  s.DENS = 2.0;
-  s.GY = -9.81;
-  s.bc = [](double x, double y, double z) {
-    VelFix f;
-    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0 || z == 0.0) f.fx = f.fy = f.fz = true;
-    if (z == 1.0) f.fx = f.fy = true;
-    return f;
-  };
-  const Mesh3 m = make_mesh(s);
-  const Run3 r = run3(write_deck(s, m));
-  ASSERT_RAN(r);
-  // The element table: "ELEMENT     PRESSURE", then (I10, D13.5) lines.
-  const auto at = r.listing.rfind("ELEMENT     PRESSURE");
-  ASSERT_NE(at, std::string::npos);
-  std::istringstream in(r.listing.substr(at));
-  std::string line;
-  std::getline(in, line);
-  int elements = 0;
-  while (std::getline(in, line)) {
-    std::istringstream l(line);
-    int e = 0;
-    std::string v;
-    if (!(l >> e >> v)) break;
-    for (char& c : v)
-      if (c == 'D') c = 'E';
-    const double zc = (e <= 4 ? 0.25 : 0.75);
-    EXPECT_NEAR(std::strtod(v.c_str(), nullptr), 2.0 * 9.81 * (1.0 - zc), 1e-3) << e;
-    ++elements;
-  }
-  EXPECT_EQ(elements, 8);
-  for (int n = 1; n <= m.NP; ++n) {
-    if (m.xyz[n][2] == 0.5) {
-      EXPECT_NEAR(r.p.at(n), 9.81, 1e-3) << n;
+// The same box on hexahedra with penalty: the pressure recovered for each
+// element is rho g (1 - z) at its centre (for 21-node elements the mean over
+// the reduced points, where the penalty term holds the divergence); a node
+// between two layers gets the mean of its elements, the exact value there.
+TEST(Hex3DDeck, HydrostaticPressureOnHexahedraWithPenalty) {
+  for (Kind kind : {Kind::H8, Kind::H21}) {
+    SCOPED_TRACE(nodes_of(kind));
+    Deck3Spec s;
+    s.title = "HYDROSTATIC PRESSURE, PENALTY";
+    s.kind = kind;
+    s.nx = s.ny = s.nz = 2;
+    s.PENALT = 1.0e6;
+    s.DENS = 2.0;
+    s.GY = -9.81;
+    s.bc = [](double x, double y, double z) {
+      VelFix f;
+      if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0 || z == 0.0) f.fx = f.fy = f.fz = true;
+      if (z == 1.0) f.fx = f.fy = true;
+      return f;
+    };
+    const Mesh3 m = make_mesh(s);
+    const Run3 r = run3(write_deck(s, m));
+    ASSERT_RAN(r);
+    // The element table: "ELEMENT     PRESSURE", then (I10, D13.5) lines.
+    const auto at = r.listing.rfind("ELEMENT     PRESSURE");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(r.listing.substr(at));
+    std::string line;
+    std::getline(in, line);
+    int elements = 0;
+    while (std::getline(in, line)) {
+      std::istringstream l(line);
+      int e = 0;
+      std::string v;
+      if (!(l >> e >> v)) break;
+      for (char& c : v)
+        if (c == 'D') c = 'E';
+      const double zc = (e <= 4 ? 0.25 : 0.75);
+      EXPECT_NEAR(std::strtod(v.c_str(), nullptr), 2.0 * 9.81 * (1.0 - zc), 1e-3) << e;
+      ++elements;
+    }
+    EXPECT_EQ(elements, 8);
+    for (int n = 1; n <= m.NP; ++n) {
+      if (m.xyz[n][2] == 0.5) {
+        EXPECT_NEAR(r.p.at(n), 9.81, 1e-3) << n;
+      }
     }
   }
 }
