@@ -275,5 +275,39 @@ TEST(Elem3dOld, GrowthGradientAtTheNearestCorner) {
   }
 }
 
+// A 21-node wall element (3 x 3 x 3 rule): the reaction amount counts the 21
+// nodes; W3B has no point table for this rule and stays untouched.
+TEST(Elem3dOld, TwentyOneNodeWallElement) {
+  std::vector<std::array<double, 3>> xyz;
+  std::vector<int> nodes;
+  for (int k = 0; k < 21; ++k) {
+    const auto& r = HEX21_NODES[k];
+    xyz.push_back({0.5 * (r[0] + 1), 0.5 * (r[1] + 1), 0.5 * (r[2] + 1)});
+    nodes.push_back(k + 1);
+  }
+  ElemFixture f(xyz, {nodes}, 21, 218);
+  f.nel[21] = 2;
+  f.number({6, 9});
+  Estimation est;
+  est.shift(f);
+  set_constants(f.sw);
+  std::vector<double> w3b(63, 0.0);
+  f.c.W3B = RMat(w3b.data(), 3, 21);
+  f.c.NGAUS = 3;
+  f.c.IPASS = 2;
+  for (int n = 1; n <= 21; ++n) {
+    f.u(2, 6, n) = 0.5;
+    f.u(2, 7, n) = 0.4;
+    f.u(2, 10, n) = n;
+  }
+  const std::vector<double> r = f.assemble(est.routine());
+  double s6 = 0, s9 = 0;
+  for (int row = 6; row <= f.NEQ; ++row) (f.unknown(row).first == 6 ? s6 : s9) += r[row - 1];
+  const double k1 = f.sw.PARLDL[1];
+  EXPECT_NEAR(s6, -21 * k1 * 0.2, 1e-6);
+  EXPECT_NEAR(s9, 21 * k1 * 0.2, 1e-6);
+  for (double v : w3b) EXPECT_EQ(v, 0.0);
+}
+
 }  // namespace
 }  // namespace flowfe
