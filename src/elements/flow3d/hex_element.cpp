@@ -42,7 +42,7 @@ void hex_gather(ElemCtx& c, int nbrel, HexElemWork& W, int last_field) {
   W.pin.NBREL = nbrel;
 }
 
-void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook) {
+void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool casson) {
   constexpr int NMAX = FlowBlocks3D::NMAX;
   Units& units = *c.units;
   const int N = W.N, NG = c.NGAUS;
@@ -62,7 +62,7 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook) {
         SHPH21(units, pin, po);
         double vx = po.VX, vy = po.VY, vz = po.VZ;
         if (ale) RELV3D(W.UEL.data(), W.WEL.data(), vx, vy, vz, N, po.SHF.data());
-        if (c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
+        if (casson && c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
         const double wt = gauss_w(NG, ir) * gauss_w(NG, is) * gauss_w(NG, it) * po.DET;
         const double rw = GUSM * wt, aw = c.AMI() * wt, kw = AKT * wt, cw = CC * GUSM * wt;
         const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
