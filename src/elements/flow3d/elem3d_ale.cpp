@@ -8,7 +8,6 @@
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/mesh_motion_terms.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
-#include "elements/geometry/wall_shear_3d.hpp"
 #include "solvers/element_assembly.hpp"
 
 namespace flowfe {
@@ -138,22 +137,7 @@ void ELEM3DALE(ElemCtx& c) {
     W.B.residual(W.RHSE.data(), NDES, W.UEL.data(), W.UELP.data(), terms);
     for (int q = 0; q < nunk; ++q) W.RHSE[q] -= work->RALE[q];
 
-    if (c.IPASS == 1) {
-      Wss3dArgs wa;
-      wa.NEL = c.NEL;
-      wa.N = N;
-      wa.ID = c.ID;
-      wa.XYZEL = W.XYZEL.data();
-      wa.UEL = W.UEL.data();
-      wa.AMI = c.AMI();
-      wa.LANG = c.LANG();
-      wa.IIZLAZ = c.IIZLAZ();
-      wa.IUPW = c.IUPW;
-      wa.WSS = c.WSS;
-      wa.NWF = c.INDEL;
-      wa.NBREL = nbrel;
-      WSS3D(units, wa);
-    }
+    if (c.IPASS == 1) hex_wall_shear(c, W, nbrel);
 
     // Nodal fluid forces: minus the velocity rows applied to the unknowns,
     // the inertia taken with the change since the previous step.

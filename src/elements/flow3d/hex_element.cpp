@@ -1,5 +1,7 @@
 #include "elements/flow3d/hex_element.hpp"
 
+#include "elements/geometry/wall_shear_3d.hpp"
+
 #include <algorithm>
 
 #include "elements/geometry/point_routines_3d.hpp"
@@ -163,6 +165,23 @@ FlowBlocks3D::Terms hex_terms(const ElemCtx& c) {
   t.transient = c.NSTAC() == 0;
   t.penalty = c.PENALT() > 0.0;
   return t;
+}
+
+void hex_wall_shear(ElemCtx& c, const HexElemWork& W, int nbrel) {
+  Wss3dArgs wa;
+  wa.NEL = c.NEL;
+  wa.N = c.NDIM();
+  wa.ID = c.ID;
+  wa.XYZEL = W.XYZEL.data();
+  wa.UEL = W.UEL.data();
+  wa.AMI = c.AMI();
+  wa.LANG = c.LANG();
+  wa.IIZLAZ = c.IIZLAZ();
+  wa.IUPW = c.IUPW;
+  wa.WSS = c.WSS;
+  wa.NWF = c.INDEL;
+  wa.NBREL = nbrel;
+  WSS3D(*c.units, wa);
 }
 
 }  // namespace flowfe

@@ -87,4 +87,8 @@ bool hex_integrate_face(ElemCtx& c, HexElemWork& W, int nbrel, int m, HexFaceHoo
 // The assembly terms of the flow blocks from the run's values.
 FlowBlocks3D::Terms hex_terms(const ElemCtx& c);
 
+// Adds the wall shear stress of the element's wall faces into WSS, shared among
+// the nodes by the wall-face counts in INDEL (callers do this in pass 1 only).
+void hex_wall_shear(ElemCtx& c, const HexElemWork& W, int nbrel);
+
 }  // namespace flowfe
