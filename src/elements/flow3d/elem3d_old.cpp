@@ -9,7 +9,6 @@
 #include "control/utilities.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
-#include "elements/geometry/wall_shear_3d.hpp"
 #include "solvers/element_assembly.hpp"
 #include "solvers/element_files.hpp"
 
@@ -250,22 +249,7 @@ void ELEM3DOLD(ElemCtx& c, RMat XSENS, RVec YSENS) {
           for (int j = 1; j <= N; ++j) S(f, i, f, j) += CC * Q(i, j) / DT;
 
     // ---- wall shear stress of the fluid elements (pass 1) ----------------------------
-    if (type == 1 && c.IPASS == 1) {
-      Wss3dArgs wa;
-      wa.NEL = c.NEL;
-      wa.N = N;
-      wa.ID = c.ID;
-      wa.XYZEL = W.XYZEL.data();
-      wa.UEL = W.UEL.data();
-      wa.AMI = c.AMI();
-      wa.LANG = c.LANG();
-      wa.IIZLAZ = c.IIZLAZ();
-      wa.IUPW = c.IUPW;
-      wa.WSS = c.WSS;
-      wa.NWF = c.INDEL;
-      wa.NBREL = nbrel;
-      WSS3D(units, wa);
-    }
+    if (type == 1 && c.IPASS == 1) hex_wall_shear(c, W, nbrel);
 
     // With ISYMSK = 1 the assembler symmetrises SKE in place first, and the
     // element file receives that matrix.
