@@ -17,7 +17,6 @@
 #include <array>
 #include <memory>
 
-#include "control/units.hpp"
 #include "solvers/element_assembly.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
@@ -42,7 +41,6 @@ struct UnitTraction final : HexFaceHook {
 }  // namespace
 
 void ELEM3D(ElemCtx& c) {
-  Units& units = *c.units;
   const int N = c.NDIM();
   const int NET = c.NET();
   const int NDES = c.NDES();
