@@ -83,7 +83,7 @@ std::string write_deck(const DeckInput& s) {
   o << ifmt(5, 2) << "\n";  // card format
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, 0) << ifmt(5, 0)
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
