@@ -17,7 +17,6 @@
 #include <array>
 #include <memory>
 
-#include "control/units.hpp"
 #include "solvers/element_assembly.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
