@@ -66,15 +66,9 @@ void PRES3D(Units& units, const Pres3dArgs& a) {
       // mean over those points.
       hin.NBREL = e;
       double sum = 0.0;
-      for (int i = 1; i <= 2; ++i)
-        for (int j = 1; j <= 2; ++j)
-          for (int k = 1; k <= 2; ++k) {
-            hin.R = gauss_x(2, i);
-            hin.S = gauss_x(2, j);
-            hin.T = gauss_x(2, k);
-            SHPH21(units, hin, hout);
-            sum += penalty_pressure(a.PENALT, hout.SHD3.data(), UEL.data(), n);
-          }
+      hex_volume_points(units, 2, hin, hout, [&](double) {
+        sum += penalty_pressure(a.PENALT, hout.SHD3.data(), UEL.data(), n);
+      });
       a.EPRES(1, e) += sum / 8.0;
       continue;
     }
