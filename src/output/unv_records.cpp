@@ -34,8 +34,9 @@ void unv_dates(Units& u, int iunit, UnvDates set, int KKORAK) {
 std::string unv_tens_digits(int n) {
   if (n < 0) n = -n;
   const int lead = n / 10;
-  std::string s = std::to_string(lead);
-  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  if (lead >= 1000) return std::to_string(lead);
+  const char s[4] = {static_cast<char>('0' + lead / 100), static_cast<char>('0' + lead / 10 % 10),
+                     static_cast<char>('0' + lead % 10), '\0'};
   return s;
 }
 
