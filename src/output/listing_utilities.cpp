@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "control/units.hpp"
+#include "elements/flow2d/elem2d_oldest.hpp"
 
 namespace flowfe {
 
@@ -27,7 +28,8 @@ void PRFORC(Units& u, RMat F, int ND, int IUNIT, int NP, int LANG) {
   }
 }
 
-void PRFRC2(Units& u, RMat F2, int IUNIT, int NFORCE) {
+void PRFRC2(Units& u, RMat F2, const El2dcm& blk) {
+  const int IUNIT = blk.IUNIT, NFORCE = blk.NDESC;
   u.write_list(IUNIT, {"INTERACTIVE FORCES FROM FLUID CALCULATION"});
   u.write_list(IUNIT, {"CVOR         Fx         Fy"});
   for (int j = 1; j <= NFORCE; ++j) u.write(IUNIT, "(I5,2(D13.5))", {j, F2(1, j), F2(2, j)});

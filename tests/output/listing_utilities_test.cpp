@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/units.hpp"
+#include "elements/flow2d/elem2d_oldest.hpp"
 #include "output/listing_utilities.hpp"
 #include "../control/test_dir_support.hpp"
 
@@ -48,7 +49,10 @@ TEST(ListingUtilities, ForceTableByLanguage) {
 TEST(ListingUtilities, InterfaceForcesAndVectors) {
   Listing l;
   std::vector<double> f2 = {1.5, -0.25, 0.0, 3.0};
-  PRFRC2(l.units, RMat(f2.data(), 2, 2), 56, 2);
+  El2dcm blk;
+  blk.IUNIT = 56;
+  blk.NDESC = 2;
+  PRFRC2(l.units, RMat(f2.data(), 2, 2), blk);
   const std::int32_t iv[2] = {7, -12};
   IVECPR(l.units, iv, 2, 56);
   IVECPR(l.units, iv, 0, 56);
