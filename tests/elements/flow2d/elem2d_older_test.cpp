@@ -5,6 +5,7 @@
 
 #include "control/element_context.hpp"
 #include "control/switches.hpp"
+#include "control/units.hpp"
 #include "control/work.hpp"
 #include "elements/flow2d/elem2d_older.hpp"
 
@@ -133,12 +134,14 @@ TEST(OlderElement, LoopAssemblesTheFieldOfRowNine) {
     gnode[1 + 2 * (10 + 11 * (n - 1))] = XS[n];      // GNODE(2, 11, n) = x
   }
   Switches sw;
+  Units units;
   for (int variant = 0; variant < 2; ++variant) {
     std::fill(au.begin(), au.end(), 0.0);
     std::fill(al.begin(), al.end(), 0.0);
     std::fill(rhs.begin(), rhs.end(), 0.0);
     ElemCtx c;
     c.sw = &sw;
+    c.units = &units;
     c.ICTRL = IVec(ictrl.data(), 46);
     c.RCTRL = RVec(rctrl.data(), 11);
     c.NDIM() = 4;
