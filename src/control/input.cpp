@@ -89,7 +89,15 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // MAXA always has room for two entries (the symmetric layout writes MAXA(2)).
   d.LMAXA = alloc(std::max<std::int64_t>(static_cast<std::int64_t>(d.NEQF) + 1, 2), 1);
   d.LMHT = alloc(d.NEQF, 1);
-  if (sw.IALE() == 1 && sw.METOD() == 2) {
+  // The schemes of METOD 2 and 4 assemble and solve their own skyline
+  // systems (unsymmetric and symmetric profile) whatever the solver switches.
+  if (sw.METOD() == 2 || sw.METOD() == 4) {
+    sw.ISYMSK = 0;
+    sw.ISPARS = 0;
+  }
+  // The fractional-step scheme keeps its velocity numbers apart whether or not
+  // the mesh moves: it needs them to tell free from prescribed components.
+  if (sw.METOD() == 2) {
     d.LIDVEL = alloc(3 * np, 1);
     IDVSAV(w.ints(d.LIDVEL), w.ints(d.LID), d.NP, d.NEQF);
   } else {

@@ -4,9 +4,11 @@
 
 #include "control/after_passes.hpp"
 #include "control/nodal_updates.hpp"
+#include "control/node_cards.hpp"
 #include "control/run_stop.hpp"
 #include "control/units.hpp"
 #include "control/utilities.hpp"
+#include "schemes/idv_save.hpp"
 
 namespace flowfe {
 
@@ -98,6 +100,11 @@ void start_pass(const Routines& R, ElemCtx& c) {
   const int np = c.NPT();
   // 1. Numbering of the pass; the step's arrays were sized for NEQF equations.
   c.NEQ = number_pass(c.ICODE, c.ID, np, c.IPASS >= 2 ? 2 : 1);
+  // The fractional step solves for the pressure only: the velocity numbers go
+  // to IDV and the pressure (and temperature) are numbered again.  The
+  // segregated scheme numbers each velocity component by itself.
+  if (c.METOD() == 2 && c.IDV.data() != nullptr) IDVSAV(c.IDV.data(), c.ID.data(), np, c.NEQ);
+  if (c.METOD() == 4 && c.IPASS == 1) number_per_field(c.ID, np);
   if (c.NEQ > c.NEQF()) arrays_too_small(c);
   // 2. Skyline sizing in the layout of the solver in use.
   const CtxRoutine& sizing = c.ISYMSK() == 1 ? R.MAXASY : R.MAXATE;
@@ -222,7 +229,12 @@ void ITERAT(const Routines& R, ElemCtx& c) {
 
     if (sel.kind == Selection::Kind::Segregated) {
       // Stages of the segregated projection scheme: IPASS is the stage.
-      if (c.IPASS == 5) return;
+      // The cycle ends after stage 5; the step's results are then listed and
+      // written like those of any other step.
+      if (c.IPASS == 5) {
+        after_passes(R, c);
+        return;
+      }
       if (c.IPASS == 1 || c.IPASS == 2) {
         const int k = c.IPASS;
         int neqk = 0;
@@ -283,7 +295,9 @@ void ITERAT(const Routines& R, ElemCtx& c) {
       if (c.NETIP() == 2) pressures_2d(R, c);
       continue;
     }
-    if (c.IPASS == 1) {
+    // One call of the fractional step advances the whole step: its second
+    // pass would repeat the explicit sub-steps without a pressure system.
+    if (c.IPASS == 1 && sel.kind != Selection::Kind::FractionalStep) {
       c.IPASS = 2;
       c.ITER = 0;
       pass_start = true;

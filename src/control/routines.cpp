@@ -1,13 +1,20 @@
 #include "control/routines.hpp"
 
 #include "control/run.hpp"
+#include "coupling/fluid_forces.hpp"
+#include "coupling/interface_exchange.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/flow2d/transport2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
 #include "control/load_cards.hpp"
+#include "motion/motion_routines.hpp"
 #include "output/gmsh_views.hpp"
+#include "schemes/fractional_step.hpp"
+#include "schemes/segregated.hpp"
 #include "output/mesh_records.hpp"
 #include "output/nodal_tables.hpp"
 #include "output/results_unv.hpp"
@@ -27,8 +34,26 @@ namespace {
 Routines make_program_routines() {
   Routines r;
   r.ELEM2D = ELEM2D;
+  r.ELEM2DM1 = ELEM2DM1;
+  r.ELEM2DM2 = ELEM2DM2;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
+  r.ELEM3DM1 = ELEM3DM1;
+  // Fractional-step (METOD 2) and segregated projection (METOD 4) schemes.
+  r.FRSTEP2D = FRSTEP2D;
+  r.FRSTEP3D = FRSTEP3D;
+  r.SEGPRJ2D = SEGPRJ2D;
+  // Boundary and mesh motion, flow-direction switching, wall growth, mesh solve.
+  r.MOVBND = motion::MOVBND;
+  r.PULS3D = motion::PULS3D;
+  r.FLWDIR = motion::FLWDIR;
+  r.WALGRW = motion::WALGRW;
+  r.MOVMSH = motion::MOVMSH;
+  // Nodal fluid forces and the interface exchange.
+  r.FFORC2 = FFORC2;
+  r.FFORC3 = FFORC3;
+  r.RDSOLD = [](ElemCtx& c) { RDSOLD(c); };
+  r.WRZFLU = [](ElemCtx& c) { WRZFLU(c); };
   // Skyline sizing of a pass.
   r.MAXATE = [](ElemCtx& c) {
     MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
@@ -179,6 +204,17 @@ void check_supported_options(Run& run, const Routines& R) {
   // The routine the iterations would run.
   const Selection sel = select_routines(netip, ndim, sw.flags.METOD, sw.flags.IALE, sw.INDLDL);
   if (sel.element && !(R.*sel.element)) refuse(run, iizlaz, sel.swname, sel.swvalue);
+  // The schemes are built for 4-node quadrilaterals and 8-node hexahedra only
+  // (lumped mass, corner pressures, one pressure per element).
+  if (sel.kind == Selection::Kind::FractionalStep || sel.kind == Selection::Kind::Segregated) {
+    const int need = netip == 3 ? 8 : 4;
+    if (ndim != need) {
+      const char* layout = "(' METOD =',I5,' NEEDS',I3,'-NODE ELEMENTS; NDIM =',I5)";
+      run.units.write(SCREEN, layout, {sw.flags.METOD, need, ndim});
+      run.units.write(iizlaz, layout, {sw.flags.METOD, need, ndim});
+      stop_run("METOD");
+    }
+  }
   // Force evaluation.
   if ((netip == 22 && !R.FFORC2) || (netip == 33 && !R.FFORC3)) refuse(run, iizlaz, "NETIP", netip);
   // Motion modes.

@@ -30,6 +30,25 @@ struct Motion {
   int IMOTN = 0;
 };
 
+// The shared interface block of the exchange with a structural code (NFSI,
+// the number of interface items, is Switches::NFSI).  IUFSI is set by the
+// interface matching; the other entries are control values of the structural
+// code, which places them here: the unit IUSOLD of its direct-access database
+// with records of IRECL bytes, the step IXSOLD of its record table in WORK
+// (entry k at the integer word k*IXSOLD), its node and equation counts NNSOLD
+// and NQSOLD, and the displacement selector IDSEL.  IRSOLD is the number of
+// the database record read last.
+struct InterfaceBlock {
+  int IUFSI = 0;
+  int IUSOLD = 0;
+  long IRSOLD = 0;
+  int IRECL = 0;
+  long IXSOLD = 0;
+  int NNSOLD = 0;
+  int NQSOLD = 0;
+  int IDSEL = 0;
+};
+
 // The flag block handed to element routines as one record: IALE, METOD, IALFA.
 struct FlagBlock {
   int IALE = 0;
@@ -55,6 +74,7 @@ struct Switches {
   double TSTART = 0.0;
   int INDLDL = 0;
   int NFSI = 0;
+  InterfaceBlock fsi;     // the rest of the interface block
   int group_field5 = 0;  // fifth field of the first element-group card; no reader
   long LICODE = 0;        // pointer of ICODE in WORK
   Motion motion;          // IMOTN lives in motion.IMOTN

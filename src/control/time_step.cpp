@@ -11,6 +11,7 @@
 #include "control/units.hpp"
 #include "control/utilities.hpp"
 #include "control/work.hpp"
+#include "schemes/segregated.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
@@ -119,10 +120,23 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
     if (sw.ISPARS == 1) ICTRL(ictrl::NWKF) = 1;
     const int nwkf = ICTRL(ictrl::NWKF);
     const int neqf = ICTRL(ictrl::NEQF);
+    // The segregated scheme solves three systems in turn in the same arrays:
+    // the velocity systems, the node system of its lumped diagonal and the
+    // element-pressure system.
+    SegSizes seg;
+    seg.NEQ = neqf;
+    seg.NWK = nwkf;
+    if (metod == 4) {
+      const int nd = ICTRL(ictrl::NDIM);
+      const SegSizes z =
+          segprj_sizes(im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd, np);
+      seg.NEQ = std::max(seg.NEQ, z.NEQ);
+      seg.NWK = std::max(seg.NWK, z.NWK);
+    }
     GlobalArray askyu, askyl, rhsvec;
-    askyu.create(nwkf);
-    if (sw.ISYMSK == 0) askyl.create(nwkf);
-    rhsvec.create(neqf);
+    askyu.create(seg.NWK);
+    if (sw.ISYMSK == 0) askyl.create(seg.NWK);
+    rhsvec.create(seg.NEQ);
 
     // 5. Memory report.
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
@@ -137,6 +151,12 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
       lpelem = WALLOC(u, L, 2LL * net, 2, ntot, iizlaz);
       lxmlump4 = WALLOC(u, L, 2LL * np, 2, ntot, iizlaz);
       lbelem = WALLOC(u, L, 8LL * net, 2, ntot, iizlaz);
+    }
+    // Skyline addresses and heights for the largest system of the scheme.
+    std::int64_t lmaxa4 = 0, lmht4 = 0;
+    if (metod == 4) {
+      lmaxa4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
+      lmht4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
     }
 
     // 8. The context of the iterations.
@@ -174,7 +194,7 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
     c.TT10 = rv(w, ICTRL(ictrl::LTT10), neqf);
     c.INDEL = iv(w, ICTRL(ictrl::LINDEL), np);
     c.NODV = rm(w, ICTRL(ictrl::LNODV), netip, np);
-    if (iale == 1 && metod == 2) c.IDV = im(w, ICTRL(ictrl::LIDVEL), 3, np);
+    if (metod == 2) c.IDV = im(w, ICTRL(ictrl::LIDVEL), 3, np);
     c.DTPER = rv(w, ICTRL(ictrl::LVREME), ICTRL(ictrl::NPER));
 
     c.WMESH = rm(w, lwmesh, 3, np);
@@ -191,6 +211,8 @@ void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIM
       c.IPLIST = iv(w, liplist, net);
       c.PELEM = rm(w, lpelem, 2, net);
       if (net > 0) c.BELEM = rarr3(w, lbelem, 4, 2, net);
+      c.MAXA = iv(w, lmaxa4, seg.NEQ + 1LL);
+      c.MHT = iv(w, lmht4, seg.NEQ + 1LL);
     }
     // The Sparse Assembler of the step's run (sparse path).
     std::unique_ptr<SparseAssembler> sa;

@@ -62,7 +62,7 @@ template <class T>
 class Vec {
  public:
   Vec() = default;
-  Vec(T* p, std::int64_t n) : p_(p - 1), n_(n) {}
+  Vec(T* p, std::int64_t n) : p_(p ? p - 1 : nullptr), n_(n) {}
   T& operator()(std::int64_t i) const { return p_[i]; }
   T& operator[](std::int64_t i) const { return p_[i]; }
   T* data() const { return p_ + 1; }

@@ -93,7 +93,7 @@ double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
 }  // namespace
 
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
-                    const KernelMsg& msg) {
+                    const KernelMsg& msg, MainPointHook* hook) {
   static Visc2dWords visc_words;
   const GaussQ& g = gauss_q();
   const int N = e.N, NG = p.NG;
@@ -145,6 +145,7 @@ void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b
         b.fx[i] += p.FB2 * body * Ni * w;
         b.fy[i] += p.FB3 * body * Ni * w;
       }
+      if (hook) hook->at_point((I - 1) * NG + J, P, u, v, w, R);
     }
   }
 }
@@ -194,13 +195,12 @@ int side_of(const std::int32_t* c, int a, int b) {
   return 0;
 }
 
-bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int f4, int f5,
-                    Flow2DBlocks& bl, const KernelMsg& msg) {
+bool side_points(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int KIND,
+                 SidePointHook& hook, const KernelMsg& msg) {
   const int side = side_of(e.node.data(), a, b);
   if (side == 0) return false;
   const GaussQ& g = gauss_q();
   const int n = p.PENALT <= 1 ? p.NG : p.NG - 1;
-  const int KIND = f4 == 3 ? 2 : 1;
   QuadPoint P;
   for (int l = 1; l <= n; ++l) {
     double r = 0, s = 0;
@@ -212,14 +212,37 @@ bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, i
     }
     quad_point(r, s, KIND, e.UEL.data(), e.N, e.XE.data(), e.YE.data(), p.PENALT, p.INDAX,
                p.AKT, P, msg);
-    const double R = radius(p.INDAX, e, P);
-    const double ws = g.WGQ[n][l] * R * P.DL;
-    for (int i = 1; i <= e.N; ++i) {
-      bl.tx[i] += f4 * P.ANX * P.SHF[i] * ws;
-      bl.ty[i] += f5 * P.ANY * P.SHF[i] * ws;
-    }
+    hook.at_side_point(P, radius(p.INDAX, e, P), g.WGQ[n][l]);
   }
   return true;
+}
+
+namespace {
+
+// The side load of ELEM2D: the record's integer factors times the outward
+// normal (or, KIND 2, the heat flux in ANX).
+struct FactorTraction final : SidePointHook {
+  Flow2DBlocks* bl = nullptr;
+  int N = 4, f4 = 0, f5 = 0;
+  void at_side_point(const QuadPoint& P, double R, double wgq) override {
+    const double ws = wgq * R * P.DL;
+    for (int i = 1; i <= N; ++i) {
+      bl->tx[i] += f4 * P.ANX * P.SHF[i] * ws;
+      bl->ty[i] += f5 * P.ANY * P.SHF[i] * ws;
+    }
+  }
+};
+
+}  // namespace
+
+bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int f4, int f5,
+                    Flow2DBlocks& bl, const KernelMsg& msg) {
+  FactorTraction t;
+  t.bl = &bl;
+  t.N = e.N;
+  t.f4 = f4;
+  t.f5 = f5;
+  return side_points(p, e, a, b, f4 == 3 ? 2 : 1, t, msg);
 }
 
 void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, RMat SKE,

@@ -102,11 +102,20 @@ struct Flow2DBlocks {
   void clear();
 };
 
+// Something done at every point of the main rule after the flow blocks have
+// grown: k the point number in loop order (r outer, s inner), the kernel
+// outputs, the convecting velocity (u, v), the weight w = DET*WGQ*WGQ and
+// the radius R (1 in plane problems).
+struct MainPointHook {
+  virtual void at_point(int k, const QuadPoint& P, double u, double v, double w, double R) = 0;
+  virtual ~MainPointHook() = default;
+};
+
 // Main rule (NG x NG points): viscous, convection with its Newton blocks,
 // mass, heat, axisymmetric, main-rule pressure coupling (PENALT < 1), body
 // force.
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
-                    const KernelMsg& msg);
+                    const KernelMsg& msg, MainPointHook* hook = nullptr);
 // Reduced rule ((NG-1) x (NG-1) points), only when PENALT > 0 and NG >= 2:
 // penalty blocks and the reduced-rule pressure coupling.
 void integrate_reduced(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
@@ -115,6 +124,18 @@ void integrate_reduced(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks
 // r = +1 ({c1,c4}), 2 for r = -1 ({c2,c3}), 3 for s = +1 ({c1,c2}), 4 for
 // s = -1 ({c3,c4}); 0 when a and b are not the corners of one side.
 int side_of(const std::int32_t* corners, int a, int b);
+// Something done at every point of a side: the kernel outputs (DL, ANX, ANY,
+// SHF), the radius R and the rule weight WGQ of the point.
+struct SidePointHook {
+  virtual void at_side_point(const QuadPoint& P, double R, double wgq) = 0;
+  virtual ~SidePointHook() = default;
+};
+// Runs the side rule of the side with end corners a and b (NG points, NG-1
+// when PENALT > 1) with the kernel at the given KIND.  Returns false (and
+// calls nothing) when a and b are not the corners of one side.
+bool side_points(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int KIND,
+                 SidePointHook& hook, const KernelMsg& msg);
+
 // Loads of one side record (corners of the element, end nodes a and b,
 // integer factors f4, f5) into tx, ty.  Returns false (and adds nothing)
 // when a and b are not the corners of one side.  f4 = 3 loads the x rows
@@ -136,6 +157,10 @@ struct SideRec {
 void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
                     int nsides, RMat SKE, double* RHSE, int NDES, Flow2DBlocks& scratch,
                     const KernelMsg& msg = {});
+
+// Position (1-based) of field f = 5..11 at element node i: the fields follow
+// the corner pressures with N positions each.
+constexpr int field_pos(int f, int i, int N) { return 2 * N + 4 + (f - 5) * N + i; }
 
 // Gathers element iel of the context: node numbers, coordinates (CCORD),
 // equation numbers of fields 1, 2, 4 (corners) and 5..last_field, their

@@ -51,10 +51,15 @@ int HEXFAC(const IMat& NEL, const std::array<int, 5>& FREC) {
   return iface;
 }
 
-void NWFACE(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID) {
+namespace {
+
+// Wall-face counts over the elements whose type word is `type` (0: every
+// element whatever its type word).
+void count_wall_faces(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID, int type) {
   for (int n = 1; n <= NP; ++n) NWF(n) = 0;
   std::array<int, MAXNOD3 + 1> node{}, wall{};
   for (int e = 1; e <= NE; ++e) {
+    if (type != 0 && NEL(N + 1, e) != type) continue;
     for (int k = 1; k <= N; ++k) {
       node[k] = NEL(k, e);
       const int n = node[k];
@@ -65,6 +70,16 @@ void NWFACE(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID) {
       for (int j : face) NWF(node[j]) += 1;
     }
   }
+}
+
+}  // namespace
+
+void NWFACE(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID) {
+  count_wall_faces(NEL, NWF, NE, NP, N, ID, 0);
+}
+
+void WALFAC(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID) {
+  count_wall_faces(NEL, NWF, NE, NP, N, ID, 1);
 }
 
 }  // namespace flowfe

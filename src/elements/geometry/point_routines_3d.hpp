@@ -4,6 +4,7 @@
 //   VISC3D  apparent viscosity of the Casson (shear-thinning) law
 //   HEXFAC  which face of a hexahedron four given nodes form
 //   NWFACE  per node, the number of hexahedron wall faces that contain it
+//   WALFAC  the same over the fluid elements only
 //
 // Faces are those of HFACE (hex_kernel.hpp); only the eight corner nodes enter
 // the face tests, so 8- and 21-node hexahedra are handled alike.  An element
@@ -38,5 +39,8 @@ int HEXFAC(const IMat& NEL, const std::array<int, 5>& FREC);
 // wall face has four wall corner nodes.  A face shared by two elements counts
 // twice.  NEL rows hold N node numbers and the type word (not read).
 void NWFACE(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID);
+// WALFAC: the same count over the fluid elements only (type word NEL(N+1,e)
+// = 1); the wall elements of the transport model are skipped.
+void WALFAC(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID);
 
 }  // namespace flowfe

@@ -130,7 +130,7 @@ std::string write_deck(const DeckInput& s) {
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
-    << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, s.IFACT1)
+    << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, 0) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                       // IREST INIUNV
   o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";        // period
@@ -151,11 +151,24 @@ std::string write_deck(const DeckInput& s) {
       bool fp = !corner || s.IPENAL == 1;
       for (auto [px, py] : s.fixp)
         if (px == ix && py == iy) fp = true;
+      if (corner && s.pbc) {
+        double pv = 0;
+        s.pbc(d.xs[n], d.ys[n], fp, pv);
+        if (fp && pv != 0.0) pres.push_back({n, 4, pv});
+      }
       if (fu && u != 0.0) pres.push_back({n, 1, u});
       if (fv && v != 0.0) pres.push_back({n, 2, v});
+      std::string tcodes;
+      for (int f = 6; f <= 11; ++f) {
+        bool fixed = true;
+        double val = 0;
+        if (s.field_bc) s.field_bc(d.xs[n], d.ys[n], f, fixed, val);
+        if (val != 0.0) pres.push_back({n, f, val});
+        tcodes += fixed ? " 1" : " 0";
+      }
       std::ostringstream c;
-      c << n << " " << (fu ? 1 : 0) << " " << (fv ? 1 : 0) << " 1 " << (fp ? 1 : 0)
-        << " 1 1 1 1 1 1 1 " << fmt("%.12g", d.xs[n]) << " " << fmt("%.12g", d.ys[n]) << " 0.";
+      c << n << " " << (fu ? 1 : 0) << " " << (fv ? 1 : 0) << " 1 " << (fp ? 1 : 0) << " 1"
+        << tcodes << " " << fmt("%.12g", d.xs[n]) << " " << fmt("%.12g", d.ys[n]) << " 0.";
       cards[n] = c.str();
     }
   for (int n = 1; n <= d.NP; ++n) o << cards[n] << "\n";
@@ -168,7 +181,8 @@ std::string write_deck(const DeckInput& s) {
       const int e = 1 + ex + ey * s.nx;
       const int ix = d.m * ex, iy = d.m * ey, m = d.m;
       o << ifmt(10, e) << ifmt(10, d.node(ix + m, iy + m)) << ifmt(10, d.node(ix, iy + m))
-        << ifmt(10, d.node(ix, iy)) << ifmt(10, d.node(ix + m, iy)) << ifmt(10, 1) << "\n";
+        << ifmt(10, d.node(ix, iy)) << ifmt(10, d.node(ix + m, iy))
+        << ifmt(10, s.etype ? s.etype(ex, ey) : 1) << "\n";
       if (s.N == 9)
         o << ifmt(5, d.node(ix + 1, iy + 2)) << ifmt(5, d.node(ix, iy + 1))
           << ifmt(5, d.node(ix + 1, iy)) << ifmt(5, d.node(ix + 2, iy + 1))
@@ -176,7 +190,13 @@ std::string write_deck(const DeckInput& s) {
     }
   // Materials: DENS INDAMI INDLDL; GX GY GZ AMI BETA TETA0 (fluid only: no
   // conduction cards).
-  o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, s.INDLDL) << "\n";
+  if (s.INDLDL != 0) {
+    for (int k = 1; k <= 9; ++k) o << fmt("%10.3E", s.PARLDL[k]);
+    o << "\n";
+    for (int k = 10; k <= 19; ++k) o << fmt("%10.3E", s.PARLDL[k]);
+    o << "\n";
+  }
   o << fmt("%10.2E", s.GX) << fmt("%10.2E", s.GY) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
     << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
   o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.tractions.size()))
@@ -213,6 +233,8 @@ RunResult run_deck(const std::string& deck, const std::string& name) {
   r.u = last_table(r.listing, "I O N   X 1");
   r.v = last_table(r.listing, "I O N   X 2");
   r.p = last_table(r.listing, "N O D A L    P R E S S U R E S");
+  r.f6 = last_table(r.listing, "E L E C.  P O T E N.");
+  r.f7 = last_table(r.listing, "M A C R O P H A G E.");
   const std::string unv = slurp(dir / (base + ".unv"));
   last_dataset(unv, "NODAL VELOCITIES AND ANGLE VELOCITIES", r.gu, &r.gv);
   last_dataset(unv, " PRESSURES AT NODES", r.gp, nullptr);

@@ -25,6 +25,7 @@ struct DeckInput {
   int MAXIT = 20;
   double EPSTR = 1e-8;
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0;
+  int METOD = 1;                // 2 fractional step, 4 segregated projection
   double DENS = 1.0, AMI = 1.0, GX = 0.0, GY = 0.0;
   // Prescribed velocity: returns true and sets (u, v) components that are
   // fixed; fixu/fixv say which components are prescribed.
@@ -34,6 +35,17 @@ struct DeckInput {
   std::vector<std::pair<int, int>> fixp;
   // Traction records: element, two nodes, x and y factors.
   std::vector<std::array<int, 5>> tractions;
+  // Transport models: the selector and its constants PARLDL[1..19].
+  int INDLDL = 0;
+  std::array<double, 20> PARLDL{};
+  // Type word of element (ex, ey), 1 fluid and 2 wall; 1 when not set.
+  std::function<int(int ex, int ey)> etype;
+  // Field f = 6..11 at a node: free or fixed, with a prescribed value (0 for
+  // none); every such field is fixed when not set.
+  std::function<void(double x, double y, int f, bool& fixed, double& value)> field_bc;
+  // Pressure at a corner node: fixed with a prescribed value; when set it
+  // replaces the rule of `fixp`.
+  std::function<void(double x, double y, bool& fixed, double& value)> pbc;
 };
 
 // A structured mesh: the grid (m*nx+1) x (m*ny+1), m = 1 for 4-node and 2 for
@@ -55,6 +67,8 @@ struct RunResult {
   std::string dir, listing, screen;
   // Fields 1, 2, 4 of the last nodal tables of the listing, by node number.
   std::map<int, double> u, v, p;
+  // Fields 6 and 7 of the last nodal tables.
+  std::map<int, double> f6, f7;
   // The same from the last results of the graphics file: velocities with
   // twelve decimals (E20.12), pressures with six digits (E13.5).
   std::map<int, double> gu, gv, gp;

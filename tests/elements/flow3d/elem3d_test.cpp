@@ -111,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TangentCase{8, 0, 1, 0.0}, TangentCase{8, 0, 0, 0.0}, TangentCase{8, 1, 0, 0.0},
                       TangentCase{8, 0, 1, 0.5}, TangentCase{8, 1, 0, 0.5}, TangentCase{8, 0, 1, 1e3},
                       TangentCase{8, 1, 0, 1e3}, TangentCase{21, 0, 0, 0.0}, TangentCase{21, 1, 1, 0.5},
-                      TangentCase{21, 0, 0, 1e3}));
+                      TangentCase{21, 0, 0, 1e3}),
+    [](const ::testing::TestParamInfo<TangentCase>& i) {
+      const TangentCase& c = i.param;
+      return "N" + std::to_string(c.ndim) + "_ale" + std::to_string(c.iale) + "_stac" +
+             std::to_string(c.nstac) + "_pen" + std::to_string(static_cast<int>(c.penalt * 10));
+    });
 
 // Body forces: FB2 loads the y rows, FB3 the z rows, nothing the x rows; the
 // loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.

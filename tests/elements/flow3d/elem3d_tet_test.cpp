@@ -107,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(Table, TetTangent,
                          ::testing::Values(TetCase{4, 1, 0.0}, TetCase{4, 0, 0.5}, TetCase{4, 1, 1e3},
                                            TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
                                            TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5},
-                                           TetCase{10, 1, 1e3}));
+                                           TetCase{10, 1, 1e3}),
+                         [](const ::testing::TestParamInfo<TetCase>& i) {
+                           const TetCase& c = i.param;
+                           return "N" + std::to_string(c.ndim) + "_stac" + std::to_string(c.nstac) +
+                                  "_pen" + std::to_string(static_cast<int>(c.penalt * 10));
+                         });
 
 // With a constant pressure and the fluid at rest, the face term of a listed
 // face is -p times the integral of the outward normal: summed over the nodes,

@@ -10,11 +10,13 @@
 
 #include "control/element_context.hpp"
 #include "control/switches.hpp"
+#include "control/test_dir_support.hpp"
 #include "control/units.hpp"
 
 namespace flowfe::test {
 
 struct ElemFixture {
+  TempDir dir;  // element files of the sparse path land here
   int NP = 0, NET = 0, NDIM = 0, NDES = 0, NEQ = 0, MAXSIL = 0;
   std::vector<double> gnode, ccord, cord, wmesh, wss, ske, rhs, epres, nodv;
   std::vector<std::int32_t> nel, id, indel, ngpsi, ictrl;
@@ -62,6 +64,8 @@ struct ElemFixture {
     ictrl[25 - 1] = 3;
     sw.LANG = 1;
     sw.ISPARS = 1;
+    sw.IUELST = 987;
+    sw.IUELVL = 988;
     rebind();
   }
 

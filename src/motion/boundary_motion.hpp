@@ -1,0 +1,51 @@
+// Prescribed motion of the mesh and of its boundary, run at the start of every
+// equilibrium iteration before the element routine.
+//
+// MOVBND serves two-dimensional meshes (element type 2), PULS3D
+// three-dimensional ones (type 3).  Both take the same twelve items; positions
+// are always computed from the reference coordinates CORD and the time, so two
+// iterations of one step give the same mesh.  A mesh velocity that a mode sets
+// is the change this call made to CCORD divided by DT, so it is the motion over
+// the step at the first iteration and 0 at the later ones.
+#pragma once
+
+#include <cstdint>
+
+#include "control/switches.hpp"
+#include "control/work.hpp"
+
+namespace flowfe {
+
+class Units;
+
+struct MotionArgs {
+  RArr3 GNODE;                    // (2,11,NPT): level-2 velocities are prescribed
+  RMat CORD;                      // (3,NPT) reference coordinates
+  RMat CCORD;                     // (3,NPT) current coordinates, moved
+  IMat ID;                        // (11,NPT) equations of the pass; 0 = prescribed
+  // (11,NPT) constraint codes, nonzero = prescribed.  When given, they decide
+  // which velocities are prescribed instead of ID: the numbering of the second
+  // pass leaves no velocity equation at any node, and the flow velocities
+  // solved in the first pass must not be replaced there by wall velocities.
+  IMat ICODE;
+  double* VVREME = nullptr;       // the control-block time (mode 2 resets it in step 2)
+  int NPT = 0;
+  RMat WMESH;                     // (3,NPT) mesh velocity
+  double DT = 0.0;                // step size of the period
+  std::int32_t* NSTAC = nullptr;  // the control-block steady switch (mode 2 writes it)
+  RVec ZADVR;                     // prescribed-value amplitudes (table of mode 1)
+  double ANU = 0.0;               // kinematic viscosity AMI/GUSM
+  int KKORAK = 1;                 // step number over all periods
+  int IIZLAZ = 56;                // listing unit, for the messages of refused data
+};
+
+// Modes 1, 2, 3, 5 and 11 of two-dimensional meshes; 0 and 4 do nothing.
+// Mode 5 reads its four coefficients from "CONST.TXT" (unit 47) at every call.
+void MOVBND(Units& units, const Motion& motion, MotionArgs& a);
+
+// The pulsating three-dimensional domain: any nonzero mode scales the mesh by
+// g = 1 + c*sin(omega*(t - TPER/4)) about (0, 0, -0.0215) and gives the nodes
+// with all three velocities prescribed the velocity of that motion.
+void PULS3D(Units& units, const Motion& motion, MotionArgs& a);
+
+}  // namespace flowfe

@@ -1,0 +1,35 @@
+// Flow-direction switching at the end of the preliminary run of a step
+// (IBOUND = 1): the wall elements (type word 2) of each row of a structured
+// two-dimensional mesh are opened or closed by the direction of the flow
+// through the fluid elements (type word 1) that precede them in the row.
+#pragma once
+
+#include <cstdint>
+
+#include "control/work.hpp"
+
+namespace flowfe {
+
+class Units;
+struct Switches;
+
+struct FlwdirArgs {
+  RArr3 GNODE;  // (2,11,NPT): fields 1 and 2 zeroed at both levels where no equation is left
+  IMat ID;      // (11,NPT): fields 1 and 2 in as flags (0 fixed, else free), out renumbered
+  IMat NEL;     // (NDIM+1,NET): nodes and type word (1 fluid, 2 wall)
+  int NET = 0, NPT = 0, NDIM = 0;
+  int NEQ = 0;            // out: equations of the new numbering
+  std::int64_t NWK = 0;   // out: stored entries of the profile layout
+  IVec MHT;               // out: column heights, NEQ entries
+  IVec MAXA;              // out: diagonal addresses, NEQ+1 entries
+  IVec IDV2;              // scratch of 2*NPT integers: fields 1 and 2 for the sizing
+};
+
+// The switching, the renumbering of fields 1 and 2 node by node and the
+// profile sizing (MAXATE) of that numbering.  The sizing sees fields 1 and 2
+// only (copied to IDV2): the other fields of ID hold the equations of the
+// second pass, which are not equations of the new numbering.  MHT and MAXA
+// must hold NEQ and NEQ+1 entries of the new numbering (at most 2*NPT).
+void FLWDIR(Units& units, const Switches& sw, FlwdirArgs& a);
+
+}  // namespace flowfe

@@ -1,0 +1,59 @@
+// Pseudo-elastic mesh solve after wall growth.
+//
+// The whole mesh is a linear-elastic solid on its reference geometry CORD
+// (E = 1e9, nu = 0.3, three displacements per node): nodes of wall elements
+// only are held, nodes shared by fluid and wall elements are driven by a
+// penalty of 1e35 to their present displacement CCORD - CORD, and every node
+// with equations gets CCORD = CORD + the solved displacement.  The system is
+// symmetric: skyline layout SKYSYM with SACTCL, or the symmetric sparse path.
+#pragma once
+
+#include <cstdint>
+
+#include "control/work.hpp"
+
+namespace flowfe {
+
+class Units;
+class SparseAssembler;
+struct Switches;
+
+struct MovmshArgs {
+  IVec IDMSH;    // (4*NP) out: equations of x, y, z and the role flag of each node
+  RMat CORD;     // (3,NP)
+  RMat CCORD;    // (3,NP): driven positions in, new positions out
+  IMat NEL;      // (NDIM+1,NET)
+  int NP = 0, NET = 0, NDIM = 8;
+  int IUNIT = 56;  // messages of the kernel
+  // Arrays of the solve.  Those shorter than the mesh problem needs (MAXA and
+  // MHT NEQ+1 entries, A NWK, RHSVEC NEQ) are replaced by arrays reserved in
+  // WORK above LMAX.
+  IVec MAXA, MHT;
+  RVec A, RHSVEC;
+  Work* work = nullptr;
+  std::int64_t* LMAX = nullptr;
+  std::int64_t NTOT = 0;
+  SparseAssembler* SA = nullptr;  // used when sw.ISPARS != 0
+};
+
+// Role flags of IDMSH(4,n): 0 no element, 1 fluid elements only, -1 fluid and
+// wall elements (driven), 2 wall elements only (held, no equations).
+void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a);
+
+// SKYSYM sizing of the mesh problem from IDMSH(1..NDOF, node) (rows of 4 words).
+void MAXAMS(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* IDMSH,
+            const std::int32_t* NEL, int NET, int NDIM, int NEQ, std::int64_t& NWK, int NDOF);
+
+// Adds FACTOR * B^T D B to the packed upper triangle S of order N for the rows
+// and columns with LM not 0; B(LDB,N), D(LDB,NCOMP), NCOMP <= 6.
+void INTEGK(double* S, const double* B, const double* D, const std::int32_t* LM, double FACTOR,
+            int N, int NCOMP, int LDB, Units& units, const Switches& sw);
+
+// The 6x6 isotropic elasticity matrix, strains xx, yy, zz, xy, yz, zx
+// (engineering shear).
+void DMAT(double* D, double E, double ANU);
+
+// Full symmetric S(N,N) from the packed upper triangle SP.
+void UTUNPK(double* S, const double* SP, int N);
+
+}  // namespace flowfe

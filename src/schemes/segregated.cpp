@@ -1,0 +1,391 @@
+#include "schemes/segregated.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "control/units.hpp"
+#include "control/utilities.hpp"
+#include "elements/geometry/point_routines_2d.hpp"
+#include "elements/geometry/quad_kernel.hpp"
+#include "solvers/assembly.hpp"
+#include "solvers/skyline_layout.hpp"
+#include "solvers/skyline_symmetric.hpp"
+
+namespace flowfe {
+
+namespace {
+
+double& xml(const ElemCtx& c, int k, int n) { return c.XMLUMP(k + 2 * (n - 1)); }
+
+// Velocity-derived increment divided by the lumped diagonal; a node without
+// a diagonal (it belongs to no element) is left as it is.
+double over_lump(double v, double l) { return l != 0.0 ? v / l : 0.0; }
+
+SegElement& seg_element() {
+  static SegElement S;
+  return S;
+}
+
+}  // namespace
+
+void SEGELK(ElemCtx& c, int e, bool full, bool reduced, SegElement& S) {
+  static QuadPointOut P;
+  constexpr int N = 4;
+  std::array<double, 5 * N + 4> UEL{};
+  std::array<double, N> X{}, Y{};
+  std::array<double, 2 * N> WEL{};
+  for (int a = 0; a < N; ++a) {
+    const int n = c.NEL(a + 1, e);
+    X[a] = c.CCORD(1, n);
+    Y[a] = c.CCORD(2, n);
+    UEL[a] = c.GNODE(2, 1, n);
+    UEL[N + a] = c.GNODE(2, 2, n);
+    WEL[a] = c.WMESH(1, n);
+    WEL[N + a] = c.WMESH(2, n);
+  }
+  QuadPointIn in;
+  in.UEL = UEL.data();
+  in.X = X.data();
+  in.Y = Y.data();
+  in.N = N;
+  in.PENALT = c.PENALT();
+  in.NBREL = e;
+  in.IIZLAZ = c.IIZLAZ();
+  const int ng = c.NGAUS;
+  if (full) {
+    std::array<std::array<double, N>, N> C{}, D{};
+    for (auto& row : S.M) row.fill(0.0);
+    S.FXE.fill(0.0);
+    S.FYE.fill(0.0);
+    const double bt = 1.0 + c.BETA() * c.TETAO();
+    for (int a = 1; a <= ng; ++a)
+      for (int b = 1; b <= ng; ++b) {
+        in.R = XGQ(ng, a);
+        in.S = XGQ(ng, b);
+        SHPQ9(*c.units, in, P);
+        double vx = P.VX, vy = P.VY;
+        if (c.IALE() == 1) RELV2D(UEL.data(), WEL.data(), vx, vy, N, P.SHF.data());
+        const double w = WGQ(ng, a) * WGQ(ng, b) * P.DET;
+        for (int i = 0; i < N; ++i) {
+          for (int j = 0; j < N; ++j) {
+            S.M[i][j] += P.SHF[i] * P.SHF[j] * w;
+            C[i][j] += P.SHF[i] * (vx * P.SHDX[j] + vy * P.SHDY[j]) * w;
+            D[i][j] += (P.SHDX[i] * P.SHDX[j] + P.SHDY[i] * P.SHDY[j]) * w;
+          }
+          S.FXE[i] += c.GUSM() * c.FB2() * bt * P.SHF[i] * w;
+          S.FYE[i] += c.GUSM() * c.FB3() * bt * P.SHF[i] * w;
+        }
+      }
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j)
+        S.AKE[i][j] = c.GUSM() * S.M[i][j] / c.DT + c.GUSM() * C[i][j] + c.AMI() * D[i][j];
+  }
+  if (reduced) {
+    S.BXE.fill(0.0);
+    S.BYE.fill(0.0);
+    if (ng > 1) {
+      const int m = ng - 1;
+      for (int a = 1; a <= m; ++a)
+        for (int b = 1; b <= m; ++b) {
+          in.R = XGQ(m, a);
+          in.S = XGQ(m, b);
+          SHPQ9(*c.units, in, P);
+          const double w = WGQ(m, a) * WGQ(m, b) * P.DET;
+          for (int j = 0; j < N; ++j) {
+            S.BXE[j] += P.SHDX[j] * P.SHFP[0] * w;
+            S.BYE[j] += P.SHDY[j] * P.SHFP[0] * w;
+          }
+        }
+    }
+  }
+}
+
+void SEGMOM2D(ElemCtx& c, int k) {
+  const int np = c.NPT(), net = c.NET();
+  SegElement& S = seg_element();
+  for (int n = 1; n <= np; ++n) c.ID(4, n) = n;
+  std::int64_t nwk = 0;
+  MAXAT1(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), net, c.NDIM(), np, nwk,
+         11, c.NDIM() + 1, 4, *c.units, *c.sw);
+  CLEAR(first_of(c.ASKYU), nwk);
+  CLEAR(first_of(c.ASKYL), nwk);
+  for (int n = 1; n <= np; ++n) xml(c, k, n) = 0.0;
+  std::array<double, 16> ske{};
+  std::array<double, 4> zero{};
+  std::array<std::int32_t, 4> lm{};
+  for (int e = 1; e <= net; ++e) {
+    c.NBREL = e;
+    SEGELK(c, e, true, false, S);
+    for (int i = 0; i < 4; ++i) {
+      lm[i] = c.NEL(i + 1, e);
+      for (int j = 0; j < 4; ++j) ske[i + 4 * j] = S.AKE[i][j];
+    }
+    ADDSTF(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.ASKYL), ske.data(), zero.data(),
+           first_of(c.MAXA), lm.data(), 4, 1, *c.units, *c.sw);
+  }
+  c.NBREL = net + 1;
+  if (np > 0) xml(c, k, 1) += std::abs(c.ASKYU(c.MAXA(1)));
+  for (int j = 2; j <= np; ++j) {
+    double s = std::abs(c.ASKYU(c.MAXA(j)));
+    for (int a = c.MAXA(j - 1) + 1; a <= c.MAXA(j) - 1; ++a)
+      s += std::abs(c.ASKYU(a)) + std::abs(c.ASKYL(a));
+    xml(c, k, j) += s;
+  }
+  for (int n = 1; n <= np; ++n) c.ID(4, n) = 0;
+}
+
+std::int64_t PRJMAT(ElemCtx& c) {
+  const int net = c.NET();
+  SegElement& S = seg_element();
+  for (int e = 1; e <= net; ++e) {
+    c.NBREL = e;
+    SEGELK(c, e, false, true, S);
+    for (int a = 1; a <= 4; ++a) {
+      c.BELEM(a, 1, e) = S.BXE[a - 1];
+      c.BELEM(a, 2, e) = S.BYE[a - 1];
+    }
+  }
+  c.NBREL = net + 1;
+  static std::vector<double> col;
+  col.assign(static_cast<std::size_t>(net) + 1, 0.0);
+  std::int64_t J = 0;
+  for (int k = 1; k <= net; ++k) {
+    for (int l = k; l >= 1; --l) {
+      double s = 0.0;
+      for (int a = 1; a <= 4; ++a) {
+        const int na = c.NEL(a, k);
+        for (int b = 1; b <= 4; ++b) {
+          const int nb = c.NEL(b, l);
+          if (na != nb) continue;
+          if (c.ID(1, na) != 0)
+            s += over_lump(c.BELEM(a, 1, k) * c.BELEM(b, 1, l), xml(c, 1, na));
+          if (c.ID(2, na) != 0)
+            s += over_lump(c.BELEM(a, 2, k) * c.BELEM(b, 2, l), xml(c, 2, na));
+        }
+      }
+      col[static_cast<std::size_t>(l)] = s;
+    }
+    // An element none of whose nodes has a free velocity has no pressure
+    // equation of its own: unit diagonal, kept out of the right-hand side.
+    if (col[static_cast<std::size_t>(k)] == 0.0) {
+      col[static_cast<std::size_t>(k)] = 1.0;
+      c.IPLIST(k) = 0;
+    } else {
+      c.IPLIST(k) = k;
+    }
+    if (k >= 2) c.units->write_list(c.IIZLAZ(), {"MAXA(NE1) =", k, static_cast<std::int32_t>(J + 1)});
+    // Keep the diagonal and the rows down to the topmost nonzero entry.
+    int top = k;
+    for (int l = 1; l < k; ++l)
+      if (col[static_cast<std::size_t>(l)] != 0.0 || std::isnan(col[static_cast<std::size_t>(l)])) {
+        top = l;
+        break;
+      }
+    c.MAXA(k) = static_cast<std::int32_t>(J + 1);
+    for (int l = k; l >= top; --l) c.ASKYU(++J) = col[static_cast<std::size_t>(l)];
+  }
+  c.MAXA(net + 1) = static_cast<std::int32_t>(J + 1);
+  // Pressure modes that the free velocities do not see (a constant in an
+  // enclosed flow, the checkerboard of the element pressures) leave the matrix
+  // singular and its right-hand side, in general, outside its range.  A shift
+  // of the diagonal by 1e-10 of its largest entry keeps the factorization
+  // finite; such a mode then takes a finite value that reaches no velocity.
+  double dmax = 0.0;
+  for (int k = 1; k <= net; ++k) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
+  for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += 1e-10 * dmax;
+  return J;
+}
+
+void SEGPRJ2D(ElemCtx& c) {
+  Units& u = *c.units;
+  const int np = c.NPT(), net = c.NET(), iiz = c.IIZLAZ();
+  SegElement& S = seg_element();
+  const int entry = c.IPASS;
+  if (entry == 0 || entry >= 3) {
+    SEGMOM2D(c, 1);
+    SEGMOM2D(c, 2);
+  }
+  CLEAR(first_of(c.RHSVEC), net);
+  std::int64_t nwkp = 0;
+  if (entry == 0 || entry == 3) nwkp = PRJMAT(c);
+
+  auto solve_pressure = [&]() {
+    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 1, u, *c.sw);
+    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 2, u, *c.sw);
+  };
+  auto count = [&](int k) {
+    int neq = 0;
+    for (int n = 1; n <= np; ++n)
+      if (c.ID(k, n) != 0) ++neq;
+    return neq;
+  };
+
+  for (;;) {
+    const int s = c.IPASS;
+    if (s == 0) {
+      for (int e = 1; e <= net; ++e) {
+        c.NBREL = e;
+        SEGELK(c, e, true, true, S);
+        if (c.IPLIST(e) == 0) continue;
+        double b = 0.0;
+        for (int j = 0; j < 4; ++j) {
+          double ru = S.FXE[j], rv = S.FYE[j];
+          for (int i = 0; i < 4; ++i) {
+            const int ni = c.NEL(i + 1, e);
+            ru -= S.AKE[j][i] * c.GNODE(2, 1, ni);
+            rv -= S.AKE[j][i] * c.GNODE(2, 2, ni);
+          }
+          const int nj = c.NEL(j + 1, e);
+          b += over_lump(S.BXE[j] * ru, xml(c, 1, nj)) + over_lump(S.BYE[j] * rv, xml(c, 2, nj));
+        }
+        c.RHSVEC(c.IPLIST(e)) += b;
+      }
+      solve_pressure();
+      WRR(u, first_of(c.RHSVEC), net, "RESE=", iiz);
+      for (int e = 1; e <= net; ++e) {
+        if (c.IPLIST(e) != 0) c.PELEM(2, e) = (c.RHSVEC(c.IPLIST(e)) + c.PELEM(1, e)) * 0.5;
+        u.write_list(iiz, {"PRITIS 1,2= ", c.PELEM(1, e), c.PELEM(2, e)});
+      }
+      c.IPASS = 1;
+      continue;
+    }
+    if (s == 1 || s == 2) {
+      const int k = s;
+      const int neqk = count(k);
+      std::int64_t nwk = 0;
+      if (neqk > 0)
+        MAXAT1(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), net, c.NDIM(), neqk,
+               nwk, 11, c.NDIM() + 1, k, u, *c.sw);
+      c.NWK = nwk;
+      CLEAR(first_of(c.ASKYU), nwk);
+      CLEAR(first_of(c.ASKYL), nwk);
+      CLEAR(first_of(c.RHSVEC), neqk);
+      if (neqk > 0) {
+        std::array<double, 16> ske{};
+        std::array<double, 4> rhse{};
+        std::array<std::int32_t, 4> lm{};
+        const double rdt = c.GUSM() / c.DT;
+        for (int e = 1; e <= net; ++e) {
+          c.NBREL = e;
+          SEGELK(c, e, true, true, S);
+          const auto& B = k == 1 ? S.BXE : S.BYE;
+          const auto& F = k == 1 ? S.FXE : S.FYE;
+          for (int j = 0; j < 4; ++j) {
+            const int nj = c.NEL(j + 1, e);
+            lm[j] = c.ID(k, nj);
+            double r = B[j] * c.PELEM(2, e) + F[j];
+            for (int i = 0; i < 4; ++i) {
+              const int ni = c.NEL(i + 1, e);
+              // Prescribed values of this component and the velocity of the
+              // start of the step in the time term.
+              if (c.ID(k, ni) == 0) r -= S.AKE[j][i] * c.GNODE(2, k, ni);
+              r += rdt * S.M[j][i] * c.GNODE(1, k, ni);
+              ske[j + 4 * i] = S.AKE[j][i];
+            }
+            rhse[j] = r;
+          }
+          ADDSTF(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.ASKYL), ske.data(),
+                 rhse.data(), first_of(c.MAXA), lm.data(), 4, 1, u, *c.sw);
+        }
+        c.NBREL = net + 1;
+        for (int n = 1; n <= np; ++n) {
+          const int q = c.ID(k, n);
+          if (q == 0) continue;
+          c.ASKYU(c.MAXA(q)) += xml(c, k, n);
+          c.RHSVEC(q) += xml(c, k, n) * c.GNODE(2, k, n);
+        }
+      }
+      return;
+    }
+    if (s == 3) {
+      for (int e = 1; e <= net; ++e) {
+        c.NBREL = e;
+        SEGELK(c, e, true, true, S);
+        if (c.IPLIST(e) == 0) continue;
+        double b = 0.0;
+        for (int j = 0; j < 4; ++j) {
+          const int nj = c.NEL(j + 1, e);
+          b -= S.BXE[j] * c.GNODE(2, 1, nj) + S.BYE[j] * c.GNODE(2, 2, nj);
+        }
+        c.RHSVEC(c.IPLIST(e)) += b;
+      }
+      c.NBREL = net + 1;
+      solve_pressure();
+      for (int e = 1; e <= net; ++e) {
+        if (c.IPLIST(e) == 0) continue;
+        const double d = c.RHSVEC(c.IPLIST(e));
+        c.PELEM(1, e) = d;
+        c.PELEM(2, e) += d;
+        u.write_list(iiz, {"PRITIS 1,2= ", d, c.PELEM(2, e)});
+      }
+      c.IPASS = 4;
+      continue;
+    }
+    // Stages 4 and 5: corrections of the x and the y velocities.
+    const int k = s - 3;
+    const int neqk = count(k);
+    CLEAR(first_of(c.RHSVEC), neqk);
+    for (int e = 1; e <= net; ++e) {
+      c.NBREL = e;
+      SEGELK(c, e, true, true, S);
+      const auto& B = k == 1 ? S.BXE : S.BYE;
+      for (int j = 0; j < 4; ++j) {
+        const int q = c.ID(k, c.NEL(j + 1, e));
+        if (q != 0) c.RHSVEC(q) += B[j] * c.PELEM(1, e);
+      }
+    }
+    c.NBREL = net + 1;
+    for (int n = 1; n <= np; ++n) {
+      const int q = c.ID(k, n);
+      if (q == 0) continue;
+      c.GNODE(2, k, n) += over_lump(c.RHSVEC(q), xml(c, k, n));
+      if (k == 1) u.write_list(iiz, {"I, GNODE(2,1,I)= ", n, c.GNODE(2, 1, n), q});
+    }
+    if (s == 4) {
+      c.IPASS = 5;
+      continue;
+    }
+    for (int e = 1; e <= net; ++e) c.PELEM(1, e) = c.PELEM(2, e);
+    return;
+  }
+}
+
+SegSizes segprj_sizes(const IMat& NEL, int NET, int NDIM, int NPT) {
+  SegSizes z;
+  z.NEQ = std::max(NPT, NET);
+  // Node system (it bounds the velocity systems, whose equations follow the
+  // node order): heights from the lowest node sharing an element.
+  std::vector<int> low(static_cast<std::size_t>(NPT) + 1);
+  for (int n = 1; n <= NPT; ++n) low[static_cast<std::size_t>(n)] = n;
+  for (int e = 1; e <= NET; ++e) {
+    int m = NPT + 1;
+    for (int a = 1; a <= NDIM; ++a)
+      if (NEL(a, e) > 0) m = std::min(m, NEL(a, e));
+    for (int a = 1; a <= NDIM; ++a)
+      if (NEL(a, e) > 0)
+        low[static_cast<std::size_t>(NEL(a, e))] =
+            std::min(low[static_cast<std::size_t>(NEL(a, e))], m);
+  }
+  std::int64_t nodes = 0;
+  for (int n = 1; n <= NPT; ++n) nodes += n - low[static_cast<std::size_t>(n)] + 1;
+  // Element system: a column reaches no higher than the lowest element that
+  // shares a node with it.
+  std::vector<int> first(static_cast<std::size_t>(NPT) + 1, NET + 1);
+  for (int e = 1; e <= NET; ++e)
+    for (int a = 1; a <= NDIM; ++a)
+      if (NEL(a, e) > 0)
+        first[static_cast<std::size_t>(NEL(a, e))] =
+            std::min(first[static_cast<std::size_t>(NEL(a, e))], e);
+  std::int64_t elems = 0;
+  for (int e = 1; e <= NET; ++e) {
+    int m = e;
+    for (int a = 1; a <= NDIM; ++a)
+      if (NEL(a, e) > 0) m = std::min(m, first[static_cast<std::size_t>(NEL(a, e))]);
+    elems += e - m + 1;
+  }
+  z.NWK = std::max(nodes, elems);
+  return z;
+}
+
+}  // namespace flowfe

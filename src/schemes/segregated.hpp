@@ -1,0 +1,66 @@
+// The segregated projection scheme (METOD 4) on 4-node quadrilaterals with
+// bilinear velocity and one constant pressure per element.
+//
+// One time step is one cycle of stages; the stage is the driver's IPASS:
+//   1, 2  momentum system of the x, then the y velocity (solved by the driver)
+//           (K_k + L_k) u_k = L_k u_k + (rho/dt) M u_k(old) + f_k + B_k^T p - K_kf g_k
+//   3     lumped diagonal L (SEGMOM2D), projection matrix B L^-1 B^T (PRJMAT)
+//         and the pressure increment: (B L^-1 B^T) d = -D u, p += d
+//   4, 5  velocity corrections u_k += L_k^-1 B_k^T d at the free equations
+// K is the element operator AKE = rho M/dt + rho C + mu D of SEGELK, g_k the
+// prescribed values of component k, u_k(old) the velocity at the start of
+// the step (GNODE level 1).  At a steady state the cycle satisfies the
+// discrete momentum and continuity equations.
+//
+// Stage 0 (a pressure predictor) runs for a caller that enters with IPASS 0.
+//
+// The context must supply MAXA / MHT with room for max(NPT, NET, NEQ) + 1
+// equations and ASKYU, ASKYL, RHSVEC with room for the largest of the three
+// systems; segprj_sizes() gives these sizes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "control/element_context.hpp"
+
+namespace flowfe {
+
+// Element quantities of the scheme for one element (fixed storage of the
+// caller, 4-node element).
+struct SegElement {
+  std::array<std::array<double, 4>, 4> AKE{};  // rho M/dt + rho C + mu D
+  std::array<std::array<double, 4>, 4> M{};    // consistent mass
+  std::array<double, 4> FXE{}, FYE{};          // body forces
+  std::array<double, 4> BXE{}, BYE{};          // projection vectors
+};
+
+// SEGELK: full rule (AKE, M, FXE, FYE) when `full`, reduced rule (BXE, BYE)
+// when `reduced`, for element e of the context (level-2 velocities, CCORD,
+// WMESH with IALE 1).
+void SEGELK(ElemCtx& c, int e, bool full, bool reduced, SegElement& S);
+
+// The lumped momentum diagonal XMLUMP(k, .) from the hook sums of the node
+// system of AKE (one equation per node, row 4 of ID as its numbering).
+void SEGMOM2D(ElemCtx& c, int k);
+
+// The element-pressure matrix B L^-1 B^T in the symmetric skyline layout in
+// ASKYU with MAXA(1..NET+1); fills BELEM; returns NWK.  An element none of
+// whose nodes has a free velocity gets a unit diagonal and IPLIST(e) = 0.
+// Every diagonal is raised by 1e-10 of the largest, so that pressure modes
+// without a velocity (enclosed flows, checkerboards) keep the system regular.
+std::int64_t PRJMAT(ElemCtx& c);
+
+// The stage sequence.
+void SEGPRJ2D(ElemCtx& c);
+
+// Equation and matrix-term counts the scheme's own systems need on a mesh
+// (the velocity systems, numbered per component in node order, stay within
+// the node system).
+struct SegSizes {
+  int NEQ = 0;
+  std::int64_t NWK = 0;
+};
+SegSizes segprj_sizes(const IMat& NEL, int NET, int NDIM, int NPT);
+
+}  // namespace flowfe

@@ -1,0 +1,112 @@
+#include "tools/fragment_writers.hpp"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "control/run_stop.hpp"
+#include "control/units.hpp"
+
+namespace flowfe {
+
+namespace {
+
+bool is_wall_node(int n, const IMat& ID, const IMat& NZAD, int NUMZAD) {
+  if (ID(1, n) != 0 || ID(2, n) != 0 || ID(3, n) != 0) return false;
+  for (int l = 1; l <= NUMZAD; ++l)
+    if (NZAD(1, l) == n) return false;
+  return true;
+}
+
+struct ShellFace {
+  std::array<int, 4> tested;
+  std::array<int, 4> card;
+};
+constexpr std::array<ShellFace, 6> SHELL_FACES = {{{{1, 4, 5, 8}, {8, 4, 1, 5}},
+                                                   {{2, 3, 6, 7}, {7, 3, 2, 6}},
+                                                   {{1, 2, 5, 6}, {6, 2, 1, 5}},
+                                                   {{3, 4, 7, 8}, {7, 3, 4, 8}},
+                                                   {{1, 2, 3, 4}, {3, 2, 1, 4}},
+                                                   {{5, 6, 7, 8}, {7, 6, 5, 8}}}};
+
+}  // namespace
+
+void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, int NET,
+            const IMat& ID, const IMat& NZAD, int NUMZAD) {
+  // The plane tolerance is the single-precision value of 1e-4.
+  constexpr double ZTOL = 9.999999747378752e-5;
+  units.open(IUSHEL, "SHELL.DAT");
+  units.write_list(IUSHEL, {"C NODES"});
+  int nnode = 0;
+  for (int n = 1; n <= NP; ++n) {
+    if (!is_wall_node(n, ID, NZAD, NUMZAD)) continue;
+    const int KZ = std::abs(CORD(3, n)) < ZTOL ? 1 : 0;
+    units.write(IUSHEL, "(I5,1X,6I2,2X,3F10.7,I10)",
+                {n, 0, 0, KZ, KZ, KZ, 0, CORD(1, n), CORD(2, n), CORD(3, n), KZ});
+    ++nnode;
+  }
+  units.write_list(IUSHEL, {"C TOTAL NODES ", nnode});
+  units.write_list(IUSHEL, {"C ELEMENTS"});
+  int K = 0;
+  if (NDIM == 8) {
+    std::array<int, 9> mark{};
+    for (int e = 1; e <= NET; ++e) {
+      for (int k = 1; k <= 8; ++k) mark[k] = is_wall_node(NEL(k, e), ID, NZAD, NUMZAD) ? 1 : 0;
+      for (const ShellFace& f : SHELL_FACES) {
+        if (!(mark[f.tested[0]] && mark[f.tested[1]] && mark[f.tested[2]] && mark[f.tested[3]]))
+          continue;
+        ++K;
+        units.write(IUSHEL, "(5I5,F10.4,I5,2F10.4)", {K, 1, 0, 0, 0, 0.05, 0, 0.0, 0.0});
+        units.write(IUSHEL, "(4I5)",
+                    {NEL(f.card[0], e), NEL(f.card[1], e), NEL(f.card[2], e), NEL(f.card[3], e)});
+      }
+    }
+  }
+  units.write_list(IUSHEL, {"C TOTAL ELEMENTS ", K});
+  units.close(IUSHEL);
+}
+
+void INPNOD(Units& units, const RMat& CORD, int NP, const IMat& ID) {
+  auto on_plane = [&](int n) { return std::abs(CORD(1, n) - 0.005062) < 1e-4; };
+  units.open(IUINP, "INPUT.DAT");
+  for (int n = 1; n <= NP; ++n) {
+    const bool p = on_plane(n);
+    const int K1 = (ID(1, n) == 0 || p) ? 1 : 0;
+    const int K2 = (ID(2, n) == 0 || p) ? 1 : 0;
+    const int K5 = (ID(5, n) == 0 || p) ? 1 : 0;
+    units.write(IUINP, "(I5,5(3X,I2),3(1P,E10.3),2I2)",
+                {n, K1, K2, 1, 1, K5, CORD(1, n), CORD(2, n), CORD(3, n)});
+  }
+  units.write_list(IUINP, {"C NNODE, INDPR, ITIMF, VALUE"});
+  for (int n = 1; n <= NP; ++n)
+    if (on_plane(n)) units.write(IUINP, "(3I5,1P,E10.3)", {n, 5, 2, 1.0});
+  units.close(IUINP);
+  end_run();
+}
+
+void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) {
+  units.open(IUINP, "INPUT.DAT");
+  const int nnode = NDIM < 4 ? NDIM : 4;
+  for (int b = 1; b <= 3; ++b) {
+    const double y0 = b * 5e-4;
+    for (int f = 0; f <= 10; ++f) {
+      const double x0 = f * 5e-4;
+      for (int i = 1; i <= 1200; ++i) {
+        const int e = 1200 * f + i;
+        if (e > NET) break;
+        int found[4] = {0, 0, 0, 0};
+        int count = 0;
+        for (int k = 1; k <= nnode; ++k) {
+          const int n = NEL(k, e);
+          const double dx = CORD(1, n) - x0, dy = CORD(2, n) - y0;
+          if (std::abs(dx * dx - 4e-8 + dy * dy) < 1e-8) found[count++] = n;
+        }
+        if (count == 2) units.write(IUINP, "(6(I5))", {e, found[0], found[1], 3});
+      }
+    }
+  }
+  units.close(IUINP);
+  end_run();
+}
+
+}  // namespace flowfe

@@ -1,0 +1,78 @@
+#include "tools/half_model.hpp"
+
+#include <cmath>
+
+#include "control/units.hpp"
+#include "control/utilities.hpp"
+#include "tools/surface_cards.hpp"
+
+namespace flowfe {
+
+void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
+           const IMat& ID, const IMat& IWNUM, const IMat& NZAD, const RVec& ZADVR, int NUMZAD,
+           HalfzCodes& carried) {
+  ICLEAR(IWNUM.data(), 2 * static_cast<std::int64_t>(NP));
+  for (int n = 1; n <= NP; ++n)
+    if (std::abs(X(3, n)) < 1e-5 || X(3, n) > 0.0) IWNUM(1, n) = 1;
+
+  // Elements cut by the plane pull their nodes below it onto the plane.
+  for (int e = 1; e <= NET; ++e) {
+    int kept = 0;
+    for (int k = 1; k <= NDIM; ++k) kept += IWNUM(1, NEL(k, e)) == 1 ? 1 : 0;
+    if (kept < 5 || kept > 7) continue;
+    for (int k = 1; k <= NDIM; ++k) {
+      const int h = NEL(k, e);
+      if (IWNUM(1, h) != 0) continue;
+      const int before = NEL(k > 1 ? k - 1 : NDIM, e);
+      const int after = NEL(k < NDIM ? k + 1 : 1, e);
+      X(3, h) = 0.0;
+      X(1, h) = 0.5 * (X(1, before) + X(1, after));
+      X(2, h) = 0.5 * (X(2, before) + X(2, after));
+      ID(1, h) = 1;
+      ID(2, h) = 1;
+      IWNUM(1, h) = 2;
+    }
+  }
+
+  units.open(IUOGR, "OGRANIC.DAT");
+  int nnode = 0;
+  for (int n = 1; n <= NP; ++n) {
+    if (IWNUM(1, n) == 0) continue;
+    IWNUM(2, n) = ++nnode;
+    auto& c = carried.code;
+    for (int k = 1; k <= 5; ++k) {
+      if (ID(k, n) == 0) c[k - 1] = 1;
+      else if (ID(k, n) > 0) c[k - 1] = 0;
+    }
+    if (std::abs(X(3, n)) < 1e-4) c[2] = 1;
+    units.write(IUOGR, "(6I5,3F10.7,I5)",
+                {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)});
+  }
+  units.write_list(IUOGR, {"C NODES", nnode});
+
+  int nelem = 0;
+  for (int e = 1; e <= NET; ++e) {
+    if (NDIM != 8) break;
+    bool all = true;
+    for (int k = 1; k <= 8; ++k) all = all && IWNUM(1, NEL(k, e)) != 0;
+    if (!all) continue;
+    ++nelem;
+    units.write(IUOGR, "(10I5)",
+                {nelem, IWNUM(2, NEL(1, e)), IWNUM(2, NEL(2, e)), IWNUM(2, NEL(3, e)),
+                 IWNUM(2, NEL(4, e)), IWNUM(2, NEL(5, e)), IWNUM(2, NEL(6, e)),
+                 IWNUM(2, NEL(7, e)), IWNUM(2, NEL(8, e)), 1});
+  }
+  units.write_list(IUOGR, {"C ELEMENTS", nelem});
+
+  int nzad = 0;
+  for (int j = 1; j <= NUMZAD; ++j) {
+    const int h = NZAD(1, j);
+    if (X(3, h) < 0.0) continue;
+    ++nzad;
+    units.write(IUOGR, "(3I5,F10.7)", {IWNUM(2, h), NZAD(2, j), NZAD(3, j), ZADVR(j)});
+  }
+  units.write_list(IUOGR, {"C PRESCRIBED VELOCITY ", nzad});
+  units.close(IUOGR);
+}
+
+}  // namespace flowfe

@@ -1,0 +1,74 @@
+#include "tools/merge_file.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "control/units.hpp"
+
+namespace flowfe {
+
+void open_merge_file(Units& units) { units.open(IUMRG, "MERGE.DAT", Access::Formatted, true); }
+
+void write_comment(Units& units, int iunit, std::string_view text) {
+  units.write(iunit, mrg::COMMENT, {text});
+}
+
+int merge_nodes(const RMat& X, int N, double tol, const IVec& INEW) {
+  for (int n = 1; n <= N; ++n) INEW(n) = n;
+  int M = 0;
+  for (int j = 1; j <= N - 1; ++j) {
+    if (INEW(j) > 0) INEW(j) = ++M;
+    for (int k = j + 1; k <= N; ++k) {
+      if (std::abs(X(1, j) - X(1, k)) < tol && std::abs(X(2, j) - X(2, k)) < tol &&
+          std::abs(X(3, j) - X(3, k)) < tol && INEW(j) > 0)
+        INEW(k) = -INEW(j);
+    }
+  }
+  if (N >= 1 && INEW(N) > 0) {
+    INEW(N) = M + 1;
+    return M + 1;
+  }
+  return M;
+}
+
+void order_by_height(const RMat& X, int N, const IVec& NORD) {
+  for (int i = 1; i <= N; ++i) NORD(i) = i;
+  for (int i = 1; i <= N - 1; ++i)
+    for (int j = i + 1; j <= N; ++j)
+      if (X(3, NORD(i)) > X(3, NORD(j))) std::swap(NORD(i), NORD(j));
+}
+
+void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int NET,
+           const IVec& INEW, const IMat& NZAD, const RVec& ZADVR, int NUMZAD) {
+  open_merge_file(units);
+  const int M = merge_nodes(X, NP, 0.001, INEW);
+  for (int e = 1; e <= NET; ++e)
+    for (int k = 1; k <= NDIM; ++k) NEL(k, e) = std::abs(INEW(NEL(k, e)));
+
+  write_comment(units, IUMRG, "C NODES");
+  for (int n = 1; n <= NP; ++n)
+    if (INEW(n) > 0)
+      units.write(IUMRG, mrg::NODE_MERGE,
+                  {INEW(n), 1, 1, 1, 1, 1, X(1, n), X(2, n), X(3, n)});
+  NP = M;
+
+  write_comment(units, IUMRG, "C ELEMENTS");
+  std::vector<fio::Item> card;
+  for (int e = 1; e <= NET; ++e) {
+    card.clear();
+    card.emplace_back(e);
+    for (int k = 1; k <= NDIM; ++k) card.emplace_back(NEL(k, e));
+    card.emplace_back(1);
+    units.write(IUMRG, mrg::ELEMENT_MERGE, card);
+  }
+
+  write_comment(units, IUMRG, "C VELOCITIES");
+  for (int j = 1; j <= NUMZAD; ++j)
+    units.write(IUMRG, mrg::PRESCRIBED_MERGE,
+                {std::abs(INEW(NZAD(1, j))), NZAD(2, j), NZAD(3, j), ZADVR(j)});
+  units.close(IUMRG);
+}
+
+}  // namespace flowfe

@@ -1,0 +1,234 @@
+#include "tools/refine.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "control/run_stop.hpp"
+#include "control/units.hpp"
+#include "tools/hex_split.hpp"
+#include "tools/merge_file.hpp"
+
+namespace flowfe {
+
+namespace {
+
+// A generated node: the corner positions it is the mean of.  An edge midpoint
+// or face mean takes the fixed velocity codes common to its corners; the
+// centre and the tetrahedron centroids are free in velocity.  All get a fixed
+// pressure code.
+struct Gen {
+  int n;
+  std::array<int, 8> c;
+  bool common_codes;
+};
+
+constexpr Gen edge(int a, int b) { return {2, {a, b}, true}; }
+constexpr Gen face(int a, int b, int c, int d) { return {4, {a, b, c, d}, true}; }
+constexpr Gen CENTRE = {8, {1, 2, 3, 4, 5, 6, 7, 8}, false};
+
+constexpr std::array<Gen, 12> EDGES = {edge(1, 2), edge(2, 3), edge(3, 4), edge(4, 1),
+                                       edge(5, 6), edge(6, 7), edge(7, 8), edge(8, 5),
+                                       edge(1, 5), edge(2, 6), edge(3, 7), edge(4, 8)};
+constexpr std::array<Gen, 6> FACES = {face(1, 2, 3, 4), face(2, 3, 7, 6), face(5, 6, 7, 8),
+                                      face(1, 4, 8, 5), face(1, 2, 6, 5), face(3, 4, 8, 7)};
+
+// Ten-node tetrahedra: corners a, b, c, d, then the nodes of ab, bc, ca, ad, bd, cd.
+using Tet10 = std::array<int, 10>;
+constexpr std::array<Tet10, 5> TET10_FIVE = {{{1, 3, 8, 4, 21, 26, 24, 12, 11, 20},
+                                              {1, 2, 6, 3, 9, 18, 25, 21, 10, 22},
+                                              {1, 5, 8, 6, 17, 16, 24, 25, 13, 23},
+                                              {1, 3, 6, 8, 21, 22, 25, 24, 26, 23},
+                                              {3, 6, 8, 7, 22, 23, 26, 19, 14, 15}}};
+constexpr std::array<Tet10, 6> TET10_SIX = {{{1, 4, 2, 5, 12, 21, 9, 17, 24, 25},
+                                             {2, 4, 3, 5, 21, 11, 10, 25, 24, 27},
+                                             {2, 6, 5, 7, 18, 13, 25, 22, 14, 23},
+                                             {4, 7, 5, 8, 26, 23, 24, 20, 15, 16},
+                                             {2, 5, 3, 7, 25, 27, 10, 22, 23, 19},
+                                             {3, 5, 4, 7, 27, 24, 11, 19, 23, 26}}};
+
+// The generators of positions 9 .. 8+NGEN.
+std::vector<Gen> generators(Refinement kind) {
+  std::vector<Gen> g;
+  auto centroids = [&g](auto const& table) {
+    for (const auto& t : table) g.push_back({4, {t[0], t[1], t[2], t[3]}, false});
+  };
+  switch (kind) {
+    case Refinement::Tet10Five:
+      g.assign(EDGES.begin(), EDGES.end());
+      g.insert(g.end(), FACES.begin(), FACES.end());
+      break;
+    case Refinement::Hex21:
+      g.assign(EDGES.begin(), EDGES.end());
+      g.push_back(CENTRE);
+      break;
+    case Refinement::Tet10Six:
+      g.assign(EDGES.begin(), EDGES.end());
+      g.insert(g.end(), FACES.begin(), FACES.end());
+      g.push_back(CENTRE);
+      break;
+    case Refinement::Tet5Six:
+      centroids(SPLIT6X);
+      break;
+    case Refinement::Tet5Five:
+      centroids(SPLIT5);
+      break;
+  }
+  return g;
+}
+
+bool five_split(Refinement kind) {
+  return kind == Refinement::Tet10Five || kind == Refinement::Tet5Five;
+}
+
+[[noreturn]] void convert(Units& units, RefineArgs& a, Refinement kind) {
+  const RefineShape sh = refine_shape(kind);
+  const int NP0 = a.NP;
+  const int NET = a.NDIM >= 8 ? a.NET : 0;
+  const IMat& NEL = a.NEL;
+  const IMat& NELW = a.NELW;
+  const RMat& CORDX = a.CORDX;
+  const IMat& KODX = a.KODX;
+  const IVec& INEW = a.INEW;
+  const IVec& NORD = a.NORD;
+
+  // Corners of every hexahedron (only positions 1..8 are used; a 21-node input
+  // column would not fit NELW).
+  for (int i = 1; i <= NET; ++i)
+    for (int k = 1; k <= 8; ++k) NELW(k, i) = NEL(k, i);
+  for (int n = 1; n <= NP0; ++n) {
+    for (int j = 1; j <= 3; ++j) CORDX(j, n) = a.X(j, n);
+    for (int k = 1; k <= 3; ++k) KODX(k, n) = a.ID(k, n) == 0 ? 1 : 0;
+    KODX(4, n) = 0;
+  }
+  // The first and last 116 nodes carry the pressure; the first take the velocity
+  // codes of the nodes 116 further on.
+  const int n116 = std::min(116, NP0);
+  for (int i = 1; i <= n116; ++i) {
+    if (i + 116 <= NP0)
+      for (int k = 1; k <= 3; ++k) KODX(k, i) = a.ID(k, i + 116) == 0 ? 1 : 0;
+    KODX(4, i) = 1;
+    KODX(4, NP0 + 1 - i) = 1;
+  }
+  for (int i = 1; i <= NET; ++i) refine_hexahedron(kind, i, NP0, NELW, CORDX, KODX);
+  const int N = NP0 + sh.NGEN * NET;
+  a.NP = N;
+
+  open_merge_file(units);
+  merge_nodes(CORDX, N, sh.TOLMRG, INEW);
+  for (int i = 1; i <= NET; ++i)
+    for (int k = 1; k <= 8 + sh.NGEN; ++k) NELW(k, i) = std::abs(INEW(NELW(k, i)));
+  order_by_height(CORDX, N, NORD);
+
+  write_comment(units, IUMRG, "C NODES");
+  for (int i = 1; i <= N; ++i) {
+    const int t = NORD(i);
+    if (INEW(t) > 0)
+      units.write(IUMRG, mrg::NODE_CONVERTER,
+                  {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
+                   CORDX(2, t), CORDX(3, t)});
+  }
+
+  std::vector<fio::Item> card;
+  if (kind == Refinement::Hex21) {
+    write_comment(units, IUMRG, "c 21-node elements");
+    for (int i = 1; i <= NET; ++i) {
+      card.assign({fio::Item(i)});
+      for (int k = 1; k <= 8; ++k) card.emplace_back(NELW(k, i));
+      units.write(IUMRG, mrg::HEX21, card);
+      card.clear();
+      for (int k = 9; k <= 21; ++k) card.emplace_back(NELW(k, i));
+      units.write(IUMRG, mrg::HEX21, card);
+    }
+  } else {
+    write_comment(units, IUMRG, "c tethra elements");
+    const int ntet = five_split(kind) ? 5 : 6;
+    for (int i = 1; i <= NET; ++i) {
+      for (int m = 1; m <= ntet; ++m) {
+        card.assign({fio::Item(ntet * (i - 1) + m)});
+        if (kind == Refinement::Tet10Five || kind == Refinement::Tet10Six) {
+          const Tet10& t = kind == Refinement::Tet10Five ? TET10_FIVE[m - 1] : TET10_SIX[m - 1];
+          for (int p : t) card.emplace_back(NELW(p, i));
+        } else {
+          const auto& t = kind == Refinement::Tet5Five ? SPLIT5[m - 1] : SPLIT6X[m - 1];
+          for (int p : t) card.emplace_back(NELW(p, i));
+          card.emplace_back(NELW(8 + m, i));
+        }
+        units.write(IUMRG, mrg::TETRA, card);
+      }
+    }
+  }
+
+  write_comment(units, IUMRG, "C numzad pressure");
+  for (int i = 1; i <= n116; ++i) units.write(IUMRG, mrg::PRESCRIBED_CONVERTER, {i, 4, 1, 1.0});
+  if (kind == Refinement::Hex21)
+    for (int i = 0; i < n116; ++i)
+      units.write(IUMRG, mrg::PRESCRIBED_CONVERTER, {NP0 - i, 4, 1, 0.0});
+
+  write_comment(units, IUMRG, "C boundary conditions pressure");
+  const int n100 = std::min(100, NET);
+  if (kind == Refinement::Hex21) {
+    for (int k = 1; k <= n100; ++k)
+      units.write(IUMRG, mrg::FACE, {k, NEL(5, k), NEL(6, k), NEL(7, k), NEL(8, k)});
+    for (int l = std::max(1, NET - 99); l <= NET; ++l)
+      units.write(IUMRG, mrg::FACE, {l, NEL(1, l), NEL(2, l), NEL(3, l), NEL(4, l)});
+  } else if (five_split(kind)) {
+    for (int i = 1; i <= n100; ++i) {
+      units.write(IUMRG, mrg::FACE, {5 * i - 2, NEL(5, i), NEL(8, i), NEL(6, i)});
+      units.write(IUMRG, mrg::FACE, {5 * i, NEL(6, i), NEL(8, i), NEL(7, i)});
+    }
+  } else {
+    for (int i = 1; i <= n100; ++i) {
+      units.write(IUMRG, mrg::FACE, {6 * i - 3, NEL(6, i), NEL(5, i), NEL(7, i)});
+      units.write(IUMRG, mrg::FACE, {6 * i - 2, NEL(7, i), NEL(5, i), NEL(8, i)});
+    }
+  }
+  units.close(IUMRG);
+  end_run();
+}
+
+}  // namespace
+
+RefineShape refine_shape(Refinement kind) {
+  switch (kind) {
+    case Refinement::Tet10Five: return {18, 26, 2.5e-5};
+    case Refinement::Hex21: return {13, 26, 1.5e-5};
+    case Refinement::Tet10Six: return {19, 27, 2.5e-5};
+    case Refinement::Tet5Six: return {6, 14, 2.5e-5};
+    case Refinement::Tet5Five: return {5, 13, 2.5e-5};
+  }
+  return {0, 0, 0.0};
+}
+
+void refine_hexahedron(Refinement kind, int i, int NP0, const IMat& NELW, const RMat& CORDX,
+                       const IMat& KODX) {
+  const std::vector<Gen> gens = generators(kind);
+  const int ngen = static_cast<int>(gens.size());
+  for (int k = 1; k <= ngen; ++k) {
+    const Gen& g = gens[k - 1];
+    const int node = NP0 + ngen * (i - 1) + k;
+    NELW(8 + k, i) = node;
+    const double w = 1.0 / g.n;
+    for (int j = 1; j <= 3; ++j) {
+      double s = 0.0;
+      for (int c = 0; c < g.n; ++c) s += CORDX(j, NELW(g.c[c], i));
+      CORDX(j, node) = w * s;
+    }
+    for (int j = 1; j <= 3; ++j) {
+      int fixed = g.common_codes ? 1 : 0;
+      if (g.common_codes)
+        for (int c = 0; c < g.n; ++c) fixed &= KODX(j, NELW(g.c[c], i)) != 0 ? 1 : 0;
+      KODX(j, node) = fixed;
+    }
+    KODX(4, node) = 1;
+  }
+}
+
+void CNV5T10(Units& units, RefineArgs& a) { convert(units, a, Refinement::Tet10Five); }
+void CNVH21(Units& units, RefineArgs& a) { convert(units, a, Refinement::Hex21); }
+void CNV6T10(Units& units, RefineArgs& a) { convert(units, a, Refinement::Tet10Six); }
+void CNV6T5(Units& units, RefineArgs& a) { convert(units, a, Refinement::Tet5Six); }
+void CNV5T5(Units& units, RefineArgs& a) { convert(units, a, Refinement::Tet5Five); }
+
+}  // namespace flowfe

@@ -1,0 +1,111 @@
+// End-to-end runs of the transport models on a lumen (fluid elements, y < 0.5)
+// under an artery wall (wall elements, 0.5 < y < 1), with no flow: the
+// transport fields of the wall solve one-dimensional diffusion problems across
+// the wall whose exact nodal values are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "flow2d_deck_support.hpp"
+
+using namespace flowfe::testing2d;
+
+namespace {
+
+#define RUN_OK(r)                                                      \
+  do {                                                                 \
+    ASSERT_EQ((r).status, 0) << (r).screen.substr(0, 3000);            \
+    ASSERT_FALSE((r).f6.empty()) << "no nodal tables in the listing";  \
+  } while (0)
+
+// Listing precision: five significant digits.
+void near5(double got, double want, double scale, const std::string& what) {
+  EXPECT_NEAR(got, want, 2e-5 * scale) << what;
+}
+
+// Lumen and wall on [0,1] x [0,1], every velocity fixed at 0 except in the
+// lumen's interior, every pressure fixed.
+DeckInput artery(int N, int INDLDL) {
+  DeckInput s;
+  s.title = "ARTERY WALL TRANSPORT";
+  s.N = N;
+  s.nx = 2;
+  s.ny = 4;
+  s.INDLDL = INDLDL;
+  s.MAXIT = 10;
+  s.EPSTR = 1e-9;
+  s.etype = [](int, int ey) { return ey >= 2 ? 2 : 1; };
+  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    fu = fv = y == 0.0 || y >= 0.5 || x == 0.0 || x == 1.0;
+    u = v = 0.0;
+  };
+  return s;
+}
+
+// Model 1: oxidized LDL (field 6) diffuses across the wall with PARLDL(6)
+// from 1 at the lumen to 0 at the outer wall, consumed by the wall-LDL term
+// N*PARLDL(11)*f11 (N = 4 nodes, f11 = 1): -k6 c'' = -q gives
+// c = 1 - (2 + q/(4 k6)) (y - 0.5) + q/(2 k6) (y - 0.5)^2.  Macrophages (field
+// 7) diffuse with PARLDL(7) from 0 to 2: a straight line.
+TEST(TransportDeck, Model1WallDiffusionWithSink) {
+  DeckInput s = artery(4, 1);
+  s.PARLDL[6] = 1.0;
+  s.PARLDL[7] = 0.3;
+  s.PARLDL[11] = 0.5;
+  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
+  s.field_bc = [](double, double y, int f, bool& fixed, double& value) {
+    fixed = !(f == 6 || f == 7) || y <= 0.5 || y == 1.0;
+    value = 0.0;
+    if (f == 6 && y == 0.5) value = 1.0;
+    if (f == 7 && y == 1.0) value = 2.0;
+    if (f == 11 && y >= 0.5) value = 1.0;
+  };
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OK(r);
+  const double q = 4 * 0.5 * 1.0, k6 = 1.0;
+  for (int n = 1; n <= d.NP; ++n) {
+    const double y = d.ys[n];
+    if (y < 0.5) continue;
+    const double e = y - 0.5;
+    near5(r.f6.at(n), 1 - (2 + q / (4 * k6)) * e + q / (2 * k6) * e * e, 1.0,
+          "field 6 at y = " + std::to_string(y));
+    near5(r.f7.at(n), 4 * e, 2.0, "field 7 at y = " + std::to_string(y));
+  }
+}
+
+// Model 2 (4-node elements: 9-node element cards carry no type word): the Darcy pressure (field 7) of the wall with
+// coefficient 1e-18/AMI is 0 at the outer wall and fed at the lumen side by
+// the volume flux PARLDL(3)(p - f7) of the interface records (p = 3):
+// f7 = b (1 - y), b = k3 p / (1e-18/AMI + k3/2).  Field 6 diffuses with
+// PARLDL(6) from 1 to 0 without consumption or solute flux: a straight line.
+TEST(TransportDeck, Model2DarcyPressureWithTransmuralFlux) {
+  DeckInput s = artery(4, 2);
+  s.AMI = 1.0;
+  s.PARLDL[3] = 2e-18;
+  s.PARLDL[6] = 0.7;
+  s.PARLDL[8] = 1.0;
+  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 3.0; };
+  s.field_bc = [](double, double y, int f, bool& fixed, double& value) {
+    fixed = !(f == 6 || f == 7) || y < 0.5 || y == 1.0 || (f == 6 && y == 0.5);
+    value = f == 6 && y == 0.5 ? 1.0 : 0.0;
+  };
+  const DeckMesh d = deck_mesh(s);
+  // Interface records on the lower side of the wall elements of row 2.
+  for (int ex = 0; ex < s.nx; ++ex) {
+    const int e = 1 + ex + 2 * s.nx, ix = d.m * ex, iy = d.m * 2;
+    s.tractions.push_back({e, d.node(ix, iy), d.node(ix + d.m, iy), 1, 0});
+  }
+  const RunResult r = run_deck(write_deck(s));
+  RUN_OK(r);
+  const double b = 2e-18 * 3.0 / (1e-18 + 1e-18);
+  for (int n = 1; n <= d.NP; ++n) {
+    const double y = d.ys[n];
+    if (y < 0.5) continue;
+    near5(r.f7.at(n), b * (1 - y), 3.0, "field 7 at y = " + std::to_string(y));
+    near5(r.f6.at(n), 2 * (1 - y), 1.0, "field 6 at y = " + std::to_string(y));
+  }
+}
+
+}  // namespace

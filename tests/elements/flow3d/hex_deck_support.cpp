@@ -1,0 +1,181 @@
+#include "hex_deck_support.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace flowfe::testing3d {
+
+namespace {
+
+std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+std::string ifmt(int w, long v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%*ld", w, v);
+  return b;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The (I5,D13.5) pairs of the last table of the listing after `title`.
+std::map<int, double> last_table(const std::string& listing, const std::string& title) {
+  std::map<int, double> out;
+  const auto at = listing.rfind(title);
+  if (at == std::string::npos) return out;
+  std::istringstream in(listing.substr(at));
+  std::string line;
+  std::getline(in, line);
+  bool started = false;
+  while (std::getline(in, line)) {
+    if (line.find("NODE") != std::string::npos || line.find("No.") != std::string::npos) continue;
+    if (line.find_first_not_of(' ') == std::string::npos) {
+      if (started) break;
+      continue;
+    }
+    bool any = false;
+    for (std::size_t k = 0; k + 18 <= line.size(); k += 18) {
+      const std::string ns = line.substr(k, 5);
+      std::string vs = line.substr(k + 5, 13);
+      char* end = nullptr;
+      const long n = std::strtol(ns.c_str(), &end, 10);
+      if (end == ns.c_str()) break;
+      for (char& c : vs)
+        if (c == 'D') c = 'E';
+      out[static_cast<int>(n)] = std::strtod(vs.c_str(), nullptr);
+      any = true;
+    }
+    if (!any) break;
+    started = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+double HexMesh::x(int n) const { return double((n - 1) % gx) / (gx - 1); }
+double HexMesh::y(int n) const { return double(((n - 1) / gx) % gy) / (gy - 1); }
+double HexMesh::z(int n) const { return double((n - 1) / (gx * gy)) / (gz - 1); }
+
+HexMesh hex_mesh(const HexDeck& s) {
+  HexMesh m;
+  m.gx = s.nx + 1;
+  m.gy = s.ny + 1;
+  m.gz = s.nz + 1;
+  m.NP = m.gx * m.gy * m.gz;
+  return m;
+}
+
+std::array<int, 8> hex_element(const HexMesh& m, int ex, int ey, int ez) {
+  return {m.node(ex + 1, ey + 1, ez + 1), m.node(ex, ey + 1, ez + 1), m.node(ex, ey, ez + 1),
+          m.node(ex + 1, ey, ez + 1),     m.node(ex + 1, ey + 1, ez), m.node(ex, ey + 1, ez),
+          m.node(ex, ey, ez),             m.node(ex + 1, ey, ez)};
+}
+
+std::string write_hex_deck(const HexDeck& s) {
+  const HexMesh m = hex_mesh(s);
+  std::ostringstream o;
+  o << s.title << "\n" << ifmt(5, 2) << "\n";
+  // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
+  o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 0)
+    << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
+  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
+    << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, 0) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 0) << "\n";
+  o << ifmt(5, 1) << fmt("%10.3E", 1.0) << "\n";
+  struct Pres {
+    int n, f;
+    double v;
+  };
+  std::vector<Pres> pres;
+  for (int n = 1; n <= m.NP; ++n) {
+    std::ostringstream c;
+    c << n;
+    for (int f = 1; f <= 11; ++f) {
+      bool fixed = true;
+      double v = 0;
+      if (s.bc) s.bc(m.x(n), m.y(n), m.z(n), f, fixed, v);
+      if (v != 0.0) pres.push_back({n, f, v});
+      c << (fixed ? " 1" : " 0");
+    }
+    c << " " << fmt("%.12g", m.x(n)) << " " << fmt("%.12g", m.y(n)) << " "
+      << fmt("%.12g", m.z(n));
+    o << c.str() << "\n";
+  }
+  const int NET = s.nx * s.ny * s.nz;
+  o << ifmt(5, 3) << ifmt(10, NET) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 8) << fmt("%10.3E", 0.0) << "\n";
+  int e = 0;
+  for (int ez = 0; ez < s.nz; ++ez)
+    for (int ey = 0; ey < s.ny; ++ey)
+      for (int ex = 0; ex < s.nx; ++ex) {
+        o << ifmt(10, ++e);
+        for (int n : hex_element(m, ex, ey, ez)) o << ifmt(10, n);
+        o << ifmt(10, s.etype ? s.etype(ex, ey, ez) : 1) << "\n";
+      }
+  o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, s.INDLDL) << "\n";
+  if (s.INDLDL != 0) {
+    for (int k = 1; k <= 9; ++k) o << fmt("%10.3E", s.PARLDL[k]);
+    o << "\n";
+    for (int k = 10; k <= 19; ++k) o << fmt("%10.3E", s.PARLDL[k]);
+    o << "\n";
+  }
+  o << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
+    << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
+  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.records.size()))
+    << "\n";
+  for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
+  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
+    << fmt("%10.3f", 0.0) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
+  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  for (const auto& r : s.records) {
+    for (int w : r) o << ifmt(10, w);
+    o << "\n";
+  }
+  o << "STOP\n";
+  return o.str();
+}
+
+HexRun run_hex_deck(const std::string& deck) {
+  HexRun r;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-3d-XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  std::ofstream(dir + "/hex.dat") << deck;
+  std::ofstream(dir + "/answers.txt") << "hex.dat\n\n\n";
+  const std::string cmd =
+      "cd '" + dir + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
+  const int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.listing = slurp(dir + "/hex.lst");
+  r.screen = slurp(dir + "/screen.txt");
+  const char* titles[8] = {"",
+                           "I O N   X 1",
+                           "I O N   X 2",
+                           "I O N   X 3",
+                           "N O D A L    P R E S S U R E S",
+                           "T E M P E R A T U R E S",
+                           "E L E C.  P O T E N.",
+                           "M A C R O P H A G E."};
+  for (int f = 1; f <= 7; ++f) r.field[f] = last_table(r.listing, titles[f]);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return r;
+}
+
+}  // namespace flowfe::testing3d

@@ -1,0 +1,405 @@
+// Prescribed motion of two- and three-dimensional meshes (MOVBND, PULS3D).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "control/run_stop.hpp"
+#include "motion/boundary_motion.hpp"
+#include "motion_fixture_support.hpp"
+
+namespace flowfe {
+namespace {
+
+using testing::NodalArrays;
+using testing::QuietUnits;
+
+constexpr double TWO_PI = 6.283185307179586;
+
+// Two quadrilaterals on 6 nodes taken as two rows of three from the axis
+// (x = 0) to the wall (x = 1): nodes 1..3 at y = 0, 4..6 at y = 2.
+struct TwoQuads {
+  TwoQuads() : a(6) {
+    for (int r = 0; r < 2; ++r)
+      for (int p = 0; p < 3; ++p) a.place(3 * r + p + 1, 0.5 * p + 0.1 * r, 2.0 * r);
+    args.GNODE = a.GNODE();
+    args.CORD = a.CORD();
+    args.CCORD = a.CCORD();
+    args.ID = a.ID();
+    args.VVREME = &t;
+    args.NPT = 6;
+    args.WMESH = a.WMESH();
+    args.DT = 0.25;
+    args.NSTAC = &nstac;
+    args.ANU = 0.01;
+    args.KKORAK = 1;
+    args.IIZLAZ = SCREEN;  // messages into the string console, no listing file
+    for (double& w : a.wmesh) w = -99.0;  // marks values no mode wrote
+  }
+  void movbnd() { MOVBND(q.units, m, args); }
+  NodalArrays a;
+  Motion m;
+  double t = 0.0;
+  std::int32_t nstac = 0;
+  MotionArgs args;
+  QuietUnits q;
+};
+
+double pulse_c(double ampl) {
+  const double r = std::cbrt(1.0 + ampl);
+  return (r - 1.0) / (r + 1.0);
+}
+
+struct SubmodeCase {
+  int isubmd;
+  bool moves_x, moves_y;
+};
+
+class Mode1Pulsation : public ::testing::TestWithParam<SubmodeCase> {};
+
+TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
+  const SubmodeCase k = GetParam();
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  f.m.TPER = 2.0;
+  f.m.AMPL = 0.5;
+  f.m.ISUBMD = k.isubmd;
+  f.t = 0.3;
+  const double g = 1.0 + pulse_c(0.5) * std::sin(TWO_PI / 2.0 * (0.3 - 0.5));
+  f.movbnd();
+  RMat C = f.a.CCORD(), X = f.a.CORD(), W = f.a.WMESH();
+  for (int n = 1; n <= 6; ++n) {
+    const double x = k.moves_x ? (X(1, n) + 0.0215) * g - 0.0215 : X(1, n);
+    const double y = k.moves_y ? X(2, n) * g : X(2, n);
+    EXPECT_DOUBLE_EQ(C(1, n), x) << n;
+    EXPECT_DOUBLE_EQ(C(2, n), y) << n;
+    EXPECT_DOUBLE_EQ(W(1, n), (x - X(1, n)) / 0.25) << n;
+    EXPECT_DOUBLE_EQ(W(2, n), (y - X(2, n)) / 0.25) << n;
+    EXPECT_EQ(W(3, n), -99.0);
+  }
+  // A second iteration of the same step: same positions, no mesh velocity.
+  f.movbnd();
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_DOUBLE_EQ(C(1, n), k.moves_x ? (X(1, n) + 0.0215) * g - 0.0215 : X(1, n));
+    EXPECT_EQ(W(1, n), 0.0);
+    EXPECT_EQ(W(2, n), 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Submodes, Mode1Pulsation,
+                         ::testing::Values(SubmodeCase{0, true, true}, SubmodeCase{1, true, false},
+                                           SubmodeCase{2, false, true},
+                                           SubmodeCase{3, false, false}));
+
+TEST(Mode1, SteadyRunMovesNothing) {
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  f.m.TPER = 1.0;
+  f.m.AMPL = 0.5;
+  f.nstac = 1;
+  f.t = 0.1;
+  const auto before = f.a.ccord;
+  f.movbnd();
+  EXPECT_EQ(f.a.ccord, before);
+  for (double w : f.a.wmesh) EXPECT_EQ(w, -99.0);
+}
+
+TEST(Mode1, TabulatedVelocitiesOnBothNodeSets) {
+  TwoQuads f;
+  f.m.IMOTN = 7;  // any other mode is mode 1
+  f.m.TPER = 4.0;
+  f.m.KMOT6 = 1;  // ITABMD
+  f.m.KMOT4 = 2;  // NMOVE
+  std::vector<double> zadvr{2.0, -3.0, 9.0};
+  f.args.ZADVR = RVec(zadvr.data(), 3);
+  f.t = 0.5;
+  f.movbnd();
+  const double s = std::sin(TWO_PI / 4.0 * 0.5);
+  RArr3 G = f.a.GNODE();
+  EXPECT_DOUBLE_EQ(G(2, 2, 1), 2.0 * s);
+  EXPECT_DOUBLE_EQ(G(2, 2, 2), -3.0 * s);
+  EXPECT_DOUBLE_EQ(G(2, 2, 4), 2.0 * s);  // NPT - n + i - 1
+  EXPECT_DOUBLE_EQ(G(2, 2, 5), -3.0 * s);
+  EXPECT_EQ(G(2, 2, 3), 0.0);
+  EXPECT_EQ(G(2, 2, 6), 0.0);
+  for (double w : f.a.wmesh) EXPECT_EQ(w, -99.0);
+}
+
+TEST(Mode1, TableLongerThanThePrescribedValuesIsRefused) {
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  f.m.TPER = 4.0;
+  f.m.KMOT6 = 1;
+  f.m.KMOT4 = 3;
+  std::vector<double> zadvr{2.0, -3.0};
+  f.args.ZADVR = RVec(zadvr.data(), 2);
+  EXPECT_THROW(f.movbnd(), RunStop);
+  EXPECT_NE(f.q.out.str().find("NMOVE ="), std::string::npos);
+}
+
+TEST(Motion, ZeroPeriodIsRefused) {
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  EXPECT_THROW(f.movbnd(), RunStop);
+  EXPECT_NE(f.q.out.str().find("TPER IS ZERO"), std::string::npos);
+}
+
+TEST(Mode2, StepsOneTwoAndThree) {
+  TwoQuads f;
+  f.m.IMOTN = 2;
+  f.m.KMOT4 = 2;     // NMOVE: rows of three nodes
+  f.m.VMOT16 = 5.0;  // REWALL
+  RArr3 G = f.a.GNODE();
+  RMat C = f.a.CCORD(), X = f.a.CORD(), W = f.a.WMESH();
+  // Step 1: wall velocities at both levels, steady switch on, nothing moves.
+  f.t = 0.25;
+  f.movbnd();
+  EXPECT_EQ(f.nstac, 1);
+  EXPECT_DOUBLE_EQ(G(1, 1, 3), 5.0 * 0.01 / 1.0);
+  EXPECT_DOUBLE_EQ(G(2, 1, 3), 5.0 * 0.01 / 1.0);
+  EXPECT_DOUBLE_EQ(G(2, 1, 6), 5.0 * 0.01 / 1.1);
+  EXPECT_EQ(W(1, 3), -99.0);
+  EXPECT_DOUBLE_EQ(C(1, 3), 1.0);
+  // Step 2: transient from here, time 0, wall at its reference position.
+  f.args.KKORAK = 2;
+  f.t = 0.5;
+  f.movbnd();
+  EXPECT_EQ(f.nstac, 0);
+  EXPECT_EQ(f.t, 0.0);
+  EXPECT_DOUBLE_EQ(C(1, 3), 1.0);
+  EXPECT_EQ(W(1, 3), 0.0);
+  // Step 3: x_w^2 = x_w0^2 + 2 nu REWALL t; the middle node at half way.
+  f.args.KKORAK = 3;
+  f.t = 0.75;
+  f.movbnd();
+  for (int r = 0; r < 2; ++r) {
+    const int wall = 3 * r + 3, mid = 3 * r + 2, axis = 3 * r + 1;
+    const double x0 = X(1, wall);
+    const double xw = std::sqrt(x0 * x0 + 2.0 * 0.01 * 5.0 * 0.75);
+    EXPECT_NEAR(C(1, wall), xw, 1e-15);
+    EXPECT_NEAR(G(2, 1, wall), 5.0 * 0.01 / xw, 1e-15);
+    EXPECT_NEAR(W(1, wall), (xw - x0) / 0.25, 1e-13);
+    EXPECT_EQ(W(2, wall), 0.0);
+    EXPECT_NEAR(C(1, mid), 0.5 * xw, 1e-15);
+    // Step 2 put it half way to the reference wall.
+    EXPECT_NEAR(W(1, mid), (0.5 * xw - 0.5 * x0) / 0.25, 1e-13);
+    EXPECT_EQ(W(2, mid), -99.0);
+    EXPECT_EQ(C(1, axis), X(1, axis));
+    EXPECT_EQ(W(1, axis), -99.0);
+  }
+}
+
+TEST(Mode11, CyclePositions) {
+  struct Case {
+    int step;
+    double factor, velocity;  // velocity in units of 0.4*x0/(20*DT)
+  };
+  for (Case k : {Case{120, 0.6, -1.0}, Case{100, 1.0, -1.0}, Case{130, 0.8, 1.0},
+                 Case{150, 1.0, -0.10000000149011612}}) {
+    TwoQuads f;
+    f.m.IMOTN = 11;
+    f.args.KKORAK = k.step;
+    // Node 4 is the first with both in-plane velocities prescribed: blocks of
+    // four nodes, the second incomplete.
+    for (int n = 1; n <= 6; ++n) f.a.ID()(1, n) = f.a.ID()(2, n) = n;
+    f.a.ID()(1, 4) = f.a.ID()(2, 4) = 0;
+    f.movbnd();
+    RMat C = f.a.CCORD(), X = f.a.CORD();
+    RArr3 G = f.a.GNODE();
+    for (int n = 1; n <= 6; ++n) {
+      EXPECT_NEAR(C(1, n), k.factor * X(1, n), 1e-15) << k.step << " node " << n;
+      EXPECT_EQ(C(2, n), X(2, n));
+      const double v = n == 4 ? k.velocity * 0.4 * X(1, n) / (20.0 * 0.25) : 0.0;
+      EXPECT_NEAR(G(2, 1, n), v, 1e-15) << k.step << " node " << n;
+    }
+    for (double w : f.a.wmesh) EXPECT_EQ(w, -99.0);
+  }
+}
+
+TEST(Mode11, NoPrescribedNodeLeavesTheMeshAlone) {
+  TwoQuads f;
+  f.m.IMOTN = 11;
+  f.args.KKORAK = 10;
+  for (int n = 1; n <= 6; ++n) f.a.ID()(1, n) = f.a.ID()(2, n) = n;
+  const auto before = f.a.ccord;
+  f.movbnd();
+  EXPECT_EQ(f.a.ccord, before);
+}
+
+TEST(Mode3, TwoParabolicProfiles) {
+  TwoQuads f;
+  f.m.IMOTN = 3;
+  f.m.TPER = 2.0;
+  f.m.KMOT1 = 2;     // NJETN: profile 1 = nodes 1..3, profile 2 = nodes 4..6
+  f.m.VMOT2 = 30.0;  // ALFJET
+  f.m.VMOT4 = 1.5;   // VJET1
+  f.m.VMOT5 = -0.5;  // VJET2
+  f.m.VMOT6 = 10.0;  // PHJET1
+  f.m.VMOT7 = 70.0;  // PHJET2
+  f.a.place(2, 0.3, 0.0);  // interior node of profile 1 off centre
+  f.nstac = 1;             // acts whatever the steady switch holds
+  f.t = 0.2;
+  f.movbnd();
+  const double pi = 3.141592653589793;
+  const double h = 0.5, rho = 0.2 / h, fp = 1.0 - rho * rho;
+  const double s1 = std::sin(10.0 * pi / 180 + pi * 0.2);
+  const double s2 = std::sin(70.0 * pi / 180 + pi * 0.2);
+  const double sa = std::sin(30.0 * pi / 180), ca = std::cos(30.0 * pi / 180);
+  RArr3 G = f.a.GNODE();
+  EXPECT_NEAR(G(2, 1, 2), -sa * 1.5 * fp * s1, 1e-15);
+  EXPECT_NEAR(G(2, 2, 2), -ca * 1.5 * fp * s1, 1e-15);
+  EXPECT_NEAR(G(2, 1, 5), sa * -0.5 * fp * s2, 1e-15);
+  EXPECT_NEAR(G(2, 2, 5), -ca * -0.5 * fp * s2, 1e-15);
+  for (int n : {1, 3, 4, 6}) {
+    EXPECT_EQ(G(2, 1, n), 0.0);
+    EXPECT_EQ(G(2, 2, n), 0.0);
+  }
+  for (double w : f.a.wmesh) EXPECT_EQ(w, -99.0);
+}
+
+TEST(Mode3, ProfilesLongerThanTheMeshAreRefused) {
+  TwoQuads f;
+  f.m.IMOTN = 3;
+  f.m.TPER = 2.0;
+  f.m.KMOT1 = 3;  // needs 8 nodes
+  EXPECT_THROW(f.movbnd(), RunStop);
+}
+
+// Mode 5 reads "CONST.TXT" from the working directory.
+class Mode5 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-mode5-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path old_, dir_;
+};
+
+TEST_F(Mode5, UniformDilationWithoutCircles) {
+  std::ofstream("CONST.TXT") << "1.0\n2.0\n3.0\n4.0\n";
+  TwoQuads f;
+  f.m.IMOTN = 5;
+  f.m.TPER = 2.0;
+  f.m.AMPL = 0.3;
+  f.t = 0.4;
+  // Node 6 has both in-plane velocities prescribed, node 5 only one.
+  for (int n = 1; n <= 6; ++n) f.a.ID()(1, n) = f.a.ID()(2, n) = n;
+  f.a.ID()(1, 6) = f.a.ID()(2, 6) = 0;
+  f.a.ID()(1, 5) = 0;
+  f.movbnd();
+  const double c = pulse_c(0.3), w = TWO_PI / 2.0;
+  const double s = std::sin(w * 0.4), co = std::cos(w * 0.4);
+  RMat C = f.a.CCORD(), X = f.a.CORD(), W = f.a.WMESH();
+  RArr3 G = f.a.GNODE();
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_DOUBLE_EQ(C(1, n), X(1, n) * (1 + c * s));
+    EXPECT_DOUBLE_EQ(C(2, n), X(2, n) * (1 + c * s));
+    EXPECT_DOUBLE_EQ(W(1, n), (C(1, n) - X(1, n)) / 0.25);
+    EXPECT_DOUBLE_EQ(W(2, n), (C(2, n) - X(2, n)) / 0.25);
+  }
+  EXPECT_DOUBLE_EQ(G(2, 1, 6), X(1, 6) * w * c * co);
+  EXPECT_DOUBLE_EQ(G(2, 2, 6), X(2, 6) * w * c * co);
+  EXPECT_EQ(G(2, 1, 5), 0.0);
+  EXPECT_EQ(G(2, 2, 5), 0.0);
+}
+
+TEST_F(Mode5, NodeOnACircleFollowsTheRadialLaw) {
+  std::ofstream("CONST.TXT") << "0.5\n0.25\n3.0\n4.0\n";
+  TwoQuads f;
+  f.m.IMOTN = 5;
+  f.m.TPER = 2.0;
+  f.m.AMPL = 0.3;
+  f.m.VMOT12 = 1.0125;  // RREF: circle centre x = RREF - 0.0125 + RCIRC = 1.25
+  f.m.RCIRC = 0.25;
+  f.m.NCIRC = 1;
+  f.m.XCIRC = 2.0;  // centre y
+  f.a.place(6, 1.5, 2.0);  // on the circle: class 1
+  f.a.place(3, 1.0, 0.0);  // far from it: class 0
+  f.t = 0.3;
+  f.movbnd();
+  const double c = pulse_c(0.3), w = TWO_PI / 2.0, s = std::sin(w * 0.3);
+  const double u = 0.5 * 1.5 + 0.25 / 1.5;
+  RMat C = f.a.CCORD();
+  EXPECT_DOUBLE_EQ(C(1, 6), 1.5 + c * 1.0125 * u * s);
+  EXPECT_DOUBLE_EQ(C(2, 6), 2.0 * (1 + c * s));
+  EXPECT_DOUBLE_EQ(C(1, 3), 1.0 * (1 + c * s));
+}
+
+TEST_F(Mode5, MissingCoefficientsEndTheRun) {
+  std::ofstream("CONST.TXT") << "1.0 2.0 3.0 4.0\n";  // one record: the second read finds none
+  TwoQuads f;
+  f.m.IMOTN = 5;
+  f.m.TPER = 2.0;
+  EXPECT_THROW(f.movbnd(), RunStop);
+}
+
+TEST(Puls3d, DomainPulsatesAboutItsCentre) {
+  for (int mode : {1, 4, 11}) {
+    TwoQuads f;
+    f.m.IMOTN = mode;
+    f.m.TPER = 2.0;
+    f.m.AMPL = 0.7;
+    f.t = 0.35;
+    for (int n = 1; n <= 6; ++n) f.a.CORD()(3, n) = 0.1 * n;
+    for (int n = 1; n <= 6; ++n)
+      for (int k = 1; k <= 3; ++k) f.a.ID()(k, n) = 1;
+    f.a.ID()(1, 2) = f.a.ID()(2, 2) = f.a.ID()(3, 2) = 0;  // fully prescribed
+    f.a.ID()(1, 3) = f.a.ID()(3, 3) = 0;                   // only two of three
+    PULS3D(f.q.units, f.m, f.args);
+    const double c = pulse_c(0.7), w0 = TWO_PI / 2.0, b = w0 * (0.35 - 0.5);
+    const double g = 1 + c * std::sin(b), w = w0 * c * std::cos(b);
+    RMat C = f.a.CCORD(), X = f.a.CORD();
+    RArr3 G = f.a.GNODE();
+    for (int n = 1; n <= 6; ++n) {
+      EXPECT_DOUBLE_EQ(C(1, n), g * X(1, n));
+      EXPECT_DOUBLE_EQ(C(2, n), g * X(2, n));
+      EXPECT_DOUBLE_EQ(C(3, n), g * (X(3, n) + 0.0215) - 0.0215);
+    }
+    EXPECT_DOUBLE_EQ(G(2, 1, 2), X(1, 2) * w);
+    EXPECT_DOUBLE_EQ(G(2, 2, 2), X(2, 2) * w);
+    EXPECT_DOUBLE_EQ(G(2, 3, 2), (X(3, 2) + 0.0215) * w);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(G(2, k, 3), 0.0);
+    for (double v : f.a.wmesh) EXPECT_EQ(v, -99.0);
+  }
+}
+
+// The second pass numbers no velocity equation; with the constraint codes
+// given, only the nodes whose codes prescribe the velocities receive them.
+TEST(Puls3d, SecondPassKeepsTheSolvedVelocities) {
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  f.m.TPER = 2.0;
+  f.m.AMPL = 0.7;
+  f.t = 0.35;
+  std::vector<std::int32_t> icode(11 * 6, 0);
+  IMat ICODE(icode.data(), 11, 6);
+  for (int k = 1; k <= 3; ++k) ICODE(k, 4) = 1;
+  f.args.ICODE = ICODE;
+  for (int n = 1; n <= 6; ++n) f.a.GNODE()(2, 1, n) = 7.0;  // solved in pass 1
+  PULS3D(f.q.units, f.m, f.args);
+  for (int n = 1; n <= 6; ++n)
+    if (n != 4) {
+      EXPECT_EQ(f.a.GNODE()(2, 1, n), 7.0) << n;
+    }
+  EXPECT_NE(f.a.GNODE()(2, 1, 4), 7.0);
+}
+
+TEST(Puls3d, NoModeNoMotion) {
+  TwoQuads f;
+  const auto before = f.a.ccord;
+  PULS3D(f.q.units, f.m, f.args);
+  MOVBND(f.q.units, f.m, f.args);
+  EXPECT_EQ(f.a.ccord, before);
+  for (double v : f.a.gnode) EXPECT_EQ(v, 0.0);
+}
+
+}  // namespace
+}  // namespace flowfe

@@ -1,0 +1,194 @@
+// A small rectangle of 4-node elements with every array a scheme routine
+// reads, wired into an element context; the listing goes to a file of a
+// temporary directory and the screen to a string.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/element_context.hpp"
+#include "control/switches.hpp"
+#include "control/test_dir_support.hpp"
+#include "control/units.hpp"
+
+namespace flowfe::schemes_test {
+
+struct Rect {
+  // nx x ny elements on [0,nx*h] x [0,ny*h]; nodes row by row, x fastest.
+  Rect(int nx_, int ny_, double h = 1.0) : nx(nx_), ny(ny_) {
+    NP = (nx + 1) * (ny + 1);
+    NET = nx * ny;
+    cord.assign(3 * NP, 0.0);
+    for (int iy = 0; iy <= ny; ++iy)
+      for (int ix = 0; ix <= nx; ++ix) {
+        cord[3 * (node(ix, iy) - 1)] = ix * h;
+        cord[3 * (node(ix, iy) - 1) + 1] = iy * h;
+      }
+    for (int ey = 0; ey < ny; ++ey)
+      for (int ex = 0; ex < nx; ++ex) {
+        for (int n : {node(ex + 1, ey + 1), node(ex, ey + 1), node(ex, ey), node(ex + 1, ey)})
+          nel.push_back(n);
+        nel.push_back(1);
+      }
+    gnode.assign(22 * NP, 0.0);
+    id.assign(11 * NP, 0);
+    idv.assign(3 * NP, 0);
+    wmesh.assign(3 * NP, 0.0);
+    w3b.assign(3 * NP, 0.0);
+    xmlump.assign(2 * NP, 0.0);
+    pelem.assign(2 * NET, 0.0);
+    belem.assign(8 * NET, 0.0);
+    iplist.assign(NET, 0);
+    for (int e = 1; e <= NET; ++e) iplist[e - 1] = e;
+    const int n = std::max(NP, NET) + 2;
+    maxa.assign(n, 0);
+    mht.assign(n, 0);
+    const std::size_t big = static_cast<std::size_t>(n) * n;
+    au.assign(big, 0.0);
+    al.assign(big, 0.0);
+    rhs.assign(n, 0.0);
+    ictrl.assign(46, 0);
+    rctrl.assign(11, 0.0);
+    units.set_console(&screen, nullptr);
+    units.open(56, (dir.path() / "test.lst").string());
+  }
+  int node(int ix, int iy) const { return 1 + ix + iy * (nx + 1); }
+  double& g(int level, int f, int n) { return gnode[(level - 1) + 2 * ((f - 1) + 11 * (n - 1))]; }
+  int& ID(int f, int n) { return id[(f - 1) + 11 * (n - 1)]; }
+
+  // The context; xmlump_len NP for METOD 2, 2*NP for METOD 4.
+  ElemCtx ctx(int metod) {
+    ElemCtx c;
+    c.units = &units;
+    c.sw = &sw;
+    sw.flags.METOD = metod;
+    c.ICTRL = IVec(ictrl.data(), 46);
+    c.RCTRL = RVec(rctrl.data(), 11);
+    c.NDIM() = 4;
+    c.NET() = NET;
+    c.NPT() = NP;
+    c.NDES() = 44;
+    c.IIZLAZ() = 56;
+    c.KKORAK() = 2;
+    c.GUSM() = 1.0;
+    c.AMI() = 1.0;
+    c.GNODE = RArr3(gnode.data(), 2, 11, NP);
+    c.NEL = IMat(nel.data(), 5, NET);
+    c.ID = IMat(id.data(), 11, NP);
+    c.IDV = IMat(idv.data(), 3, NP);
+    c.CCORD = RMat(cord.data(), 3, NP);
+    c.CORD = c.CCORD;
+    c.WMESH = RMat(wmesh.data(), 3, NP);
+    c.W3B = RMat(w3b.data(), 3, NP);
+    c.XMLUMP = RVec(xmlump.data(), metod == 2 ? NP : 2 * NP);
+    c.PELEM = RMat(pelem.data(), 2, NET);
+    c.BELEM = RArr3(belem.data(), 4, 2, NET);
+    c.IPLIST = IVec(iplist.data(), NET);
+    c.MAXA = IVec(maxa.data(), static_cast<std::int64_t>(maxa.size()));
+    c.MHT = IVec(mht.data(), static_cast<std::int64_t>(mht.size()));
+    c.ASKYU = RVec(au.data(), static_cast<std::int64_t>(au.size()));
+    c.ASKYL = RVec(al.data(), static_cast<std::int64_t>(al.size()));
+    c.RHSVEC = RVec(rhs.data(), static_cast<std::int64_t>(rhs.size()));
+    c.NGAUS = 2;
+    c.DT = 1.0;
+    return c;
+  }
+  std::string listing() {
+    units.close_all();
+    return read_file((dir.path() / "test.lst").string());
+  }
+
+  int nx, ny, NP = 0, NET = 0;
+  TempDir dir;
+  Units units;
+  std::ostringstream screen;
+  Switches sw;
+  std::vector<double> cord, gnode, wmesh, w3b, xmlump, pelem, belem, au, al, rhs, rctrl;
+  std::vector<std::int32_t> nel, id, idv, iplist, maxa, mht, ictrl;
+};
+
+// A box of 2 x 2 x 2 unit 8-node hexahedra (27 nodes, x fastest, then y, z)
+// with the arrays of the three-dimensional fractional step.
+struct Box {
+  Box() {
+    NP = 27;
+    NET = 8;
+    for (int iz = 0; iz <= 2; ++iz)
+      for (int iy = 0; iy <= 2; ++iy)
+        for (int ix = 0; ix <= 2; ++ix)
+          for (double v : {1.0 * ix, 1.0 * iy, 1.0 * iz}) cord.push_back(v);
+    for (int ez = 0; ez < 2; ++ez)
+      for (int ey = 0; ey < 2; ++ey)
+        for (int ex = 0; ex < 2; ++ex) {
+          // corners (+,+,+) (-,+,+) (-,-,+) (+,-,+), then the same at t = -1
+          for (int dz : {1, 0})
+            for (auto [dx, dy] : {std::pair{1, 1}, {0, 1}, {0, 0}, {1, 0}})
+              nel.push_back(node(ex + dx, ey + dy, ez + dz));
+          nel.push_back(1);
+        }
+    gnode.assign(22 * NP, 0.0);
+    id.assign(11 * NP, 0);
+    idv.assign(3 * NP, 0);
+    wmesh.assign(3 * NP, 0.0);
+    w3b.assign(3 * NP, 0.0);
+    xmlump.assign(NP, 0.0);
+    maxa.assign(NP + 2, 0);
+    mht.assign(NP + 2, 0);
+    au.assign(NP * NP, 0.0);
+    al.assign(NP * NP, 0.0);
+    rhs.assign(NP, 0.0);
+    ictrl.assign(46, 0);
+    rctrl.assign(11, 0.0);
+    units.set_console(&screen, nullptr);
+    units.open(56, (dir.path() / "test.lst").string());
+  }
+  int node(int ix, int iy, int iz) const { return 1 + ix + 3 * iy + 9 * iz; }
+  double& g(int level, int f, int n) { return gnode[(level - 1) + 2 * ((f - 1) + 11 * (n - 1))]; }
+  int& ID(int f, int n) { return id[(f - 1) + 11 * (n - 1)]; }
+  ElemCtx ctx() {
+    ElemCtx c;
+    c.units = &units;
+    c.sw = &sw;
+    sw.flags.METOD = 2;
+    c.ICTRL = IVec(ictrl.data(), 46);
+    c.RCTRL = RVec(rctrl.data(), 11);
+    c.NETIP() = 3;
+    c.NDIM() = 8;
+    c.NET() = NET;
+    c.NPT() = NP;
+    c.NDES() = 88;
+    c.IIZLAZ() = 56;
+    c.KKORAK() = 2;
+    c.GUSM() = 1.0;
+    c.AMI() = 1.0;
+    c.GNODE = RArr3(gnode.data(), 2, 11, NP);
+    c.NEL = IMat(nel.data(), 9, NET);
+    c.ID = IMat(id.data(), 11, NP);
+    c.IDV = IMat(idv.data(), 3, NP);
+    c.CCORD = RMat(cord.data(), 3, NP);
+    c.CORD = c.CCORD;
+    c.WMESH = RMat(wmesh.data(), 3, NP);
+    c.W3B = RMat(w3b.data(), 3, NP);
+    c.XMLUMP = RVec(xmlump.data(), NP);
+    c.MAXA = IVec(maxa.data(), static_cast<std::int64_t>(maxa.size()));
+    c.MHT = IVec(mht.data(), static_cast<std::int64_t>(mht.size()));
+    c.ASKYU = RVec(au.data(), static_cast<std::int64_t>(au.size()));
+    c.ASKYL = RVec(al.data(), static_cast<std::int64_t>(al.size()));
+    c.RHSVEC = RVec(rhs.data(), static_cast<std::int64_t>(rhs.size()));
+    c.NGAUS = 2;
+    c.DT = 0.01;
+    return c;
+  }
+
+  int NP = 0, NET = 0;
+  TempDir dir;
+  Units units;
+  std::ostringstream screen;
+  Switches sw;
+  std::vector<double> cord, gnode, wmesh, w3b, xmlump, au, al, rhs, rctrl;
+  std::vector<std::int32_t> nel, id, idv, maxa, mht, ictrl;
+};
+
+}  // namespace flowfe::schemes_test
