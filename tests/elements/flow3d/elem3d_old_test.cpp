@@ -150,6 +150,25 @@ TEST(OlderHexahedron, WallPressureGradientIntoW3B) {
       }
 }
 
+// A face record of a wall element feeds the volume flux PARLDL(12) (p - f9)
+// into the rows of field 9 and remembers the last pressure difference.
+TEST(OlderHexahedron, WallFaceVolumeFlux) {
+  Brick a(2, {6, 7, 8, 9, 10});
+  a.sw.PARLDL[12] = 1.0;
+  for (int n = 1; n <= 8; ++n) a.u(2, 4, n) = 1.0;
+  a.add_face({1, 1, 2, 3, 4, 0, 0, 0});  // the face t = +1
+  a.c.MAXA = IVec(a.maxa.data(), a.NEQ + 1);
+  a.c.ASKYU = RVec(a.au.data(), a.au.size());
+  a.c.ASKYL = RVec(a.al.data(), a.al.size());
+  a.c.W3B = RMat(a.w3b.data(), 3, 8);
+  a.run_old();
+  for (int n = 1; n <= 8; ++n) {
+    EXPECT_NEAR(a.rhs[a.eq(9, n) - 1], n <= 4 ? 0.25 : 0.0, 1e-7) << n;
+    EXPECT_EQ(a.rhs[a.eq(6, n) - 1], 0.0);
+  }
+  EXPECT_EQ(a.sw.PARLDL[13], 1.0);
+}
+
 TEST(OlderHexahedron, RefusesOtherElements) {
   Brick a(1, {1, 2, 3, 4, 5});
   a.c.NGAUS = 3;
