@@ -1,6 +1,7 @@
 #include "solvers/matrix_dumps.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -117,6 +118,11 @@ void MPSDMP(Units& units, const double* AU, const double* AL, const std::int32_t
         t.push_back({r, c, AU[a - 1]});
     }
   }
+  // The default place is a shared directory: never write through a link
+  // planted there.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec))
+    file_failure(units, "REFUSING TO WRITE THROUGH A LINK: " + path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) file_failure(units, "CANNOT OPEN " + path);
   put<std::int32_t>(out, NEQ);

@@ -27,7 +27,8 @@ void HBDUMP(Units& units, const double* AL, const double* AU, const double* RHS,
 
 // Writes NEQ, NZ, the NZ triplets row by row (row 1 begins with (1, 1)
 // whatever its value; other entries of magnitude at most 1e-20 are left out)
-// and the NEQ right-hand-side values to `path`.
+// and the NEQ right-hand-side values to `path`.  A `path` that is a symbolic
+// link is refused (message on the screen, the run stops).
 inline constexpr const char* MPSDMP_FILE = "/tmp/RERE_VODIV.OUT";
 void MPSDMP(Units& units, const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
             const double* RHS, const std::string& path = MPSDMP_FILE);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,6 +78,17 @@ TEST(MatrixDumps, CoordinateDumpOfADiagonalProfile) {
   const std::vector<double> au = {4, 0, 5}, al = au, rhs = {1, 2, 3};
   MPSDMP(d.units, au.data(), al.data(), maxa.data(), 3, rhs.data(), "dump.bin");
   EXPECT_EQ(read_file("dump.bin"), bytes({3, 2}, {{1, 1, 4.0}, {3, 3, 5.0}}, rhs));
+}
+
+TEST(MatrixDumps, CoordinateDumpRefusesALink) {
+  Dir d;
+  write_file("target", "keep");
+  std::filesystem::create_symlink("target", "dump.bin");
+  const std::vector<std::int32_t> maxa = {1};
+  const std::vector<double> au = {4}, rhs = {1};
+  EXPECT_THROW(MPSDMP(d.units, au.data(), au.data(), maxa.data(), 1, rhs.data(), "dump.bin"),
+               RunStop);
+  EXPECT_EQ(read_file("target"), "keep");
 }
 
 // Full 3x3 profile except (1,3)/(3,1): column 3 reaches row 2 only.
