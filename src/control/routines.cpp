@@ -4,8 +4,10 @@
 #include "coupling/fluid_forces.hpp"
 #include "coupling/interface_exchange.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/flow2d/elem2d_ale.hpp"
 #include "elements/flow2d/transport2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_ale.hpp"
 #include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
 #include "elements/geometry/pressure_2d.hpp"
@@ -36,9 +38,11 @@ Routines make_program_routines() {
   r.ELEM2D = ELEM2D;
   r.ELEM2DM1 = ELEM2DM1;
   r.ELEM2DM2 = ELEM2DM2;
+  r.ELEM2DALE = ELEM2DALE;
   r.ELEM3D = ELEM3D;
   r.ELEM3DTET = ELEM3DTET;
   r.ELEM3DM1 = ELEM3DM1;
+  r.ELEM3DALE = ELEM3DALE;
   // Fractional-step (METOD 2) and segregated projection (METOD 4) schemes.
   r.FRSTEP2D = FRSTEP2D;
   r.FRSTEP3D = FRSTEP3D;

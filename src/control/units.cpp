@@ -19,7 +19,12 @@ struct Units::File {
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
 
-Units::~Units() { close_all(); }
+// The files are the units' own; the console streams are the caller's and may
+// be gone already (a test's string streams), so they are left alone here.
+Units::~Units() {
+  for (auto& [n, f] : files_) std::fclose(f->fp);
+  files_.clear();
+}
 
 void Units::set_console(std::ostream* out, std::istream* in) {
   screen_ = out;

@@ -62,10 +62,12 @@ template <class T>
 class Vec {
  public:
   Vec() = default;
-  Vec(T* p, std::int64_t n) : p_(p ? p - 1 : nullptr), n_(n) {}
-  T& operator()(std::int64_t i) const { return p_[i]; }
-  T& operator[](std::int64_t i) const { return p_[i]; }
-  T* data() const { return p_ + 1; }
+  // The base pointer is kept as given (no pointer one before it, which would
+  // be undefined for an empty view of a null array).
+  Vec(T* p, std::int64_t n) : p_(p), n_(n) {}
+  T& operator()(std::int64_t i) const { return p_[i - 1]; }
+  T& operator[](std::int64_t i) const { return p_[i - 1]; }
+  T* data() const { return p_; }
   std::int64_t size() const { return n_; }
 
  private:

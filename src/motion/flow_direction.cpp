@@ -61,6 +61,10 @@ void FLWDIR(Units& units, const Switches& sw, FlwdirArgs& a) {
     }
   }
 
+  FLWNUM(units, sw, a);
+}
+
+void FLWNUM(Units& units, const Switches& sw, FlwdirArgs& a) {
   // Renumbering of the velocity equations node by node.
   int neq = 0;
   for (int n = 1; n <= a.NPT; ++n)

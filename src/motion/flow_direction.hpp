@@ -32,4 +32,16 @@ struct FlwdirArgs {
 // must hold NEQ and NEQ+1 entries of the new numbering (at most 2*NPT).
 void FLWDIR(Units& units, const Switches& sw, FlwdirArgs& a);
 
+// The renumbering and sizing that end FLWDIR: nonzero flags of fields 1 and 2
+// become equations node by node, the velocities without one are zeroed at
+// both levels, and MAXATE sizes the new numbering of fields 1 and 2.
+void FLWNUM(Units& units, const Switches& sw, FlwdirArgs& a);
+
+// The switch for a circular body of radius 10 centred at (30 + t,
+// 15 sin(0.0628 t)) moving through a 2-D mesh: nodes 102 .. NPT-100 off the
+// axis (x >= 1e-5) are freed, those inside the body fixed at zero velocity
+// ("MOVING BODY = " on unit IUNIT; "STARI POLOZAJ= " for a node that was
+// fixed before), then FLWNUM.  Stands beside the analysis; nothing calls it.
+void MVBODY(Units& units, const Switches& sw, FlwdirArgs& a, RMat X, double t, int IUNIT);
+
 }  // namespace flowfe

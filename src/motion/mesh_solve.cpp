@@ -129,13 +129,21 @@ void MAXAMS(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* IDMSH,
 }
 
 void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a) {
+  mesh_solve(units, sw, a, MeshSolveVariant{});
+}
+
+void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolveVariant& v) {
   // The hexahedron kernel describes 8- and 21-node elements only.
   if (a.NDIM != 8 && a.NDIM != 21) return;
   const int type = a.NDIM + 1;
   IMat IDMSH(a.IDMSH.data(), 4, a.NP);
 
   // 1. Roles.
-  for (int n = 1; n <= a.NP; ++n) IDMSH(4, n) = 0;
+  for (int n = 1; n <= a.NP; ++n) {
+    if (v.clear_all)
+      for (int c = 1; c <= 3; ++c) IDMSH(c, n) = 0;
+    IDMSH(4, n) = 0;
+  }
   for (int e = 1; e <= a.NET; ++e)
     if (a.NEL(type, e) == 1)
       for (int m = 1; m <= a.NDIM; ++m)
@@ -155,7 +163,7 @@ void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a) {
     if (IDMSH(4, n) == -1) driven = true;
     for (int c = 1; c <= 3; ++c) IDMSH(c, n) = IDMSH(4, n) == 2 ? 0 : ++neq;
   }
-  units.write_list(SCREEN, {"neq=", neq});
+  if (v.print_neq) units.write_list(SCREEN, {"neq=", neq});
   if (neq == 0) return;  // every node is held: nothing moves
 
   // Without a driven node no load acts: the displacement is zero.
@@ -167,9 +175,9 @@ void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a) {
   }
 
   MeshElement el;
-  DMAT(el.DMSH.data(), 1e9, 0.3);
+  DMAT(el.DMSH.data(), v.E, 0.3);
 
-  const bool sparse = sw.ISPARS != 0;
+  const bool sparse = v.sparse_allowed && sw.ISPARS != 0;
   double* rhs = real_room(units, a, a.RHSVEC, neq);
   std::int32_t* maxa = nullptr;
   double* A = nullptr;
@@ -198,6 +206,7 @@ void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a) {
   in.IIZLAZ = a.IUNIT;
   HexPointOut out;
   for (int e = 1; e <= a.NET; ++e) {
+    if (v.assembled_type != 0 && a.NEL(type, e) != v.assembled_type) continue;
     el.XYZEL.fill(0.0);
     for (int m = 1; m <= a.NDIM; ++m) {
       const int n = a.NEL(m, e);

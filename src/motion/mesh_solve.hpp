@@ -40,6 +40,18 @@ struct MovmshArgs {
 // wall elements (driven), 2 wall elements only (held, no equations).
 void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a);
 
+// What sets the standalone variant of the solve apart from MOVMSH.
+struct MeshSolveVariant {
+  bool clear_all = false;      // IDMSH(1..4, .) cleared before the roles are marked
+  bool print_neq = true;       // the "neq=" screen line
+  bool sparse_allowed = true;  // the sparse path when sw.ISPARS != 0
+  int assembled_type = 0;      // 0: every element; else only elements of this type word
+  double E = 1e9;              // Young's modulus (Poisson's ratio 0.3)
+};
+
+// The solve of MOVMSH with the choices of `v`.
+void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolveVariant& v);
+
 // SKYSYM sizing of the mesh problem from IDMSH(1..NDOF, node) (rows of 4 words).
 void MAXAMS(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* IDMSH,
             const std::int32_t* NEL, int NET, int NDIM, int NEQ, std::int64_t& NWK, int NDOF);

@@ -6,7 +6,10 @@
 
 namespace flowfe {
 
-void WALGRW(Units& units, WalgrwArgs& a) {
+namespace {
+
+// The growth integrated over the elements whose type word is `integrated`.
+void grow(Units& units, WalgrwArgs& a, int integrated) {
   for (int n = 1; n <= a.NP; ++n) a.INDEL(n) = 0;
   const int type = a.NDIM + 1;
   for (int e = 1; e <= a.NET; ++e)
@@ -31,7 +34,7 @@ void WALGRW(Units& units, WalgrwArgs& a) {
   HexPointOut out;
 
   for (int e = 1; e <= a.NET; ++e) {
-    if (a.NEL(type, e) != 1) continue;
+    if (a.NEL(type, e) != integrated) continue;
     XYZEL.fill(0.0);
     UEL.fill(0.0);
     for (int m = 1; m <= a.NDIM; ++m) {
@@ -56,5 +59,11 @@ void WALGRW(Units& units, WalgrwArgs& a) {
         }
   }
 }
+
+}  // namespace
+
+void WALGRW(Units& units, WalgrwArgs& a) { grow(units, a, 1); }
+
+void WALGRE(Units& units, WalgrwArgs& a) { grow(units, a, 2); }
 
 }  // namespace flowfe

@@ -30,4 +30,9 @@ struct WalgrwArgs {
 // hexahedra are left alone (only the counts are formed).
 void WALGRW(Units& units, WalgrwArgs& a);
 
+// The same growth integrated over the wall elements (type word 2) instead of
+// the fluid elements: every node of a wall element moves by the mean of its
+// wall elements' sums.  Stands beside the analysis; nothing calls it.
+void WALGRE(Units& units, WalgrwArgs& a);
+
 }  // namespace flowfe

@@ -295,19 +295,6 @@ TEST(InputDeck, TractionRecordsThatNameNoFaceAreSkipped) {
 
 // A deck that selects an option whose routines are not in this build stops
 // right after the input stage, naming the switch.
-TEST(InputDeck, OptionNotInThisBuildIsRefusedAfterInput) {
-  TempDir dir;
-  flowfe::Run run(kNtot);
-  const std::string deck =
-      read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/channel2d.dat");
-  // basic data card: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-  DeckRun r = run_deck(run, with_line(deck, 4, "       153    1    1    1    1    0    1    0    2    0    0"),
-                       "deck.dat\n\n\n", true);
-  EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(has(r.screen, " IALE =    2 : THIS OPTION IS NOT IN THIS BUILD")) << r.screen;
-  EXPECT_FALSE(has(r.screen, "ITER="));
-}
-
 TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
   TempDir dir;
   flowfe::Run run(kNtot);

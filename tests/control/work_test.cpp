@@ -20,5 +20,19 @@ TEST(Work, ViewsAreOneBasedFirstIndexFastest) {
   EXPECT_EQ(w.word(101 + 10 + 11), 42);
 }
 
+// A vector view indexes from 1 and hands back its first element; an empty
+// view of no array (the element routines get such views for absent arrays)
+// is valid, with no pointer arithmetic on the null pointer.
+TEST(Work, VectorViewsAndEmptyViews) {
+  double a[3] = {1.0, 2.0, 3.0};
+  RVec v(a, 3);
+  EXPECT_EQ(v(1), 1.0);
+  EXPECT_EQ(v[3], 3.0);
+  EXPECT_EQ(v.data(), a);
+  const RVec none(nullptr, 0);
+  EXPECT_EQ(none.data(), nullptr);
+  EXPECT_EQ(none.size(), 0);
+}
+
 }  // namespace
 }  // namespace flowfe

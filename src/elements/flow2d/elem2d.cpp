@@ -98,7 +98,7 @@ void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b
   const GaussQ& g = gauss_q();
   const int N = e.N, NG = p.NG;
   QuadPoint P;
-  const double body = p.GUSM * (1 + p.BETA * p.TETAO);
+  const double body = p.GUSM * ((p.buoyancy_only ? 0.0 : 1.0) + p.BETA * p.TETAO);
   for (int I = 1; I <= NG; ++I) {
     for (int J = 1; J <= NG; ++J) {
       quad_point(g.XGQ[NG][I], g.XGQ[NG][J], 0, e.UEL.data(), N, e.XE.data(), e.YE.data(),

@@ -88,6 +88,9 @@ struct Flow2DParams {
   int INDAMI = 0;
   double ALFA = 1;
   double DT = 1;
+  // Body force GUSM*BETA*TETAO*(FB2, FB3), the buoyancy part only, in place
+  // of GUSM*(1 + BETA*TETAO)*(FB2, FB3) (the moving-mesh element).
+  bool buoyancy_only = false;
 };
 
 using Blk = std::array<std::array<double, MAXN + 1>, MAXN + 1>;  // (i,j) 1-based
@@ -113,7 +116,7 @@ struct MainPointHook {
 
 // Main rule (NG x NG points): viscous, convection with its Newton blocks,
 // mass, heat, axisymmetric, main-rule pressure coupling (PENALT < 1), body
-// force.
+// force; then the hook, when given.
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
                     const KernelMsg& msg, MainPointHook* hook = nullptr);
 // Reduced rule ((NG-1) x (NG-1) points), only when PENALT > 0 and NG >= 2:

@@ -17,13 +17,11 @@
 #include <array>
 #include <memory>
 
-#include "control/units.hpp"
 #include "solvers/element_assembly.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
-#include "elements/geometry/wall_shear_3d.hpp"
 
 namespace flowfe {
 
@@ -43,7 +41,6 @@ struct UnitTraction final : HexFaceHook {
 }  // namespace
 
 void ELEM3D(ElemCtx& c) {
-  Units& units = *c.units;
   const int N = c.NDIM();
   const int NET = c.NET();
   const int NDES = c.NDES();
@@ -88,22 +85,7 @@ void ELEM3D(ElemCtx& c) {
     W.B.residual(RHSE.data(), NDES, W.UEL.data(), W.UELP.data(), terms);
 
     // ---- wall shear stress (pass 1 only) -------------------------------------------
-    if (c.IPASS == 1) {
-      Wss3dArgs wa;
-      wa.NEL = c.NEL;
-      wa.N = N;
-      wa.ID = c.ID;
-      wa.XYZEL = W.XYZEL.data();
-      wa.UEL = W.UEL.data();
-      wa.AMI = c.AMI();
-      wa.LANG = c.LANG();
-      wa.IIZLAZ = c.IIZLAZ();
-      wa.IUPW = c.IUPW;
-      wa.WSS = c.WSS;
-      wa.NWF = c.INDEL;
-      wa.NBREL = nbrel;
-      WSS3D(units, wa);
-    }
+    if (c.IPASS == 1) hex_wall_shear(c, W, nbrel);
 
     assembler.add(LM.data(), SKE, RHSE.data());
   }

@@ -5,13 +5,10 @@
 #include <memory>
 
 #include "control/load_cards.hpp"
-#include "control/run_stop.hpp"
 #include "control/units.hpp"
 #include "control/utilities.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
-#include "elements/geometry/wall_shear_3d.hpp"
-#include "solvers/assembly.hpp"
 #include "solvers/element_assembly.hpp"
 #include "solvers/element_files.hpp"
 
@@ -19,88 +16,88 @@ namespace flowfe {
 
 namespace {
 
-constexpr int N8 = 8;
-constexpr int NM = FlowBlocks3D::NMAX;
+constexpr int NM = HEX_NMAX;
+using Block = std::array<double, (NM + 1) * (NM + 1)>;  // (i, j) 1-based at i + (NM+1) j
 
-// The element node that each point of the 2x2x2 rule feeds in W3B.
-constexpr std::array<int, 8> POINT_NODE = {1, 5, 4, 8, 2, 6, 3, 7};
-
-// Per-element sums of the older routine beyond the flow blocks.
-struct OldTerms : HexVolumeHook, HexFaceHook {
+// Sums of one element at the volume points (both element types) and at the
+// face points of its surface records.
+struct OldTerms final : HexVolumeHook, HexFaceHook {
   ElemCtx* c = nullptr;
   HexElemWork* W = nullptr;
   const double* K = nullptr;  // PARLDL, 1-based
-  bool wall = false;
-  int point = 0;
-  // Face record in hand.
+  int N = 8;
+  int type = 1;
+  int point = 0;  // volume point of the element, in loop order
+  bool w3b = false;
+  Block L{}, Q{};                     // w gradN.gradN, w N N
+  std::array<double, NM + 1> SN{};    // w N_i
+  std::array<double, NM + 1> qs{}, qm{}, qv{};  // flux amounts of the faces
   int word6 = 0;
-  double F = 0.0;
-  // w grad N_i . grad N_j and w N_i N_j.
-  std::array<double, NM * NM> L{}, Mw{};
-  std::array<double, N8> R{}, Q{}, S{}, qs{}, qm{}, qv{};
+  double F = 0.0;  // time function 4, for word-6 = 4 records
 
-  void start(bool is_wall) {
-    wall = is_wall;
-    point = 0;
-    L.fill(0.0);
-    Mw.fill(0.0);
-    for (auto* v : {&R, &Q, &S, &qs, &qm, &qv}) v->fill(0.0);
-  }
+  static int ij(int i, int j) { return i + (NM + 1) * j; }
   double U(int f, int i) const { return W->U(f, i); }
 
-  void at_point(const HexPointOut& po, double wt) override {
-    for (int j = 0; j < N8; ++j)
-      for (int i = 0; i < N8; ++i) {
-        L[i + NM * j] += wt * (po.SHD3[3 * i] * po.SHD3[3 * j] +
-                               po.SHD3[3 * i + 1] * po.SHD3[3 * j + 1] +
-                               po.SHD3[3 * i + 2] * po.SHD3[3 * j + 2]);
-        Mw[i + NM * j] += wt * po.SHF[i] * po.SHF[j];
+  void start(int t) {
+    type = t;
+    point = 0;
+    L.fill(0.0);
+    Q.fill(0.0);
+    SN.fill(0.0);
+    qs.fill(0.0);
+    qm.fill(0.0);
+    qv.fill(0.0);
+  }
+
+  void at_point(const HexPointOut& po, double w) override {
+    ++point;
+    for (int i = 1; i <= N; ++i) {
+      const double ni = po.SHF[i - 1];
+      SN[i] += w * ni;
+      for (int j = 1; j <= N; ++j) {
+        const double gg = po.SHD3[3 * (i - 1)] * po.SHD3[3 * (j - 1)] +
+                          po.SHD3[3 * (i - 1) + 1] * po.SHD3[3 * (j - 1) + 1] +
+                          po.SHD3[3 * (i - 1) + 2] * po.SHD3[3 * (j - 1) + 2];
+        L[ij(i, j)] += w * gg;
+        Q[ij(i, j)] += w * ni * po.SHF[j - 1];
       }
-    if (wall)
-      for (int i = 0; i < N8; ++i) {
-        // Node values (not interpolated), added once for every column j.
-        const double wn = N8 * wt * po.SHF[i];
-        const double u67 = U(6, i + 1) * U(7, i + 1);
-        R[i] += K[1] * wn * u67;
-        Q[i] += wn * u67;
-        S[i] += wn * (U(6, i + 1) - K[3]);
-      }
-    // The nodal gradient of the wall pressure (field 9), shared by the wall-
-    // face counts of the element's nodes; nodes on no wall face give nothing.
-    const int t = W->node[POINT_NODE[point++]];
-    for (int d = 0; d < 3; ++d) {
-      double g = 0.0;
-      for (int k = 0; k < N8; ++k) {
-        const int nwf = c->INDEL(W->node[k + 1]);
-        if (nwf != 0) g += po.SHD3[3 * k + d] * U(9, k + 1) / nwf;
-      }
-      c->W3B(d + 1, t) += g;
     }
+    // Nodal gradient of the growth field, shared by the wall-face counts.
+    if (!w3b || point > 8) return;
+    // The corner nearest each point of the rule, r outermost, every rule from
+    // its negative abscissa: (-,-,-) is node 7, ..., (+,+,+) node 1.
+    static constexpr int t[9] = {0, 7, 3, 6, 2, 8, 4, 5, 1};
+    std::array<double, 3> g{};
+    for (int k = 1; k <= N; ++k) {
+      const int cnt = c->INDEL(W->node[k]);
+      if (cnt <= 0) continue;
+      for (int a = 0; a < 3; ++a) g[a] += po.SHD3[3 * (k - 1) + a] * U(10, k) / cnt;
+    }
+    const int n = W->node[t[point]];
+    for (int a = 0; a < 3; ++a) c->W3B(a + 1, n) += g[a];
   }
 
   void at_face_point(const HexPointOut& po, double fw) override {
-    const double n[3] = {po.ANX, po.ANY, po.ANZ};
-    for (int i = 0; i < N8; ++i) {
-      const double wn = fw * po.SHF[i];
-      if (word6 == 4) {
-        for (int a = 0; a < 3; ++a) W->B.t[a][i] += F * wn * n[a];
-        continue;
-      }
-      const int node = W->node[i + 1];
-      const double dp = U(4, i + 1) - U(9, i + 1);
-      qs[i] += ((U(5, i + 1) - U(6, i + 1)) * K[14] +
-                (1.0 - K[15]) * 0.5 * (U(6, i + 1) + U(5, i + 1)) * K[12] * dp) * wn;
-      qm[i] += U(8, i + 1) / (1.0 + U(8, i + 1)) * wn;
-      qv[i] += K[12] * dp * wn;
+    if (word6 == 4) {
+      if (type != 1) return;  // only the momentum rows of fluid elements
+      const double nrm[3] = {po.ANX, po.ANY, po.ANZ};
+      for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < N; ++i) W->B.t[a][i] += F * fw * nrm[a] * po.SHF[i];
+      return;
+    }
+    for (int i = 1; i <= N; ++i) {
+      const double aN = fw * po.SHF[i - 1];
+      const double u4 = i <= 8 ? U(4, i) : 0.0;
+      const double jv = K[12] * (u4 - U(9, i));
+      qs[i] += ((U(5, i) - U(6, i)) * K[14] + (1 - K[15]) * 0.5 * (U(6, i) + U(5, i)) * jv) * aN;
+      // Uptake c8/(1+c8); a negative cytokine value counts as none, so the
+      // quotient never meets a zero denominator.
+      const double c8 = U(8, i);
+      if (c8 > 0.0) qm[i] += c8 / (1.0 + c8) * aN;
+      qv[i] += jv * aN;
+      const int node = W->node[i];
       c->sw->PARLDL[13] = c->GNODE(2, 4, node) - c->GNODE(2, 9, node);
     }
-  }
-
-  // sum_j L(i,j) U_f(j)
-  double LU(int i, int f) const {
-    double s = 0.0;
-    for (int j = 0; j < N8; ++j) s += L[i + NM * j] * U(f, j + 1);
-    return s;
   }
 };
 
@@ -108,192 +105,179 @@ struct OldTerms : HexVolumeHook, HexFaceHook {
 
 void ELEM3DOLD(ElemCtx& c, RMat XSENS, RVec YSENS) {
   Units& units = *c.units;
-  const Switches& sw = *c.sw;
-  const int N = c.NDIM(), NET = c.NET(), NDES = c.NDES(), NP = c.NPT(), NEQF = c.NEQF();
-  if (N != N8 || c.NGAUS != 2) {
-    units.write_list(SCREEN, {"ELEM3DOLD: ONLY 8-NODE HEXAHEDRA WITH 2X2X2 POINTS, NDIM= ", N,
-                              " NGAUS= ", c.NGAUS});
-    stop_run("ELEM3DOLD: element kind");
+  const int N = c.NDIM();
+  const int NET = c.NET();
+  const int NDES = c.NDES();
+  const int NEQF = c.NEQF();
+  const bool sparse = c.ISPARS() == 1;
+  double* K = c.sw->PARLDL.data();
+
+  // ---- start of the call ---------------------------------------------------------
+  // Wall-face counts of the fluid elements.  In pass 2 no node has a
+  // velocity equation and every fluid face would count; the counts of pass 1
+  // stay.
+  if (c.IPASS == 1) WALFAC(c.NEL, c.INDEL, NET, c.NPT(), N, c.ID);
+  if (sparse) {
+    if (c.ITER == 0) ELTSTR(units, *c.sw, c.NEL, c.ID, NEQF, NET, N, c.NETIP());
+    units.rewind(c.sw->IUELVL);
   }
-  // Wall-face counts of the fluid elements; with the numbering of the second
-  // pass every face would count, so they are formed in the first pass only.
-  if (c.IPASS == 1) WALFAC(c.NEL, c.INDEL, NET, NP, N, c.ID);
-  if (sw.ISPARS == 1) {
-    if (c.ITER == 0) ELTSTR(units, sw, c.NEL, c.ID, NEQF, NET, N, c.NETIP());
-    units.rewind(sw.IUELVL);
-  }
-  for (int e = 1; e <= NEQF; ++e) {
-    YSENS(e) = 0.0;
+  for (std::int64_t e = 1; e <= YSENS.size(); ++e) YSENS(e) = 0.0;
+  for (std::int64_t e = 1; e <= XSENS.dim2(); ++e)
     for (int k = 1; k <= 5; ++k) XSENS(k, e) = 0.0;
-  }
 
   auto w = std::make_unique<HexElemWork>();
   HexElemWork& W = *w;
   hex_bind(c, W);
   ElementAssembler assembler(c, NDES);
-  std::vector<double> sp(sw.ISYMSK == 1 ? static_cast<std::size_t>(NDES) * (NDES + 1) / 2 : 0);
   RMat SKE = c.SKE;
-  FlowBlocks3D::Terms terms = hex_terms(c);
-  const double* K = sw.PARLDL.data();
-  const double A = c.ALFA, CC = c.CC(), DT = c.DT, GUSM = c.GUSM();
+  const FlowBlocks3D::Terms terms = hex_terms(c);
+  const double A = c.ALFA, CC = c.CC(), DT = c.DT;
   const bool transient = c.NSTAC() == 0;
-  const double rdt = transient ? 1.0 / DT : 0.0;
-  const double coef[11] = {0, 0, 0, 0, 0, 0, K[6], K[7], K[8], K[5], K[5]};  // fields 6..10
 
-  OldTerms T;
-  T.c = &c;
-  T.W = &W;
-  T.K = K;
+  auto T = std::make_unique<OldTerms>();
+  T->c = &c;
+  T->W = &W;
+  T->K = K;
+  T->N = N;
+  T->w3b = c.NGAUS == 2 && c.W3B.data() != nullptr;
   bool have_F = false;
+
+  auto P = [&](int f, int i) { return hex_pos(f, i, N); };
+  auto R = [&](int f, int i) -> double& { return W.RHSE[P(f, i) - 1]; };
+  auto S = [&](int f, int i, int g, int j) -> double& { return SKE(P(f, i), P(g, j)); };
+  auto L = [&](int i, int j) { return T->L[OldTerms::ij(i, j)]; };
+  auto Q = [&](int i, int j) { return T->Q[OldTerms::ij(i, j)]; };
+  // (L c_f)(i), the diffusion integral of field f without its coefficient.
+  auto Lc = [&](int f, int i) {
+    double s = 0.0;
+    for (int j = 1; j <= N; ++j) s += L(i, j) * W.U(f, j);
+    return s;
+  };
 
   for (int nbrel = 1; nbrel <= NET; ++nbrel) {
     hex_gather(c, nbrel, W, 10);
     const int type = c.NEL(N + 1, nbrel);
-    const bool wall = type == 2;
     W.B.clear();
-    T.start(wall);
-    hex_integrate_volume(c, W, &T);
+    T->start(type);
+    hex_integrate_volume(c, W, T.get());
     if (type == 1) hex_integrate_penalty(c, W);
     bool has_record = false;
     for (int m = 1; m <= c.MAXSIL(); ++m) {
       if (c.NGPSI(1, m) != nbrel) continue;
       has_record = true;
-      T.word6 = c.NGPSI(6, m);
-      if (T.word6 == 4 && !have_F) {
+      T->word6 = c.NGPSI(6, m);
+      if (T->word6 == 4 && !have_F) {
         have_F = true;
-        T.F = 0.0;  // a deck without function 4 loads nothing
+        T->F = 0.0;
         if (c.NTABFT() >= 4)
-          TIMFUN(units, c.TABF.data(), T.F, c.VVREME(), c.ITFMA(4), 4, c.NTABFT(), c.IIZLAZ());
+          TIMFUN(units, c.TABF.data(), T->F, c.VVREME(), c.ITFMA(4), 4, c.NTABFT(), c.IIZLAZ());
       }
-      hex_integrate_face(c, W, nbrel, m, T);
+      hex_integrate_face(c, W, nbrel, m, *T);
     }
 
-    auto pos = [&](int f, int i) { return hex_pos(f, i, N); };
-    double* RHSE = W.RHSE.data();
+    // ---- tangent and residual --------------------------------------------------------
     if (type == 1) {
-      for (int q = 0; q < NM * NM; ++q) W.B.K[q] = K[5] * T.L[q];
+      // Conduction with PARLDL(5).
+      for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) W.B.K[FlowBlocks3D::ij(i - 1, j - 1)] = K[5] * L(i, j);
       W.B.tangent(SKE, NDES, terms);
-      W.B.residual(RHSE, NDES, W.UEL.data(), W.UELP.data(), terms);
-      // Momentum rows: pressure, penalty and loads only.
-      for (int a = 0; a < 3; ++a)
-        for (int i = 0; i < N; ++i) {
-          double r = W.B.f[a][i] + W.B.t[a][i];
-          for (int k = 0; k < 8; ++k) r -= W.B.G[a][i + NM * k] * W.U(4, k + 1);
-          if (terms.penalty)
-            for (int b = 0; b < 3; ++b)
-              for (int j = 0; j < N; ++j) r -= W.B.P[3 * a + b][i + NM * j] * W.U(b + 1, j + 1);
-          RHSE[pos(a + 1, i + 1) - 1] = r;
-        }
+      W.B.residual(W.RHSE.data(), NDES, W.UEL.data(), W.UELP.data(), terms);
       if (has_record)
-        for (int i = 0; i < N; ++i) RHSE[pos(5, i + 1) - 1] += T.qs[i];
+        for (int i = 1; i <= N; ++i) R(5, i) += T->qs[i];
     } else {
       for (int col = 1; col <= NDES; ++col) std::fill_n(SKE.col(col), NDES, 0.0);
-      std::fill_n(RHSE, NDES, 0.0);
-      if (wall)
-        for (int f = 6; f <= 10; ++f)
-          for (int j = 0; j < N; ++j)
-            for (int i = 0; i < N; ++i) {
-              double v = A * coef[f] * T.L[i + NM * j];
-              if (f == 8) v += K[4] * GUSM * T.Mw[i + NM * j];
-              SKE(pos(f, i + 1), pos(f, j + 1)) = v;
-            }
-      if (wall && transient)
-        for (int j = 0; j < N; ++j)
-          for (int i = 0; i < N; ++i) SKE(pos(5, i + 1), pos(5, j + 1)) = CC * W.B.M[i + NM * j] * rdt;
+      std::fill_n(W.RHSE.data(), NDES, 0.0);
     }
-    // Capacity of fields 5 to 10 in fluid and wall elements alike.
-    if (transient && (type == 1 || wall))
-      for (int f = 5; f <= 10; ++f)
-        for (int j = 0; j < N; ++j)
-          for (int i = 0; i < N; ++i) SKE(pos(f, i + 1), pos(f, j + 1)) += CC * T.Mw[i + NM * j] * rdt;
-
-    if (wall) {
-      for (int i = 0; i < N; ++i) {
-        const double Ri = T.R[i];
-        RHSE[pos(6, i + 1) - 1] = -Ri - coef[6] * T.LU(i, 6) + T.qs[i];
-        RHSE[pos(7, i + 1) - 1] = -Ri - coef[7] * T.LU(i, 7) + T.qm[i];
-        RHSE[pos(8, i + 1) - 1] = Ri - K[4] * W.U(8, i + 1) - coef[8] * T.LU(i, 8);
-        RHSE[pos(9, i + 1) - 1] = Ri - coef[9] * T.LU(i, 9) + T.qv[i];
-        RHSE[pos(10, i + 1) - 1] = Ri - coef[10] * T.LU(i, 10);
-      }
-      // Estimation sums of the equations of this element's nodes.
-      for (int i = 0; i < N; ++i) {
-        int e[11] = {};
-        for (int f = 6; f <= 10; ++f) e[f] = W.LM[pos(f, i + 1) - 1];
-        auto X = [&](int k, int f, double v) {
-          if (e[f] != 0) XSENS(k, e[f]) += v;
-        };
-        auto Y = [&](int f, double v) {
-          if (e[f] != 0) YSENS(e[f]) += v;
-        };
-        X(1, 6, A * T.LU(i, 6));
-        X(2, 7, A * T.LU(i, 7));
-        X(3, 8, A * T.LU(i, 8));
-        X(4, 6, T.Q[i]);
-        X(4, 7, T.Q[i]);
-        X(4, 8, -T.Q[i]);
-        X(4, 9, -T.Q[i]);
-        X(4, 10, -T.Q[i]);
-        Y(9, -A * K[5] * T.LU(i, 9));
-        Y(10, -A * K[5] * T.LU(i, 10));
+    if (type == 2) {
+      const double ck[11] = {0, 0, 0, 0, 0, 0, K[6], K[7], K[8], K[5], K[5]};
+      for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+          for (int f = 6; f <= 10; ++f) S(f, i, f, j) = A * ck[f] * L(i, j);
+          S(8, i, 8, j) += K[4] * c.GUSM() * Q(i, j);
+          if (transient) S(5, i, 5, j) += CC * c.GUSM() * Q(i, j) / DT;
+        }
+      const double n = N;
+      for (int i = 1; i <= N; ++i) {
+        const double Ri = n * K[1] * T->SN[i] * W.U(6, i) * W.U(7, i);
+        R(6, i) = -Ri - K[6] * Lc(6, i);
+        R(7, i) = -Ri - K[7] * Lc(7, i);
+        R(8, i) = Ri - K[4] * W.U(8, i) - K[8] * Lc(8, i);
+        R(9, i) = Ri - K[5] * Lc(9, i);
+        R(10, i) = Ri - K[5] * Lc(10, i);
         if (has_record) {
-          Y(6, T.qs[i]);
-          Y(7, T.qm[i]);
-          X(5, 8, -T.S[i]);
-          Y(8, -K[4] * W.U(8, i + 1));
+          R(6, i) += T->qs[i];
+          R(7, i) += T->qm[i];
+          R(9, i) += T->qv[i];
+        }
+        // Estimation sums, at the equations the node's fields carry.
+        auto eq = [&](int f) { return W.LM[P(f, i) - 1]; };
+        const double Qi = n * T->SN[i] * W.U(6, i) * W.U(7, i);
+        const double Si = n * T->SN[i] * (W.U(6, i) - K[3]);
+        if (eq(6) > 0) {
+          XSENS(1, eq(6)) += A * Lc(6, i);
+          XSENS(4, eq(6)) += Qi;
+        }
+        if (eq(7) > 0) {
+          XSENS(2, eq(7)) += A * Lc(7, i);
+          XSENS(4, eq(7)) += Qi;
+        }
+        if (eq(8) > 0) {
+          XSENS(3, eq(8)) += A * Lc(8, i);
+          XSENS(4, eq(8)) -= Qi;
+        }
+        if (eq(9) > 0) {
+          XSENS(4, eq(9)) -= Qi;
+          YSENS(eq(9)) -= A * K[5] * Lc(9, i);
+        }
+        if (eq(10) > 0) {
+          XSENS(4, eq(10)) -= Qi;
+          YSENS(eq(10)) -= A * K[5] * Lc(10, i);
+        }
+        if (has_record) {
+          if (eq(6) > 0) YSENS(eq(6)) += T->qs[i];
+          if (eq(7) > 0) YSENS(eq(7)) += T->qm[i];
+          if (eq(8) > 0) {
+            XSENS(5, eq(8)) -= Si;
+            YSENS(eq(8)) -= K[4] * W.U(8, i);
+          }
         }
       }
     }
+    if (transient)
+      for (int f = 5; f <= 10; ++f)
+        for (int i = 1; i <= N; ++i)
+          for (int j = 1; j <= N; ++j) S(f, i, f, j) += CC * Q(i, j) / DT;
 
-    if (type == 1 && c.IPASS == 1) {
-      Wss3dArgs wa;
-      wa.NEL = c.NEL;
-      wa.N = N;
-      wa.ID = c.ID;
-      wa.XYZEL = W.XYZEL.data();
-      wa.UEL = W.UEL.data();
-      wa.AMI = c.AMI();
-      wa.LANG = c.LANG();
-      wa.IIZLAZ = c.IIZLAZ();
-      wa.IUPW = c.IUPW;
-      wa.WSS = c.WSS;
-      wa.NWF = c.INDEL;
-      wa.NBREL = nbrel;
-      WSS3D(units, wa);
-    }
+    // ---- wall shear stress of the fluid elements (pass 1) ----------------------------
+    if (type == 1 && c.IPASS == 1) hex_wall_shear(c, W, nbrel);
 
-    if (sw.ISPARS == 1) {
-      // The element values go to the element file; the sparse assembler is
-      // not fed.
-      if (sw.ISYMSK == 1) {
-        for (int r = 1; r <= NDES; ++r)
-          for (int col = 1; col <= NDES; ++col) SKE(r, col) = (SKE(r, col) + SKE(col, r)) * 0.5;
-        UTPACK(SKE.data(), sp.data(), NDES);
-      }
-      ELTVAL(units, sw, SKE, c.NEL, c.ID, NDES, nbrel, N, c.NETIP());
-      ADDRHS(c.RHSVEC.data(), RHSE, W.LM.data(), NDES);
-    } else {
-      assembler.add(W.LM.data(), SKE, RHSE);
-    }
+    // With ISYMSK = 1 the assembler symmetrises SKE in place first, and the
+    // element file receives that matrix.
+    assembler.add(W.LM.data(), SKE, W.RHSE.data());
+    if (sparse) ELTVAL(units, *c.sw, SKE, c.NEL, c.ID, NDES, nbrel, N, c.NETIP());
   }
 
-  // Least-squares estimates of the five constants.
-  std::array<double, 25> AN{};
+  // ---- the least-squares estimate of the five constants --------------------------------
+  std::array<double, 25> a{};
   std::array<double, 5> b{}, x{};
-  for (int e = 1; e <= NEQF; ++e)
-    for (int k = 1; k <= 5; ++k) {
-      b[k - 1] += XSENS(k, e) * YSENS(e);
-      for (int l = 1; l <= 5; ++l) AN[(k - 1) + 5 * (l - 1)] += XSENS(k, e) * XSENS(l, e);
+  const std::int64_t neq = std::min<std::int64_t>({NEQF, XSENS.dim2(), YSENS.size()});
+  for (std::int64_t e = 1; e <= neq; ++e)
+    for (int i = 0; i < 5; ++i) {
+      b[i] += XSENS(i + 1, e) * YSENS(e);
+      for (int j = 0; j < 5; ++j) a[i + 5 * j] += XSENS(i + 1, e) * XSENS(j + 1, e);
     }
-  std::array<int, 5> lw{}, mw{};
-  MINV(AN.data(), 5, lw.data(), mw.data());
-  for (int k = 0; k < 5; ++k)
-    for (int l = 0; l < 5; ++l) x[k] += AN[k + 5 * l] * b[l];
-  for (int k = 1; k <= std::min(5, NEQF); ++k) YSENS(k) = x[k - 1];
-  const int iu = c.IIZLAZ();
-  units.write_list(iu, {"RESENJA SU: "});
-  for (int k = 0; k < 5; ++k) units.write_list(iu, {x[k]});
-  units.write_list(iu, {K[6], K[7], K[8], K[4], K[2], K[1]});
+  std::array<int, 5> l{}, mm{};
+  const double det = MINV(a.data(), 5, l.data(), mm.data());
+  // A singular system (no wall element, or sensitivities that do not tell
+  // the constants apart) gives no estimate: the estimates are 0.
+  if (det != 0.0)
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) x[i] += a[i + 5 * j] * b[j];
+  for (int i = 0; i < 5 && i < YSENS.size(); ++i) YSENS(i + 1) = x[i];
+  const int lst = c.IIZLAZ();
+  units.write_list(lst, {"RESENJA SU: "});
+  for (int i = 0; i < 5; ++i) units.write_list(lst, {x[i]});
+  units.write_list(lst, {K[6], K[7], K[8], K[4], K[2], K[1]});
 }
 
 }  // namespace flowfe

@@ -33,7 +33,6 @@
 #include "control/units.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
-#include "elements/geometry/wall_shear_3d.hpp"
 #include "solvers/element_assembly.hpp"
 
 namespace flowfe {
@@ -254,22 +253,7 @@ void ELEM3DM1(ElemCtx& c) {
     if (type == 1) {
       W.B.tangent(SKE, NDES, terms);
       W.B.residual(W.RHSE.data(), NDES, W.UEL.data(), W.UELP.data(), terms);
-      if (c.IPASS == 1) {
-        Wss3dArgs wa;
-        wa.NEL = c.NEL;
-        wa.N = N;
-        wa.ID = c.ID;
-        wa.XYZEL = W.XYZEL.data();
-        wa.UEL = W.UEL.data();
-        wa.AMI = c.AMI();
-        wa.LANG = c.LANG();
-        wa.IIZLAZ = c.IIZLAZ();
-        wa.IUPW = c.IUPW;
-        wa.WSS = c.WSS;
-        wa.NWF = c.INDEL;
-        wa.NBREL = nbrel;
-        WSS3D(*c.units, wa);
-      }
+      if (c.IPASS == 1) hex_wall_shear(c, W, nbrel);
     } else if (type == 2) {
       T.finish_wall(has_record);
     }

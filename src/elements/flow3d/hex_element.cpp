@@ -1,5 +1,7 @@
 #include "elements/flow3d/hex_element.hpp"
 
+#include "elements/geometry/wall_shear_3d.hpp"
+
 #include <algorithm>
 
 #include "elements/geometry/point_routines_3d.hpp"
@@ -42,7 +44,7 @@ void hex_gather(ElemCtx& c, int nbrel, HexElemWork& W, int last_field) {
   W.pin.NBREL = nbrel;
 }
 
-void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook) {
+void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool casson) {
   constexpr int NMAX = FlowBlocks3D::NMAX;
   Units& units = *c.units;
   const int N = W.N, NG = c.NGAUS;
@@ -62,7 +64,7 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook) {
         SHPH21(units, pin, po);
         double vx = po.VX, vy = po.VY, vz = po.VZ;
         if (ale) RELV3D(W.UEL.data(), W.WEL.data(), vx, vy, vz, N, po.SHF.data());
-        if (c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
+        if (casson && c.INDAMI() == 1) VISC3D(po.SHD3.data(), W.UEL.data(), c.AMI(), N);
         const double wt = gauss_w(NG, ir) * gauss_w(NG, is) * gauss_w(NG, it) * po.DET;
         const double rw = GUSM * wt, aw = c.AMI() * wt, kw = AKT * wt, cw = CC * GUSM * wt;
         const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
@@ -163,6 +165,23 @@ FlowBlocks3D::Terms hex_terms(const ElemCtx& c) {
   t.transient = c.NSTAC() == 0;
   t.penalty = c.PENALT() > 0.0;
   return t;
+}
+
+void hex_wall_shear(ElemCtx& c, const HexElemWork& W, int nbrel) {
+  Wss3dArgs wa;
+  wa.NEL = c.NEL;
+  wa.N = c.NDIM();
+  wa.ID = c.ID;
+  wa.XYZEL = W.XYZEL.data();
+  wa.UEL = W.UEL.data();
+  wa.AMI = c.AMI();
+  wa.LANG = c.LANG();
+  wa.IIZLAZ = c.IIZLAZ();
+  wa.IUPW = c.IUPW;
+  wa.WSS = c.WSS;
+  wa.NWF = c.INDEL;
+  wa.NBREL = nbrel;
+  WSS3D(*c.units, wa);
 }
 
 }  // namespace flowfe

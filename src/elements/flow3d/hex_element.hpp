@@ -65,7 +65,9 @@ struct HexVolumeHook {
 // NGAUS points per direction, r outermost: convection (relative to the mesh
 // when IALE = 1), viscous (Casson viscosity when INDAMI = 1), conduction,
 // mass, Newton terms, pressure coupling (PENALT < 1) and body force.
-void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook = nullptr);
+// casson = false keeps the viscosity AMI whatever INDAMI says.
+void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook = nullptr,
+                          bool casson = true);
 
 // Penalty blocks at NGAUS-1 points per direction when PENALT > 0.
 void hex_integrate_penalty(ElemCtx& c, HexElemWork& W);
@@ -84,5 +86,9 @@ bool hex_integrate_face(ElemCtx& c, HexElemWork& W, int nbrel, int m, HexFaceHoo
 
 // The assembly terms of the flow blocks from the run's values.
 FlowBlocks3D::Terms hex_terms(const ElemCtx& c);
+
+// Adds the wall shear stress of the element's wall faces into WSS, shared among
+// the nodes by the wall-face counts in INDEL (callers do this in pass 1 only).
+void hex_wall_shear(ElemCtx& c, const HexElemWork& W, int nbrel);
 
 }  // namespace flowfe

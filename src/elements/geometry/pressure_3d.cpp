@@ -59,8 +59,28 @@ void PRES3D(Units& units, const Pres3dArgs& a) {
       UEL[3 * n + 8 + (k - 1)] = a.GNODE(2, 5, node);
     }
     const double* shd3;
+    if (n == 21) {
+      // The penalty term of the 21-node element holds the divergence at the
+      // 2 x 2 x 2 points of its reduced rule, not at the centre (where the
+      // quadratic field's divergence differs): the element's pressure is the
+      // mean over those points.
+      hin.NBREL = e;
+      double sum = 0.0;
+      for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j)
+          for (int k = 1; k <= 2; ++k) {
+            hin.R = gauss_x(2, i);
+            hin.S = gauss_x(2, j);
+            hin.T = gauss_x(2, k);
+            SHPH21(units, hin, hout);
+            sum += penalty_pressure(a.PENALT, hout.SHD3.data(), UEL.data(), n);
+          }
+      a.EPRES(1, e) += sum / 8.0;
+      continue;
+    }
     if (hexa) {
       hin.NBREL = e;
+      hin.R = hin.S = hin.T = 0.0;
       SHPH21(units, hin, hout);
       shd3 = hout.SHD3.data();
     } else {

@@ -1,12 +1,10 @@
 #include "flow2d_deck_support.hpp"
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "control/deck_run_support.hpp"
 
 namespace flowfe::testing2d {
 
@@ -21,47 +19,6 @@ std::string ifmt(int w, long v) {
   char b[64];
   std::snprintf(b, sizeof b, "%*ld", w, v);
   return b;
-}
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The values of one nodal table of the listing: the pairs (I5,D13.5) after
-// the last line that holds `title`.
-std::map<int, double> last_table(const std::string& listing, const std::string& title) {
-  std::map<int, double> out;
-  const auto at = listing.rfind(title);
-  if (at == std::string::npos) return out;
-  std::istringstream in(listing.substr(at));
-  std::string line;
-  std::getline(in, line);  // title
-  bool started = false;
-  while (std::getline(in, line)) {
-    if (line.find("NODE") != std::string::npos || line.find("No.") != std::string::npos) continue;
-    if (line.find_first_not_of(' ') == std::string::npos) {
-      if (started) break;
-      continue;
-    }
-    bool any = false;
-    for (std::size_t k = 0; k + 18 <= line.size(); k += 18) {
-      const std::string ns = line.substr(k, 5), vs = line.substr(k + 5, 13);
-      char* end = nullptr;
-      const long n = std::strtol(ns.c_str(), &end, 10);
-      if (end == ns.c_str()) break;
-      std::string val = vs;
-      for (char& c : val)
-        if (c == 'D' || c == 'd') c = 'E';
-      out[static_cast<int>(n)] = std::strtod(val.c_str(), nullptr);
-      any = true;
-    }
-    if (!any) break;
-    started = true;
-  }
-  return out;
 }
 
 // The last universal-file dataset 55 whose title line is `title`: node
@@ -126,7 +83,7 @@ std::string write_deck(const DeckInput& s) {
   o << ifmt(5, 2) << "\n";  // card format
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, 0) << ifmt(5, 0)
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
@@ -217,29 +174,22 @@ std::string write_deck(const DeckInput& s) {
 }
 
 RunResult run_deck(const std::string& deck, const std::string& name) {
-  RunResult r;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-2d-XXXXXX").string();
-  r.dir = mkdtemp(tmpl.data());
-  const std::filesystem::path dir(r.dir);
-  std::ofstream(dir / name) << deck;
-  std::ofstream(dir / "answers.txt") << name << "\n\n\n";
-  const std::string cmd = "cd '" + r.dir + "' && '" FLOWFE_BINARY
-                          "' < answers.txt > screen.txt 2>&1";
-  const int st = std::system(cmd.c_str());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   const std::string base = name.substr(0, name.find('.'));
-  r.listing = slurp(dir / (base + ".lst"));
-  r.screen = slurp(dir / "screen.txt");
-  r.u = last_table(r.listing, "I O N   X 1");
-  r.v = last_table(r.listing, "I O N   X 2");
-  r.p = last_table(r.listing, "N O D A L    P R E S S U R E S");
-  r.f6 = last_table(r.listing, "E L E C.  P O T E N.");
-  r.f7 = last_table(r.listing, "M A C R O P H A G E.");
-  const std::string unv = slurp(dir / (base + ".unv"));
+  std::string unv;
+  const testing::BinaryRun b = testing::run_binary(
+      deck, name, [&](const std::filesystem::path& dir) { unv = testing::slurp(dir / (base + ".unv")); });
+  RunResult r;
+  r.status = b.status;
+  r.dir = b.dir;
+  r.listing = b.listing;
+  r.screen = b.screen;
+  r.u = testing::last_table(r.listing, testing::VX_TABLE);
+  r.v = testing::last_table(r.listing, testing::VY_TABLE);
+  r.p = testing::last_table(r.listing, testing::P_TABLE);
+  r.f6 = testing::last_table(r.listing, "E L E C.  P O T E N.");
+  r.f7 = testing::last_table(r.listing, "M A C R O P H A G E.");
   last_dataset(unv, "NODAL VELOCITIES AND ANGLE VELOCITIES", r.gu, &r.gv);
   last_dataset(unv, " PRESSURES AT NODES", r.gp, nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return r;
 }
 

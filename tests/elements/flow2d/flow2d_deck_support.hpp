@@ -25,6 +25,7 @@ struct DeckInput {
   int MAXIT = 20;
   double EPSTR = 1e-8;
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0;
+  int IALE = 0;                // 2: the moving-mesh element routine
   int METOD = 1;                // 2 fractional step, 4 segregated projection
   double DENS = 1.0, AMI = 1.0, GX = 0.0, GY = 0.0;
   // Prescribed velocity: returns true and sets (u, v) components that are

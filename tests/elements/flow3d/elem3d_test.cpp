@@ -114,8 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TangentCase{21, 0, 0, 1e3}),
     [](const ::testing::TestParamInfo<TangentCase>& i) {
       const TangentCase& c = i.param;
-      return "N" + std::to_string(c.ndim) + "_ale" + std::to_string(c.iale) + "_stac" +
-             std::to_string(c.nstac) + "_pen" + std::to_string(static_cast<int>(c.penalt * 10));
+      std::string name = "N";
+      name += std::to_string(c.ndim);
+      name += "_ale";
+      name += std::to_string(c.iale);
+      name += "_stac";
+      name += std::to_string(c.nstac);
+      name += "_pen";
+      name += std::to_string(static_cast<int>(c.penalt * 10));
+      return name;
     });
 
 // Body forces: FB2 loads the y rows, FB3 the z rows, nothing the x rows; the

@@ -19,19 +19,18 @@ using test::ElemFixture;
 
 // A distorted tetrahedron with 4, 5 or 10 nodes (mid-side nodes straight).
 std::vector<std::array<double, 3>> tet_nodes(int n) {
-  std::vector<std::array<double, 3>> c = {
-      {0.1, 0.0, 0.05}, {1.2, 0.1, 0.0}, {0.2, 0.9, 0.1}, {0.15, 0.2, 1.1}};
-  auto mid = [&](int a, int b) {
-    return std::array<double, 3>{0.5 * (c[a][0] + c[b][0]), 0.5 * (c[a][1] + c[b][1]),
-                                 0.5 * (c[a][2] + c[b][2])};
-  };
-  std::vector<std::array<double, 3>> xyz = c;
-  if (n == 5) xyz.push_back({(c[0][0] + c[1][0] + c[2][0] + c[3][0]) / 4,
-                             (c[0][1] + c[1][1] + c[2][1] + c[3][1]) / 4,
-                             (c[0][2] + c[1][2] + c[2][2] + c[3][2]) / 4});
-  if (n == 10)
-    for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}}) xyz.push_back(mid(a, b));
-  return xyz;
+  const std::array<std::array<double, 3>, 4> c{
+      {{0.1, 0.0, 0.05}, {1.2, 0.1, 0.0}, {0.2, 0.9, 0.1}, {0.15, 0.2, 1.1}}};
+  std::array<std::array<double, 3>, 10> all{};
+  for (int k = 0; k < 4; ++k) all[k] = c[k];
+  if (n == 5)
+    for (int a = 0; a < 3; ++a) all[4][a] = (c[0][a] + c[1][a] + c[2][a] + c[3][a]) / 4;
+  if (n == 10) {
+    const int edges[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
+    for (int e = 0; e < 6; ++e)
+      for (int a = 0; a < 3; ++a) all[4 + e][a] = 0.5 * (c[edges[e][0]][a] + c[edges[e][1]][a]);
+  }
+  return std::vector<std::array<double, 3>>(all.begin(), all.begin() + n);
 }
 
 std::vector<int> iota_nodes(int n) {

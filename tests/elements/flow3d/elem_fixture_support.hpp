@@ -22,9 +22,10 @@ struct ElemFixture {
   std::vector<std::int32_t> nel, id, indel, ngpsi, ictrl;
   std::vector<double> rctrl;
   std::map<std::pair<int, int>, double> matrix;  // (row, col) -> value
-  Units units;
+  // The console streams outlive the units, whose destructor flushes them.
   std::ostringstream screen;
   std::istringstream keys;
+  Units units;
   Switches sw;
   ElemCtx c;
 

@@ -1,12 +1,9 @@
 #include "hex_deck_support.hpp"
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "control/deck_run_support.hpp"
 
 namespace flowfe::testing3d {
 
@@ -21,46 +18,6 @@ std::string ifmt(int w, long v) {
   char b[64];
   std::snprintf(b, sizeof b, "%*ld", w, v);
   return b;
-}
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The (I5,D13.5) pairs of the last table of the listing after `title`.
-std::map<int, double> last_table(const std::string& listing, const std::string& title) {
-  std::map<int, double> out;
-  const auto at = listing.rfind(title);
-  if (at == std::string::npos) return out;
-  std::istringstream in(listing.substr(at));
-  std::string line;
-  std::getline(in, line);
-  bool started = false;
-  while (std::getline(in, line)) {
-    if (line.find("NODE") != std::string::npos || line.find("No.") != std::string::npos) continue;
-    if (line.find_first_not_of(' ') == std::string::npos) {
-      if (started) break;
-      continue;
-    }
-    bool any = false;
-    for (std::size_t k = 0; k + 18 <= line.size(); k += 18) {
-      const std::string ns = line.substr(k, 5);
-      std::string vs = line.substr(k + 5, 13);
-      char* end = nullptr;
-      const long n = std::strtol(ns.c_str(), &end, 10);
-      if (end == ns.c_str()) break;
-      for (char& c : vs)
-        if (c == 'D') c = 'E';
-      out[static_cast<int>(n)] = std::strtod(vs.c_str(), nullptr);
-      any = true;
-    }
-    if (!any) break;
-    started = true;
-  }
-  return out;
 }
 
 }  // namespace
@@ -153,28 +110,20 @@ std::string write_hex_deck(const HexDeck& s) {
 }
 
 HexRun run_hex_deck(const std::string& deck) {
+  const testing::BinaryRun b = testing::run_binary(deck, "hex.dat");
   HexRun r;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-3d-XXXXXX").string();
-  const std::string dir = mkdtemp(tmpl.data());
-  std::ofstream(dir + "/hex.dat") << deck;
-  std::ofstream(dir + "/answers.txt") << "hex.dat\n\n\n";
-  const std::string cmd =
-      "cd '" + dir + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
-  const int st = std::system(cmd.c_str());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.listing = slurp(dir + "/hex.lst");
-  r.screen = slurp(dir + "/screen.txt");
+  r.status = b.status;
+  r.listing = b.listing;
+  r.screen = b.screen;
   const char* titles[8] = {"",
-                           "I O N   X 1",
-                           "I O N   X 2",
-                           "I O N   X 3",
-                           "N O D A L    P R E S S U R E S",
+                           testing::VX_TABLE,
+                           testing::VY_TABLE,
+                           testing::VZ_TABLE,
+                           testing::P_TABLE,
                            "T E M P E R A T U R E S",
                            "E L E C.  P O T E N.",
                            "M A C R O P H A G E."};
-  for (int f = 1; f <= 7; ++f) r.field[f] = last_table(r.listing, titles[f]);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  for (int f = 1; f <= 7; ++f) r.field[f] = testing::last_table(r.listing, titles[f]);
   return r;
 }
 

@@ -57,6 +57,24 @@ TEST(PRES3D, PenaltyPressureOfHexahedra) {
   }
 }
 
+// A 21-node element holds the divergence at its reduced points: with
+// v = (x y^2, 0, 0) on the unit cube, div v = y^2 has the mean 1/3 over the
+// 2 x 2 x 2 points (the element mean), where the centre would give 1/4.
+TEST(PRES3D, TwentyOneNodeHexahedronTakesTheMeanOfItsReducedPoints) {
+  Units units;
+  Fixture f = make_fixture(21, 1, 0.0);
+  f.mesh = testing::make_hex_row(1, 21);
+  f.gnode.assign(static_cast<std::size_t>(22 * f.mesh.np), 0.0);
+  f.epres.assign(1, 0.0);
+  RArr3 g(f.gnode.data(), 2, 11, f.mesh.np);
+  for (int node = 1; node <= f.mesh.np; ++node) {
+    const double x = f.mesh.CORD()(1, node), y = f.mesh.CORD()(2, node);
+    g(2, 1, node) = x * y * y;
+  }
+  PRES3D(units, f.args());
+  EXPECT_NEAR(f.epres[0], -1e7 / 3.0, 1e-1);
+}
+
 // Only position 1 of each element's column is written.
 TEST(PRES3D, OnlyTheFirstSlotIsWritten) {
   Units units;

@@ -1,0 +1,220 @@
+#include "elements/flow2d/elem2d_ale.hpp"
+
+#include <array>
+
+#include "control/units.hpp"
+#include "elements/geometry/mesh_motion_terms.hpp"
+
+namespace flowfe {
+
+using namespace flow2d;
+
+void ALEINR(double* FALE, const AleinrIn& in) {
+  const QuadPoint& P = *in.P;
+  const int N = in.N;
+  MeshMotionPoint<2, MAXN, 4> t;
+  t.N = N;
+  t.NPRES = 4;
+  t.SHF = P.SHF.data() + 1;
+  t.PSI = P.SHFP.data() + 1;
+  for (int k = 0; k < N; ++k) t.dN[k] = {P.SHDX[k + 1], P.SHDY[k + 1]};
+  t.W = in.W;
+  t.GUSM = in.GUSM;
+  t.AMI = in.AMI;
+  t.DT = in.DT;
+  t.UEL = in.UEL;
+  t.UELO = in.UELO;
+  t.VS = in.VOLDE;
+  t.pressure_base = 2 * N;
+  for (int a = 0; a < 2; ++a)
+    for (int k = 0; k < N; ++k) {
+      t.WM[a][k] = in.WM[a * N + k];
+      t.X2[a][k] = in.X2[a * N + k];
+    }
+  t.add_to(FALE);
+}
+
+namespace {
+
+// ALEINR at every main-rule point of the current configuration.
+struct AleinrHook final : MainPointHook {
+  AleinrIn in;
+  double* FALE = nullptr;
+  void at_point(int, const QuadPoint& P, double, double, double w, double) override {
+    in.P = &P;
+    in.W = w;
+    ALEINR(FALE, in);
+  }
+};
+
+// Side loads of the moving-mesh element: record m loads the x rows by its
+// word 4 and the y rows by its word 5 times the unit outward normal (word 4
+// = 3: no load), without the radius; every side point writes a line
+// "NBREL= " element "TAU= " heat flux (0 at these points) on the listing.
+// A record whose end nodes are not the corners of one side is skipped.
+struct AleSideLoad final : SidePointHook {
+  ElemCtx* c = nullptr;
+  Flow2DBlocks* b = nullptr;
+  int N = 4, iel = 0, w4 = 0, w5 = 0;
+  void at_side_point(const QuadPoint& P, double, double wgq) override {
+    if (w4 != 3) {
+      const double ws = wgq * P.DL;
+      for (int i = 1; i <= N; ++i) {
+        b->tx[i] += w4 * P.ANX * P.SHF[i] * ws;
+        b->ty[i] += w5 * P.ANY * P.SHF[i] * ws;
+      }
+    }
+    c->units->write_list(c->IIZLAZ(), {"NBREL= ", iel, "TAU= ", 0.0});
+  }
+};
+
+void side_loads(ElemCtx& c, const Flow2DParams& p, const Elem2DLocal& e, int iel,
+                Flow2DBlocks& b, const KernelMsg& msg) {
+  AleSideLoad load;
+  load.c = &c;
+  load.b = &b;
+  load.N = e.N;
+  load.iel = iel;
+  for (int m = 1; m <= c.MAXSIL(); ++m) {
+    if (c.NGPSI(1, m) != iel) continue;
+    load.w4 = c.NGPSI(4, m);
+    load.w5 = c.NGPSI(5, m);
+    side_points(p, e, c.NGPSI(2, m), c.NGPSI(3, m), load.w4 == 3 ? 2 : 1, load, msg);
+  }
+}
+
+// The element loop of both routines; variant = true is ELEM2DALX.
+void ale2d_loop(ElemCtx& c, bool variant) {
+  // Fixed storage of the routine, refilled for every element.
+  static Elem2DLocal e, eo;
+  static Flow2DBlocks b, bo;
+  static std::array<double, MAXND> RHSE, RHSE2, FALE;
+  static std::array<double, 2 * MAXN> VOLDE, WM, X2;
+  static std::array<double, MAXND * MAXND> SKE2;
+  static AleinrHook hook;
+
+  c.NBREL = 1;
+  const int NET = c.NET();
+  if (NET < 1) return;
+  const int N = c.NDIM();
+  const int NDES = c.NDES();
+  const int nunk = 3 * N + 4;
+  RMat SKE = c.SKE;
+  RMat SKEO(SKE2.data(), NDES, NDES);
+
+  Flow2DParams p = params_from(c);
+  p.ALFA = 1.0;
+  p.IALE = variant ? 1 : 0;  // ELEM2DALX: convection relative to the mesh
+  p.buoyancy_only = true;
+  Flow2DParams po = p;       // the start-of-pass configuration of ELEM2DALX
+  po.IALE = 1;
+  const bool tr = p.NSTAC == 0;
+  // As in ELEM2D: with the penalty recovery the corner pressures of GNODE are
+  // not unknowns and stay out of the element.
+  const bool zero_p = p.PENALT > 1;
+  const double f = p.INDAX == 1 ? 6.283185307179586 : 1.0;
+  const bool have_vold = c.VOLD.data() != nullptr, have_vale2 = c.VALE2.data() != nullptr;
+  const bool have_cordo = c.CORDO.data() != nullptr;
+
+  hook.FALE = FALE.data();
+  hook.in.N = N;
+  hook.in.GUSM = p.GUSM;
+  hook.in.AMI = p.AMI;
+  hook.in.DT = p.DT;
+  hook.in.UEL = e.UEL.data() + 1;
+  hook.in.UELO = e.UELP.data() + 1;
+  hook.in.VOLDE = VOLDE.data();
+  hook.in.WM = WM.data();
+  hook.in.X2 = X2.data();
+
+  for (int iel = 1; iel <= NET; ++iel) {
+    c.NBREL = iel;
+    const KernelMsg msg{c.units, c.IIZLAZ(), iel};
+    gather_elem2d(c, iel, e, zero_p);
+    for (int k = 1; k <= N; ++k) {
+      const int n = e.node[k];
+      for (int a = 1; a <= 2; ++a) {
+        const int q = (a - 1) * N + k;
+        VOLDE[q - 1] = have_vold ? c.VOLD(a, n) : e.UELP[q];
+        WM[q - 1] = c.WMESH(a, n);
+        X2[q - 1] = have_vale2 ? c.VALE2(a, n) : 0.0;
+        e.WEL[q] = WM[q - 1];
+      }
+    }
+    b.clear();
+    FALE.fill(0.0);
+
+    // Current configuration: blocks, moving-mesh terms, penalty, side loads.
+    integrate_main(p, e, b, msg, &hook);
+    integrate_reduced(p, e, b, msg);
+    side_loads(c, p, e, iel, b, msg);
+    // Substitution linearisation: the Newton blocks of the convection stay
+    // out of SKE (the residual does not use them).  The penalty cross blocks
+    // stay in: they are linear terms of the residual, and without them the
+    // iterations of a penalty run do not converge.
+    for (Blk* blk : {&b.Gxx, &b.Gxy, &b.Gyx, &b.Gyy})
+      for (auto& row : *blk) row.fill(0.0);
+    fill_elem2d(p, e, b, SKE, RHSE.data(), NDES);
+
+    if (variant) {
+      // The operator of the start-of-pass configuration applied to the
+      // previous-step values, the saved velocities in its inertia terms.
+      eo = e;
+      for (int k = 1; k <= N; ++k) {
+        const int n = e.node[k];
+        if (have_cordo) {
+          eo.XE[k] = c.CORDO(1, n);
+          eo.YE[k] = c.CORDO(2, n);
+        }
+        for (int a = 1; a <= 2; ++a) eo.WEL[(a - 1) * N + k] = X2[(a - 1) * N + k - 1];
+      }
+      eo.UEL = e.UELP;
+      eo.UELP.fill(0.0);
+      for (int q = 1; q <= 2 * N; ++q) eo.UELP[q] = VOLDE[q - 1];
+      bo.clear();
+      integrate_main(po, eo, bo, msg);
+      bo.fx.fill(0.0);
+      bo.fy.fill(0.0);
+      integrate_reduced(po, eo, bo, msg);
+      fill_elem2d(po, eo, bo, SKEO, RHSE2.data(), NDES);
+      for (int q = 0; q < nunk; ++q) RHSE[q] += RHSE2[q];
+    }
+
+    // Temperature rows of the element applied to its unknowns, in pass 1
+    // (the driver clears WSS before every iteration of pass 1 only, so pass 2
+    // would add its every iteration on top).
+    for (int k = 1; k <= N && c.IPASS == 1; ++k) {
+      double s = 0.0;
+      for (int col = 1; col <= nunk; ++col) s += SKE(2 * N + 4 + k, col) * e.UEL[col];
+      c.WSS(1, e.node[k]) += s;
+    }
+    for (int q = 0; q < nunk; ++q) RHSE[q] -= FALE[q];
+
+    // Nodal fluid forces: minus the velocity rows applied to the unknowns,
+    // the inertia taken with the change since the previous step.
+    for (int i = 1; i <= N; ++i) {
+      double sx = 0.0, sy = 0.0;
+      for (int col = 1; col <= nunk; ++col) {
+        sx += SKE(i, col) * e.UEL[col];
+        sy += SKE(N + i, col) * e.UEL[col];
+      }
+      if (tr)
+        for (int j = 1; j <= N; ++j) {
+          sx -= b.M[i][j] * e.UELP[j] / p.DT;
+          sy -= b.M[i][j] * e.UELP[N + j] / p.DT;
+        }
+      c.NODV(1, e.node[i]) -= sx / f;
+      c.NODV(2, e.node[i]) -= sy / f;
+    }
+
+    assemble_element(c, SKE, RHSE.data(), e.LM.data() + 1, NDES);
+  }
+  c.NBREL = NET + 1;
+}
+
+}  // namespace
+
+void ELEM2DALE(ElemCtx& ctx) { ale2d_loop(ctx, false); }
+void ELEM2DALX(ElemCtx& ctx) { ale2d_loop(ctx, true); }
+
+}  // namespace flowfe

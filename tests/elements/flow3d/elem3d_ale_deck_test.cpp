@@ -1,0 +1,156 @@
+// End-to-end runs of the program with the hexahedral moving-mesh element
+// (IALE = 2) on a box channel that no motion mode moves: with no body force
+// and face records whose words 6-8 are 1, 1, 1 the answers are those of the
+// flow element.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string i10(long v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%10ld", v);
+  return b;
+}
+std::string i5(long v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%5ld", v);
+  return b;
+}
+
+// A channel [0,3] x [0,1] x [0,1] of 3 x 3 x 3 eight-node hexahedra: the
+// inflow 16 y(1-y) z(1-z) at x = 0, no slip on the four walls, the outlet
+// x = 3 free with a unit outward normal load on one of its faces, the
+// pressure coupled at the reduced point with a penalty term, a
+// viscosity small enough for the convection to shape the flow.  NSTAC and
+// the step count are given.
+std::string channel_deck(int iale, int nstac, int steps) {
+  const int nx = 3, ny = 3, nz = 3, gx = nx + 1, gy = ny + 1, gz = nz + 1;
+  auto node = [&](int i, int j, int k) { return 1 + i + gx * (j + gy * k); };
+  std::ostringstream o;
+  o << "BOX CHANNEL, EIGHT-NODE HEXAHEDRA\n" << i5(2) << "\n";
+  // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
+  o << i10(gx * gy * gz) << i5(1) << i5(1) << i5(nstac) << i5(1) << i5(0) << i5(1) << i5(0)
+    << i5(iale) << i5(0) << i5(0) << "\n";
+  // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
+  o << "    1    0    0   30      0.00  1.00E-07    1    0    0    0    0\n";
+  o << "    1    0\n";
+  o << i5(steps) << "     0.100\n";
+  int nprescribed = 0;
+  std::ostringstream pres;
+  for (int k = 0; k < gz; ++k)
+    for (int j = 0; j < gy; ++j)
+      for (int i = 0; i < gx; ++i) {
+        const bool wall = j == 0 || j == ny || k == 0 || k == nz;
+        const bool fixed = wall || i == 0;
+        const int f = fixed ? 1 : 0;
+        const double y = static_cast<double>(j) / ny, z = static_cast<double>(k) / nz;
+        o << node(i, j, k) << " " << f << " " << f << " " << f << " 0 1 1 1 1 1 1 1 " << i << ".0 "
+          << y << " " << z << "\n";
+        if (i == 0 && !wall) {
+          pres << node(i, j, k) << ", 1, 1, " << 16 * y * (1 - y) * z * (1 - z) << "\n";
+          ++nprescribed;
+        }
+      }
+  // NETIP NET ...; material count, NDIM, PENALT
+  o << i5(3) << i10(nx * ny * nz) << i5(0) << i5(0) << i5(0) << "\n";
+  o << "    1    1    8 1.000D+04\n";
+  int e = 0;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        // nodes 1..4 at t = +1 (z high) from (+x,+y) round, 5..8 at t = -1
+        o << i10(++e) << i10(node(i + 1, j + 1, k + 1)) << i10(node(i, j + 1, k + 1))
+          << i10(node(i, j, k + 1)) << i10(node(i + 1, j, k + 1)) << i10(node(i + 1, j + 1, k))
+          << i10(node(i, j + 1, k)) << i10(node(i, j, k)) << i10(node(i + 1, j, k)) << i10(1)
+          << "\n";
+      }
+  o << "      1.00    0    0\n";
+  o << "      0.00      0.00      0.00      0.05      0.00      0.00\n";
+  o << i5(nprescribed) << i5(1) << "\n" << pres.str();
+  o << "      0.00      0.00      0.00      0.00      0.00\n";
+  o << "    1    2\n    1    2\n     0.000     1.000\n 1.000E+06     1.000\n";
+  // The outlet face r = +1 of the last element of the first row.
+  o << i10(nx) << i10(node(nx, 1, 1)) << i10(node(nx, 0, 1)) << i10(node(nx, 0, 0))
+    << i10(node(nx, 1, 0)) << i10(1) << i10(1) << i10(1) << "\n";
+  o << "STOP\n";
+  return o.str();
+}
+
+struct Result {
+  int status = -1;
+  std::string screen, listing;
+  std::map<int, std::array<double, 3>> v;
+};
+
+// Runs the program on the deck in a fresh directory and reads the last
+// nodal velocity dataset of the graphics file.
+Result run(const std::string& deck) {
+  Result r;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-ale3d-XXXXXX").string();
+  const std::filesystem::path dir(mkdtemp(tmpl.data()));
+  std::ofstream(dir / "box.dat") << deck;
+  std::ofstream(dir / "answers.txt") << "box.dat\n\n\n";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
+  const int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.screen = slurp(dir / "screen.txt");
+  r.listing = slurp(dir / "box.lst");
+  const std::string unv = slurp(dir / "box.unv");
+  const auto at = unv.rfind("\nNODAL VELOCITIES AND ANGLE VELOCITIES\n");
+  if (at != std::string::npos) {
+    std::istringstream in(unv.substr(at + 1));
+    std::string line;
+    for (int k = 0; k < 7; ++k) std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream nl(line);
+      int n = 0;
+      if (!(nl >> n) || n == -1 || !std::getline(in, line)) break;
+      std::istringstream vl(line);
+      auto& v = r.v[n];
+      vl >> v[0] >> v[1] >> v[2];
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return r;
+}
+
+TEST(Ale3dDeck, BoxChannelGivesTheAnswerOfTheFlowElement) {
+  for (int nstac : {1, 0}) {
+    const int steps = nstac == 1 ? 1 : 2;
+    const Result flow = run(channel_deck(0, nstac, steps));
+    ASSERT_EQ(flow.status, 0) << flow.screen.substr(flow.screen.size() > 1500 ? flow.screen.size() - 1500 : 0);
+    const Result ale = run(channel_deck(2, nstac, steps));
+    ASSERT_EQ(ale.status, 0) << ale.screen.substr(ale.screen.size() > 1500 ? ale.screen.size() - 1500 : 0);
+    ASSERT_EQ(flow.v.size(), 64u);
+    ASSERT_EQ(ale.v.size(), 64u);
+    double biggest = 0;
+    for (const auto& [n, v] : flow.v)
+      for (int c = 0; c < 3; ++c) {
+        biggest = std::max(biggest, std::abs(v[c]));
+        EXPECT_NEAR(ale.v.at(n)[c], v[c], 1e-7) << "NSTAC " << nstac << " node " << n << " component " << c;
+      }
+    EXPECT_GT(biggest, 0.5);  // the flow is not trivial
+    EXPECT_GT(std::abs(flow.v.at(27)[1]) + std::abs(flow.v.at(27)[2]), 1e-3);  // nor a plug
+  }
+}
+
+}  // namespace
