@@ -6,6 +6,7 @@
 #include "control/switches.hpp"
 #include "control/units.hpp"
 #include "output/step_files.hpp"
+#include "output/unv_records.hpp"
 #include "output/vtk_writer.hpp"
 
 namespace flowfe {
@@ -20,33 +21,12 @@ std::string STEPNO(int N) {
 namespace {
 
 // Records 3 to 5 of a dataset: the three fixed text sets.
-enum class Set { Short, Long, Serbian };
+using Set = UnvDates;
 
-void open_ds(Units& u, int iu, int number) {
-  u.write(iu, "(I6)", {-1});
-  u.write(iu, "(I6)", {number});
-}
-void close_ds(Units& u, int iu) { u.write(iu, "(I6)", {-1}); }
-
-void title_record(Units& u, int iu, const std::string& title) {
-  std::string t = title.substr(0, 80);
-  t.resize(80, ' ');
-  u.write(iu, "(A80)", {t});
-}
-
-void set_records(Units& u, int iu, Set set, int KKORAK) {
-  switch (set) {
-    case Set::Short:
-      u.write(iu, "(' DATE',/,' EMPTY',/,' LOAD CASE',I10)", {KKORAK});
-      break;
-    case Set::Long:
-      u.write(iu, "('DATE AND TIME',/,'EMPTY',/,'LOAD CASE         :',I10)", {KKORAK});
-      break;
-    case Set::Serbian:
-      u.write(iu, "('DATUM I VREME',/,'PRAZNA',/,'SLUCAJ OPTERECENJA:',I10)", {KKORAK});
-      break;
-  }
-}
+void open_ds(Units& u, int iu, int number) { unv_open(u, iu, number); }
+void close_ds(Units& u, int iu) { unv_close(u, iu); }
+void title_record(Units& u, int iu, const std::string& title) { unv_title(u, iu, title); }
+void set_records(Units& u, int iu, Set set, int KKORAK) { unv_dates(u, iu, set, KKORAK); }
 
 // Velocity and displacement components per node: 2 in the plane (also for the
 // force-evaluation type 22), else 3.

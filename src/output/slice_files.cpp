@@ -1,0 +1,229 @@
+#include "output/slice_files.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/switches.hpp"
+#include "control/units.hpp"
+#include "output/mesh_records.hpp"
+#include "output/unv_records.hpp"
+
+namespace flowfe {
+
+namespace {
+
+double dot3(const Vec3& a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Nodes and elements that exist in the arrays.
+int last_node(RMat CORD, int ILAST) { return std::min<std::int64_t>(ILAST, CORD.dim2()); }
+int last_element(IMat NEL, int JLAST) { return std::min<std::int64_t>(JLAST, NEL.dim2()); }
+
+// Frame of element IEL, or a zero frame when the element is not in the mesh.
+void window_frame(IMat NEL, int IEL, RMat CORD, Vec3& SLDIR, Vec3& SLNORM) {
+  SLDIR = {0.0, 0.0, 0.0};
+  SLNORM = {0.0, 0.0, 0.0};
+  if (IEL < 1 || IEL > NEL.dim2()) return;
+  SLFRAM(NEL, IEL, CORD, SLDIR, SLNORM);
+}
+
+// The title line of the velocity datasets and its data-type code.
+const char* velocity_title(int IDTYP, int LANG, int& DT) {
+  switch (IDTYP) {
+    case 0:
+      DT = 8;
+      return LANG == 0 ? "CVORNE TRANSLACIJE I ROTACIJE" : "NODAL TRANSLATIONS AND ROTATIONS";
+    case 1:
+      DT = 11;
+      return LANG == 0 ? "CVORNE BRZINE I UGAONE BRZINE" : "NODAL VELOSITIES AND ANGLE VELOSITIES";
+    case 2:
+      DT = 12;
+      return LANG == 0 ? "CVORNA UBRZANJA I UGAONA UBRZANJA"
+                       : "NODAL ACCELERATIONS AND ANGLE ACCELERATIONS";
+    default:
+      DT = 0;
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void TGRAFR(Units& units, const Switches& sw, RMat CORD, int IFIRST, int ILAST, int IUNIT,
+            const Vec3& SLNORM) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" TGRAFC"});
+  units.rewind(IUNIT);
+  unv_open(units, IUNIT, 15);
+  const int last = last_node(CORD, ILAST);
+  for (int n = std::max(IFIRST, 1); n <= last; ++n) {
+    double xy[2];
+    SLROT(n, CORD, SLNORM, xy);
+    units.write(IUNIT, "(4I10,3E13.5)", {n, 0, 0, 8, xy[0], CORD(3, n), 0.0});
+  }
+  unv_close(units, IUNIT);
+}
+
+void TGRELW(Units& units, IMat NEL, int NNOD, int JFIRST, int JLAST, int IUNIT, int NDIM) {
+  TGREL2(units, NEL.data(), NNOD, std::max(JFIRST, 1), last_element(NEL, JLAST), IUNIT, NDIM);
+}
+
+void TGRELWC(Units& units, IMat NEL, int NNOD, int JFIRST, int JLAST, int IUNIT, int NDIM) {
+  TGRELW(units, NEL, NNOD, JFIRST, JLAST, IUNIT, NDIM);
+}
+
+void SLFRAM(IMat NEL, int IEL, RMat CORD, Vec3& SLDIR, Vec3& SLNORM) {
+  const double* p1 = CORD.col(NEL(1, IEL));
+  const double* p2 = CORD.col(NEL(2, IEL));
+  const double* p3 = CORD.col(NEL(3, IEL));
+  const double a[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+  const double b[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+  const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  for (int k = 0; k < 3; ++k) SLDIR[k] = a[k] / la;
+  const double c[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2],
+                       b[0] * a[1] - b[1] * a[0]};
+  const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  for (int k = 0; k < 3; ++k) SLNORM[k] = c[k] / lc;
+}
+
+void SLROT(int N, RMat CORD, const Vec3& SLNORM, double OUT[2]) {
+  const double x = CORD(1, N), y = CORD(2, N);
+  OUT[0] = SLNORM[1] * x + SLNORM[0] * y;
+  OUT[1] = -SLNORM[0] * x + SLNORM[1] * y;
+}
+
+void SLVELO(int N, const Vec3& A, const Vec3& B, double OUT[3], RArr3 GNODE) {
+  const double v[3] = {GNODE(2, 1, N), GNODE(2, 2, N), GNODE(2, 3, N)};
+  OUT[0] = dot3(B, v);
+  OUT[1] = v[2];
+  OUT[2] = dot3(A, v);
+}
+
+void STAGKA(Units& u, const Switches& sw, const StagkaArgs& a) {
+  if (sw.IDEBUG > 0) u.write_list(SCREEN, {" STAGP1"});
+  const int iu = a.IUNIT;
+  int DT = 0;
+  const char* title = velocity_title(a.IDTYP, sw.LANG, DT);
+  const int AT = a.IANTYP <= 1 ? 1 : 4;
+  const int nlast = std::min<std::int64_t>(a.ILAST, a.GNODE.dim3());
+  auto head = [&](int dt, int nval) {
+    unv_title(u, iu, a.TITLE);
+    if (sw.LANG == 0 || sw.LANG == 1) {
+      if (title) u.write(iu, "(A)", {title});
+      unv_dates(u, iu, sw.LANG == 0 ? UnvDates::Serbian : UnvDates::Long, a.KKORAK);
+    }
+    u.write(iu, "(6I10)", {1, AT, 3, dt, 3, nval});
+    if (a.IANTYP == 1)
+      u.write(iu, "(6I10)", {1, 1, a.KKORAK});
+    else if (a.IANTYP > 1)
+      u.write(iu, "(6I10)", {2, 1, a.KKORAK, a.KKORAK});
+  };
+
+  // 1. Velocities in the frame.
+  unv_open(u, iu, 55);
+  head(DT, 2);
+  u.write(iu, "(6(1P,E13.5))", {a.TIME});
+  for (int n = std::max(a.IFIRST, 1); n <= nlast; ++n) {
+    double v[3];
+    SLVELO(n, a.SLNORM, a.SLDIR, v, a.GNODE);
+    u.write(iu, "(6I10)", {n});
+    u.write(iu, "(6(1P,E13.5))", {v[0], v[1], v[2]});
+  }
+  unv_close(u, iu);
+
+  // 2. Element pressures.
+  unv_open(u, iu, 57);
+  unv_title(u, iu, a.TITLE);
+  u.write(iu, "(A)", {"PRITISCI U FLUIDU"});
+  unv_dates(u, iu, UnvDates::Serbian, a.KKORAK);
+  u.write(iu, "(6I10)", {1, 1, 4, 20, 2, 6});
+  u.write(iu, "(6I10)", {1, 1, a.KKORAK});
+  u.write(iu, "(1P,E13.2)", {a.TIME});
+  if (a.PENALT > 1.0 && a.IDPRIT >= 1) {
+    const int jlast = std::min<std::int64_t>(a.JLAST, a.EPRES.dim2());
+    for (int j = std::max(a.JFIRST, 1); j <= jlast; ++j) {
+      u.write(iu, "(6I10)", {j, 1, 4, 6});
+      for (int k = 0; k < 4; ++k)
+        u.write(iu, "(6(1P,E13.5))", {a.EPRES(1, j), 0.0, 0.0, 0.0, 0.0, 0.0});
+    }
+  }
+  unv_close(u, iu);
+
+  // 3. The normal component.
+  unv_open(u, iu, 55);
+  head(8, 6);
+  u.write(iu, "(6(1P,E13.5))", {a.IANTYP > 1 ? a.TIME : 0.0});
+  for (int n = std::max(a.IFIRST, 1); n <= nlast; ++n) {
+    double v[3];
+    SLVELO(n, a.SLNORM, a.SLDIR, v, a.GNODE);
+    u.write(iu, "(6I10)", {n});
+    u.write(iu, "(6(1P,E13.5))", {0.0, 0.0, v[2], 0.0, 0.0, 0.0});
+  }
+  unv_close(u, iu);
+}
+
+void TGRBIF(Units& units, const Switches& sw, IMat NEL, RMat CORD, int NDIM) {
+  static constexpr const char* NAMES[3] = {"BIFURCA.A", "BIFURCA.B", "BIFURCA.C"};
+  for (int k = 1; k <= 3; ++k) {
+    const int iu = 30 + k;
+    units.open(iu, NAMES[k - 1]);
+    Vec3 dir, norm;
+    window_frame(NEL, 500 * k + 1, CORD, dir, norm);
+    TGRAFR(units, sw, CORD, 660 * k + 1, 660 * k + 66, iu, norm);
+    TGRELW(units, NEL, 4, 500 * k + 1, 500 * k + 50, iu, NDIM);
+  }
+}
+
+std::string slice_file_name(int KKORAK, int k) {
+  // The slice part keeps its units digit, so that every slice of a step has
+  // a file of its own.
+  const int m = std::abs(k) % 1000;
+  const char sk[4] = {static_cast<char>('0' + m / 100), static_cast<char>('0' + m / 10 % 10),
+                      static_cast<char>('0' + m % 10), '\0'};
+  std::string name(1, 'S');
+  name += unv_tens_digits(KKORAK);
+  name += 'C';
+  name += sk;
+  name += ".UNV";
+  return name;
+}
+
+void slice_nodes(int k, int IBIF, int& first, int& last) {
+  if (IBIF == 1 && k == 11) {
+    first = 661, last = 731;
+  } else if (IBIF == 1 && k > 11) {
+    first = 732 + (k - 12) * 72, last = first + 71;
+  } else {
+    first = (k - 1) * 66 + 1, last = k * 66;
+  }
+}
+
+void STAGSL(Units& units, const Switches& sw, const StagslArgs& a, int& NSNOD) {
+  for (int k = 1; k <= a.NSLICE; ++k) {
+    const int iu = 65 + k;
+    units.open(iu, slice_file_name(a.KKORAK, k));
+    int ifirst = 0, ilast = 0;
+    slice_nodes(k, a.IBIF, ifirst, ilast);
+    NSNOD = ilast - ifirst + 1;
+    const int jfirst = (k - 1) * a.NSEL + 1, jlast = k * a.NSEL;
+    Vec3 dir, norm;
+    window_frame(a.NEL, jlast, a.CORD, dir, norm);
+    TGRAFR(units, sw, a.CORD, ifirst, ilast, iu, norm);
+    TGRELW(units, a.NEL, 4, jfirst, jlast, iu, a.NDIM);
+    StagkaArgs s;
+    s.GNODE = a.GNODE;
+    s.TITLE = a.TITLE;
+    s.TIME = a.TIME;
+    s.KKORAK = a.KKORAK;
+    s.IANTYP = 1;
+    s.IUNIT = iu;
+    s.IDTYP = 1;
+    s.EPRES = a.EPRES;
+    s.IFIRST = ifirst, s.ILAST = ilast, s.JFIRST = jfirst, s.JLAST = jlast;
+    s.SLNORM = norm;
+    s.SLDIR = dir;
+    s.IDPRIT = a.IDPRIT;
+    s.PENALT = a.PENALT;
+    STAGKA(units, sw, s);
+    units.close(iu);
+  }
+}
+
+}  // namespace flowfe
