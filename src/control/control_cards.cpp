@@ -62,6 +62,14 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
        sw.IBOUND});
 }
 
+void RDBAS0(Units& units, int iulaz, int& NP, int& NGET, int& NMATT, int& NSTAC, int& NPER,
+            int& NPRINT) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(15I5)", {NP, NGET, NMATT, NSTAC, NPER, NPRINT});
+  for (int* v : {&NGET, &NMATT, &NPER, &NPRINT})
+    if (*v == 0) *v = 1;
+}
+
 void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   Card card = RDCARD(units, iulaz);
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",

@@ -20,6 +20,10 @@ void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw);
 // Basic-data card: NP, NGET, NMATT, NSTAC, NPER, NPRINT, INDFL, IPENAL, IALE,
 // IBOUND, IVTK.
 void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d);
+// RDBAS0: the older basic-data card (15I5) with NP, NGET, NMATT, NSTAC, NPER
+// and NPRINT only; NGET, NMATT, NPER and NPRINT 0 become 1.  No echo.
+void RDBAS0(Units& units, int iulaz, int& NP, int& NGET, int& NMATT, int& NSTAC, int& NPER,
+            int& NPRINT);
 // Second control card.
 void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d);
 // Restart card.

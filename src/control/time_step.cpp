@@ -36,6 +36,18 @@ void MEMREP(Units& units, std::int64_t LMAX, std::int64_t NTOT, int IUNIT, int K
   units.write(SCREEN, have, {b});
 }
 
+void HDRPRT(Units& units, int NNPER, int NSTEP, double TIME, int LANG, int IUNIT) {
+  if (LANG == 1) {
+    units.write(IUNIT, "(11X,'PERIOD NUMBER ......................... NNPER =',I5)", {NNPER});
+    units.write(IUNIT, "(11X,'STEP NUMBER ........................... NSTEP =',I5)", {NSTEP});
+    units.write(IUNIT, "(11X,'TIME ................................ TIME =',E10.3)", {TIME});
+  } else if (LANG == 0) {
+    units.write(IUNIT, "(11X,'BROJ PERIODA .......................... NNPER =',I5)", {NNPER});
+    units.write(IUNIT, "(11X,'BROJ KORAKA ........................... NSTEP =',I5)", {NSTEP});
+    units.write(IUNIT, "(11X,'VREME ............................... TIME =',E10.3)", {TIME});
+  }
+}
+
 namespace {
 
 // Views of input-stage arrays; a pointer of 0 or an empty extent gives an
@@ -68,13 +80,23 @@ void TSTEP(Run& run, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
 
 void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
   Work& w = run.work;
-  Units& u = run.units;
-  Switches& sw = run.sw;
   const std::int64_t lint = w.word(LHEAD + 2);
   const std::int64_t lreal = w.word(LHEAD + 3);
   const std::string title = TTLGET(w.ints(LHEAD + 4));
-  IVec ICTRL = ivec(w, lint, 46);
-  RVec RCTRL = rvec(w, lreal, 11);
+  TSTEP2(run, R, w, title, ivec(w, lint, 46), rvec(w, lreal, 11), NNPER, LMAX, TIME, KKORAK);
+}
+
+void TSTEP2(Run& run, Work& WORK, const std::string& TITLE, IVec ICTRL, RVec RCTRL, int NNPER,
+            std::int64_t LMAX, double TIME, int KKORAK) {
+  TSTEP2(run, program_routines(), WORK, TITLE, ICTRL, RCTRL, NNPER, LMAX, TIME, KKORAK);
+}
+
+void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, IVec ICTRL,
+            RVec RCTRL, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
+  Work& w = WORK;
+  Units& u = run.units;
+  Switches& sw = run.sw;
+  const std::string& title = TITLE;
   const std::int64_t ntot = w.ntot();
   int iprelm = 1;
   // The factor of a pass's first iteration is reused only on the skyline path.

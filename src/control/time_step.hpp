@@ -1,7 +1,11 @@
-// One time step (TSTEP) and its memory report (MEMREP).
+// One time step (TSTEP, and TSTEP2 with the control blocks handed in), its
+// memory report (MEMREP) and the older step heading of the listing (HDRPRT).
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "control/work.hpp"
 
 namespace flowfe {
 
@@ -19,6 +23,18 @@ class Units;
 void TSTEP(Run& run, int NNPER, std::int64_t LMAX, double TIME, int KKORAK);
 void TSTEP(Run& run, const Routines& routines, int NNPER, std::int64_t LMAX, double TIME,
            int KKORAK);
+
+// TSTEP2: the same step with the heading, WORK, ICTRL and RCTRL handed in
+// instead of being found through the header at the start of WORK.  TSTEP is
+// this routine after finding them.
+void TSTEP2(Run& run, Work& WORK, const std::string& TITLE, IVec ICTRL, RVec RCTRL, int NNPER,
+            std::int64_t LMAX, double TIME, int KKORAK);
+void TSTEP2(Run& run, const Routines& routines, Work& WORK, const std::string& TITLE, IVec ICTRL,
+            RVec RCTRL, int NNPER, std::int64_t LMAX, double TIME, int KKORAK);
+
+// HDRPRT(NNPER, NSTEP, TIME, LANG, IUNIT): the period number, step number and
+// time as three listing lines (LANG 1 English, 0 Serbian, other values none).
+void HDRPRT(Units& units, int NNPER, int NSTEP, double TIME, int LANG, int IUNIT);
 
 // MEMREP(LMAX, NTOT, IUNIT, KKORAK, NWK): the memory report, at step 1 only.
 void MEMREP(Units& units, std::int64_t LMAX, std::int64_t NTOT, int IUNIT, int KKORAK,
