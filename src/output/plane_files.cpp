@@ -69,38 +69,12 @@ void TGRELP(Units& units, IMat NEL, int NNOD, int JFIRST, int JLAST, int IUNIT, 
 void STAGKP(Units& u, const Switches& sw, const StagkpArgs& a) {
   if (sw.IDEBUG > 0) u.write_list(SCREEN, {" STAGP1"});
   const int iu = a.IUNIT;
-  const char* title = nullptr;
   int DT = 0;
-  switch (a.IDTYP) {
-    case 0:
-      DT = 8, title = sw.LANG == 0 ? "CVORNE TRANSLACIJE I ROTACIJE"
-                                   : "NODAL TRANSLATIONS AND ROTATIONS";
-      break;
-    case 1:
-      DT = 11, title = sw.LANG == 0 ? "CVORNE BRZINE I UGAONE BRZINE"
-                                    : "NODAL VELOSITIES AND ANGLE VELOSITIES";
-      break;
-    case 2:
-      DT = 12, title = sw.LANG == 0 ? "CVORNA UBRZANJA I UGAONA UBRZANJA"
-                                    : "NODAL ACCELERATIONS AND ANGLE ACCELERATIONS";
-      break;
-    default:
-      break;
-  }
-  const int AT = a.IANTYP <= 1 ? 1 : 4;
+  const char* title = unv_velocity_title(a.IDTYP, sw.LANG, DT);
   const int nlast = std::min<std::int64_t>(a.ILAST, std::min(a.GNODE.dim3(), a.CORD.dim2()));
   const int nfirst = std::max(a.IFIRST, 1);
   auto head = [&](int dt, int nval) {
-    unv_title(u, iu, a.TITLE);
-    if (sw.LANG == 0 || sw.LANG == 1) {
-      if (title) u.write(iu, "(A)", {title});
-      unv_dates(u, iu, sw.LANG == 0 ? UnvDates::Serbian : UnvDates::Long, a.KKORAK);
-    }
-    u.write(iu, "(6I10)", {1, AT, 3, dt, 3, nval});
-    if (a.IANTYP == 1)
-      u.write(iu, "(6I10)", {1, 1, a.KKORAK});
-    else if (a.IANTYP > 1)
-      u.write(iu, "(6I10)", {2, 1, a.KKORAK, a.KKORAK});
+    unv_nodal_head(u, iu, sw.LANG, title, a.TITLE, a.KKORAK, a.IANTYP, dt, nval);
   };
 
   // 1. Velocities vx, vy of the in-plane nodes.
@@ -116,12 +90,7 @@ void STAGKP(Units& u, const Switches& sw, const StagkpArgs& a) {
 
   // 2. Pressures of the elements with a face in the plane.
   unv_open(u, iu, 57);
-  unv_title(u, iu, a.TITLE);
-  u.write(iu, "(A)", {"PRITISCI U FLUIDU"});
-  unv_dates(u, iu, UnvDates::Serbian, a.KKORAK);
-  u.write(iu, "(6I10)", {1, 1, 4, 20, 2, 6});
-  u.write(iu, "(6I10)", {1, 1, a.KKORAK});
-  u.write(iu, "(1P,E13.2)", {a.TIME});
+  unv_pressure_head(u, iu, a.TITLE, a.KKORAK, a.TIME);
   if (a.PENALT > 1.0 && a.IDPRIT >= 1) {
     const int jlast = std::min<std::int64_t>(a.JLAST, std::min(a.NEL.dim2(), a.EPRES.dim2()));
     std::array<int, 21> list{};

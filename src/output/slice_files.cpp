@@ -26,25 +26,6 @@ void window_frame(IMat NEL, int IEL, RMat CORD, Vec3& SLDIR, Vec3& SLNORM) {
   SLFRAM(NEL, IEL, CORD, SLDIR, SLNORM);
 }
 
-// The title line of the velocity datasets and its data-type code.
-const char* velocity_title(int IDTYP, int LANG, int& DT) {
-  switch (IDTYP) {
-    case 0:
-      DT = 8;
-      return LANG == 0 ? "CVORNE TRANSLACIJE I ROTACIJE" : "NODAL TRANSLATIONS AND ROTATIONS";
-    case 1:
-      DT = 11;
-      return LANG == 0 ? "CVORNE BRZINE I UGAONE BRZINE" : "NODAL VELOSITIES AND ANGLE VELOSITIES";
-    case 2:
-      DT = 12;
-      return LANG == 0 ? "CVORNA UBRZANJA I UGAONA UBRZANJA"
-                       : "NODAL ACCELERATIONS AND ANGLE ACCELERATIONS";
-    default:
-      DT = 0;
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 void TGRAFR(Units& units, const Switches& sw, RMat CORD, int IFIRST, int ILAST, int IUNIT,
@@ -100,20 +81,10 @@ void STAGKA(Units& u, const Switches& sw, const StagkaArgs& a) {
   if (sw.IDEBUG > 0) u.write_list(SCREEN, {" STAGP1"});
   const int iu = a.IUNIT;
   int DT = 0;
-  const char* title = velocity_title(a.IDTYP, sw.LANG, DT);
-  const int AT = a.IANTYP <= 1 ? 1 : 4;
+  const char* title = unv_velocity_title(a.IDTYP, sw.LANG, DT);
   const int nlast = std::min<std::int64_t>(a.ILAST, a.GNODE.dim3());
   auto head = [&](int dt, int nval) {
-    unv_title(u, iu, a.TITLE);
-    if (sw.LANG == 0 || sw.LANG == 1) {
-      if (title) u.write(iu, "(A)", {title});
-      unv_dates(u, iu, sw.LANG == 0 ? UnvDates::Serbian : UnvDates::Long, a.KKORAK);
-    }
-    u.write(iu, "(6I10)", {1, AT, 3, dt, 3, nval});
-    if (a.IANTYP == 1)
-      u.write(iu, "(6I10)", {1, 1, a.KKORAK});
-    else if (a.IANTYP > 1)
-      u.write(iu, "(6I10)", {2, 1, a.KKORAK, a.KKORAK});
+    unv_nodal_head(u, iu, sw.LANG, title, a.TITLE, a.KKORAK, a.IANTYP, dt, nval);
   };
 
   // 1. Velocities in the frame.
@@ -130,12 +101,7 @@ void STAGKA(Units& u, const Switches& sw, const StagkaArgs& a) {
 
   // 2. Element pressures.
   unv_open(u, iu, 57);
-  unv_title(u, iu, a.TITLE);
-  u.write(iu, "(A)", {"PRITISCI U FLUIDU"});
-  unv_dates(u, iu, UnvDates::Serbian, a.KKORAK);
-  u.write(iu, "(6I10)", {1, 1, 4, 20, 2, 6});
-  u.write(iu, "(6I10)", {1, 1, a.KKORAK});
-  u.write(iu, "(1P,E13.2)", {a.TIME});
+  unv_pressure_head(u, iu, a.TITLE, a.KKORAK, a.TIME);
   if (a.PENALT > 1.0 && a.IDPRIT >= 1) {
     const int jlast = std::min<std::int64_t>(a.JLAST, a.EPRES.dim2());
     for (int j = std::max(a.JFIRST, 1); j <= jlast; ++j) {

@@ -25,4 +25,17 @@ void unv_dates(Units& u, int iunit, UnvDates set, int KKORAK);
 // (12345 gives "1234").
 std::string unv_tens_digits(int n);
 
+// The title line of the nodal velocity datasets for the data type IDTYP (0
+// translations, 1 velocities, 2 accelerations) and its data-type code DT; no
+// title (and DT = 0) for any other type.
+const char* unv_velocity_title(int IDTYP, int LANG, int& DT);
+// The head of a nodal dataset 55 after its opening lines: the heading, the
+// title and date lines (LANG 0 or 1 only), the data characteristics with the
+// data type `dt` and `nval` values per node, and the step record of the
+// analysis type IANTYP.
+void unv_nodal_head(Units& u, int iunit, int LANG, const char* title, const std::string& TITLE,
+                    int KKORAK, int IANTYP, int dt, int nval);
+// The head of the element-pressure dataset 57 after its opening lines.
+void unv_pressure_head(Units& u, int iunit, const std::string& TITLE, int KKORAK, double TIME);
+
 }  // namespace flowfe
