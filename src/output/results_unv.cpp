@@ -35,7 +35,6 @@ int components(int NETIP) { return (NETIP == 2 || NETIP == 22) ? 2 : 3; }
 // Datasets 1 and 12: title (by LANG and IDTYP), records 3 to 8.
 void head_1_12(Units& u, int iu, const Switches& sw, const Stagp1Args& a, bool velocities,
                int ncomp) {
-  title_record(u, iu, a.TITLE);
   int f4 = 8;
   const char* sr = nullptr;
   const char* en = nullptr;
@@ -58,17 +57,8 @@ void head_1_12(Units& u, int iu, const Switches& sw, const Stagp1Args& a, bool v
   } else if (a.IDTYP == 1) {
     sr = "CVORNE TRANSLACIJE I ROTACIJE", en = "NODAL TRANSLATIONS AND ROTATIONS";
   }
-  if (sw.LANG == 0 || sw.LANG == 1) {
-    const char* t = sw.LANG == 0 ? sr : en;
-    if (t) u.write(iu, "(A)", {t});
-    set_records(u, iu, sw.LANG == 0 ? Set::Serbian : Set::Long, a.KKORAK);
-  }
-  const int f2 = a.IANTYP <= 1 ? 1 : 4;
-  u.write(iu, "(6I10)", {1, f2, 3, f4, 3, velocities ? ncomp : 6});
-  if (a.IANTYP == 1)
-    u.write(iu, "(6I10)", {1, 1, a.KKORAK});
-  else if (a.IANTYP > 1)
-    u.write(iu, "(6I10)", {2, 1, a.KKORAK, a.KKORAK});
+  unv_nodal_head(u, iu, sw.LANG, sw.LANG == 0 ? sr : en, a.TITLE, a.KKORAK, a.IANTYP, f4,
+                 velocities ? ncomp : 6);
   u.write(iu, "(6(1P,E13.5))", {a.VVREME});
 }
 
@@ -154,12 +144,7 @@ void write_step_mesh(Units& u, const Switches& sw, const StepMesh& m, int iu) {
 void STAG57(Units& u, const Stagp1Args& a, int iu) {
   const StepMesh& m = a.mesh;
   open_ds(u, iu, 57);
-  title_record(u, iu, a.TITLE);
-  u.write(iu, "(A)", {"PRITISCI U FLUIDU"});
-  set_records(u, iu, Set::Serbian, a.KKORAK);
-  u.write(iu, "(6I10)", {1, 1, 4, 20, 2, 6});
-  u.write(iu, "(6I10)", {1, 1, a.KKORAK});
-  u.write(iu, "(1P,E13.2)", {a.VVREME});
+  unv_pressure_head(u, iu, a.TITLE, a.KKORAK, a.VVREME);
 
   auto element = [&](int i, const double* v, int n) {
     u.write(iu, "(6I10)", {i, 1, n, 6});
