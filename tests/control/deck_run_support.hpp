@@ -18,6 +18,19 @@
 
 namespace flowfe::testing {
 
+// Card fields for the deck writers: a real by a printf format, an integer
+// right-aligned in w columns.
+inline std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+inline std::string ifmt(int w, long v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%*ld", w, v);
+  return b;
+}
+
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;

@@ -10,16 +10,8 @@ namespace flowfe::testing2d {
 
 namespace {
 
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-std::string ifmt(int w, long v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%*ld", w, v);
-  return b;
-}
+using testing::fmt;
+using testing::ifmt;
 
 // The last universal-file dataset 55 whose title line is `title`: node
 // records (I10) each followed by a record of values; up to two values kept.

@@ -6,20 +6,14 @@
 #include <numeric>
 #include <sstream>
 
+#include "control/deck_run_support.hpp"
+
 namespace flowfe::testing3d {
 
 namespace {
 
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-std::string ifmt(int w, long v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%*ld", w, v);
-  return b;
-}
+using testing::fmt;
+using testing::ifmt;
 
 // Hexahedron corners in the kernel's order: 1 (+,+,+) 2 (-,+,+) 3 (-,-,+)
 // 4 (+,-,+) 5 (+,+,-) 6 (-,+,-) 7 (-,-,-) 8 (+,-,-), r along x, s along y,

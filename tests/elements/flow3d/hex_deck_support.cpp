@@ -9,16 +9,8 @@ namespace flowfe::testing3d {
 
 namespace {
 
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-std::string ifmt(int w, long v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%*ld", w, v);
-  return b;
-}
+using testing::fmt;
+using testing::ifmt;
 
 }  // namespace
 
