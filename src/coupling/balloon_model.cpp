@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

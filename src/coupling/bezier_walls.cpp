@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -20,7 +20,7 @@
 
 #include <vector>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow3d/hex_element.hpp"
 

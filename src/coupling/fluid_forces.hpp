@@ -14,7 +14,7 @@
 // allocate nothing per element.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

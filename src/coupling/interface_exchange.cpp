@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 
 namespace flowfe {
 

@@ -26,9 +26,9 @@
 
 #include <cstdint>
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
-#include "control/work.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "control/run.hpp"
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/run_state.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "coupling/interface_exchange.hpp"
 
 namespace flowfe {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "coupling/balloon_model.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/tet_rules.hpp"

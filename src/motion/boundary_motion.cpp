@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "motion/motion_data.hpp"
 
 namespace flowfe {

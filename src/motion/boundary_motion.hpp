@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "control/switches.hpp"
-#include "control/work.hpp"
+#include "core/switches.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -1,7 +1,7 @@
 #include "motion/flow_direction.hpp"
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
 #include "solvers/skyline_layout.hpp"
 
 namespace flowfe {

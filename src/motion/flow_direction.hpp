@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -6,8 +6,8 @@
 // two side boundaries, the first and last rows are the other two.
 #pragma once
 
-#include "control/switches.hpp"
-#include "control/work.hpp"
+#include "core/switches.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

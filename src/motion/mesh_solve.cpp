@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "solvers/assembly.hpp"
 #include "solvers/skyline_symmetric.hpp"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

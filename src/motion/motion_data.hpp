@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "control/switches.hpp"
+#include "core/switches.hpp"
 
 namespace flowfe {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "motion/motion_data.hpp"
 #include "motion/standalone_checks.hpp"
 

@@ -8,8 +8,8 @@
 // the change of the coordinate made by the call divided by DT.
 #pragma once
 
-#include "control/switches.hpp"
-#include "control/work.hpp"
+#include "core/switches.hpp"
+#include "core/work.hpp"
 #include "motion/boundary_motion.hpp"
 
 namespace flowfe {

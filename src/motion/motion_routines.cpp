@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "motion/boundary_motion.hpp"
 #include "motion/flow_direction.hpp"
 #include "motion/mesh_solve.hpp"

@@ -3,7 +3,7 @@
 // runs the routine of the same name.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe::motion {
 

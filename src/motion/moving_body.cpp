@@ -1,7 +1,7 @@
 // The flow-direction switch of a circular body moving through a 2-D mesh.
 #include <cmath>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "motion/flow_direction.hpp"
 
 namespace flowfe {

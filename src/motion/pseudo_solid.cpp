@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "motion/mesh_solve.hpp"
 #include "motion/standalone_checks.hpp"
 #include "solvers/assembly.hpp"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "motion/standalone_checks.hpp"
 
 namespace flowfe {

@@ -5,7 +5,7 @@
 // these tools write only word 4, the role flag.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -4,7 +4,7 @@
 // every step of a three-dimensional penalty analysis, before MOVMSH.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

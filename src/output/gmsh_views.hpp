@@ -4,7 +4,7 @@
 // is open only while a file is written.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d_oldest.hpp"
 
 namespace flowfe {

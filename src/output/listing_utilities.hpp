@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,7 +2,7 @@
 // (node, value) pairs to a line, each table under its heading.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -7,7 +7,7 @@
 //   GENCHN  the node and element cards of a fixed channel mesh with a bump.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

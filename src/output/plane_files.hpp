@@ -14,7 +14,7 @@
 #include <array>
 #include <string>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 #include "output/step_files.hpp"
 #include "output/unv_records.hpp"
 #include "output/vtk_writer.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "control/run.hpp"
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/run_state.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -2,7 +2,7 @@
 // steps of the window KSCBEG..KSCEND with increment KSCINC (INDSC = 1).
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

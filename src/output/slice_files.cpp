@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 #include "output/mesh_records.hpp"
 #include "output/unv_records.hpp"
 

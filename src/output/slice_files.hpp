@@ -20,7 +20,7 @@
 #include <array>
 #include <string>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

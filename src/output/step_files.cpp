@@ -1,6 +1,6 @@
 #include "output/step_files.hpp"
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "output/results_unv.hpp"
 
 namespace flowfe {

@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "control/run_stop.hpp"
-#include "control/switches.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/run_stop.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "output/unv_records.hpp"
 #include "solvers/assembly.hpp"

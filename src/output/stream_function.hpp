@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

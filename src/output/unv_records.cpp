@@ -1,6 +1,6 @@
 #include "output/unv_records.hpp"
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

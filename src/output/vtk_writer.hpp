@@ -10,7 +10,7 @@
 // two- and three-dimensional meshes they are.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

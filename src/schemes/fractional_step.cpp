@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/point_routines_3d.hpp"

@@ -19,7 +19,7 @@
 // start of every call, so a call depends only on its arguments.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "solvers/assembly.hpp"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "control/run.hpp"
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_state.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "solvers/sparse_solver.hpp"
 
 namespace flowfe {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

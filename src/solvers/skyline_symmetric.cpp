@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
-#include "solvers/dot.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/dot.hpp"
 
 namespace flowfe {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/run.hpp"
-#include "control/switches.hpp"
-#include "control/units.hpp"
-#include "solvers/dot.hpp"
+#include "core/run_state.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/dot.hpp"
 
 namespace flowfe {
 

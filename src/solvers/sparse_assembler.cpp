@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -3,8 +3,8 @@
 
 #include <mutex>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 extern "C" int MPI_Init(int* argc, char*** argv);

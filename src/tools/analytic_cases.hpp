@@ -3,7 +3,7 @@
 // setters and printers of nodal values.  V is indexed by equation number.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

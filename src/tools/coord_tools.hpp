@@ -9,7 +9,7 @@
 // GRADRW and ZTHIRD take layers of NA*NA nodes in rows of NA consecutive nodes.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

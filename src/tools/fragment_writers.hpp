@@ -9,7 +9,7 @@
 // INPNOD and INPSUR end the run (end_run) after closing their file.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "tools/surface_cards.hpp"
 
 namespace flowfe {

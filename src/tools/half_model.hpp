@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

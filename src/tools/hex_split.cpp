@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "tools/merge_file.hpp"
 
 namespace flowfe {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

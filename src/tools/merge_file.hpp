@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -7,7 +7,7 @@
 // NEL carries the type word in position NDIM+1 (1 fluid, 2 wall).
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "tools/hex_split.hpp"
 #include "tools/merge_file.hpp"
 

@@ -11,7 +11,7 @@
 // KODX holds the velocity x, y, z and pressure codes (1 fixed) of every node.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 
 namespace flowfe {
 

@@ -9,7 +9,7 @@
 // on the surface into "3D.DAT".  ICNT(NP) is work space of the caller.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -9,7 +9,7 @@
 // small to interpolate.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

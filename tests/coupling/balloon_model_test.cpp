@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "tools/tools_fixture.hpp"
 
 namespace flowfe {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "tools/tools_fixture.hpp"
 
 namespace flowfe {

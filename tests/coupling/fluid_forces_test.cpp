@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 #include "coupling/force_fixture_support.hpp"
 
 namespace flowfe {

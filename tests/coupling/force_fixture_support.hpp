@@ -8,9 +8,9 @@
 #include <sstream>
 #include <vector>
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
 namespace flowfe::test {

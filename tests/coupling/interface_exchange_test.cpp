@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
-#include "control/work.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 
 namespace flowfe {
 namespace {

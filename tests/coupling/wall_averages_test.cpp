@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "coupling/wall_mesh_support.hpp"
 #include "tools/tools_fixture.hpp"
 

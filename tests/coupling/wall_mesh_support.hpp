@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 #include "coupling/wall_averages.hpp"
 
 namespace flowfe::test {

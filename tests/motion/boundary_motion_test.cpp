@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "control/run_stop.hpp"
+#include "core/run_stop.hpp"
 #include "motion/boundary_motion.hpp"
 #include "motion_fixture_support.hpp"
 

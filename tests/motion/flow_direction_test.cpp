@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
 #include "motion/flow_direction.hpp"
 #include "motion/motion_routines.hpp"
 #include "motion_fixture_support.hpp"

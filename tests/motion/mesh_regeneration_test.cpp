@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "control/run_stop.hpp"
+#include "core/run_stop.hpp"
 #include "motion/mesh_regeneration.hpp"
 #include "motion_fixture_support.hpp"
 

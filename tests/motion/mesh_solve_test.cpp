@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "box_mesh_support.hpp"
-#include "control/switches.hpp"
+#include "core/switches.hpp"
 #include "motion/mesh_solve.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"

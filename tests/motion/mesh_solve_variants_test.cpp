@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "box_mesh_support.hpp"
-#include "control/switches.hpp"
+#include "core/switches.hpp"
 #include "motion/mesh_solve.hpp"
 #include "motion/mesh_solve_variants.hpp"
 #include "motion/wall_growth.hpp"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "control/units.hpp"
-#include "control/work.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
 
 namespace flowfe::testing {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "motion/motion_laws.hpp"
 #include "motion_fixture_support.hpp"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "box_mesh_support.hpp"
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
 #include "motion/motion_routines.hpp"
 
 namespace flowfe {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "control/switches.hpp"
+#include "core/switches.hpp"
 #include "motion/flow_direction.hpp"
 #include "motion_fixture_support.hpp"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/switches.hpp"
-#include "control/test_dir_support.hpp"
+#include "core/run_stop.hpp"
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
 #include "motion/pseudo_solid.hpp"
 #include "motion_fixture_support.hpp"
 

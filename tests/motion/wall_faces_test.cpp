@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "motion/wall_faces.hpp"
 #include "motion_fixture_support.hpp"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d_oldest.hpp"
 #include "output/listing_utilities.hpp"
-#include "../control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 #include "output/results_unv.hpp"
 
 namespace flowfe::test {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "control/run.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "core/run_state.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "mesh_fixture_support.hpp"
 #include "output/nodal_tables.hpp"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "output/other_writers.hpp"
-#include "../control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

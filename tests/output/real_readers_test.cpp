@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "control/switches.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "mesh_fixture_support.hpp"
 #include "output/gmsh_views.hpp"
 #include "output/results_unv.hpp"

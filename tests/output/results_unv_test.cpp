@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "control/run.hpp"
-#include "control/switches.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "core/run_state.hpp"
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "mesh_fixture_support.hpp"
 #include "output/results_unv.hpp"
 #include "output/step_files.hpp"

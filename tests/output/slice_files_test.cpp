@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 #include "output/slice_files.hpp"
-#include "../control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "control/run.hpp"
-#include "control/run_stop.hpp"
-#include "control/switches.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "driver/run.hpp"
+#include "core/run_stop.hpp"
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "mesh_fixture_support.hpp"
 #include "output/results_unv.hpp"
 #include "output/step_files.hpp"

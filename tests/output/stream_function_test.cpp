@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
-#include "control/work.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
 #include "output/stream_function.hpp"
-#include "../control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 
 namespace flowfe::schemes_test {
 

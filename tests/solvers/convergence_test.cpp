@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "control/run.hpp"
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
+#include "core/run_state.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "solver_support.hpp"
 
 namespace flowfe {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "solvers/matrix_dumps.hpp"
 #include "solvers/sparse_solver.hpp"
-#include "../control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "control/switches.hpp"
-#include "control/units.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 namespace {

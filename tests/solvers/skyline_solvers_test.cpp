@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "control/run.hpp"
-#include "control/test_dir_support.hpp"
+#include "core/run_state.hpp"
+#include "core/test_dir_support.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 #include "solver_support.hpp"

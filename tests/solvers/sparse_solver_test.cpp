@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "control/run_stop.hpp"
+#include "core/run_stop.hpp"
 #include "solver_support.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 #include "solvers/sparse_assembler.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "tools/merge_file.hpp"
 #include "tools_fixture.hpp"
 

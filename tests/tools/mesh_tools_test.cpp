@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "tools/analytic_cases.hpp"
 #include "tools/coord_tools.hpp"
 #include "tools/node_moving.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "tools/refine.hpp"
 #include "tools_fixture.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "tools/fragment_writers.hpp"
 #include "tools/half_model.hpp"
 #include "tools/surface_cards.hpp"

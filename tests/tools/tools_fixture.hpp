@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/work.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/work.hpp"
 
 namespace flowfe::test {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 #include "solvers/assembly.hpp"
 #include "elements/geometry/quad_kernel.hpp"

@@ -20,7 +20,7 @@
 #include <array>
 #include <cstdint>
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

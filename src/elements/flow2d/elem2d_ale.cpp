@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/mesh_motion_terms.hpp"
 
 namespace flowfe {

@@ -18,7 +18,7 @@
 // inertia terms.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 #include "elements/flow2d/elem2d.hpp"
 
 namespace flowfe {

@@ -1,6 +1,6 @@
 #include "elements/flow2d/elem2d_older.hpp"
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/load_cards.hpp"
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/time_functions.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 

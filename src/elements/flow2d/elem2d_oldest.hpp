@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

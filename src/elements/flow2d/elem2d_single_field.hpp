@@ -22,7 +22,7 @@
 // only when it is 0), NGAUS, DT, GUSM, AMI, and WMESH with IALE = 1.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

@@ -21,8 +21,8 @@
 
 #include <cmath>
 
-#include "control/load_cards.hpp"
-#include "control/units.hpp"
+#include "core/time_functions.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/geometry/wall_shear_2d.hpp"
 

@@ -4,7 +4,7 @@
 // the equation numbers of the pass decide which rows reach the system.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/mesh_motion_terms.hpp"
 #include "elements/geometry/point_routines_3d.hpp"

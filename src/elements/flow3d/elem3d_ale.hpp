@@ -11,7 +11,7 @@
 // unknowns from the nodal fluid forces NODV.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
 namespace flowfe {

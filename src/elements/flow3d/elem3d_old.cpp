@@ -4,9 +4,9 @@
 #include <array>
 #include <memory>
 
-#include "control/load_cards.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/time_functions.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
 #include "solvers/element_assembly.hpp"

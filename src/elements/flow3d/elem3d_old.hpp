@@ -41,7 +41,7 @@
 // rules add nothing to W3B.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

@@ -17,7 +17,7 @@
 #include <array>
 #include <memory>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "solvers/element_files.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"

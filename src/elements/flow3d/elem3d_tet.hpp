@@ -1,7 +1,7 @@
 // The tetrahedral flow and heat element routine.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

@@ -29,8 +29,8 @@
 #include <cmath>
 #include <memory>
 
-#include "control/load_cards.hpp"
-#include "control/units.hpp"
+#include "core/time_functions.hpp"
+#include "core/units.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
 #include "solvers/element_assembly.hpp"

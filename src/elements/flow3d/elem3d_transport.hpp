@@ -1,7 +1,7 @@
 // The hexahedral element routine of the atherosclerosis transport model.
 #pragma once
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 
 namespace flowfe {
 

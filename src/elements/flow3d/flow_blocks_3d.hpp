@@ -18,7 +18,7 @@
 #include <array>
 #include <cstdint>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "control/element_context.hpp"
+#include "core/element_context.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 

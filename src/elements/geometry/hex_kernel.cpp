@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 
 namespace flowfe {
 

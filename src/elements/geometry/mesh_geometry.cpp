@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

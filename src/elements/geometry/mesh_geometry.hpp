@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

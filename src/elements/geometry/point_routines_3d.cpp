@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/utilities.hpp"
+#include "core/utilities.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
 namespace flowfe {

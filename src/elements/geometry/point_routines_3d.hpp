@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 
 namespace flowfe {

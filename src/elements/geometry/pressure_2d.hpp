@@ -10,7 +10,7 @@
 // values instead.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

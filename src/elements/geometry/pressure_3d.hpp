@@ -12,7 +12,7 @@
 // EPRES) get no value; nothing is stored when IDPRIT = 0.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

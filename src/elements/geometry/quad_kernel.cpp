@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/units.hpp"
-#include "control/utilities.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 
 namespace flowfe {
 

@@ -11,7 +11,7 @@
 
 #include <array>
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 
 namespace flowfe {
 

@@ -1,6 +1,6 @@
 #include "elements/geometry/wall_shear_2d.hpp"
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 

@@ -10,7 +10,7 @@
 // WSS is only added to here; the iteration driver clears it.
 #pragma once
 
-#include "control/work.hpp"
+#include "core/work.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 
 namespace flowfe {

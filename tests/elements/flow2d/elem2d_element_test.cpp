@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/switches.hpp"
+#include "core/switches.hpp"
 #include "elements/flow2d/elem2d.hpp"
 
 using namespace flowfe;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
-#include "control/units.hpp"
-#include "control/work.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
 #include "elements/flow2d/elem2d_older.hpp"
 
 namespace flowfe {

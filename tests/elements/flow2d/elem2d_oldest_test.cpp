@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow2d/elem2d_oldest.hpp"
-#include "../../control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

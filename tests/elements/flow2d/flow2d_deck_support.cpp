@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "control/deck_run_support.hpp"
+#include "core/deck_run_support.hpp"
 
 namespace flowfe::testing2d {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 
 namespace flowfe::testing2d {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "control/element_context.hpp"
-#include "control/switches.hpp"
+#include "core/element_context.hpp"
+#include "core/switches.hpp"
 
 namespace flowfe::testing2d {
 

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "control/deck_run_support.hpp"
+#include "core/deck_run_support.hpp"
 
 namespace flowfe::testing3d {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/deck_run_support.hpp"
+#include "core/deck_run_support.hpp"
 
 namespace flowfe::testing3d {
 

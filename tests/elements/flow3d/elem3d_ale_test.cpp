@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string>
 
-#include "control/run_stop.hpp"
+#include "core/run_stop.hpp"
 #include "elem_fixture_support.hpp"
 #include "elements/flow3d/elem3d.hpp"
 #include "elements/geometry/hex_kernel.hpp"

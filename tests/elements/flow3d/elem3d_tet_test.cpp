@@ -7,10 +7,10 @@
 #include <cstring>
 #include <random>
 
-#include "control/run_stop.hpp"
+#include "core/run_stop.hpp"
 #include "elem_fixture_support.hpp"
 #include "solvers/element_files.hpp"
-#include "control/test_dir_support.hpp"
+#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "control/deck_run_support.hpp"
+#include "core/deck_run_support.hpp"
 
 namespace flowfe::testing3d {
 

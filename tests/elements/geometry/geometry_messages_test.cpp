@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/mesh_geometry.hpp"
 #include "hex_fixture_support.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "hex_fixture_support.hpp"
 
 namespace flowfe {

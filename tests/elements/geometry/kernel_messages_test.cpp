@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/run_stop.hpp"
-#include "control/test_dir_support.hpp"
-#include "control/units.hpp"
+#include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "elements/geometry/tet_kernels.hpp"

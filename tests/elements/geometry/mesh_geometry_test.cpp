@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "hex_fixture_support.hpp"
 
 namespace flowfe {

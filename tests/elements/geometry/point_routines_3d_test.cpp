@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "hex_fixture_support.hpp"
 

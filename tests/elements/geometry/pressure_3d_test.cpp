@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "hex_fixture_support.hpp"
 
 namespace flowfe {

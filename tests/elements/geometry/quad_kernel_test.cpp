@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 
 namespace flowfe {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 namespace {

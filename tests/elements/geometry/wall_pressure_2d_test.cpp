@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "elements/geometry/wall_shear_2d.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/units.hpp"
+#include "core/units.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
 #include "hex_fixture_support.hpp"

@@ -1,3 +1,0 @@
-#include "control/run.hpp"
-
-int main() { return flowfe::run_main(); }

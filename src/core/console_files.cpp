@@ -1,0 +1,174 @@
+#include "core/console_files.hpp"
+
+#include <filesystem>
+#include <vector>
+
+#include "core/switches.hpp"
+#include "core/units.hpp"
+
+namespace flowfe {
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool all_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// The layout of the existing-file question; the name field is as wide as the
+// name (at least the 20 columns of a short name).
+void ask_existing(Units& units, const std::string& name) {
+  std::string padded = name;
+  if (padded.size() < 20) padded.resize(20, ' ');
+  const std::string layout = "('   FILE    '," + std::to_string(padded.size()) +
+                             "A1,' ALREADY EXISTS',/,/,'                 PRESS \"ENTER\" TO "
+                             "DELETE OR',/,'                 KEY   \"N\"     TO BYPASS')";
+  std::vector<std::string> chars;
+  chars.reserve(padded.size());
+  for (char c : padded) chars.emplace_back(1, c);
+  std::vector<fio::Item> items(chars.begin(), chars.end());
+  units.write(SCREEN, layout, items);
+}
+
+bool is_delete_answer(const std::string& answer) {
+  const char c = answer.empty() ? ' ' : answer[0];
+  return c == ' ' || c == 'D' || c == 'd';
+}
+
+// True when `name` names the file already open on unit `n`.
+bool same_file(const Units& units, int n, const std::string& name) {
+  if (!units.is_open(n)) return false;
+  std::error_code ec;
+  const std::filesystem::path a(name), b(units.path(n));
+  if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+    return std::filesystem::equivalent(a, b, ec);
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+// The dialogue shared by the listing and the graphics file.  Names are taken
+// whole (never cut); a name of a file the run already reads or writes is
+// refused, because deleting it would destroy the deck or the listing.
+void open_output(Units& units, int iunit, const std::string& prompt,
+                 const std::string& default_name, int lname, FileNames& names,
+                 std::initializer_list<int> busy_units) {
+  for (;;) {
+    units.write_list(SCREEN, {prompt, default_name.substr(0, static_cast<std::size_t>(lname)),
+                              "\""});
+    std::string answer = rtrim(units.read_line(KEYBOARD));
+    names.FILINP = all_blank(answer) ? rtrim(default_name) : answer;
+    bool busy = false;
+    for (int u : busy_units) busy = busy || same_file(units, u, names.FILINP);
+    if (busy) {
+      units.write_list(SCREEN, {"   FILE ", names.FILINP,
+                                " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
+      continue;
+    }
+    for (;;) {
+      std::error_code ec;
+      if (!std::filesystem::exists(names.FILINP, ec)) {
+        units.open(iunit, names.FILINP, Access::Formatted, true);
+        return;
+      }
+      ask_existing(units, names.FILINP);
+      const std::string ianswer = units.read_line(KEYBOARD);
+      if (!is_delete_answer(ianswer)) break;  // keep the file, ask for another name
+      std::filesystem::remove(names.FILINP, ec);
+    }
+  }
+}
+
+}  // namespace
+
+void MKNAME(FileNames& names) {
+  std::string f = names.FILINP;
+  f.resize(20, ' ');
+  std::string base;
+  const auto dot = f.find('.');
+  if (dot != std::string::npos) {
+    base = f.substr(0, dot);
+  } else {
+    const auto blank = f.find(' ');
+    base = f.substr(0, blank == std::string::npos ? f.size() : blank);
+  }
+  names.FILLST = base + ".lst";
+  names.FILGRA = base + ".unv";
+  names.LNAME = static_cast<int>(base.size()) + 4;
+  names.FILLST.resize(24, ' ');
+  names.FILGRA.resize(24, ' ');
+}
+
+void OTVORI(Units& units, const Switches& sw, int iulaz, FileNames& names) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVORI"});
+  units.write(SCREEN, "('   ENTER NAME OF INPUT FILE / \"zuve.dat\" :')");
+  std::string answer = units.read_line(KEYBOARD);
+  answer.resize(20, ' ');  // the deck name is a 20-character field
+  if (all_blank(answer)) answer = "zuve.dat            ";
+  names.FILINP = answer;
+  MKNAME(names);
+  units.open_read(iulaz, rtrim(names.FILINP));
+}
+
+void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVIZL"});
+  open_output(units, iizlaz, "   ENTER NAME OF OUTPUT FILE /\"", names.FILLST, names.LNAME, names,
+              {57});
+}
+
+void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVGRA"});
+  open_output(units, igraf, " ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"", names.FILGRA,
+              names.LNAME, names, {57, 56});
+}
+
+int BRIS(Units& units, const Switches& sw, const std::string& filinp, int iunit) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" BRIS  "});
+  ask_existing(units, rtrim(filinp));
+  const std::string answer = units.read_line(KEYBOARD);
+  if (is_delete_answer(answer)) {
+    units.close(iunit, true);
+    return 1;
+  }
+  units.close(iunit, false);
+  return 2;
+}
+
+void ZATVOF(Units& units, const Switches& sw, int ifl1, int ifl2, int iunit) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" ZATVOF"});
+  if (ifl1 == 1) units.close(iunit);
+  if (ifl2 == 1) units.close(18);
+}
+
+void BANNER(Units& units, int iizlaz) {
+  units.write(iizlaz,
+              "('1',/,/,/,/,/,/,/,/,/,33X,'P R O G R A M',/,10X,'       FOR FINITE ELEMENT "
+              "ANALYSIS OF FLUID FLOW',/,26X,'     WITH HEAT TRANSFER')");
+  // Thirteen empty lines, then the program's name in block letters, ten lines.
+  units.write(iizlaz,
+              "(/,/,/,/,/,/,/,/,/,/,/,/,/,"
+              "11X,'FFFFFFFFFF  LL           OOOOOO    WW        WW  FFFFFFFFFF  EEEEEEEEEE',/,"
+              "11X,'FFFFFFFFFF  LL          OOOOOOOO   WW        WW  FFFFFFFFFF  EEEEEEEEEE',/,"
+              "11X,'FF          LL          OO    OO   WW        WW  FF          EE        ',/,"
+              "11X,'FF          LL          OO    OO   WW   WW   WW  FF          EE        ',/,"
+              "11X,'FFFFFFFF    LL          OO    OO   WW  WWWW  WW  FFFFFFFF    EEEEEEEE  ',/,"
+              "11X,'FFFFFFFF    LL          OO    OO   WW WW  WW WW  FFFFFFFF    EEEEEEEE  ',/,"
+              "11X,'FF          LL          OO    OO   WWWW    WWWW  FF          EE        ',/,"
+              "11X,'FF          LL          OO    OO   WWW      WWW  FF          EE        ',/,"
+              "11X,'FF          LLLLLLLLLL  OOOOOOOO   WW        WW  FF          EEEEEEEEEE',/,"
+              "11X,'FF          LLLLLLLLLL   OOOOOO    W          W  FF          EEEEEEEEEE')");
+  units.write(iizlaz,
+              "(/,/,/,/,/,/,3X,'---------------------------  VERSION  5.00  ',"
+              "'---------------------------')");
+  units.write(iizlaz,
+              "(/,/,30X,'FLOWFE DEVELOPMENT GROUP',/,"
+              "30X,'FINITE ELEMENT ANALYSIS OF',/,"
+              "30X,'INCOMPRESSIBLE VISCOUS FLOW',/,"
+              "30X,'WITH HEAT AND MASS TRANSPORT',/,"
+              "30X,'IN ARTERIES AND CHANNELS',/,"
+              "30X,'PLANE, AXISYMMETRIC AND',/,"
+              "30X,'THREE-DIMENSIONAL DOMAINS',/,"
+              "30X,'CONSOLE EDITION',/,/,/,/)");
+}
+
+}  // namespace flowfe

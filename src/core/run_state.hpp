@@ -1,0 +1,37 @@
+// The state a run owns (the unit table, the work array and the shared
+// switches), the logical units every stage writes to, and the small helpers
+// for words of the control blocks and the heading.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
+
+namespace flowfe {
+
+inline constexpr int IULAZ = 57;   // input deck
+inline constexpr int IIZLAZ = 56;  // listing
+inline constexpr int IGRAF = 59;   // graphics file
+
+struct Run {
+  explicit Run(std::int64_t ntot = NTOT_DEFAULT) : work(ntot) {}
+  Units units;
+  Work work;
+  Switches sw;
+  std::string title;  // the 80-character problem heading
+};
+
+// Positions in WORK fixed by the start-up.
+inline constexpr std::int64_t LHEAD = 1;
+
+inline std::int32_t IGET(const std::int32_t* ia, std::int64_t i) { return ia[i - 1]; }
+inline void ICOPY(std::int32_t& idst, std::int32_t isrc) { idst = isrc; }
+inline void ICOPY2(std::int32_t& idst, std::int32_t isrc) { idst = isrc; }
+// TITLE <-> 80 words of WORK, one character code per word.
+std::string TTLGET(const std::int32_t* iw);
+void TTLPUT(std::int32_t* iw, const std::string& title);
+
+}  // namespace flowfe

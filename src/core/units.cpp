@@ -1,0 +1,287 @@
+#include "core/units.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "core/run_stop.hpp"
+
+namespace flowfe {
+
+struct Units::File {
+  std::string path;
+  Access access = Access::Formatted;
+  int record_length = 0;
+  std::FILE* fp = nullptr;
+  long lines_read = 0;
+  bool writing = false;  // last operation was a write (stdio needs a seek between)
+};
+
+Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
+
+// The files are the units' own; the console streams are the caller's and may
+// be gone already (a test's string streams), so they are left alone here.
+Units::~Units() {
+  for (auto& [n, f] : files_) std::fclose(f->fp);
+  files_.clear();
+}
+
+void Units::set_console(std::ostream* out, std::istream* in) {
+  screen_ = out;
+  keyboard_ = in;
+}
+
+namespace {
+[[noreturn]] void io_failure(Units& u, const std::string& text) {
+  u.screen() << ' ' << text << '\n';
+  u.screen().flush();
+  stop_run(text);
+}
+}  // namespace
+
+void Units::open(int n, const std::string& path, Access access, bool replace, int record_length) {
+  close(n);
+  const char* mode = replace ? "w+b" : "a+b";
+  if (!replace && access == Access::Direct) mode = "r+b";
+  std::FILE* fp = std::fopen(path.c_str(), mode);
+  if (!fp && !replace && access == Access::Direct) fp = std::fopen(path.c_str(), "w+b");
+  keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
+  if (!replace) std::rewind(fp);
+}
+
+void Units::open_read(int n, const std::string& path, Access access, int record_length) {
+  close(n);
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
+}
+
+bool Units::is_open(int n) const { return files_.count(n) != 0; }
+
+const std::string& Units::path(int n) const {
+  static const std::string none;
+  auto it = files_.find(n);
+  return it == files_.end() ? none : it->second->path;
+}
+
+void Units::close(int n, bool remove_file) {
+  auto it = files_.find(n);
+  if (it == files_.end()) return;
+  std::fclose(it->second->fp);
+  if (remove_file) std::remove(it->second->path.c_str());
+  files_.erase(it);
+}
+
+void Units::rewind(int n) {
+  File& f = file(n, Access::Formatted);
+  std::fflush(f.fp);
+  std::rewind(f.fp);
+  f.lines_read = 0;
+  f.writing = false;
+}
+
+void Units::flush_all() {
+  for (auto& [n, f] : files_) std::fflush(f->fp);
+  screen_->flush();
+}
+
+void Units::close_all() {
+  for (auto& [n, f] : files_) std::fclose(f->fp);
+  files_.clear();
+  if (screen_) screen_->flush();
+}
+
+Units::File& Units::file(int n, Access access) {
+  auto it = files_.find(n);
+  if (it != files_.end()) return *it->second;
+  // A unit used without an open by name goes to fort.N; an existing file is kept
+  // so that reading such a unit reads what is there.
+  const std::string path = "fort." + std::to_string(n);
+  std::FILE* fp = std::fopen(path.c_str(), "r+b");
+  if (!fp) fp = std::fopen(path.c_str(), "w+b");
+  return keep(n, fp, path, path, access, 0);
+}
+
+Units::File& Units::keep(int n, std::FILE* fp, const std::string& path, const std::string& what,
+                         Access access, int record_length) {
+  if (!fp) io_failure(*this, "CANNOT OPEN FILE " + what + ": " + std::strerror(errno));
+  auto f = std::make_unique<File>();
+  f->path = path;
+  f->access = access;
+  f->record_length = record_length;
+  f->fp = fp;
+  File& ref = *f;
+  files_[n] = std::move(f);
+  return ref;
+}
+
+// ---- formatted text -------------------------------------------------------
+
+void Units::write_line(int n, std::string_view text) {
+  if (n == SCREEN) {
+    screen_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    screen_->put('\n');
+    screen_->flush();
+    return;
+  }
+  File& f = file(n, Access::Formatted);
+  if (!f.writing) {
+    std::fseek(f.fp, 0, SEEK_CUR);
+    f.writing = true;
+  }
+  std::fwrite(text.data(), 1, text.size(), f.fp);
+  std::fputc('\n', f.fp);
+}
+
+void Units::write(int n, std::string_view layout, std::span<const fio::Item> items) {
+  // The record buffers are kept between calls so that listing lines do not
+  // allocate once their strings have grown.
+  thread_local std::vector<std::string> records;
+  const int nrec = fio::format_to(records, layout, items);
+  for (int i = 0; i < nrec; ++i) write_line(n, records[static_cast<std::size_t>(i)]);
+}
+
+void Units::write_list(int n, std::span<const fio::Item> items) {
+  thread_local std::string line;
+  fio::list_write_to(line, items);
+  write_line(n, line);
+}
+
+bool Units::try_read_line(int n, std::string& line) {
+  line.clear();
+  if (n == KEYBOARD) {
+    if (!std::getline(*keyboard_, line)) return false;
+    ++keyboard_lines_;
+  } else {
+    File& f = file(n, Access::Formatted);
+    if (f.writing) {
+      std::fseek(f.fp, 0, SEEK_CUR);
+      f.writing = false;
+    }
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f.fp)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
+    ++f.lines_read;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::string Units::read_line(int n) {
+  std::string line;
+  if (!try_read_line(n, line)) {
+    const std::string where = n == KEYBOARD ? std::string("THE CONSOLE") : path(n);
+    io_failure(*this, "END OF FILE ON UNIT " + std::to_string(n) + " (" + where + ")");
+  }
+  return line;
+}
+
+long Units::line_number(int n) const {
+  if (n == KEYBOARD) return keyboard_lines_;
+  auto it = files_.find(n);
+  return it == files_.end() ? 0 : it->second->lines_read;
+}
+
+void Units::parse_card(int n, long line_no, const std::string& card, std::string_view layout,
+                       std::span<const fio::Target> targets) {
+  try {
+    std::string rec = fio::card_image(card);
+    fio::read_records(layout, std::span<const std::string>(&rec, 1), targets);
+  } catch (const fio::FormatError& e) {
+    io_failure(*this, "BAD INPUT IN " + (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) +
+                          " LINE " + std::to_string(line_no) + ", FIELD " +
+                          std::to_string(e.field) + ": " + e.what() + "\n CARD: " + card);
+  }
+}
+
+void Units::read(int n, std::string_view layout, std::span<const fio::Target> targets) {
+  const int nrec = fio::records_needed(layout, static_cast<int>(targets.size()));
+  std::vector<std::string> recs;
+  recs.reserve(static_cast<std::size_t>(nrec));
+  for (int i = 0; i < nrec; ++i) recs.push_back(fio::card_image(read_line(n)));
+  try {
+    fio::read_records(layout, recs, targets);
+  } catch (const fio::FormatError& e) {
+    // The line of the record where the bad field is.
+    const long line = line_number(n) - nrec + 1 + e.record_index;
+    io_failure(*this, "BAD INPUT IN " + (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) +
+                          " LINE " + std::to_string(line) + ", FIELD " +
+                          std::to_string(e.field) + ": " + e.what() + "\n CARD: " +
+                          e.record_text);
+  }
+}
+
+void Units::read_list(int n, std::span<const fio::Target> targets) {
+  fio::ListReader reader(targets);
+  while (!reader.done()) {
+    std::string line = read_line(n);
+    try {
+      reader.feed(line);
+    } catch (const fio::FormatError& e) {
+      io_failure(*this, "BAD INPUT IN " +
+                            (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) + " LINE " +
+                            std::to_string(line_number(n)) + ", VALUE " +
+                            std::to_string(e.field) + ": " + e.what() + "\n CARD: " + line);
+    }
+  }
+}
+
+// ---- unformatted sequential -------------------------------------------------
+
+void Units::write_record(int n, const void* data, std::size_t bytes) {
+  File& f = file(n, Access::Unformatted);
+  if (!f.writing) {
+    std::fseek(f.fp, 0, SEEK_CUR);
+    f.writing = true;
+  }
+  const std::uint32_t len = static_cast<std::uint32_t>(bytes);
+  std::fwrite(&len, 4, 1, f.fp);
+  if (bytes) std::fwrite(data, 1, bytes, f.fp);
+  std::fwrite(&len, 4, 1, f.fp);
+}
+
+std::size_t Units::read_record(int n, void* data, std::size_t bytes) {
+  File& f = file(n, Access::Unformatted);
+  if (f.writing) {
+    std::fseek(f.fp, 0, SEEK_CUR);
+    f.writing = false;
+  }
+  std::uint32_t len = 0, tail = 0;
+  if (std::fread(&len, 4, 1, f.fp) != 1)
+    io_failure(*this, "END OF FILE ON UNIT " + std::to_string(n) + " (" + f.path + ")");
+  if (len < bytes)
+    io_failure(*this, "RECORD TOO SHORT ON UNIT " + std::to_string(n) + " (" + f.path + ")");
+  if (bytes && std::fread(data, 1, bytes, f.fp) != bytes)
+    io_failure(*this, "END OF FILE ON UNIT " + std::to_string(n) + " (" + f.path + ")");
+  std::fseek(f.fp, static_cast<long>(len - bytes), SEEK_CUR);
+  if (std::fread(&tail, 4, 1, f.fp) != 1 || tail != len)
+    io_failure(*this, "BAD RECORD FRAMING ON UNIT " + std::to_string(n) + " (" + f.path + ")");
+  return len;
+}
+
+// ---- direct access ------------------------------------------------------------
+
+void Units::write_direct(int n, long rec, const void* data, std::size_t bytes) {
+  File& f = file(n, Access::Direct);
+  const long lrec = f.record_length > 0 ? f.record_length : static_cast<long>(bytes);
+  std::fseek(f.fp, (rec - 1) * lrec, SEEK_SET);
+  std::fwrite(data, 1, bytes, f.fp);
+  f.writing = true;
+}
+
+void Units::read_direct(int n, long rec, void* data, std::size_t bytes) {
+  File& f = file(n, Access::Direct);
+  const long lrec = f.record_length > 0 ? f.record_length : static_cast<long>(bytes);
+  std::fflush(f.fp);
+  std::fseek(f.fp, (rec - 1) * lrec, SEEK_SET);
+  f.writing = false;
+  if (std::fread(data, 1, bytes, f.fp) != bytes)
+    io_failure(*this, "READ PAST END OF DIRECT FILE ON UNIT " + std::to_string(n) + " (" +
+                          f.path + "), RECORD " + std::to_string(rec));
+}
+
+}  // namespace flowfe

@@ -1,0 +1,125 @@
+// Logical units: the table that maps unit numbers to open files.
+//
+// The program addresses its files by number: 57 the input deck, 56 the listing,
+// 59 the graphics file, 88 the initial-state file, and so on.  A unit that is
+// written or read without having been opened by name is opened on "fort.N" in
+// the working directory.  The console is the pseudo-unit SCREEN (output) and
+// KEYBOARD (input); tests may point both at string streams.
+//
+// Three kinds of file exist:
+//   formatted sequential text (records are lines ending in LF; a CR before the
+//     LF is dropped on reading),
+//   unformatted sequential binary: every record is framed by its length in bytes
+//     as a 4-byte little-endian integer before and after the data, the framing
+//     common Fortran compilers use,
+//   direct access binary with a fixed record length in bytes, no framing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record_io.hpp"
+
+namespace flowfe {
+
+inline constexpr int SCREEN = 6;
+inline constexpr int KEYBOARD = 5;
+
+enum class Access { Formatted, Unformatted, Direct };
+
+class Units {
+ public:
+  Units();
+  ~Units();
+  Units(const Units&) = delete;
+  Units& operator=(const Units&) = delete;
+
+  // Console streams; default std::cout / std::cin.
+  void set_console(std::ostream* out, std::istream* in);
+  std::ostream& screen() { return *screen_; }
+
+  // Opens `path` on unit `n`.  With `replace` an existing file is truncated;
+  // without it a formatted file is opened for reading and appending at its end
+  // (writes go after the existing text); `read_only` opens an existing file for
+  // reading only.  Throws RunStop through fatal() when the file cannot be opened.
+  void open(int n, const std::string& path, Access access = Access::Formatted,
+            bool replace = true, int record_length = 0);
+  void open_read(int n, const std::string& path, Access access = Access::Formatted,
+                 int record_length = 0);
+  bool is_open(int n) const;
+  const std::string& path(int n) const;  // "" when closed
+  void close(int n, bool remove_file = false);
+  void rewind(int n);
+  void flush_all();
+  void close_all();
+
+  // ---- formatted text ---------------------------------------------------
+  // Writes the records that `layout` makes of `items` on unit `n` (SCREEN allowed).
+  void write(int n, std::string_view layout, std::span<const fio::Item> items);
+  void write(int n, std::string_view layout, std::initializer_list<fio::Item> items = {}) {
+    write(n, layout, std::span<const fio::Item>(items.begin(), items.size()));
+  }
+  // List-directed write of one line.
+  void write_list(int n, std::span<const fio::Item> items);
+  void write_list(int n, std::initializer_list<fio::Item> items) {
+    write_list(n, std::span<const fio::Item>(items.begin(), items.size()));
+  }
+  // Writes one raw line (a line end is added).
+  void write_line(int n, std::string_view text);
+
+  // Reads the next line (CR stripped; not padded).  At end of file: fatal stop
+  // "END OF FILE ON UNIT n" naming the file.  KEYBOARD reads the console.
+  std::string read_line(int n);
+  // Like read_line but returns false at end of file instead of stopping.
+  bool try_read_line(int n, std::string& line);
+  // Reads the targets by `layout` from as many cards as it needs.  A card that
+  // does not fit ends the run naming the unit's file, line number, card and field.
+  void read(int n, std::string_view layout, std::span<const fio::Target> targets);
+  void read(int n, std::string_view layout, std::initializer_list<fio::Target> targets) {
+    read(n, layout, std::span<const fio::Target>(targets.begin(), targets.size()));
+  }
+  // Parses an already read card by `layout` with the same failure message, where
+  // `line_no` is the card's line number in the file of unit `n`.
+  void parse_card(int n, long line_no, const std::string& card, std::string_view layout,
+                  std::span<const fio::Target> targets);
+  // List-directed read over as many lines as needed.
+  void read_list(int n, std::span<const fio::Target> targets);
+  void read_list(int n, std::initializer_list<fio::Target> targets) {
+    read_list(n, std::span<const fio::Target>(targets.begin(), targets.size()));
+  }
+  // Number of lines read so far on unit n (the line number of the last line read).
+  long line_number(int n) const;
+
+  // ---- unformatted sequential ------------------------------------------
+  void write_record(int n, const void* data, std::size_t bytes);
+  // Reads the next record into `data`; the record must hold at least `bytes`
+  // (extra bytes are skipped).  Returns the record length.  Fatal at end of file.
+  std::size_t read_record(int n, void* data, std::size_t bytes);
+
+  // ---- direct access ---------------------------------------------------
+  // Record numbers are 1-based; the record length was given at open.
+  void write_direct(int n, long rec, const void* data, std::size_t bytes);
+  void read_direct(int n, long rec, void* data, std::size_t bytes);
+
+ private:
+  struct File;
+  File& file(int n, Access access);  // opens fort.N on first use
+  // Makes the file fp, opened as `path`, unit n; stops the run when the open
+  // failed (fp null), with `what` naming the file in the message.
+  File& keep(int n, std::FILE* fp, const std::string& path, const std::string& what,
+             Access access, int record_length);
+  std::map<int, std::unique_ptr<File>> files_;
+  std::ostream* screen_;
+  std::istream* keyboard_;
+  long keyboard_lines_ = 0;
+};
+
+}  // namespace flowfe

@@ -1,0 +1,81 @@
+#include "driver/after_passes.hpp"
+
+#include <algorithm>
+
+#include "driver/nodal_updates.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
+#include "core/work.hpp"
+
+namespace flowfe {
+
+bool is_print_step(int NPRINT, int KKORAK) { return NPRINT == 0 || KKORAK % NPRINT == 0; }
+
+void after_passes(const Routines& R, ElemCtx& c) {
+  Switches& sw = *c.sw;
+  const int np = c.NPT();
+
+  // 1. End of a preliminary run: switch the velocity constraints by the flow
+  // direction, restore level 2 of fields 1 and 2, and start the second run
+  // from the reference TT1 had at the start of the step.
+  if (sw.IBOUND == 1 && c.IPRELM == 1) {
+    if (R.FLWDIR) R.FLWDIR(c);
+    for (int n = 1; n <= np; ++n) {
+      c.GNODE(2, 1, n) = c.GNODE(1, 1, n);
+      c.GNODE(2, 2, n) = c.GNODE(1, 2, n);
+    }
+    if (c.TT1.size() > 0) JEDNA1(c.TT1.data(), c.TT10.data(), c.NEQF());
+    return;
+  }
+
+  // 2. Nodal fluid forces.
+  if (c.NETIP() == 22 && R.FFORC2) R.FFORC2(c);
+  if (c.NETIP() == 33 && R.FFORC3) R.FFORC3(c);
+
+  // 3. Penalty pressure recovery; in three dimensions wall growth and the mesh
+  // solve after it.
+  if (c.PENALT() > 1.0) {
+    if (c.NETIP() == 2) {
+      if (R.PRES2D) R.PRES2D(c);
+    } else if (c.NETIP() == 3) {
+      if (R.PRES3D) R.PRES3D(c);
+      // WALGRW moves the wall by FACTOR = -(DT*PARLDL(16)) times the growth term.
+      if (R.WALGRW) R.WALGRW(c);
+      Units& u = *c.units;
+      const std::int64_t l4 = WALLOC(u, c.LMAX, 4LL * np, 1, c.NTOT, c.IIZLAZ());
+      const std::int64_t l3 = WALLOC(u, c.LMAX, 3LL * np, 1, c.NTOT, c.IIZLAZ());
+      const std::int64_t l1 = WALLOC(u, c.LMAX, np, 1, c.NTOT, c.IIZLAZ());
+      c.I4 = ivec(*c.work, l4, 4LL * np);
+      c.I3 = ivec(*c.work, l3, 3LL * np);
+      c.I1 = ivec(*c.work, l1, np);
+      if (R.MOVMSH) R.MOVMSH(c);
+    }
+  }
+
+  // 4. Listing tables.
+  ELPRES(*c.units, sw.IMOTN(), c.EPRES, c.NET(), c.NETIP(), c.IIZLAZ(), c.NGAUS, c.IDPRIT(),
+         c.PENALT());
+  PRSNOD(c.GNODE, c.INDEL, np, c.TT1, c.ID, c.NDIM(), c.PENALT(), c.EPRES, c.IDPRIT(), c.NEL,
+         c.NET(), c.NETIP(), c.CORD, c.IIZLAZ());
+  if (R.PRNODV) R.PRNODV(c);
+
+  // 5. Result files only at print steps.
+  if (!is_print_step(sw.NPRINT, c.KKORAK())) return;
+
+  // 6. Result files.
+  if (sw.INDSC == 1) {
+    if (R.WRSTPN) R.WRSTPN(c);
+  } else {
+    if (c.NETIP() == 3 && (c.NDIM() == 4 || c.NDIM() == 10) && R.WRPOSV) R.WRPOSV(c);
+    if (R.STAGP1) R.STAGP1(c);
+  }
+
+  // 7. The next step starts its penalty pressures from zero.
+  if (c.PENALT() > 1.0)
+    for (int n = 1; n <= np; ++n) c.GNODE(2, 4, n) = 0.0;
+
+  // 8. Interface exchange.
+  if (sw.NFSI > 0 && R.WRZFLU) R.WRZFLU(c);
+}
+
+}  // namespace flowfe

@@ -1,0 +1,3 @@
+#include "driver/run.hpp"
+
+int main() { return flowfe::run_main(); }

@@ -1,0 +1,93 @@
+#include "driver/nodal_updates.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/record_io.hpp"
+#include "core/units.hpp"
+
+namespace flowfe {
+
+void GNUPD(RArr3 GNODE, const double* DX, IMat ID, int NP) {
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= 11; ++k) {
+      const int eq = ID(k, n);
+      if (eq != 0) GNODE(2, k, n) += DX[eq - 1];
+    }
+}
+
+void GNUPD9(RArr3 GNODE, const double* DX, IMat ID, int NP) {
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= 9; ++k) {
+      const int eq = ID(k, n);
+      if (eq != 0) GNODE(2, k, n) += DX[eq - 1];
+    }
+}
+
+void GNSCAT(RArr3 GNODE, const double* X, IMat ID, int NP) {
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= 5; ++k) {
+      const int eq = ID(k, n);
+      if (eq != 0) GNODE(2, k, n) = X[eq - 1];
+    }
+}
+
+void ELNODC(IMat NEL, IVec INDEL, int NET, int NP, int NDIM) {
+  for (int n = 1; n <= NP; ++n) INDEL(n) = 0;
+  for (int e = 1; e <= NET; ++e)
+    for (int j = 1; j <= NDIM; ++j) ++INDEL(NEL(j, e));
+}
+
+void MESHVL(RMat V, RMat A, RMat B, int NP, int NC, double DT) {
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= NC; ++k) V(k, n) = (A(k, n) - B(k, n)) / DT;
+}
+
+void SAVCRD(RMat A, RMat B, int NP, int NC) {
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= NC; ++k) B(k, n) = A(k, n);
+}
+
+void PRSNOD(RArr3 GNODE, IVec INDEL, int NP, RVec /*TT1*/, IMat /*ID*/, int NDIM,
+            double PENALT, RMat EPRES, int IDPRIT, IMat NEL, int NET, int /*NETIP*/,
+            RMat /*CORD*/, int /*IUNIT*/) {
+  if (!(PENALT > 1.0)) return;
+  // Without element pressures there is nothing to average; the nodal
+  // pressures stay as they are rather than being built from words that do not
+  // belong to EPRES.
+  if (IDPRIT <= 0) return;
+  for (int n = 1; n <= NP; ++n) {
+    GNODE(2, 4, n) = 0.0;
+    INDEL(n) = 0;
+  }
+  ELNODC(NEL, INDEL, NET, NP, NDIM);
+  for (int e = 1; e <= NET; ++e)
+    for (int j = 1; j <= NDIM; ++j) {
+      const int m = NEL(j, e);
+      GNODE(2, 4, m) += EPRES(1, e) / static_cast<double>(INDEL(m));
+    }
+}
+
+void ELPRES(Units& units, int IMOTN, RMat EPRES, int NET, int NETIP, int IUNIT, int NGAUS,
+            int IDPRIT, double PENALT) {
+  if (IMOTN != 0 || !(PENALT > 0.0)) return;
+  units.write_list(IUNIT, {"   ELEMENT   ", "  PRESSURE  "});
+  // With no room for element pressures only the heading is written.
+  if (IDPRIT <= 0) return;
+  int nval = 0;
+  if (NETIP == 2)
+    nval = std::min((NGAUS - 1) * (NGAUS - 1), IDPRIT);
+  else if (NETIP == 3)
+    nval = 1;
+  if (nval <= 0) return;
+  std::vector<fio::Item> items;
+  items.reserve(static_cast<std::size_t>(nval) + 1);
+  for (int e = 1; e <= NET; ++e) {
+    items.clear();
+    items.emplace_back(e);
+    for (int i = 1; i <= nval; ++i) items.emplace_back(EPRES(i, e));
+    units.write(IUNIT, "(I10,4(D13.5))", items);
+  }
+}
+
+}  // namespace flowfe

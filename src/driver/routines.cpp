@@ -1,0 +1,241 @@
+#include "driver/routines.hpp"
+
+#include "core/run_state.hpp"
+#include "coupling/fluid_forces.hpp"
+#include "coupling/interface_exchange.hpp"
+#include "elements/flow2d/elem2d.hpp"
+#include "elements/flow2d/elem2d_ale.hpp"
+#include "elements/flow2d/transport2d.hpp"
+#include "elements/flow3d/elem3d.hpp"
+#include "elements/flow3d/elem3d_ale.hpp"
+#include "elements/flow3d/elem3d_transport.hpp"
+#include "elements/flow3d/elem3d_tet.hpp"
+#include "elements/geometry/pressure_2d.hpp"
+#include "elements/geometry/pressure_3d.hpp"
+#include "core/time_functions.hpp"
+#include "motion/motion_routines.hpp"
+#include "output/gmsh_views.hpp"
+#include "schemes/fractional_step.hpp"
+#include "schemes/segregated.hpp"
+#include "output/mesh_records.hpp"
+#include "output/nodal_tables.hpp"
+#include "output/results_unv.hpp"
+#include "output/selected_nodes.hpp"
+#include "solvers/convergence.hpp"
+#include "solvers/skyline_layout.hpp"
+#include "solvers/skyline_symmetric.hpp"
+#include "solvers/skyline_unsymmetric.hpp"
+#include "solvers/sparse_assembler.hpp"
+#include "solvers/sparse_solver.hpp"
+
+namespace flowfe {
+
+namespace {
+
+// Each subsystem registers its routines here as it lands.
+Routines make_program_routines() {
+  Routines r;
+  r.ELEM2D = ELEM2D;
+  r.ELEM2DM1 = ELEM2DM1;
+  r.ELEM2DM2 = ELEM2DM2;
+  r.ELEM2DALE = ELEM2DALE;
+  r.ELEM3D = ELEM3D;
+  r.ELEM3DTET = ELEM3DTET;
+  r.ELEM3DM1 = ELEM3DM1;
+  r.ELEM3DALE = ELEM3DALE;
+  // Fractional-step (METOD 2) and segregated projection (METOD 4) schemes.
+  r.FRSTEP2D = FRSTEP2D;
+  r.FRSTEP3D = FRSTEP3D;
+  r.SEGPRJ2D = SEGPRJ2D;
+  // Boundary and mesh motion, flow-direction switching, wall growth, mesh solve.
+  r.MOVBND = motion::MOVBND;
+  r.PULS3D = motion::PULS3D;
+  r.FLWDIR = motion::FLWDIR;
+  r.WALGRW = motion::WALGRW;
+  r.MOVMSH = motion::MOVMSH;
+  // Nodal fluid forces and the interface exchange.
+  r.FFORC2 = FFORC2;
+  r.FFORC3 = FFORC3;
+  r.RDSOLD = [](ElemCtx& c) { RDSOLD(c); };
+  r.WRZFLU = [](ElemCtx& c) { WRZFLU(c); };
+  // Skyline sizing of a pass.
+  r.MAXATE = [](ElemCtx& c) {
+    MAXATE(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
+           c.NWK, 11, c.NDIM() + 1, *c.units, *c.sw);
+  };
+  r.MAXASY = [](ElemCtx& c) {
+    MAXASY(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), c.NET(), c.NDIM(), c.NEQ,
+           c.NWK, 11);
+  };
+  // Solvers and the convergence test.
+  r.UACTCL = [](ElemCtx& c, int kkk) {
+    UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
+           kkk, *c.units, *c.sw);
+  };
+  r.SACTCL = [](ElemCtx& c, int kkk) {
+    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
+           *c.sw);
+  };
+  r.SA_START = [](ElemCtx& c) {
+    c.SA->SA_INIT(0);
+    c.SA->SA_ZERO();
+  };
+  r.SPSOLV = [](ElemCtx& c) { SPSOLV(first_of(c.RHSVEC), c.NEQ, 0, *c.SA, *c.units); };
+  r.CONVRG = [](ElemCtx& c, int k) {
+    int iconv = 0;
+    CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),
+           c.EPSTR(), c.LANG(), 11, c.KKORAK(), *c.units);
+    return iconv;
+  };
+  // Prescribed values at the time of the step (VVREME is the control-block word).
+  r.ZADVAL = [](ElemCtx& c) {
+    ZADVAL(*c.units, c.GNODE.data(), first_of(c.ZADVR), c.NZAD.data(), c.TABF.data(), c.VVREME(),
+           first_of(c.ITFMA), c.NTABFT(), c.IIZLAZ(), c.NUMZAD());
+  };
+  // Penalty pressure recovery.
+  r.PRES2D = [](ElemCtx& c) {
+    Pres2dArgs a;
+    a.GNODE = c.GNODE;
+    a.NEL = c.NEL;
+    a.CCORD = c.CCORD;
+    a.EPRES = c.EPRES;
+    a.INDAX = c.INDAX();
+    a.NDIM = c.NDIM();
+    a.IDPRIT = c.IDPRIT();
+    a.PENALT = c.PENALT();
+    a.NET = c.NET();
+    a.IUNIT = c.IIZLAZ();
+    a.IUPW = c.IUPW;
+    a.AKT = c.AKT();
+    PRES2D(*c.units, a);
+  };
+  r.PRES3D = [](ElemCtx& c) {
+    Pres3dArgs a;
+    a.GNODE = c.GNODE;
+    a.NEL = c.NEL;
+    a.CCORD = c.CCORD;
+    a.EPRES = c.EPRES;
+    a.NET = c.NET();
+    a.NDIM = c.NDIM();
+    a.IDPRIT = c.IDPRIT();
+    a.PENALT = c.PENALT();
+    a.IUNIT = c.IIZLAZ();
+    a.LANG = c.LANG();
+    PRES3D(*c.units, a);
+  };
+  // Listing tables and result files.
+  r.PRNODV = [](ElemCtx& c) {
+    PRNODV(*c.units, c.GNODE, c.IIZLAZ(), c.LANG(), c.NPT(), c.IFORM());
+  };
+  r.WRSTPN = [](ElemCtx& c) {
+    WRSTPN(*c.units, *c.sw, c.GNODE, c.NPT(), c.CCORD, c.CORD, c.KKORAK(), IGRAF, c.WSS);
+  };
+  r.WRPOSV = [](ElemCtx& c) {
+    WRPOSV(*c.units, c.GNODE, c.NPT(), c.NEL, c.NET(), c.NDIM(), c.CORD, c.PENALT());
+  };
+  r.STAGP1 = [](ElemCtx& c) {
+    Stagp1Args a;
+    a.mesh.CORD = c.CORD;
+    a.mesh.ID = c.ID;
+    a.mesh.NEL = c.NEL;
+    a.mesh.NGPSI = c.NGPSI;
+    a.mesh.NP = c.NPT();
+    a.mesh.NET = c.NET();
+    a.mesh.NDIM = c.NDIM();
+    a.mesh.NETIP = c.NETIP();
+    a.mesh.MAXSIL = c.MAXSIL();
+    a.mesh.unv_mesh = [&c](Units& u, int iu) {
+      TGRAFC(u, *c.sw, c.CORD.data(), c.NPT(), iu);
+      TGRBFC_CODES(u, *c.sw, c.NPT(), iu, c.ICODE.data());
+      TGRELE(u, c.NEL.data(), c.NDIM(), c.NET(), 1, iu, c.NETIP(), c.NDIM(), c.NGPSI.data(),
+             c.MAXSIL());
+    };
+    a.GNODE = c.GNODE;
+    a.TITLE = *c.TITLE;
+    a.VVREME = c.VVREME();
+    a.KKORAK = c.KKORAK();
+    a.IANTYP = 1;
+    a.IDTYP = 1;
+    a.EPRES = c.EPRES;
+    a.CCORD = c.CCORD;
+    a.WSS = c.WSS;
+    a.PENALT = c.PENALT();
+    a.IDPRIT = c.IDPRIT();
+    int iunit = IGRAF;
+    STAGP1(*c.units, *c.sw, a, iunit);
+  };
+  return r;
+}
+
+}  // namespace
+
+const Routines& program_routines() {
+  static const Routines table = make_program_routines();
+  return table;
+}
+
+}  // namespace flowfe
+
+#include "driver/iterations.hpp"
+#include "core/run_state.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
+
+namespace flowfe {
+
+namespace {
+
+[[noreturn]] void refuse(Run& run, int iizlaz, const char* sw, int value) {
+  const char* layout = "(' ',A,' =',I5,' : THIS OPTION IS NOT IN THIS BUILD')";
+  run.units.write(SCREEN, layout, {sw, value});
+  run.units.write(iizlaz, layout, {sw, value});
+  stop_run(sw);
+}
+
+}  // namespace
+
+void check_supported_options(Run& run) { check_supported_options(run, program_routines()); }
+
+void check_supported_options(Run& run, const Routines& R) {
+  Work& w = run.work;
+  const Switches& sw = run.sw;
+  IVec ICTRL = ivec(w, w.word(LHEAD + 2), 46);
+  RVec RCTRL = rvec(w, w.word(LHEAD + 3), 11);
+  const int netip = ICTRL(ictrl::NETIP);
+  const int ndim = ICTRL(ictrl::NDIM);
+  const int iizlaz = ICTRL(ictrl::IIZLAZ) != 0 ? ICTRL(ictrl::IIZLAZ) : IIZLAZ;
+
+  // The routine the iterations would run.
+  const Selection sel = select_routines(netip, ndim, sw.flags.METOD, sw.flags.IALE, sw.INDLDL);
+  if (sel.element && !(R.*sel.element)) refuse(run, iizlaz, sel.swname, sel.swvalue);
+  // The schemes are built for 4-node quadrilaterals and 8-node hexahedra only
+  // (lumped mass, corner pressures, one pressure per element).
+  if (sel.kind == Selection::Kind::FractionalStep || sel.kind == Selection::Kind::Segregated) {
+    const int need = netip == 3 ? 8 : 4;
+    if (ndim != need) {
+      const char* layout = "(' METOD =',I5,' NEEDS',I3,'-NODE ELEMENTS; NDIM =',I5)";
+      run.units.write(SCREEN, layout, {sw.flags.METOD, need, ndim});
+      run.units.write(iizlaz, layout, {sw.flags.METOD, need, ndim});
+      stop_run("METOD");
+    }
+  }
+  // Force evaluation.
+  if ((netip == 22 && !R.FFORC2) || (netip == 33 && !R.FFORC3)) refuse(run, iizlaz, "NETIP", netip);
+  // Motion modes.
+  if (sw.motion.IMOTN != 0 && sel.motion && !(R.*sel.motion))
+    refuse(run, iizlaz, "IMOTN", sw.motion.IMOTN);
+  // Flow-direction switching.
+  if (sw.IBOUND == 1 && !R.FLWDIR) refuse(run, iizlaz, "IBOUND", sw.IBOUND);
+  // Interface exchange.
+  if (sw.NFSI > 0 && (!R.RDSOLD || !R.WRZFLU)) refuse(run, iizlaz, "NFSI", sw.NFSI);
+  // Wall growth after the pressure recovery of three-dimensional penalty runs.
+  if (netip == 3 && RCTRL(rctrl::PENALT) > 1.0 && sw.PARLDL[16] != 0.0 &&
+      (!R.WALGRW || !R.MOVMSH)) {
+    const char* layout = "(' PARLDL(16) =',1PE12.4,' : THIS OPTION IS NOT IN THIS BUILD')";
+    run.units.write(SCREEN, layout, {sw.PARLDL[16]});
+    run.units.write(iizlaz, layout, {sw.PARLDL[16]});
+    stop_run("PARLDL(16)");
+  }
+}
+
+}  // namespace flowfe

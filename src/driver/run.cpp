@@ -1,0 +1,98 @@
+#include "driver/run.hpp"
+
+#include <iostream>
+
+#if defined(__x86_64__) || defined(__SSE__)
+#include <xmmintrin.h>
+#define FLOWFE_HAVE_MXCSR 1
+#endif
+
+#include "core/run_stop.hpp"
+#include "core/utilities.hpp"
+
+namespace flowfe {
+
+void set_fp_mode() {
+#ifdef FLOWFE_HAVE_MXCSR
+  // FTZ (bit 15) flushes denormal results, DAZ (bit 6) reads denormal inputs as 0.
+  _mm_setcsr(_mm_getcsr() | 0x8040u);
+#endif
+}
+
+void SETUPT(Run& run, std::int64_t LINT, Periods& periods) {
+  Work& w = run.work;
+  const std::int32_t* ictrl = w.ints(LINT);
+  periods.NPER = IGET(ictrl, 36);
+  const int nper = std::max(periods.NPER, 0);
+  periods.DTPER.assign(static_cast<std::size_t>(nper), 0.0);
+  periods.NKORP.assign(static_cast<std::size_t>(nper), 0);
+  if (nper > 0) JEDNA1(periods.DTPER.data(), w.reals(IGET(ictrl, 1)), nper);
+  for (int i = 1; i <= nper; ++i) periods.NKORP[i - 1] = IGET(w.ints(IGET(ictrl, 2)), i);
+}
+
+void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods) {
+  Work& w = run.work;
+  run.sw.NFSI = 0;
+  const std::int64_t lhead = WALLOC(run.units, LMAX, 0, 1, w.ntot(), 51);
+  LMAX += 4;
+  const std::int64_t ltitle = WALLOC(run.units, LMAX, 80, 1, w.ntot(), 51);
+  const std::int64_t lint = WALLOC(run.units, LMAX, 46, 1, w.ntot(), 51);
+  const std::int64_t lreal = WALLOC(run.units, LMAX, 11, 2, w.ntot(), 51);
+  ICOPY(w.word(lhead), 46);
+  ICOPY(w.word(lhead + 1), 11);
+  ICOPY(w.word(lhead + 2), static_cast<std::int32_t>(lint));
+  ICOPY(w.word(lhead + 3), static_cast<std::int32_t>(lreal));
+  if (stages.input) stages.input(run, lint, lreal, LMAX);
+  SETUPT(run, lint, periods);
+  TTLPUT(w.ints(ltitle), run.title);
+}
+
+void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t LMAX) {
+  double time = 0.0;
+  int kkorak = 0;
+  for (int nnper = 1; nnper <= periods.NPER; ++nnper) {
+    for (int k = 1; k <= periods.NKORP[nnper - 1]; ++k) {
+      ++kkorak;
+      time += periods.DTPER[nnper - 1];
+      if (stages.step) stages.step(run, nnper, LMAX, time, kkorak);
+    }
+  }
+  ENDRUN(run, IIZLAZ);
+}
+
+void ENDRUN(Run& run, int iunit) {
+  run.units.write(iunit,
+                  "(/,/,78('*'),/,'.............................END OF ANALYSIS"
+                  "....................................',/,78('*'),/)",
+                  {});
+  run.units.write_list(SCREEN, {"END OF CALCULATION"});
+  end_run();
+}
+
+int MAINPR(Run& run, const Stages& stages) {
+  int status = 0;
+  try {
+    set_fp_mode();
+    std::int64_t lmax = 1;
+    Periods periods;
+    SETUP(run, stages, lmax, periods);
+    if (IFRAC(lmax, 2) == 0) ++lmax;
+    TIMLOP(run, stages, periods, lmax);
+  } catch (const RunStop& stop) {
+    status = stop.status;
+  } catch (const std::exception& e) {
+    // Not a condition the program reports itself (memory exhausted, a
+    // programming error): say so and fail, with every file still closed.
+    run.units.write_list(SCREEN, {"RUN STOPPED: ", e.what()});
+    status = 2;
+  }
+  run.units.close_all();
+  return status;
+}
+
+int run_main() {
+  Run run;
+  return MAINPR(run, default_stages());
+}
+
+}  // namespace flowfe

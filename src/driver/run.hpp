@@ -1,0 +1,43 @@
+// The spine of a run: start-up, the time loop and the end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/run_state.hpp"
+
+namespace flowfe {
+
+// The stages the spine calls.  The defaults are the program's own; tests put
+// recording fakes in their place.
+struct Stages {
+  // Reads the deck: fills ICTRL (at LINT) and RCTRL (at LREAL), the title and
+  // the switches, and leaves LMAX at the top of its arrays.
+  std::function<void(Run&, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX)> input;
+  // One time step: TSTEP(WORK, LHEAD, NNPER, LMAX, TIME, KKORAK).
+  std::function<void(Run&, int NNPER, std::int64_t LMAX, double TIME, int KKORAK)> step;
+};
+Stages default_stages();
+
+// Period tables: step size and step count of each period (any number of them).
+struct Periods {
+  std::vector<double> DTPER;
+  std::vector<int> NKORP;
+  int NPER = 0;
+};
+
+// Sets flush-to-zero and denormals-are-zero (no-op off x86-64).
+void set_fp_mode();
+void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods);
+// SETUPT: the period-table part of SETUP for a given ICTRL at LINT.
+void SETUPT(Run& run, std::int64_t LINT, Periods& periods);
+[[noreturn]] void TIMLOP(Run& run, const Stages& stages, const Periods& periods,
+                         std::int64_t LMAX);
+[[noreturn]] void ENDRUN(Run& run, int iunit);
+// The whole run: returns the process exit status.
+int MAINPR(Run& run, const Stages& stages);
+int run_main();
+
+}  // namespace flowfe

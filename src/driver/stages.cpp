@@ -1,0 +1,23 @@
+// The program's own stages, wired into the run spine.
+#include "input/input.hpp"
+#include "driver/routines.hpp"
+#include "driver/run.hpp"
+#include "driver/time_step.hpp"
+
+namespace flowfe {
+
+Stages default_stages() {
+  Stages s;
+  // A deck that selects an option whose routines are not in this build is
+  // refused as soon as the input stage has set the switches.
+  s.input = [](Run& run, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
+    INPUT(run, lint, lreal, lmax);
+    check_supported_options(run);
+  };
+  s.step = [](Run& run, int nnper, std::int64_t lmax, double time, int kkorak) {
+    TSTEP(run, nnper, lmax, time, kkorak);
+  };
+  return s;
+}
+
+}  // namespace flowfe

@@ -1,0 +1,271 @@
+#include "driver/time_step.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core/element_context.hpp"
+#include "driver/iterations.hpp"
+#include "driver/routines.hpp"
+#include "core/run_state.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
+#include "core/work.hpp"
+#include "schemes/segregated.hpp"
+#include "solvers/sparse_assembler.hpp"
+
+namespace flowfe {
+
+void MEMREP(Units& units, std::int64_t LMAX, std::int64_t NTOT, int IUNIT, int KKORAK,
+            std::int64_t NWK) {
+  if (KKORAK != 1) return;
+  units.write(IUNIT,
+              "(/,/,6X,'D A T A   F O R   M E M O R Y   O C C U P A T I O N',/,6X,51('-'),/,/,/,"
+              "8X,'MAXIMUM OCCUPATION MEMORY FOR SOLVING PROBLEM.. LMAX= ',I10,/,/,"
+              "8X,'MAXIMUM DEFINITION MEMORY ..................... NTOT= ',I10,/,/,"
+              "8X,'MAX. NUM. OF TERMS IN STIFFNESS MATRIX ........  NWK= ',I10,/,/)",
+              {LMAX, NTOT, NWK});
+  // Word counts times four bytes in single precision, then megabytes.
+  const double a = static_cast<double>(static_cast<float>(LMAX) * 4.0f) / 1000000.0;
+  const double b = static_cast<double>(static_cast<float>(NTOT) * 4.0f) / 1000000.0;
+  const char* need = "(' YOU NEED FOR SOLVING THIS PROBLEM   ',F10.2,'  MB RAM MEMORY')";
+  const char* have = "(' THIS VERSION OF THE PROGRAM ZUV-E HAS MAXIMUM   ',F10.2,'  MB RAM MEMORY')";
+  units.write(IUNIT, need, {a});
+  units.write(IUNIT, have, {b});
+  units.write(SCREEN, need, {a});
+  units.write(SCREEN, have, {b});
+}
+
+void HDRPRT(Units& units, int NNPER, int NSTEP, double TIME, int LANG, int IUNIT) {
+  if (LANG == 1) {
+    units.write(IUNIT, "(11X,'PERIOD NUMBER ......................... NNPER =',I5)", {NNPER});
+    units.write(IUNIT, "(11X,'STEP NUMBER ........................... NSTEP =',I5)", {NSTEP});
+    units.write(IUNIT, "(11X,'TIME ................................ TIME =',E10.3)", {TIME});
+  } else if (LANG == 0) {
+    units.write(IUNIT, "(11X,'BROJ PERIODA .......................... NNPER =',I5)", {NNPER});
+    units.write(IUNIT, "(11X,'BROJ KORAKA ........................... NSTEP =',I5)", {NSTEP});
+    units.write(IUNIT, "(11X,'VREME ............................... TIME =',E10.3)", {TIME});
+  }
+}
+
+namespace {
+
+// Views of input-stage arrays; a pointer of 0 or an empty extent gives an
+// empty view.
+IVec iv(Work& w, std::int64_t l, std::int64_t n) { return l > 0 && n > 0 ? ivec(w, l, n) : IVec(); }
+RVec rv(Work& w, std::int64_t l, std::int64_t n) { return l > 0 && n > 0 ? rvec(w, l, n) : RVec(); }
+IMat im(Work& w, std::int64_t l, std::int64_t d1, std::int64_t d2) {
+  return l > 0 && d1 > 0 && d2 > 0 ? imat(w, l, d1, d2) : IMat();
+}
+RMat rm(Work& w, std::int64_t l, std::int64_t d1, std::int64_t d2) {
+  return l > 0 && d1 > 0 && d2 > 0 ? rmat(w, l, d1, d2) : RMat();
+}
+
+// A global array of the step: zero-filled, outside WORK.
+struct GlobalArray {
+  std::unique_ptr<double[]> data;
+  std::int64_t n = 0;
+  void create(std::int64_t count) {
+    n = std::max<std::int64_t>(count, 0);
+    data.reset(new double[static_cast<std::size_t>(std::max<std::int64_t>(n, 1))]());
+  }
+  RVec view() const { return data ? RVec(data.get(), n) : RVec(); }
+};
+
+}  // namespace
+
+void TSTEP(Run& run, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
+  TSTEP(run, program_routines(), NNPER, LMAX, TIME, KKORAK);
+}
+
+void TSTEP(Run& run, const Routines& R, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
+  Work& w = run.work;
+  const std::int64_t lint = w.word(LHEAD + 2);
+  const std::int64_t lreal = w.word(LHEAD + 3);
+  const std::string title = TTLGET(w.ints(LHEAD + 4));
+  TSTEP2(run, R, w, title, ivec(w, lint, 46), rvec(w, lreal, 11), NNPER, LMAX, TIME, KKORAK);
+}
+
+void TSTEP2(Run& run, Work& WORK, const std::string& TITLE, IVec ICTRL, RVec RCTRL, int NNPER,
+            std::int64_t LMAX, double TIME, int KKORAK) {
+  TSTEP2(run, program_routines(), WORK, TITLE, ICTRL, RCTRL, NNPER, LMAX, TIME, KKORAK);
+}
+
+void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, IVec ICTRL,
+            RVec RCTRL, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
+  Work& w = WORK;
+  Units& u = run.units;
+  Switches& sw = run.sw;
+  const std::string& title = TITLE;
+  const std::int64_t ntot = w.ntot();
+  int iprelm = 1;
+  // The factor of a pass's first iteration is reused only on the skyline path.
+  const int ifact1 = sw.ISPARS == 1 ? 0 : sw.IFACT1;
+
+  {
+    // The reference of the convergence test as it was at the start of the
+    // step; a preliminary run hands it to the second run.
+    const int neqf = ICTRL(ictrl::NEQF);
+    if (neqf > 0) JEDNA1(w.reals(ICTRL(ictrl::LTT10)), w.reals(ICTRL(ictrl::LTT1)), neqf);
+  }
+
+  for (;;) {
+    // 2. Stamp the step.
+    ICTRL(ictrl::KKORAK) = KKORAK;
+    RCTRL(rctrl::VVREME) = TIME;
+    std::int64_t L = LMAX;
+    const int np = ICTRL(ictrl::NPT);
+    const int net = ICTRL(ictrl::NET);
+    const int ndes = ICTRL(ictrl::NDES);
+    const int idprit = ICTRL(ictrl::IDPRIT);
+    const int iizlaz = ICTRL(ictrl::IIZLAZ);
+    const int metod = sw.flags.METOD;
+    const int iale = sw.flags.IALE;
+
+    // 3. Slices 1 to 8.
+    const std::int64_t lwmesh = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+    const std::int64_t lcordo = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+    const std::int64_t lw3b = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+    std::int64_t lxmlump = 0, lvold = 0, lvale2 = 0;
+    if (metod == 2) {
+      lxmlump = WALLOC(u, L, np, 2, ntot, iizlaz);
+    } else if (iale == 2) {
+      lvold = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+      lvale2 = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+    }
+    const std::int64_t lske = WALLOC(u, L, static_cast<std::int64_t>(ndes) * ndes, 2, ntot, iizlaz);
+    const std::int64_t lwss = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+    const std::int64_t lepres =
+        WALLOC(u, L, static_cast<std::int64_t>(net) * idprit, 2, ntot, iizlaz);
+
+    // 4. Global arrays of the step.
+    if (sw.ISPARS == 1) ICTRL(ictrl::NWKF) = 1;
+    const int nwkf = ICTRL(ictrl::NWKF);
+    const int neqf = ICTRL(ictrl::NEQF);
+    // The segregated scheme solves three systems in turn in the same arrays:
+    // the velocity systems, the node system of its lumped diagonal and the
+    // element-pressure system.
+    SegSizes seg;
+    seg.NEQ = neqf;
+    seg.NWK = nwkf;
+    if (metod == 4) {
+      const int nd = ICTRL(ictrl::NDIM);
+      const SegSizes z =
+          segprj_sizes(im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd, np);
+      seg.NEQ = std::max(seg.NEQ, z.NEQ);
+      seg.NWK = std::max(seg.NWK, z.NWK);
+    }
+    GlobalArray askyu, askyl, rhsvec;
+    askyu.create(seg.NWK);
+    if (sw.ISYMSK == 0) askyl.create(seg.NWK);
+    rhsvec.create(seg.NEQ);
+
+    // 5. Memory report.
+    MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
+
+    // 6. Clear the carved words (not with IFACT1 = 1).
+    if (ifact1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
+
+    // 7. Element lists of the segregated scheme, kept from step to step.
+    std::int64_t liplist = 0, lpelem = 0, lxmlump4 = 0, lbelem = 0;
+    if (metod == 4) {
+      liplist = WALLOC(u, L, net, 1, ntot, iizlaz);
+      lpelem = WALLOC(u, L, 2LL * net, 2, ntot, iizlaz);
+      lxmlump4 = WALLOC(u, L, 2LL * np, 2, ntot, iizlaz);
+      lbelem = WALLOC(u, L, 8LL * net, 2, ntot, iizlaz);
+    }
+    // Skyline addresses and heights for the largest system of the scheme.
+    std::int64_t lmaxa4 = 0, lmht4 = 0;
+    if (metod == 4) {
+      lmaxa4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
+      lmht4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
+    }
+
+    // 8. The context of the iterations.
+    ElemCtx c;
+    c.units = &u;
+    c.sw = &sw;
+    c.work = &w;
+    c.TITLE = &title;
+    c.ICTRL = ICTRL;
+    c.RCTRL = RCTRL;
+    c.LMAX = L;
+    c.NTOT = ntot;
+    const int ndim = ICTRL(ictrl::NDIM);
+    const int numzad = ICTRL(ictrl::NUMZAD);
+    const int ntabft = ICTRL(ictrl::NTABFT);
+    const int maxsil = ICTRL(ictrl::MAXSIL);
+    const int netip = ICTRL(ictrl::NETIP);
+    c.GNODE = np > 0 ? rarr3(w, ICTRL(ictrl::LGNODE), 2, 11, np) : RArr3();
+    c.NEL = im(w, ICTRL(ictrl::LNEL), ndim + 1, net);
+    c.ID = im(w, ICTRL(ictrl::LID), 11, np);
+    c.ICODE = im(w, sw.LICODE, 11, np);
+    c.CORD = rm(w, ICTRL(ictrl::LCORD), 3, np);
+    c.CCORD = rm(w, ICTRL(ictrl::LCCORD), 3, np);
+    c.NZAD = im(w, ICTRL(ictrl::LNZAD), 3, numzad);
+    c.ZADVR = rv(w, ICTRL(ictrl::LZADVR), numzad);
+    c.ITFMA = iv(w, ICTRL(ictrl::LITFMA), ntabft);
+    int maxtft = 0;
+    for (int i = 1; i <= ntabft; ++i) maxtft = std::max<int>(maxtft, c.ITFMA(i));
+    if (ntabft > 0 && maxtft > 0 && ICTRL(ictrl::LTABF) > 0)
+      c.TABF = rarr3(w, ICTRL(ictrl::LTABF), 2, ntabft, maxtft);
+    c.NGPSI = im(w, ICTRL(ictrl::LNGPSI), 8, maxsil);
+    c.MAXA = iv(w, ICTRL(ictrl::LMAXA), neqf + 1);
+    c.MHT = iv(w, ICTRL(ictrl::LMHT), neqf);
+    c.TT1 = rv(w, ICTRL(ictrl::LTT1), neqf);
+    c.TT10 = rv(w, ICTRL(ictrl::LTT10), neqf);
+    c.INDEL = iv(w, ICTRL(ictrl::LINDEL), np);
+    c.NODV = rm(w, ICTRL(ictrl::LNODV), netip, np);
+    if (metod == 2) c.IDV = im(w, ICTRL(ictrl::LIDVEL), 3, np);
+    c.DTPER = rv(w, ICTRL(ictrl::LVREME), ICTRL(ictrl::NPER));
+
+    c.WMESH = rm(w, lwmesh, 3, np);
+    c.CORDO = rm(w, lcordo, 3, np);
+    c.W3B = rm(w, lw3b, 3, np);
+    c.VOLD = rm(w, lvold, 3, np);
+    c.VALE2 = rm(w, lvale2, 3, np);
+    c.SKE = rm(w, lske, ndes, ndes);
+    c.WSS = rm(w, lwss, 3, np);
+    c.EPRES = rm(w, lepres, idprit, net);
+    if (metod == 2) c.XMLUMP = rv(w, lxmlump, np);
+    if (metod == 4) {
+      c.XMLUMP = rv(w, lxmlump4, 2LL * np);
+      c.IPLIST = iv(w, liplist, net);
+      c.PELEM = rm(w, lpelem, 2, net);
+      if (net > 0) c.BELEM = rarr3(w, lbelem, 4, 2, net);
+      c.MAXA = iv(w, lmaxa4, seg.NEQ + 1LL);
+      c.MHT = iv(w, lmht4, seg.NEQ + 1LL);
+    }
+    // The Sparse Assembler of the step's run (sparse path).
+    std::unique_ptr<SparseAssembler> sa;
+    if (sw.ISPARS == 1) {
+      sa = std::make_unique<SparseAssembler>(u);
+      SparseAssembler* p = sa.get();
+      c.SA = p;
+      c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
+        p->SA_ADDELM(nd, lm, ske);
+      };
+      c.sparse.SA_SETENT = [p](std::int64_t row, std::int64_t col, double v) {
+        p->SA_SETENT(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), v);
+      };
+    }
+    c.ASKYU = askyu.view();
+    c.ASKYL = askyl.view();
+    c.RHSVEC = rhsvec.view();
+    c.NNPER = NNPER;
+    c.IPRELM = iprelm;
+    c.IFACT1v = ifact1;
+
+    ITERAT(R, c);
+
+    // 9. The global arrays go with this scope.
+    // 10. A preliminary run is followed by the real one.
+    if (iprelm == 1 && sw.IBOUND == 1) {
+      iprelm = 0;
+      continue;
+    }
+    return;
+  }
+}
+
+}  // namespace flowfe

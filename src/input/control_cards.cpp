@@ -1,0 +1,181 @@
+#include "input/control_cards.hpp"
+
+#include <cmath>
+
+#include "core/card_reader.hpp"
+#include "core/run_stop.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
+
+namespace flowfe {
+
+std::string RDHEAD(Units& units, int iulaz, int iizlaz) {
+  Card card = RDCARD(units, iulaz);
+  std::string title = card.text.substr(0, 80);
+  units.write(iizlaz, "(/,/,6X,'H E A D I N G  O F  P R O B L E M',/,6X,33('-'))");
+  units.write(iizlaz, "(/,/,78('*'),/,A80,/,78('*'),/,/,/)", {title});
+  return title;
+}
+
+void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(5I5)", {sw.INDFOR});
+  units.write(iizlaz, "(/,/,6X,'F O R M A T  F O R  I N P U T  D A T A',/,6X,38('-'),/,/)");
+  units.write(iizlaz,
+              "(11X,'FORMAT INDIKATOR .............................. INDFOR =',I5,/,16X,"
+              "'EQ.0; INDFOR = 1',/,16X,'EQ.1; FREE FORMAT',/,16X,'EQ.2; FIXED FORMAT, AS "
+              "DESCRIBED',/,/,/)",
+              {sw.INDFOR});
+}
+
+void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(I10,15I5)",
+             {d.NP, d.NGET, d.NMATT, d.NSTAC, d.NPER, sw.NPRINT, d.INDFL, d.IPENAL, sw.IALE(),
+              sw.IBOUND, sw.IVTK});
+  if (d.NPER == 0) d.NPER = 1;
+  if (d.NGET == 0) d.NGET = 1;
+  if (d.NMATT == 0) d.NMATT = 1;
+  if (d.NP < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF NODES NP");
+  if (d.NPER < 0)
+    input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF PERIODS NPER");
+  units.write(
+      iizlaz,
+      "(6X,'B A S I C    D A T A    F O R   T H E   P R O B L E M',/,6X,53('-'),/,/,/,11X,"
+      "'TOTAL NUMBER OF NODAL POINTS ...................... NP =',I5,/,/,/,11X,'NUMBER OF "
+      "ELEMENT GROUPS ........................ NGET =',I5,/,16X,'EQ.0; DEFAULT SET \"1\"',/,/,"
+      "/,11X,'NUMBER OF DIFERENT MATERIALS ................... NMATT =',I5,/,16X,'EQ.0; "
+      "DEFAULT SET \"1\"',/,/,/,11X,'STEADINES INDICATOR ............................ NSTAC "
+      "=',I5,/,16X,'EQ.1; STEADY STATE',/,16X,'EQ.0; TRANSIENT',/,/,/,11X,'NUMBER OF "
+      "CONSTANT TIME STEP PERIODS ............ NPER =',I5,/,16X,'EQ.0; DEFAULT SET \"1\";',/,"
+      "/,/,11X,'OUTPUT PRINTING INTERVAL ...................... NPRINT =',I5,/,/,/,11X,"
+      "'INDICATOR FOR ANALYSIS ........................  INDFL =',I5,/,16X,'EQ.0; ANALYSIS "
+      "FLUID WITH COUPLED HEAT TRANSFER',/,16X,'EQ.1; FLUID FLOW ANALYSIS ONLY',/,16X,'EQ.2; "
+      "HEAT TRANSFER ONLY',/,/,/,11X,'INDICATOR FOR PENALTY ANALYSIS................  IPENAL "
+      "=',I5,/,16X,'EQ.0; MIXED FORMULATION',/,16X,'EQ.1; PENALTY METHOD USED',/,/,/,11X,"
+      "'INDICATOR FOR ALE FORMULATION...................  IALE =',I5,/,16X,'EQ.1; ALE "
+      "FORMULATION IS USED',/,16X,'EQ.0; ALE FORMULATION IS NOT USED',/,/,/,11X,'INDICATOR "
+      "FOR SPECIFIC BOUNDARY CONDITION.....  IBOUND =',I5,/,16X,'EQ.1; SPECIFIC BOUNDARY "
+      "CONDITION ARE USED',/,16X,'EQ.0; SPECIFIC BOUNDARY CONDITION ARE NOT USED',/,/,/)",
+      {d.NP, d.NGET, d.NMATT, d.NSTAC, d.NPER, sw.NPRINT, d.INDFL, d.IPENAL, sw.IALE(),
+       sw.IBOUND});
+}
+
+void RDBAS0(Units& units, int iulaz, int& NP, int& NGET, int& NMATT, int& NSTAC, int& NPER,
+            int& NPRINT) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(15I5)", {NP, NGET, NMATT, NSTAC, NPER, NPRINT});
+  for (int* v : {&NGET, &NMATT, &NPER, &NPRINT})
+    if (*v == 0) *v = 1;
+}
+
+void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
+             {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
+              sw.IFACT1, sw.ISYMSK, sw.ISPARS});
+  if (sw.ISPARS == 1) {
+    sw.IUELST = 987;
+    sw.IUELVL = 988;
+  }
+  if (sw.METOD() == 0) sw.METOD() = 1;
+  if (d.MAXIT == 0) d.MAXIT = 15;
+  if (std::fabs(d.EPSTA) < 1e-10 && std::fabs(d.EPSTR) < 1e-10)
+    d.EPSTR = static_cast<double>(0.001f);
+  units.write(
+      iizlaz,
+      "(6X,'B A S I C    D A T A    F O R   T H E   P R O B L E M',/,6X,53('-'),/,/,/,11X,"
+      "'TIME INTEGRATION METHOD USED ................... IALFA =',I5,/,16X,'EQ.0; DEFAULT SET "
+      "\"1\"',/,16X,'EQ.1; EULER BACKWARD INTEGRATION (ALPFA = 1)',/,/,/,11X,'PRINT OF "
+      "RESULTS IN PRESCRIBED NODES ........... INDSC =',I5,/,16X,'EQ.0; IN ALL NODES',/,16X,"
+      "'EQ.1; IN PRESCRIBED NODES',/,/,/,11X,'PRINT OF RESULTS IN PRESCRIBED FORMAT .......... "
+      "IFORM =',I5,/,16X,'EQ.0; IN FORMAT  D13.5',/,16X,'EQ.1; IN FORMAT  F10.3',/,/,/,11X,"
+      "'MAXIMUM NUMBER OF ITERATIONS ................... MAXIT =',I5,/,16X,'EQ.0; DEFAULT SET "
+      "\"15\"',/,/,/,11X,'APSOLUTLY ACCURANCU AT ITERATIONS ......... EPSTA =',1P,D10.3,/,/,/,"
+      "11X,'RELATIVELY ACCURANCU AT ITERATIONS ........ EPSTR =',1P,D10.3,/,16X,'EQ.0; DEFAULT "
+      "SET \"1.E-3\"',/,/,/,11X,'ANALYSIS METHODS EMPLOYED ...................... METOD =',I5,"
+      "/,16X,'EQ.1; FULL IMPLICIT METHOD',/,16X,'EQ.2; EXPLICIT-IMPLICIT METHOD',/,16X,'EQ.3; "
+      "FULL EXPLICIT METHOD',/,/,/,11X,'DEFINITION EQUATION METHOD EMPLOYED............. MBAND "
+      "=',I5,/,16X,'EQ.0; EQUATIONS ARE DEFINED SUCCESSIVELY ',/,16X,'EQ.1; EQUATIONS OF "
+      "PRESSURE ARE DEFINED AT THE END OF',/,16X,'      GLOBAL SYSTEM',/,/,/)",
+      {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND});
+}
+
+void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
+  Card card = RDCARD(units, iulaz);
+  // IREST is columns 1-5 whatever INDSC is; the other fields depend on INDSC.
+  if (sw.INDSC == 0)
+    parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.INIUNV});
+  else if (sw.INDSC == 1)
+    parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.KSCINC, sw.KSCBEG, sw.KSCEND});
+  else
+    parse_card(units, iulaz, card, "(4I5)", {d.IREST});
+  units.write(iizlaz,
+              "(6X,'D A T A   F O R   R E S T A R T',/,6X,31('-'),/,/,/,11X,'INDICATOR FOR JOB "
+              "EXECUTION ................... IREST =',I5,/,16X,'EQ.0; CHECK OF INPUT DATA',/,16X,"
+              "'EQ.1; JOB EXECUTION',/,/)",
+              {d.IREST});
+}
+
+void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
+  RVec DTPER = rvec(work, d.LVREME, d.NPER);
+  IVec NKORP = ivec(work, d.LNTABF, d.NPER);
+  units.write(iizlaz, "(6X,'D A T A  F O R  T I M E  S T E P S',/,6X,48('-'),/,/)");
+  for (int i = 1; i <= d.NPER; ++i) {
+    Card card = RDCARD(units, iulaz);
+    int nk = 0;
+    double dt = 0.0;
+    parse_card(units, iulaz, card, "(I5,D10.3)", {nk, dt});
+    units.write(iizlaz, "(6X,'PERIOD NUMBER..... NPER=',I5,/)", {i});
+    units.write(iizlaz,
+                "(11X,'NUMBER OF TIME STEPS PER PERIOD................. NKORP =',I5,/,16X,"
+                "'TIME IN STEP...........DT  =',D10.3,/,/)",
+                {nk, dt});
+    NKORP(i) = nk;
+    DTPER(i) = dt;
+  }
+}
+
+void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(5F10.3)", {d.UO, d.VO, d.WO, d.PO, d.TO});
+  units.write(iizlaz,
+              "(/,/,/,6X,'D A T A   A B O U T   I N I T I A L   V A L U E S',/,6X,49('-'),/,/,"
+              "/,11X,'INITIAL FLUID VELOCITY Uo ................. Uo = ',F10.3,/,/,11X,'INITIAL "
+              "FLUID VELOCITY Vo ................. Vo = ',F10.3,/,/,11X,'INITIAL FLUID VELOCITY "
+              "Wo ................. Wo = ',F10.3,/,/,11X,'INITIAL PRESSURE "
+              "........................... P = ',F10.3,/,/,11X,'INITIAL TEMPERATURE "
+              "........................ T = ',F10.3,/,/,/)",
+              {d.UO, d.VO, d.WO, d.PO, d.TO});
+}
+
+void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(15I5)", {d.NTABFT, d.MAXTFT});
+  if (d.NTABFT < 0)
+    input_fault(units, "TIME FUNCTION COUNT", card.line,
+                "NEGATIVE NUMBER OF TIME FUNCTIONS NTABFT");
+  if (d.MAXTFT < 0)
+    input_fault(units, "TIME FUNCTION COUNT", card.line, "NEGATIVE NUMBER OF POINTS MAXTFT");
+  units.write(iizlaz,
+              "(6X,'D A T A   A B O U T   T I M E   F U N C T I O N S',/,6X,49('-'),/,/,/,11X,"
+              "'NUMBER OF DIFFERENT TIME FUNCTIONS .......... NTABFT =',I5,/,/,11X,'MAX. NUM. "
+              "OF POINTS FOR TIME FUNCTIONS ...... MAXTFT =',I5,/,/)",
+              {d.NTABFT, d.MAXTFT});
+}
+
+void RDEND(Units& units, int iulaz) {
+  Card card = RDCARD(units, iulaz);
+  if (card.text.compare(0, 4, "STOP") != 0) units.write_list(SCREEN, {"Missing end of file"});
+}
+
+void RSTCHK(Units& units, int irest, int iizlaz) {
+  if (irest != 0) return;
+  units.write(iizlaz,
+              "(/,/,11X,'The control for input data is finished',/,11X,'If you want CFD "
+              "analysis you must input IREST=1',/,/)");
+  end_run();
+}
+
+}  // namespace flowfe

@@ -1,0 +1,28 @@
+// Element group, element and material cards.
+//
+// One element group: its type NETIP (2 plane, 3 solid, 22 and 33 the force
+// evaluation on the same elements), the number of elements, the axisymmetry
+// switch and the motion mode with its cards, the nodes per element and the
+// penalty factor; then the element cards, whose layout depends on the element,
+// and the material cards with the transport-model constants.
+#pragma once
+
+#include "input/input_data.hpp"
+#include "core/work.hpp"
+
+namespace flowfe {
+
+class Units;
+struct Switches;
+
+// RDGRUP: the two element-group cards and the motion cards; sets NETIP, NET,
+// INDAX, NP2DMX, PENALT and the MOTION record, and checks NETIP/NDIM.
+void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d);
+// NDESCD: NDIM from NP2DMX and the element vector length NDES.
+void NDESCD(int& ndim, int np2dmx, int& ndes, int netip);
+// RDELEM: the element cards into NEL (d.LNEL) and their echo.
+void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d);
+// RDMATR: the material cards (INDLDL and PARLDL go to the switches).
+void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d);
+
+}  // namespace flowfe

@@ -1,0 +1,226 @@
+#include "input/input.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "core/card_reader.hpp"
+#include "core/console_files.hpp"
+#include "input/control_cards.hpp"
+#include "input/element_cards.hpp"
+#include "input/load_cards.hpp"
+#include "input/node_cards.hpp"
+#include "core/run_state.hpp"
+#include "core/units.hpp"
+#include "output/mesh_records.hpp"
+#include "schemes/idv_save.hpp"
+#include "solvers/skyline_layout.hpp"
+
+namespace flowfe {
+
+void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
+  Units& u = run.units;
+  Work& w = run.work;
+  Switches& sw = run.sw;
+  const std::int64_t ntot = w.ntot();
+  auto alloc = [&](std::int64_t n, int kind) { return WALLOC(u, LMAX, n, kind, ntot, IIZLAZ); };
+
+  sw.IALE() = 0;
+  sw.LANG = 1;
+  sw.IDEBUG = 0;
+  sw.INDFOR = 2;
+
+  FileNames names;
+  OTVORI(u, sw, IULAZ, names);
+  OTVIZL(u, sw, IIZLAZ, names);
+  BANNER(u, IIZLAZ);
+  run.title = RDHEAD(u, IULAZ, IIZLAZ);
+  RDFORM(u, IULAZ, IIZLAZ, sw);
+  OTVGRA(u, sw, names, IGRAF);
+
+  InputData d;
+  RDBASC(u, IULAZ, IIZLAZ, sw, d);
+  RDCTRL(u, IULAZ, IIZLAZ, sw, d);
+  RDREST(u, IULAZ, IIZLAZ, sw, d);
+
+  d.LVREME = alloc(d.NPER, 2);
+  d.LNTABF = alloc(d.NPER, 1);
+  RDSTEP(u, w, IULAZ, IIZLAZ, d);
+
+  const std::int64_t np = d.NP;
+  d.LID = alloc(11 * np, 1);
+  d.LCORD = alloc(3 * np, 2);
+  d.LICODE = alloc(11 * np, 1);
+  sw.LICODE = static_cast<long>(d.LICODE);
+  RDNODE(u, w, IULAZ, IIZLAZ, sw, d);
+
+  RDGRUP(u, IULAZ, IIZLAZ, sw, d);
+  NDESCD(d.NDIM, d.NP2DMX, d.NDES, d.NETIP);
+  d.LNEL = alloc(static_cast<std::int64_t>(d.NDIM + 1) * d.NET, 1);
+  RDELEM(u, w, IULAZ, IIZLAZ, d);
+  RDMATR(u, IULAZ, IIZLAZ, sw, d);
+
+  RDNZST(u, IULAZ, IIZLAZ, d);
+  d.LNZAD = alloc(3 * static_cast<std::int64_t>(d.NUMZAD), 1);
+  d.LZADVR = alloc(d.NUMZAD, 2);
+  if (d.MBAND == 1) NUMPRL(imat(w, d.LID, 11, np), d.NEQF, d.NP, d.PENALT, d.NETIP);
+  std::vector<long> zad_lines;
+  RDZAD(u, w, IULAZ, IIZLAZ, d, zad_lines);
+
+  RDINIT(u, IULAZ, IIZLAZ, d);
+  RDNTF(u, IULAZ, IIZLAZ, d);
+  check_zad_functions(u, w, d, zad_lines);
+  d.LTABF = alloc(2 * static_cast<std::int64_t>(d.NTABFT) * d.MAXTFT, 2);
+  d.LITFMA = alloc(d.NTABFT, 1);
+  RDTABF(u, w, IULAZ, IIZLAZ, d);
+
+  d.LNGPSI = alloc(8 * static_cast<std::int64_t>(d.NUMST), 1);
+  RDSURF(u, w, IULAZ, IIZLAZ, d);
+
+  RDEND(u, IULAZ);
+  ZATVOF(u, sw, 0, 0, IULAZ);
+
+  TGRAFC(u, sw, w.reals(d.LCORD), d.NP, IGRAF);
+  TGRBFC(u, sw, d.NP, IGRAF, w.ints(d.LID));
+  TGRELE(u, w.ints(d.LNEL), d.NDIM, d.NET, 1, IGRAF, d.NETIP, d.NDIM, w.ints(d.LNGPSI), d.NUMST);
+
+  RSTCHK(u, d.IREST, IIZLAZ);
+
+  // MAXA always has room for two entries (the symmetric layout writes MAXA(2)).
+  d.LMAXA = alloc(std::max<std::int64_t>(static_cast<std::int64_t>(d.NEQF) + 1, 2), 1);
+  d.LMHT = alloc(d.NEQF, 1);
+  // The schemes of METOD 2 and 4 assemble and solve their own skyline
+  // systems (unsymmetric and symmetric profile) whatever the solver switches.
+  if (sw.METOD() == 2 || sw.METOD() == 4) {
+    sw.ISYMSK = 0;
+    sw.ISPARS = 0;
+  }
+  // The fractional-step scheme keeps its velocity numbers apart whether or not
+  // the mesh moves: it needs them to tell free from prescribed components.
+  if (sw.METOD() == 2) {
+    d.LIDVEL = alloc(3 * np, 1);
+    IDVSAV(w.ints(d.LIDVEL), w.ints(d.LID), d.NP, d.NEQF);
+  } else {
+    d.LIDVEL = LMAX;
+  }
+  std::int64_t nwk = 0;
+  if (sw.ISYMSK == 1)
+    MAXASY(w.ints(d.LMAXA), w.ints(d.LMHT), w.ints(d.LID), w.ints(d.LNEL), d.NET, d.NDIM, d.NEQF,
+           nwk, 11);
+  else
+    MAXATE(w.ints(d.LMAXA), w.ints(d.LMHT), w.ints(d.LID), w.ints(d.LNEL), d.NET, d.NDIM, d.NEQF,
+           nwk, 11, d.NDIM + 1, u, sw);
+  d.NWKF = static_cast<int>(nwk);
+
+  d.LTT1 = alloc(d.NEQF, 2);
+  d.LTT10 = alloc(d.NEQF, 2);
+  d.IDPRIT = IDPRCD(d.PENALT, d.NETIP, d.NDIM);
+
+  d.LCCORD = alloc(3 * np, 2);
+  d.LSPAR1 = LMAX;
+
+  d.LINDEL = alloc(np, 1);
+  d.LNODV = alloc(static_cast<std::int64_t>(d.NETIP) * np, 2);
+  d.LGNODE = alloc(22 * np, 2);
+
+  InistaArgs a;
+  a.CORD = rmat(w, d.LCORD, 3, np);
+  a.CCORD = rmat(w, d.LCCORD, 3, np);
+  a.NEL = imat(w, d.LNEL, d.NDIM + 1, d.NET);
+  a.TT1 = rvec(w, d.LTT1, d.NEQF);
+  a.INDEL = ivec(w, d.LINDEL, np);
+  a.NODV = rmat(w, d.LNODV, d.NETIP, np);
+  a.GNODE = rarr3(w, d.LGNODE, 2, 11, np);
+  a.ID = imat(w, d.LID, 11, np);
+  a.NET = d.NET;
+  a.NP = d.NP;
+  a.NEQF = d.NEQF;
+  a.NDIM = d.NDIM;
+  a.NETIP = d.NETIP;
+  int kkorak = 0;
+  double vvreme = 0.0;
+  INISTA(u, sw, a, kkorak, vvreme);
+
+  CTLSET(w, LINT, LREAL, d, LMAX, kkorak, vvreme);
+}
+
+void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double& VVREME) {
+  KKORAK = 0;
+  VVREME = 0.0;
+  for (int node = 1; node <= a.NP; ++node) {
+    for (int k = 1; k <= a.NETIP; ++k) a.NODV(k, node) = 0.0;
+    for (int k = 1; k <= 3; ++k) a.CCORD(k, node) = a.CORD(k, node);
+    a.INDEL(node) = 0;
+    for (int f = 1; f <= 6; ++f) {
+      a.GNODE(1, f, node) = 0.0;
+      a.GNODE(2, f, node) = 0.0;
+    }
+  }
+  if (a.NETIP == 3) {
+    // A node is fixed when it has no velocity equation; a hexahedron face whose
+    // four nodes are all fixed counts once for each of them.
+    static constexpr std::array<std::array<int, 4>, 6> faces = {
+        {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 5, 6}, {2, 3, 6, 7}, {3, 4, 7, 8}, {1, 4, 5, 8}}};
+    const int npos = std::min(8, a.NDIM);
+    for (int e = 1; e <= a.NET; ++e) {
+      std::array<bool, 9> fixed{};
+      for (int p = 1; p <= npos; ++p) {
+        const int n = a.NEL(p, e);
+        fixed[static_cast<std::size_t>(p)] = a.ID(1, n) == 0 && a.ID(2, n) == 0 && a.ID(3, n) == 0;
+      }
+      for (const auto& f : faces) {
+        bool all = true;
+        for (int p : f) all = all && fixed[static_cast<std::size_t>(p)];
+        if (all)
+          for (int p : f) a.INDEL(a.NEL(p, e)) += 1;
+      }
+    }
+  } else {
+    for (int e = 1; e <= a.NET; ++e) {
+      bool any = false;
+      for (int p = 1; p <= std::min(4, a.NDIM); ++p) {
+        const int n = a.NEL(p, e);
+        any = any || a.ID(1, n) != 0 || a.ID(2, n) != 0;
+      }
+      if (any)
+        for (int p = 1; p <= a.NDIM; ++p) a.INDEL(a.NEL(p, e)) += 1;
+    }
+  }
+  for (int i = 1; i <= a.NEQF; ++i) a.TT1(i) = 0.0;
+  if (sw.INIUNV == 1) RDIUNV(units, a.GNODE, a.NP, sw.TSTART);
+}
+
+void RDIUNV(Units& units, RArr3 GNODE, int NP, double& TSTART) {
+  units.open_read(88, "INITIAL.UNV");
+  units.read_list(88, {TSTART});
+  for (int i = 1; i <= NP; ++i) {
+    int n = 0;
+    units.read(88, "(I10)", {n});
+    if (n < 1 || n > NP)
+      input_fault(units, "INITIAL.UNV NODE", units.line_number(88), outside("NODE NUMBER", n, 1, NP));
+    double t = 0.0;
+    units.read_list(88, {t});
+    GNODE(1, 5, n) = t;
+    GNODE(2, 5, n) = t;
+  }
+  units.close(88);
+}
+
+void CTLSET(Work& work, std::int64_t LINT, std::int64_t LREAL, const InputData& d,
+            std::int64_t LMAX, int KKORAK, double VVREME) {
+  std::int32_t* ic = work.ints(LINT);
+  const std::array<std::int64_t, 46> v = {
+      d.LVREME, d.LNTABF, d.LID,    d.LCORD,   d.LNEL,   d.LNZAD,  d.LZADVR, d.LTABF,
+      d.LITFMA, d.LNGPSI, d.LMAXA,  d.LMHT,    d.LTT1,   d.LTT10,  d.LCCORD, d.LSPAR1,
+      d.LSPAR1, d.LSPAR1, d.LSPAR1, d.LINDEL,  d.LNODV,  LMAX,     work.ntot(), d.MAXIT,
+      d.NETIP,  IULAZ,    IIZLAZ,   d.INDAMI,  d.NUMZAD, d.NP,     d.NDIM,   d.NUMST,
+      d.NEQF,   d.NWKF,   d.NET,    d.NPER,    d.NTABFT, d.NDES,   d.IDPRIT, d.IFORM,
+      d.NSTAC,  d.INDAX,  KKORAK,   d.IPENAL,  d.LIDVEL, d.LGNODE};
+  for (std::size_t k = 0; k < v.size(); ++k) ic[k] = static_cast<std::int32_t>(v[k]);
+  double* rc = work.reals(LREAL);
+  const std::array<double, 11> r = {d.DENS, d.SPECH, d.CONDUC, d.EPSTR, d.AMI,   d.BETA,
+                                    d.TETA0, d.GX,   d.GY,     d.PENALT, VVREME};
+  std::copy(r.begin(), r.end(), rc);
+}
+
+}  // namespace flowfe

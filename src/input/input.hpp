@@ -1,0 +1,44 @@
+// The input stage: console dialogue, the whole deck read and echoed, equation
+// numbering, the mesh in the graphics file, the check-only stop, the problem
+// arrays in WORK, the initial state and the control blocks ICTRL and RCTRL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "input/input_data.hpp"
+#include "core/work.hpp"
+
+namespace flowfe {
+
+struct Run;
+class Units;
+struct Switches;
+
+// INPUT: called by SETUP with the pointers of ICTRL (46 integers) and RCTRL (11
+// reals).  Sets run.title and run.sw, lays out its arrays from LMAX on and
+// leaves LMAX at their top.  A check-only deck (IREST = 0) ends the run here,
+// normally, after the echo and the mesh records.
+void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX);
+
+// INISTA: the initial state.  KKORAK and VVREME become 0; CCORD = CORD; INDEL
+// counts per node; TT1 = 0; with INIUNV = 1 the temperatures of "INITIAL.UNV".
+struct InistaArgs {
+  RMat CORD, CCORD;      // (3,NP)
+  IMat NEL;              // (NDIM+1,NET)
+  RVec TT1;              // (NEQF)
+  IVec INDEL;            // (NP)
+  RMat NODV;             // (NETIP,NP)
+  RArr3 GNODE;           // (2,11,NP)
+  IMat ID;               // (11,NP)
+  int NET = 0, NP = 0, NEQF = 0, NDIM = 0, NETIP = 0;
+};
+void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double& VVREME);
+// RDIUNV: reads "INITIAL.UNV" (unit 88): the start time and the temperature of
+// every node at both levels of GNODE.
+void RDIUNV(Units& units, RArr3 GNODE, int NP, double& TSTART);
+// CTLSET: packs ICTRL and RCTRL (at LINT and LREAL) from the input values.
+void CTLSET(Work& work, std::int64_t LINT, std::int64_t LREAL, const InputData& d,
+            std::int64_t LMAX, int KKORAK, double VVREME);
+
+}  // namespace flowfe

@@ -1,0 +1,184 @@
+#include "input/load_cards.hpp"
+
+#include "elements/geometry/point_routines_3d.hpp"
+
+#include <cmath>
+
+#include "core/card_reader.hpp"
+#include "core/units.hpp"
+
+namespace flowfe {
+
+void RDNZST(Units& units, int iulaz, int iizlaz, InputData& d) {
+  Card card = RDCARD(units, iulaz);
+  parse_card(units, iulaz, card, "(5I5)", {d.NUMZAD, d.NUMST});
+  if (d.NUMZAD < 0)
+    input_fault(units, "PRESCRIBED VALUE COUNT", card.line,
+                "NEGATIVE NUMBER OF PRESCRIBED VALUES NUMZAD");
+  if (d.NUMST < 0)
+    input_fault(units, "PRESCRIBED VALUE COUNT", card.line,
+                "NEGATIVE NUMBER OF SURFACE TRACTIONS NUMST");
+  units.write(iizlaz,
+              "(6X,'D A T A   F O R   P R E S C R I B E D   V A L U E S',/,6X,51('-'),/,/,/,11X,"
+              "'GLOBAL NUM. OF PRESC. VALUES AT NODES ...... NUMZAD = ',I5,/,/,11X,'GLOBAL "
+              "NUMBER OF BOUNDARY SURFACES ON WHICH',/,11X,'SURFACE TRACTION ARE CALCULATED "
+              "............. NUMST = ',I5,/,/)",
+              {d.NUMZAD, d.NUMST});
+}
+
+void RDZAD(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
+           std::vector<long>& lines) {
+  IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
+  RVec ZADVR = rvec(work, d.LZADVR, d.NUMZAD);
+  lines.assign(static_cast<std::size_t>(d.NUMZAD), 0);
+  for (int i = 1; i <= d.NUMZAD; ++i) {
+    Card card = RDCARD(units, iulaz);
+    int node = 0, field = 0, fun = 0;
+    double value = 0.0;
+    parse_list(units, iulaz, card, {node, field, fun, value}, "PRESCRIBED VALUE");
+    if (node < 1 || node > d.NP)
+      input_fault(units, "PRESCRIBED VALUE", card.line, outside("NODE NUMBER", node, 1, d.NP));
+    if (field < 1 || field > 11)
+      input_fault(units, "PRESCRIBED VALUE", card.line, outside("FIELD NUMBER", field, 1, 11));
+    NZAD(1, i) = node;
+    NZAD(2, i) = field;
+    NZAD(3, i) = fun;
+    ZADVR(i) = value;
+    lines[static_cast<std::size_t>(i - 1)] = card.line;
+  }
+  units.write(iizlaz, "(6X,'NUM. NODE, IND. ABOUT QUANTITIES, TIME FUNC. NUM., VALUE',/)");
+  for (int i = 1; i <= d.NUMZAD; ++i)
+    units.write(iizlaz, "(I20,2I10,F10.3)", {NZAD(1, i), NZAD(2, i), NZAD(3, i), ZADVR(i)});
+}
+
+void check_zad_functions(Units& units, Work& work, const InputData& d,
+                         const std::vector<long>& lines) {
+  IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
+  for (int i = 1; i <= d.NUMZAD; ++i)
+    if (NZAD(3, i) < 1 || NZAD(3, i) > d.NTABFT)
+      input_fault(units, "PRESCRIBED VALUE", lines[static_cast<std::size_t>(i - 1)],
+                  outside("TIME FUNCTION NUMBER", NZAD(3, i), 1, d.NTABFT));
+}
+
+void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
+  RArr3 TABF = rarr3(work, d.LTABF, 2, d.NTABFT, d.MAXTFT);
+  IVec ITFMA = ivec(work, d.LITFMA, d.NTABFT);
+  for (int g = 1; g <= d.NTABFT; ++g) {
+    Card head = RDCARD(units, iulaz);
+    int ifsc = 0, imax = 0;
+    parse_card(units, iulaz, head, "(2I5)", {ifsc, imax});
+    if (ifsc < 1 || ifsc > d.NTABFT)
+      input_fault(units, "TIME FUNCTION", head.line,
+                  outside("FUNCTION NUMBER IFSC", ifsc, 1, d.NTABFT));
+    if (imax < 0 || imax > d.MAXTFT)
+      input_fault(units, "TIME FUNCTION", head.line,
+                  outside("NUMBER OF POINTS IMAX", imax, 0, d.MAXTFT) + " (MAXTFT)");
+    units.write(iizlaz,
+                "(/,/,11X,'FUNCTION SEQUENCE NUMBER ........................ IFSC =',I5,/,16X,"
+                "'TOTAL NUMBER OF PAIRS ARGUMENT-FUNCTION ......... IMAX =',I5,/,/)",
+                {ifsc, imax});
+    ITFMA(ifsc) = imax;
+    for (int j = 1; j <= imax; ++j) {
+      Card p = RDCARD(units, iulaz);
+      double t = 0.0, f = 0.0;
+      parse_card(units, iulaz, p, "(2D10.3)", {t, f});
+      TABF(1, ifsc, j) = t;
+      TABF(2, ifsc, j) = f;
+      units.write(iizlaz,
+                  "(/,/,11X,'ARGUMENT (TIME) ............................ t =',D10.3,/,16X,"
+                  "'FUNCTION ................................ f(t) =',D10.3,/,/)",
+                  {t, f});
+    }
+  }
+}
+
+namespace {
+
+// True when nodes a and b are the two end corners of one side of the
+// quadrilateral iel: corners {1,4}, {2,3}, {1,2} or {3,4}.
+bool is_side_2d(Work& work, const InputData& d, int iel, int a, int b) {
+  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  const int c1 = NEL(1, iel), c2 = NEL(2, iel), c3 = NEL(3, iel), c4 = NEL(4, iel);
+  auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
+  return pair(c1, c4) || pair(c2, c3) || pair(c1, c2) || pair(c3, c4);
+}
+
+// Whether a three-dimensional traction record names a face its element can
+// load: the four corners of one face of a hexahedron, or three distinct
+// corners of a 5- or 10-node tetrahedron (a 4-node tetrahedron has no face
+// kernel, so none of its faces can be loaded).
+bool is_face_3d(Work& work, const InputData& d, const int* w) {
+  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  if (d.NDIM == 8 || d.NDIM == 21) return HEXFAC(NEL, {w[0], w[1], w[2], w[3], w[4]}) != 0;
+  if (d.NDIM == 4) return false;
+  if (w[1] == w[2] || w[1] == w[3] || w[2] == w[3]) return false;
+  for (int k = 1; k <= 3; ++k) {
+    bool corner = false;
+    for (int c = 1; c <= 4; ++c) corner = corner || NEL(c, w[0]) == w[k];
+    if (!corner) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
+  IMat NGPSI = imat(work, d.LNGPSI, 8, d.NUMST);
+  const int family = d.NETIP;  // force-evaluation types consume the cards only
+  for (int j = 1; j <= d.NUMST; ++j) {
+    Card card = RDCARD(units, iulaz);
+    if (family != 2 && family != 3) continue;
+    const int nw = family == 2 ? 5 : 8;
+    int w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<fio::Target> t;
+    for (int k = 0; k < nw; ++k) t.emplace_back(w[k]);
+    parse_card(units, iulaz, card, "(8I10)", t);
+    if (w[0] < 1 || w[0] > d.NET)
+      input_fault(units, "SURFACE TRACTION", card.line, outside("ELEMENT NUMBER", w[0], 1, d.NET));
+    const int nnodes = family == 2 ? 2 : 4;
+    for (int k = 1; k <= nnodes; ++k)
+      if (w[k] < 0 || w[k] > d.NP)
+        input_fault(units, "SURFACE TRACTION", card.line, outside("NODE NUMBER", w[k], 0, d.NP));
+    if (family == 2 && !is_side_2d(work, d, w[0], w[1], w[2])) {
+      // A record whose nodes are not the end corners of one side of its
+      // element would load no side: reported, and left out (all words 0).
+      for (int unit : {SCREEN, iizlaz})
+        units.write(unit,
+                    "(' SURFACE TRACTION RECORD',I5,': NODES',2I10,' ARE NOT A SIDE OF "
+                    "ELEMENT',I10,' - RECORD SKIPPED')",
+                    {j, w[1], w[2], w[0]});
+      continue;
+    }
+    if (family == 3 && !is_face_3d(work, d, w)) {
+      for (int unit : {SCREEN, iizlaz})
+        units.write(unit,
+                    "(' SURFACE TRACTION RECORD',I5,': NODES',4I10,' ARE NOT A LOADABLE FACE OF "
+                    "ELEMENT',I10,' - RECORD SKIPPED')",
+                    {j, w[1], w[2], w[3], w[4], w[0]});
+      continue;
+    }
+    for (int k = 0; k < nw; ++k) NGPSI(k + 1, j) = w[k];
+  }
+  if (d.NUMST == 0) return;
+  if (family == 2 || family == 3) {
+    const char* column = family == 2
+                             ? "'ELEM., NODE1, NODE2,IND. FOR SURFACE TRACTION DIRECTION'"
+                             : "'ELEM., N1, N2,N3,N4,IND. FOR SURFACE TRACTION DIRECTION'";
+    const std::string layout =
+        std::string(
+            "(6X,'D A T A   A B O U T   B O U N D A R Y   C O N D I T I O N S',/,6X,59('-'),/,"
+            "/,6X,'S U R F A C E   T R A C T I O N S',/,6X,33('-'),/,/,11X,") +
+        column +
+        ",/,16X,'EQ.0; NO SURFACE TRACTION IN PRESCRIBED DIRECTION',/,16X,'EQ.1; SURFACE "
+        "TRACTION IN PRESCRIBED DIRECTION',/,/,/)";
+    units.write(iizlaz, layout);
+    const int nw = family == 2 ? 5 : 8;
+    for (int j = 1; j <= d.NUMST; ++j) {
+      std::vector<fio::Item> items;
+      for (int k = 1; k <= nw; ++k) items.emplace_back(NGPSI(k, j));
+      units.write(iizlaz, "(I20,7I5)", items);
+    }
+  }
+}
+
+}  // namespace flowfe

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/console_files.hpp"
+#include "core/run_stop.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/test_dir_support.hpp"
+
+namespace flowfe {
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+struct Console {
+  TempDir dir;
+  Units units;
+  Switches sw;
+  std::ostringstream screen;
+  std::istringstream keys;
+  explicit Console(const std::string& answers) : keys(answers) {
+    units.set_console(&screen, &keys);
+    sw.LANG = 1;
+  }
+};
+
+TEST(ConsoleFiles, DefaultNamesFromTheDeckName) {
+  struct Case {
+    const char* deck;
+    const char* lst;
+    const char* unv;
+    int lname;
+  };
+  const Case cases[] = {{"case1.dat", "case1.lst", "case1.unv", 9},
+                        {"case1", "case1.lst", "case1.unv", 9},
+                        {"a.b.dat", "a.lst", "a.unv", 5},
+                        {".dat", ".lst", ".unv", 4},
+                        {"zuve.dat", "zuve.lst", "zuve.unv", 8},
+                        {" lead", ".lst", ".unv", 4}};
+  for (const Case& c : cases) {
+    FileNames n;
+    n.FILINP = c.deck;
+    MKNAME(n);
+    EXPECT_EQ(rtrim(n.FILLST), c.lst) << c.deck;
+    EXPECT_EQ(rtrim(n.FILGRA), c.unv) << c.deck;
+    EXPECT_EQ(n.FILLST.size(), 24u);
+    EXPECT_EQ(n.LNAME, c.lname) << c.deck;
+  }
+}
+
+TEST(ConsoleFiles, BlankAnswerOpensZuveDat) {
+  Console c("\n");
+  write_file("zuve.dat", "TITLE\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  EXPECT_EQ(c.screen.str(), "   ENTER NAME OF INPUT FILE / \"zuve.dat\" :\n");
+  EXPECT_EQ(c.units.path(57), "zuve.dat");
+  EXPECT_EQ(rtrim(n.FILLST), "zuve.lst");
+  EXPECT_EQ(c.units.read_line(57), "TITLE");
+}
+
+TEST(ConsoleFiles, MissingDeckStopsTheRun) {
+  Console c("nothere.dat\n");
+  FileNames n;
+  EXPECT_THROW(OTVORI(c.units, c.sw, 57, n), RunStop);
+}
+
+TEST(ConsoleFiles, ListingPromptAndDefault) {
+  Console c("case1.dat\n\n");
+  write_file("case1.dat", "x\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  OTVIZL(c.units, c.sw, 56, n);
+  EXPECT_NE(c.screen.str().find("    ENTER NAME OF OUTPUT FILE /\"case1.lst\"\n"), std::string::npos)
+      << c.screen.str();
+  EXPECT_EQ(c.units.path(56), "case1.lst");
+}
+
+TEST(ConsoleFiles, GraphicsPromptAndTypedName) {
+  Console c("case1.dat\n\nplot.unv\n");
+  write_file("case1.dat", "x\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  OTVIZL(c.units, c.sw, 56, n);
+  OTVGRA(c.units, c.sw, n, 59);
+  EXPECT_NE(c.screen.str().find("  ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"case1.unv\"\n"),
+            std::string::npos)
+      << c.screen.str();
+  EXPECT_EQ(c.units.path(59), "plot.unv");
+}
+
+TEST(ConsoleFiles, EnterDeletesAnExistingFile) {
+  Console c("case1.dat\n\n\n");
+  write_file("case1.dat", "x\n");
+  write_file("case1.lst", "old listing\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  OTVIZL(c.units, c.sw, 56, n);
+  const std::string s = c.screen.str();
+  EXPECT_NE(s.find("   FILE    case1.lst            ALREADY EXISTS\n\n"
+                   "                 PRESS \"ENTER\" TO DELETE OR\n"
+                   "                 KEY   \"N\"     TO BYPASS\n"),
+            std::string::npos)
+      << s;
+  c.units.close(56);
+  EXPECT_EQ(read_file("case1.lst"), "");
+}
+
+TEST(ConsoleFiles, AnswersOtherThanDeleteKeepTheFileAndAskAgain) {
+  for (const char* answer : {"N", "n", "x"}) {
+    Console c(std::string("case1.dat\n\n") + answer + "\nnew.lst\n");
+    write_file("case1.dat", "x\n");
+    write_file("case1.lst", "old listing\n");
+    FileNames n;
+    OTVORI(c.units, c.sw, 57, n);
+    OTVIZL(c.units, c.sw, 56, n);
+    EXPECT_EQ(read_file("case1.lst"), "old listing\n") << answer;
+    EXPECT_EQ(c.units.path(56), "new.lst");
+    const std::string s = c.screen.str();
+    const std::string prompt = "ENTER NAME OF OUTPUT FILE /";
+    EXPECT_NE(s.find(prompt, s.find(prompt) + 1), std::string::npos) << "asked twice";
+  }
+}
+
+TEST(ConsoleFiles, DAnswerDeletesAsEnterDoes) {
+  for (const char* answer : {"D", "d"}) {
+    Console c(std::string("case1.dat\n\n") + answer + "\n");
+    write_file("case1.dat", "x\n");
+    write_file("case1.lst", "old listing\n");
+    FileNames n;
+    OTVORI(c.units, c.sw, 57, n);
+    OTVIZL(c.units, c.sw, 56, n);
+    c.units.close(56);
+    EXPECT_EQ(read_file("case1.lst"), "") << answer;
+  }
+}
+
+TEST(ConsoleFiles, TheDeckOrTheListingIsNeverTakenAsOutput) {
+  // A deck named like its own default listing: the blank answer would delete it.
+  Console c("case1.lst\n\ncase1.lst\nout.lst\nout.lst\nplot.unv\n");
+  write_file("case1.lst", "THE DECK\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  OTVIZL(c.units, c.sw, 56, n);
+  EXPECT_EQ(c.units.path(56), "out.lst");
+  OTVGRA(c.units, c.sw, n, 59);
+  EXPECT_EQ(c.units.path(59), "plot.unv");
+  EXPECT_EQ(read_file("case1.lst"), "THE DECK\n");
+  const std::string s = c.screen.str();
+  std::size_t count = 0;
+  for (std::size_t p = s.find("IS IN USE BY THIS RUN"); p != std::string::npos;
+       p = s.find("IS IN USE BY THIS RUN", p + 1))
+    ++count;
+  EXPECT_EQ(count, 3u) << s;
+}
+
+TEST(ConsoleFiles, OutputNamesAreNotCut) {
+  const std::string name = "a_rather_long_name_for_a_listing_file.lst";
+  Console c("case1.dat\n" + name + "\n");
+  write_file("case1.dat", "x\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  OTVIZL(c.units, c.sw, 56, n);
+  EXPECT_EQ(c.units.path(56), name);
+}
+
+TEST(ConsoleFiles, EndOfConsoleInputIsFatal) {
+  Console c("case1.dat\n");
+  write_file("case1.dat", "x\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  try {
+    OTVIZL(c.units, c.sw, 56, n);
+    FAIL() << "no stop";
+  } catch (const RunStop& s) {
+    EXPECT_NE(s.status, 0);
+  }
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists("case1.lst", ec));
+}
+
+TEST(ConsoleFiles, DeckNameIsCutToTwentyCharacters) {
+  Console c("abcdefghijklmnopqrstuvwxyz.dat\n");
+  write_file("abcdefghijklmnopqrst", "x\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  EXPECT_EQ(c.units.path(57), "abcdefghijklmnopqrst");
+  EXPECT_EQ(rtrim(n.FILLST), "abcdefghijklmnopqrst.lst");
+}
+
+TEST(ConsoleFiles, BannerHeadsTheListing) {
+  Console c("");
+  c.units.open(56, "b.lst");
+  BANNER(c.units, 56);
+  c.units.close(56);
+  const std::string b = read_file("b.lst");
+  EXPECT_EQ(b.substr(0, 11), "1\n\n\n\n\n\n\n\n\n ");
+  EXPECT_NE(b.find("\n                                 P R O G R A M\n"), std::string::npos);
+  EXPECT_NE(b.find("\n   ---------------------------  VERSION  5.00  "
+                   "---------------------------\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace flowfe

@@ -1,0 +1,121 @@
+// Whole runs of small decks through the input stage, the time loop and the
+// program's own routines.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "input/input.hpp"
+#include "core/record_io.hpp"
+#include "driver/routines.hpp"
+#include "driver/run.hpp"
+#include "driver/time_step.hpp"
+#include "core/test_dir_support.hpp"
+
+namespace flowfe {
+namespace {
+
+// Two four-node quadrilaterals, mixed formulation, 14 equations in pass 1 and
+// none in pass 2; two periods of 2 and 3 steps.
+const char* const kTwoQuads =
+    "TWO FOUR-NODE QUADRILATERALS\n"
+    "    2\n"
+    "         6    1    1    0    2    0    1    0    0    0    0\n"
+    "    0    0    0   15      0.00     0.001    1    0    0    0    0\n"
+    "    1    0\n"
+    "    2     0.100\n"
+    "    3     0.500\n"
+    "  1 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000\n"
+    "  2 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000\n"
+    "  3 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000\n"
+    "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  1.000  0.000\n"
+    "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  1.000  0.000\n"
+    "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
+    "    2         2    0    0    0\n"
+    "    1    1    4 0.000D+00\n"
+    "         1         1         2         5         4         1\n"
+    "         2         2         3         6         5         2\n"
+    "      1.00    0    0\n"
+    "      0.00      0.00      0.00      0.01      0.00      0.00\n"
+    "    1    0\n"
+    "1, 1, 1, 1.0\n"
+    "      0.00      0.00      0.00      0.00      0.00\n"
+    "    1    3\n"
+    "    1    3\n"
+    "     0.000     0.000\n"
+    "     1.000     1.000\n"
+    "     9.000     1.000\n"
+    "STOP\n";
+
+struct Result {
+  int status;
+  std::string screen, listing;
+};
+
+Result run_deck(const std::string& deck) {
+  write_file("deck.dat", deck);
+  Run run;
+  std::ostringstream screen;
+  std::istringstream keys("deck.dat\n\n\n");
+  run.units.set_console(&screen, &keys);
+  Stages st;
+  st.input = [](Run& r, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
+    INPUT(r, lint, lreal, lmax);
+    check_supported_options(r);
+  };
+  st.step = [](Run& r, int nnper, std::int64_t lmax, double time, int kkorak) {
+    TSTEP(r, nnper, lmax, time, kkorak);
+  };
+  Result res;
+  res.status = MAINPR(run, st);
+  res.screen = screen.str();
+  res.listing = read_file("deck.lst");
+  return res;
+}
+
+TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
+  TempDir dir;
+  const Result r = run_deck(kTwoQuads);
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+  // Input top 773; WMESH, CORDO, W3B of 6 nodes, SKE of 44 x 44, WSS, and no
+  // EPRES (IDPRIT = 0): the top of the step is 4789.  The input sizing of the
+  // 14 equations stores 99 matrix terms.
+  EXPECT_NE(r.listing.find(
+                "\n\n      D A T A   F O R   M E M O R Y   O C C U P A T I O N\n"
+                "      ---------------------------------------------------\n\n\n"
+                "        MAXIMUM OCCUPATION MEMORY FOR SOLVING PROBLEM.. LMAX=       4789\n\n"
+                "        MAXIMUM DEFINITION MEMORY ..................... NTOT=   48000000\n\n"
+                "        MAX. NUM. OF TERMS IN STIFFNESS MATRIX ........  NWK=         99\n\n\n"
+                " YOU NEED FOR SOLVING THIS PROBLEM         0.02  MB RAM MEMORY\n"
+                " THIS VERSION OF THE PROGRAM ZUV-E HAS MAXIMUM       192.00  MB RAM MEMORY\n"),
+            std::string::npos)
+      << r.listing;
+  EXPECT_EQ(r.listing.find("MAXIMUM OCCUPATION MEMORY"),
+            r.listing.rfind("MAXIMUM OCCUPATION MEMORY"));
+  // Every step reports its time; the last is 1.7.
+  for (int step = 1; step <= 5; ++step)
+    EXPECT_NE(r.screen.find(fio::list_write({"STEP= ", step})), std::string::npos) << step;
+  EXPECT_NE(r.screen.find(fio::list_write({"TIME= ", 1.7})), std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.listing.find("END OF ANALYSIS"), std::string::npos);
+}
+
+TEST(DeckRuns, IterationLimitEndsTheRunWithoutEndLines) {
+  TempDir dir;
+  // A tolerance no iteration reaches and MAXIT = 1.
+  std::string deck = kTwoQuads;
+  const std::string ctl = "    0    0    0   15      0.00     0.001    1    0    0    0    0\n";
+  deck.replace(deck.find(ctl), ctl.size(),
+               "    0    0    0    1      1.00 0.100D-29    1    0    0    0    0\n");
+  const Result r = run_deck(deck);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.listing.find("\n\nIT IS ACHIEVED MAXIMUM     1 ITERATIONS WITHOUT MAKING "
+                           "CONVERGENCE !!\n\n"),
+            std::string::npos)
+      << r.listing;
+  EXPECT_EQ(r.listing.find("END OF ANALYSIS"), std::string::npos);
+  EXPECT_EQ(r.screen.find("END OF CALCULATION"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flowfe
