@@ -22,6 +22,7 @@ struct Run {
   Work work;
   Switches sw;
   std::string title;  // the 80-character problem heading
+  bool check_only = false;  // IREST = 0: the run stops before its first step
 };
 
 // Positions in WORK fixed by the start-up.

@@ -1,6 +1,9 @@
 #include "input/control_cards.hpp"
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/card_reader.hpp"
 #include "core/run_stop.hpp"
@@ -11,7 +14,7 @@
 namespace flowfe {
 
 std::string RDHEAD(Units& units, int iulaz, int iizlaz) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"HEADING"});
   std::string title = card.text.substr(0, 80);
   units.write(iizlaz, "(/,/,6X,'H E A D I N G  O F  P R O B L E M',/,6X,33('-'))");
   units.write(iizlaz, "(/,/,78('*'),/,A80,/,78('*'),/,/,/)", {title});
@@ -19,7 +22,7 @@ std::string RDHEAD(Units& units, int iulaz, int iizlaz) {
 }
 
 void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"CARD-FORMAT"});
   parse_card(units, iulaz, card, "(5I5)", {sw.INDFOR});
   units.write(iizlaz, "(/,/,6X,'F O R M A T  F O R  I N P U T  D A T A',/,6X,38('-'),/,/)");
   units.write(iizlaz,
@@ -30,7 +33,7 @@ void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw) {
 }
 
 void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"BASIC DATA"});
   parse_card(units, iulaz, card, "(I10,15I5)",
              {d.NP, d.NGET, d.NMATT, d.NSTAC, d.NPER, sw.NPRINT, d.INDFL, d.IPENAL, sw.IALE(),
               sw.IBOUND, sw.IVTK});
@@ -64,14 +67,14 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 
 void RDBAS0(Units& units, int iulaz, int& NP, int& NGET, int& NMATT, int& NSTAC, int& NPER,
             int& NPRINT) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"BASIC DATA"});
   parse_card(units, iulaz, card, "(15I5)", {NP, NGET, NMATT, NSTAC, NPER, NPRINT});
   for (int* v : {&NGET, &NMATT, &NPER, &NPRINT})
     if (*v == 0) *v = 1;
 }
 
 void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"CONTROL"});
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
              {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
               sw.IFACT1, sw.ISYMSK, sw.ISPARS});
@@ -103,7 +106,7 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 }
 
 void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"RESTART"});
   // IREST is columns 1-5 whatever INDSC is; the other fields depend on INDSC.
   if (sw.INDSC == 0)
     parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.INIUNV});
@@ -122,11 +125,30 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   RVec DTPER = rvec(work, d.LVREME, d.NPER);
   IVec NKORP = ivec(work, d.LNTABF, d.NPER);
   units.write(iizlaz, "(6X,'D A T A  F O R  T I M E  S T E P S',/,6X,48('-'),/,/)");
+  double end_time = 0.0;
   for (int i = 1; i <= d.NPER; ++i) {
-    Card card = RDCARD(units, iulaz);
+    Card card = RDCARD(units, iulaz, {"PERIOD", "NPER", i, d.NPER});
     int nk = 0;
     double dt = 0.0;
     parse_card(units, iulaz, card, "(I5,D10.3)", {nk, dt});
+    if (nk < 0)
+      input_fault(units, card, "NEGATIVE NUMBER OF TIME STEPS NKORP = " + std::to_string(nk));
+    // The step size adds up to the time of every step: it must be a finite
+    // number, and in a transient run (NSTAC = 0) a positive one.
+    if (!std::isfinite(dt) || (d.NSTAC == 0 && dt <= 0.0)) {
+      std::vector<std::string> text;
+      const std::array<fio::Item, 1> value{fio::Item(dt)};
+      fio::format_to(text, "(1PE10.3)", value);
+      input_fault(units, card,
+                  "TIME STEP DT =" + text.front() +
+                      (std::isfinite(dt) ? " IS NOT POSITIVE IN A TRANSIENT RUN (NSTAC = 0)"
+                                         : " IS NOT A FINITE NUMBER"));
+    }
+    end_time += nk * dt;
+    if (!std::isfinite(end_time))
+      input_fault(units, card,
+                  "THE TIME AT THE END OF PERIOD " + std::to_string(i) +
+                      " (NKORP * DT SUMMED) IS NOT A FINITE NUMBER");
     units.write(iizlaz, "(6X,'PERIOD NUMBER..... NPER=',I5,/)", {i});
     units.write(iizlaz,
                 "(11X,'NUMBER OF TIME STEPS PER PERIOD................. NKORP =',I5,/,16X,"
@@ -138,7 +160,7 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
 }
 
 void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"INITIAL VALUE"});
   parse_card(units, iulaz, card, "(5F10.3)", {d.UO, d.VO, d.WO, d.PO, d.TO});
   units.write(iizlaz,
               "(/,/,/,6X,'D A T A   A B O U T   I N I T I A L   V A L U E S',/,6X,49('-'),/,/,"
@@ -151,7 +173,7 @@ void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
 }
 
 void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"TIME FUNCTION COUNT"});
   parse_card(units, iulaz, card, "(15I5)", {d.NTABFT, d.MAXTFT});
   if (d.NTABFT < 0)
     input_fault(units, "TIME FUNCTION COUNT", card.line,
@@ -166,7 +188,7 @@ void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
 }
 
 void RDEND(Units& units, int iulaz) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"END (STOP)"});
   if (card.text.compare(0, 4, "STOP") != 0) units.write_list(SCREEN, {"Missing end of file"});
 }
 
