@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
-          libmumps-seq-dev python3 python3-vtk9 gmsh)
+          libmumps-seq-dev python3 python3-vtk9 gmsh clang libclang-rt-14-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

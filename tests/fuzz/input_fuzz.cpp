@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream deck("deck.dat", std::ios::binary | std::ios::trunc);
     deck.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  // A work array of 16 MB: big enough for every seed deck, small enough to
+  // A work array of 4 MB: big enough for every seed deck, small enough to
   // allocate per input.
-  flowfe::Run run(4'000'000);
+  flowfe::Run run(1'000'000);
   std::ostringstream screen;
   std::istringstream keys("deck.dat\n\n\n");
   run.units.set_console(&screen, &keys);
