@@ -1,5 +1,8 @@
 #include "core/card_reader.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 
@@ -101,6 +104,19 @@ void parse_list(Units& units, int iunit, const Card& card, std::span<const fio::
     unreadable(units, named,
                "THE CARD HOLDS " + std::to_string(reader.filled()) + " OF " +
                    std::to_string(targets.size()) + " VALUES");
+}
+
+bool reads_as_list(const Card& card, int ints, int reals) {
+  std::vector<int> iv(static_cast<std::size_t>(std::max(ints, 0)));
+  std::vector<double> rv(static_cast<std::size_t>(std::max(reals, 0)));
+  std::vector<fio::Target> list;
+  for (int& v : iv) list.emplace_back(v);
+  for (double& v : rv) list.emplace_back(v);
+  try {
+    return fio::ListReader(list).feed(card.text);
+  } catch (const fio::FormatError&) {
+    return false;
+  }
 }
 
 void input_fault(Units& units, std::string_view card_name, long line, const std::string& text) {

@@ -70,6 +70,11 @@ inline void parse_list(Units& units, int iunit, const Card& card,
              card_name);
 }
 
+// Whether the card holds a whole free list of `ints` integers and then
+// `reals` reals: how a card of one group is told when it turns up where
+// another group is read (a count that does not match its cards).
+bool reads_as_list(const Card& card, int ints, int reals);
+
 // A refused input value: one line on the screen and, when it is open, on the
 // listing (56), naming the card and its line; then the run stops.
 [[noreturn]] void input_fault(Units& units, std::string_view card_name, long line,

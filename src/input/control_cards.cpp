@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,36 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   }
 }
 
+namespace {
+
+// Whether a card read for the initial-value card is one more prescribed-value
+// card: a free list of node, field, function and value (the fixed columns of
+// the initial values would take it in), with a node of the mesh and a field
+// number.
+bool reads_as_prescribed_value(const Card& card, const InputData& d) {
+  if (!reads_as_list(card, 3, 1)) return false;
+  int node = 0, field = 0, fun = 0;
+  double value = 0.0;
+  const std::array<fio::Target, 4> t{fio::Target(node), fio::Target(field), fio::Target(fun),
+                                     fio::Target(value)};
+  fio::ListReader(t).feed(card.text);
+  std::istringstream words(card.text);
+  std::string w;
+  int n = 0;
+  while (words >> w) ++n;
+  return (n == 4 || card.text.find(',') != std::string::npos) && node >= 1 && node <= d.NP &&
+         field >= 1 && field <= 11;
+}
+
+}  // namespace
+
 void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
   Card card = RDCARD(units, iulaz, {"INITIAL VALUE"});
+  if (reads_as_prescribed_value(card, d))
+    input_fault(units, card,
+                "THE CARD READS AS A PRESCRIBED VALUE CARD: THERE ARE MORE PRESCRIBED VALUE "
+                "CARDS THAN NUMZAD = " +
+                    std::to_string(d.NUMZAD));
   parse_card(units, iulaz, card, "(5F10.3)", {d.UO, d.VO, d.WO, d.PO, d.TO});
   units.write(iizlaz,
               "(/,/,/,6X,'D A T A   A B O U T   I N I T I A L   V A L U E S',/,6X,49('-'),/,/,"

@@ -30,6 +30,28 @@ bool valid_ndim(int family, int ndim) {
   return false;
 }
 
+// Whether a card read for the material card is one more element card of the
+// group: a first-card layout of element number and node numbers, all of them
+// within the mesh, with no decimal point in the density field.
+bool reads_as_element(const Card& card, const InputData& d) {
+  if (card.text.substr(0, 10).find('.') != std::string::npos) return false;
+  const int family = card_family(d.NETIP);
+  const int nodes = family == 2 ? 4 : std::min(d.NDIM, 8);
+  std::array<int, 9> v{};
+  std::vector<fio::Target> t;
+  for (int k = 0; k <= nodes; ++k) t.emplace_back(v[static_cast<std::size_t>(k)]);
+  try {
+    fio::read_records(family == 2 || d.NDIM == 4 || d.NDIM == 8 ? "(11I10)" : "(13I5)",
+                      std::span<const std::string>(&card.text, 1), t);
+  } catch (const fio::FormatError&) {
+    return false;
+  }
+  if (v[0] < 1) return false;
+  for (int k = 1; k <= nodes; ++k)
+    if (v[static_cast<std::size_t>(k)] < 1 || v[static_cast<std::size_t>(k)] > d.NP) return false;
+  return true;
+}
+
 void read_motion_cards(Units& units, int iulaz, Motion& m) {
   if (m.IMOTN == 3) {
     Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
@@ -55,6 +77,10 @@ void read_motion_cards(Units& units, int iulaz, Motion& m) {
 
 void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   Card first = RDCARD(units, iulaz, {"ELEMENT GROUP"});
+  if (reads_as_list(first, 12, 3))
+    input_fault(units, first,
+                "THE CARD READS AS A NODE CARD: THERE ARE MORE NODE CARDS THAN NP = " +
+                    std::to_string(d.NP));
   parse_card(units, iulaz, first, "(I5,I10,7I5)",
              {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5});
   if (d.NETIP != 2 && d.NETIP != 3 && d.NETIP != 22 && d.NETIP != 33)
@@ -234,6 +260,10 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   d.AMI = 0.0;
   d.TETA0 = 0.0;
   Card c = RDCARD(units, iulaz, {"MATERIAL"});
+  if (reads_as_element(c, d))
+    input_fault(units, c,
+                "THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE ELEMENT CARDS THAN NET = " +
+                    std::to_string(d.NET));
   parse_card(units, iulaz, c, "(F10.2,2I5)", {d.DENS, d.INDAMI, sw.INDLDL});
   // The transport models tell fluid from wall elements by the type word, which
   // the cards of 9-node quadrilaterals and 21-node hexahedra do not carry.

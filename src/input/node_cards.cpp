@@ -22,15 +22,7 @@ constexpr const char* NODE_HEADING =
 // follows the node cards: it is not a whole node list, and reads as a group
 // card with a known element type.
 bool reads_as_element_group(const Card& card) {
-  std::array<int, 12> words{};
-  std::array<double, 3> xyz{};
-  std::vector<fio::Target> list;
-  for (int& v : words) list.emplace_back(v);
-  for (double& v : xyz) list.emplace_back(v);
-  try {
-    if (fio::ListReader(list).feed(card.text)) return false;
-  } catch (const fio::FormatError&) {
-  }
+  if (reads_as_list(card, 12, 3)) return false;
   int netip = 0, net = 0;
   try {
     const std::array<fio::Target, 2> group{fio::Target(netip), fio::Target(net)};

@@ -150,6 +150,18 @@ const std::vector<Row>& rows() {
       {"more prescribed values counted than given", "quad4.dat", {{23, "    2    1"}}, 6, true,
        "INPUT ERROR: PRESCRIBED VALUE CARDS: 1 READ, NUMZAD = 2 EXPECTED; LINE 25 IS NOT A "
        "PRESCRIBED VALUE CARD"},
+      {"fewer nodes counted than given", "quad4.dat",
+       {{4, "         5    1    1    0    2    0    1    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 14: THE CARD READS AS A NODE CARD: THERE ARE MORE "
+       "NODE CARDS THAN NP = 5"},
+      {"fewer elements counted than given", "quad4.dat", {{15, "    2         1    0    1    0"}},
+       6, true,
+       "INPUT ERROR: MATERIAL CARD AT LINE 20: THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE "
+       "ELEMENT CARDS THAN NET = 1"},
+      {"fewer prescribed values counted than given", "quad4.dat",
+       {{23, "    0    1"}, {24, "6 1 1 1.0"}}, 6, true,
+       "INPUT ERROR: INITIAL VALUE CARD AT LINE 24: THE CARD READS AS A PRESCRIBED VALUE CARD: "
+       "THERE ARE MORE PRESCRIBED VALUE CARDS THAN NUMZAD = 0"},
       // Warnings.
       {"penalty factor below 1 with pressure equations", "quad4.dat",
        {{18, "    1    1    4 5.000D-01"}}, 6, false,
