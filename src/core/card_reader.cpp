@@ -1,6 +1,7 @@
 #include "core/card_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/run_stop.hpp"
@@ -150,6 +151,13 @@ void count_fault(Units& units, const Card& card, const std::string& text, std::s
 void input_warning(Units& units, const std::string& text) {
   units.write_list(SCREEN, {text});
   if (units.is_open(56)) units.write_list(56, {text});
+}
+
+std::string real_text(double value, std::string_view layout) {
+  std::vector<std::string> text;
+  const std::array<fio::Item, 1> item{fio::Item(value)};
+  fio::format_to(text, layout, item);
+  return text.empty() ? std::string() : text.front();
 }
 
 std::string outside(std::string_view what, long long value, long long lo, long long hi) {

@@ -89,6 +89,9 @@ bool reads_as_list(const Card& card, int ints, int reals);
 // One warning line on the screen and, when it is open, the listing.
 void input_warning(Units& units, const std::string& text);
 
+// A real for the messages of input_fault, by a one-field layout ("(1PE10.3)").
+std::string real_text(double value, std::string_view layout = "(1PE10.3)");
+
 // "n IS OUTSIDE lo TO hi" for the messages of input_fault.
 std::string outside(std::string_view what, long long value, long long lo, long long hi);
 

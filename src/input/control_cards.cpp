@@ -137,11 +137,8 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
     // The step size adds up to the time of every step: it must be a finite
     // number, and in a transient run (NSTAC = 0) a positive one.
     if (!std::isfinite(dt) || (d.NSTAC == 0 && dt <= 0.0)) {
-      std::vector<std::string> text;
-      const std::array<fio::Item, 1> value{fio::Item(dt)};
-      fio::format_to(text, "(1PE10.3)", value);
       input_fault(units, card,
-                  "TIME STEP DT =" + text.front() +
+                  "TIME STEP DT =" + real_text(dt) +
                       (std::isfinite(dt) ? " IS NOT POSITIVE IN A TRANSIENT RUN (NSTAC = 0)"
                                          : " IS NOT A FINITE NUMBER"));
     }

@@ -414,17 +414,12 @@ void check_element_shapes(Units& units, Work& work, const InputData& d) {
       const double q = shape_quality(family, ndim, ps.p[static_cast<std::size_t>(ip)], x.data(),
                                      y.data(), z.data());
       if (q > MIN_QUALITY) continue;
-      std::vector<std::string> text;
-      const std::array<fio::Item, 1> value{fio::Item(q)};
-      fio::format_to(text, "(1PE10.2)", value);
-      const std::size_t at = static_cast<std::size_t>(e) < d.element_lines.size()
-                                 ? static_cast<std::size_t>(e)
-                                 : 0;
-      input_fault(units, "ELEMENT", at ? d.element_lines[at] : 0,
+      const std::size_t at = static_cast<std::size_t>(e);
+      input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
                   "ELEMENT " + std::to_string(e) + " IS " +
                       (q < 0.0 ? "INVERTED" : "DEGENERATE") +
-                      " (NODE ORDER OR COORDINATES): JACOBIAN DETERMINANT / EDGE LENGTHS =" +
-                      text.front() + " AT INTEGRATION POINT " + std::to_string(ip + 1) +
+                      " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
+                      real_text(q, "(1PE10.2)") + " AT INTEGRATION POINT " + std::to_string(ip + 1) +
                       " OF " + std::to_string(ps.n));
     }
   }

@@ -159,10 +159,7 @@ void input_warnings(Units& units, Work& work, const Switches& sw, const InputDat
     bool pressure = false;
     for (int n = 1; n <= d.NP && !pressure; ++n) pressure = ID(4, n) != 0;
     if (pressure) {
-      std::vector<std::string> text;
-      const std::array<fio::Item, 1> value{fio::Item(d.PENALT)};
-      fio::format_to(text, "(1PE10.3)", value);
-      input_warning(units, "WARNING: PENALT =" + text.front() +
+      input_warning(units, "WARNING: PENALT =" + real_text(d.PENALT) +
                                " IS BETWEEN 0 AND 1 WITH PRESSURE EQUATIONS: THE PRESSURE "
                                "COMES OUT HALVED");
     }
