@@ -93,7 +93,7 @@ fs::path Args::out_dir() { return fs::path(text("out", ".")); }
 
 void Args::finish(std::size_t max_positional) {
   for (const auto& [name, v] : options_)
-    if (!used_.count(name))
+    if (name != "out" && !used_.count(name))
       fail("unknown option --" + name + " (see flowfe-tools " + command_ + " --help)");
   if (positional_.size() > max_positional)
     fail("unexpected argument '" + positional_[max_positional] + "' (see flowfe-tools " +
