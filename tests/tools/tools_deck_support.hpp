@@ -31,6 +31,7 @@ struct DeckMesh {
   int ndim = 8;
   std::vector<Prescribed> zad;
   double GX = 0.0, GY = 0.0;  // body force of the y rows (GX) and z rows (GY)
+  int ISPARS = 0;             // 1: the sparse direct solver (pivots)
 };
 
 inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOLS TEST DECK") {
@@ -40,8 +41,8 @@ inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOL
     << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
     << ifmt(5, 0) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 20) << fmt("%10.2E", 0.0)
-    << fmt("%10.2E", 1e-8) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
-    << "\n";
+    << fmt("%10.2E", 1e-8) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, m.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n" << ifmt(5, 1) << fmt("%10.3E", 1.0) << "\n";
   o << "C  NODES\n";
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
