@@ -83,9 +83,7 @@ std::map<int, FragNode> converter_nodes(const std::string& text, const std::stri
     if (!on) continue;
     FragNode n;
     for (int k = 0; k < 5; ++k) n.code[k] = std::stoi(line.substr(5 + 5 * k, 5));
-    const bool wide = line.size() >= 60;  // E10.3 fields; the placeholder layout is F10.4
     for (int k = 0; k < 3; ++k) n.x[k] = std::stod(line.substr(30 + 10 * k, 10));
-    (void)wide;
     out[std::stoi(line.substr(0, 5))] = n;
   }
   return out;
@@ -378,6 +376,46 @@ TEST(ToolsFamilies, ProfilePrintsTheHagenPoiseuilleVelocity) {
   EXPECT_NE(r.out.find("  2.0000E+00  0.0000E+00"), std::string::npos) << r.out;
 }
 
+// Every writer of the surface and input-card families, and the coordinate
+// tools that need no fixed mesh, run on one small deck.
+TEST(ToolsFamilies, EveryKindOfTheSmallerFamiliesRuns) {
+  TempDir dir;
+  write_file("box.dat", deck_text(hex_box(2, 2, 2)));
+  struct Run {
+    std::string args, file;
+    int lines;
+  };
+  for (const Run& c : {Run{"surface box.dat --kind prs", "OGRANIC.DAT", 27},
+                       Run{"surface box.dat --kind fac", "OGRANIC.DAT", 27},
+                       Run{"surface box.dat --kind y10", "OGRANIC.DAT", 27},
+                       Run{"surface box.dat --kind x3", "OGRANIC.DAT", 27},
+                       Run{"surface box.dat --kind faces", "3D.DAT", 16},
+                       Run{"input-cards box.dat --kind sides", "INPUT.DAT", 0},
+                       Run{"coords box.dat --kind zthird --na 3", "MOVED.DAT", 0},
+                       Run{"coords box.dat --kind rampyz --step 20", "MOVED.DAT", 0},
+                       Run{"coords box.dat --kind growwl", "MOVED.DAT", 0},
+                       Run{"coords box.dat --kind respcx", "MOVED.DAT", 0}}) {
+    const auto r = run_tools(c.args);
+    ASSERT_EQ(r.status, 0) << c.args << r.out << r.err;
+    EXPECT_NE(r.out.find("wrote " + c.file), std::string::npos) << c.args << r.out;
+    if (c.lines > 0) {
+      const std::string text = read_file(c.file);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << c.args;
+    }
+  }
+  // The centre node 14 of the 2 x 2 x 2 block lies in 8 elements: the only
+  // interior node, free in every writer that counts.
+  const auto r = run_tools("surface box.dat --kind prs");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(read_file("OGRANIC.DAT").substr(13 * 66, 30), "   14    0    0    0    1    1");
+  // zthird with layers of 3 x 3 nodes: z of the first 12 nodes of every layer
+  // divided by 3 (node 27 of layer 2 has z = 2 / 3).
+  run_tools("coords box.dat --kind zthird --na 3");
+  EXPECT_NE(read_file("MOVED.DAT").find("\n    25  0  0  0  0  1  1  1  1  1  1  1  0.000000000E+00  2.000000000E+00  6.666666667E-01\n"),
+            std::string::npos)
+      << read_file("MOVED.DAT");
+}
+
 // ---- the tube round trip -------------------------------------------------------
 
 constexpr double PI = 3.141592653589793;
@@ -445,6 +483,46 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
   auto r = run_tools("tube tube.dat");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("wrote TUBE.DAT"), std::string::npos) << r.out;
+  {
+    // Row 0 runs in x at fifths of the radius to the axis; the interior is the
+    // Coons surface of the sides: node 15 (row 2, position 3) of section 0.
+    const auto nodes = [&] {
+      std::map<int, P3> x;
+      std::istringstream in(read_file("TUBE.DAT"));
+      std::string line;
+      bool on = false;
+      while (std::getline(in, line)) {
+        if (line.rfind("C  NODES", 0) == 0) {
+          on = true;
+          continue;
+        }
+        if (!on || line.size() < 80) continue;
+        const int n = std::stoi(line.substr(0, 6));
+        x[n] = {std::stod(line.substr(39, 17)), std::stod(line.substr(56, 17)),
+                std::stod(line.substr(73, 17))};
+        if (n == 72) break;
+      }
+      return x;
+    }();
+    ASSERT_EQ(nodes.size(), 72u);
+    EXPECT_NEAR(nodes.at(2)[0], 0.8 * R, 1e-9);
+    EXPECT_NEAR(nodes.at(5)[0], 0.2 * R, 1e-9);
+    EXPECT_NEAR(nodes.at(18)[2], 0.4 * R, 1e-9);
+    // Coons value at u = 2/5, v = 2/5 from the four sides and corners.
+    const double u = 0.4, v = 0.4;
+    auto side_L = [&](int k) { return nodes.at(1 + 6 * 2)[k]; };   // row 2, position 1
+    auto side_R = [&](int k) { return nodes.at(6 + 6 * 2)[k]; };   // row 2, position 6
+    auto side_B = [&](int k) { return nodes.at(3)[k]; };           // row 0, position 3
+    auto side_T = [&](int k) { return nodes.at(31 + 2)[k]; };      // row 5, position 3
+    for (int k : {0, 2}) {
+      const double P00 = nodes.at(1)[k], P10 = nodes.at(6)[k], P01 = nodes.at(31)[k],
+                   P11 = nodes.at(36)[k];
+      const double coons = (1 - u) * (side_B(k) - (1 - v) * P00 - v * P10) +
+                           u * (side_T(k) - (1 - v) * P01 - v * P11) + (1 - v) * side_L(k) +
+                           v * side_R(k);
+      EXPECT_NEAR(nodes.at(15)[k], coons, 1e-8) << k;
+    }
+  }
   for (const std::string kind : {"5t10", "6t10"}) {
     r = run_tools("convert TUBE.DAT --kind " + kind + " --pressure-nodes 0 --face-hexes 0");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -501,6 +579,15 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
   DeckMesh huge = hex_box(1, 1, 1);
   while (huge.nodes.size() < 100000) huge.nodes.push_back({0.5, 0.5, 0.5, {}});
   write_file("huge.dat", deck_text(huge));
+  // More elements than the side search covers (the cards of the unused
+  // elements repeat one hexahedron).
+  DeckMesh bigmesh = hex_box(1, 1, 1);
+  bigmesh.elements.resize(13201, bigmesh.elements[0]);
+  write_file("bigmesh.dat", deck_text(bigmesh));
+  // A node card with a letter where its first code belongs.
+  std::string badcard = deck_text(hex_box(1, 1, 1));
+  badcard.replace(badcard.find("\n1 0 0 0 0") + 1, 9, "1 X 0 0 0");
+  write_file("badcard.dat", badcard);
   DeckMesh quads = hex_box(1, 1, 1);
   quads.ndim = 4;
   quads.elements = {{1, 2, 4, 3}};
@@ -526,6 +613,8 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"coords box.dat --kind gradrw --na 3", "it needs 8 or more"},
       {"tube box.dat", "a section needs 36"},
       {"tube box.dat --layout mesh", "nodes 1 to 1523"},
+      {"input-cards bigmesh.dat --kind sides", "the elements 1 to 13200 are searched"},
+      {"merge badcard.dat", "INPUT ERROR: NODE CARD AT LINE 8"},
       // overflows
       {"merge far.dat", "MERGE.DAT: the node card of node 8 has a value too wide"},
       {"split big.dat --kind 5t5", "MERGE.DAT: the node card of node"},

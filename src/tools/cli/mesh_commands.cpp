@@ -152,6 +152,14 @@ int convert(Args& args) {
                                         : Refinement::Tet5Six;
   const RefineShape sh = refine_shape(r);
   const int NP0 = deck->NP(), NET = deck->NET();
+  if (nprs < 0 || 2L * nprs > NP0)
+    fail("convert: the pressure cards of " + std::to_string(nprs) + " nodes need at least " +
+         std::to_string(2L * nprs) + " nodes; the mesh has " + std::to_string(NP0) +
+         " (give --pressure-nodes N with 2N at most " + std::to_string(NP0) + ")");
+  if (nface < 0 || nface > NET)
+    fail("convert: the face cards of " + std::to_string(nface) +
+         " hexahedra need at least that many; the mesh has " + std::to_string(NET) +
+         " (give --face-hexes N up to " + std::to_string(NET) + ")");
   const std::int64_t N = NP0 + static_cast<std::int64_t>(sh.NGEN) * NET;
   if (N > 2147483647LL) fail("convert: the refined mesh would have more nodes than can be counted");
   enter_output_dir(args);
