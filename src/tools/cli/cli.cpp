@@ -155,9 +155,9 @@ std::unique_ptr<Deck> read_deck(Args& args) {
   return std::make_unique<Deck>(input_file(name, "deck"));
 }
 
-void require_hexahedra(const Deck& deck, std::string_view tool) {
+void require_hexahedra(const Deck& deck) {
   if (deck.NDIM() < 8)
-    fail(std::string(tool) + ": deck " + deck.path.string() + " has elements of " +
+    fail("deck " + deck.path.string() + " has elements of " +
          std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
 }
 

@@ -47,9 +47,9 @@ std::string kind_of(Args& args, const std::string& question, const std::vector<s
   fail("option --kind: '" + answer + "' is none of " + list);
 }
 
-void require_exact_hexahedra(const Deck& deck, std::string_view tool) {
+void require_exact_hexahedra(const Deck& deck) {
   if (deck.NDIM() != 8)
-    fail(std::string(tool) + ": deck " + deck.path.string() + " has elements of " +
+    fail("deck " + deck.path.string() + " has elements of " +
          std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
 }
 
@@ -61,9 +61,9 @@ int surface(Args& args) {
   const int nfirst = args.integer("elements", 2380);
   auto deck = read_deck(args);
   args.finish(1);
-  if (kind == "fac" || kind == "faces") require_hexahedra(*deck, kind);
+  if (kind == "fac" || kind == "faces") require_hexahedra(*deck);
   if (kind == "faces" && deck->NET() > nfirst)
-    fail("faces: the mesh has " + std::to_string(deck->NET()) +
+    fail("the mesh has " + std::to_string(deck->NET()) +
          " elements; the faces of the first " + std::to_string(nfirst) +
          " would be written (give --elements " + std::to_string(deck->NET()) + " for all)");
   enter_output_dir(args);
@@ -118,7 +118,7 @@ int split(Args& args) {
       kind_of(args, "SPLIT", {"5t4", "6t4", "5c8", "5t5", "6t5"}, "5t4");
   auto deck = read_deck(args);
   args.finish(1);
-  require_hexahedra(*deck, "split");
+  require_hexahedra(*deck);
   enter_output_dir(args);
   Units& u = deck->run.units;
   const RMat X = deck->CORD();
@@ -144,7 +144,7 @@ int convert(Args& args) {
   const int nface = args.integer("face-hexes", 100);
   auto deck = read_deck(args);
   args.finish(1);
-  require_hexahedra(*deck, "convert");
+  require_hexahedra(*deck);
   const Refinement r = kind == "5t10"  ? Refinement::Tet10Five
                        : kind == "6t10" ? Refinement::Tet10Six
                        : kind == "h21"  ? Refinement::Hex21
@@ -153,15 +153,15 @@ int convert(Args& args) {
   const RefineShape sh = refine_shape(r);
   const int NP0 = deck->NP(), NET = deck->NET();
   if (nprs < 0 || 2L * nprs > NP0)
-    fail("convert: the pressure cards of " + std::to_string(nprs) + " nodes need at least " +
+    fail("the pressure cards of " + std::to_string(nprs) + " nodes need at least " +
          std::to_string(2L * nprs) + " nodes; the mesh has " + std::to_string(NP0) +
          " (give --pressure-nodes N with 2N at most " + std::to_string(NP0) + ")");
   if (nface < 0 || nface > NET)
-    fail("convert: the face cards of " + std::to_string(nface) +
+    fail("the face cards of " + std::to_string(nface) +
          " hexahedra need at least that many; the mesh has " + std::to_string(NET) +
          " (give --face-hexes N up to " + std::to_string(NET) + ")");
   const std::int64_t N = NP0 + static_cast<std::int64_t>(sh.NGEN) * NET;
-  if (N > 2147483647LL) fail("convert: the refined mesh would have more nodes than can be counted");
+  if (N > 2147483647LL) fail("the refined mesh would have more nodes than can be counted");
   enter_output_dir(args);
   IntArray inew(N, 1), nelw(sh.NWID, NET), kodx(4, N), nord(N, 1);
   RealArray cordx(3, N);
@@ -196,7 +196,7 @@ int convert(Args& args) {
 int half(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
-  require_exact_hexahedra(*deck, "half");
+  require_exact_hexahedra(*deck);
   enter_output_dir(args);
   const int NP = deck->NP();
   IntArray iwnum(2, NP);
@@ -212,7 +212,7 @@ int half(Args& args) {
 int shell(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
-  require_exact_hexahedra(*deck, "shell");
+  require_exact_hexahedra(*deck);
   enter_output_dir(args);
   SHELLW(deck->run.units, deck->CORD(), deck->NEL(), deck->NDIM(), deck->NP(), deck->NET(),
          deck->ID(), deck->NZAD(), deck->d.NUMZAD);
@@ -227,7 +227,7 @@ int input_cards(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
   if (kind == "sides" && deck->NDIM() < 4)
-    fail("sides: deck " + deck->path.string() + " has elements of " +
+    fail("deck " + deck->path.string() + " has elements of " +
          std::to_string(deck->NDIM()) + " nodes; the sides need four corners");
   enter_output_dir(args);
   Units& u = deck->run.units;
@@ -307,11 +307,11 @@ int tube(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
   const int NP = deck->NP();
-  const std::string where = "tube: deck " + deck->path.string() + " has " + std::to_string(NP) +
+  const std::string where = "deck " + deck->path.string() + " has " + std::to_string(NP) +
                             " nodes";
   // The straight edges are laid out for blocks of 6 x 6 nodes.
   if (ni != 5 || nj != 5)
-    fail("tube: the straight edges are laid out for blocks of 6 x 6 nodes; give --ni 5 --nj 5");
+    fail("the straight edges are laid out for blocks of 6 x 6 nodes; give --ni 5 --nj 5");
   const int block = (ni + 1) * (nj + 1);
   if (layout == "sections") {
     if (!has_sections) nsec = NP / block - 1;
