@@ -519,6 +519,14 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
       EXPECT_NEAR(nodes.at(15)[k], coons, 1e-8) << k;
     }
   }
+  // One block at a time gives the same second section.
+  r = run_tools("tube tube.dat --layout block --offset 36 --deck-out B.DAT");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  {
+    const std::string sections = read_file("TUBE.DAT"), block = read_file("B.DAT");
+    const auto node51 = [](const std::string& t) { return t.substr(t.find("\n    51 "), 92); };
+    EXPECT_EQ(node51(block), node51(sections));
+  }
   for (const std::string kind : {"5t10", "6t10"}) {
     r = run_tools("convert TUBE.DAT --kind " + kind + " --pressure-nodes 0 --face-hexes 0");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
