@@ -267,30 +267,30 @@ TEST(AleMeshTerms, RigidTranslationIsConvectionRelativeToTheMesh) {
 }
 
 // NODV is minus the element velocity rows applied to the unknowns; in a
-// transient run the inertia enters with the change since the previous step,
-// so with no change the forces are those of the steady run.  Axisymmetric
-// forces are per radian (divided by 2 pi).
+// transient run the mass entries M / DT of the matrix enter as
+// M (1 - vo) / DT, so that the inertia part is M (v - vo v) / DT: the product
+// of the previous and the current value, not their difference.
+// Axisymmetric forces are per radian (divided by 2 pi).
 TEST(AleNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
-  for (int indax : {0, 1}) {
+  struct Case {
+    const char* name;
+    int indax;
+    double scale, shift;  // previous-step velocity = scale * current + shift
+  };
+  for (const Case p : {Case{"unchanged", 0, 1.0, 0.0}, Case{"at rest", 1, 0.0, 0.0},
+                       Case{"changed", 0, 0.5, 0.3}, Case{"changed axisymmetric", 1, 0.5, 0.3}}) {
     AleFixture a(9);
-    a.f.c.INDAX() = indax;
+    a.f.c.INDAX() = p.indax;
     a.mesh_velocity(nonuniform_w);
-    a.rhs(ELEM2DALE);
-    const std::vector<double> steady = a.f.nodv;
-    const double f = indax ? 6.283185307179586 : 1.0;
     for (int n = 1; n <= a.f.NP; ++n)
-      for (int c = 1; c <= 2; ++c) {
-        const int row = a.f.id[11 * (n - 1) + c - 1];
-        double s = 0;
-        for (const auto& [rc, v] : a.f.matrix)
-          if (rc.first == row) s += v * a.unknown(rc.second);
-        EXPECT_NEAR(steady[3 * (n - 1) + c - 1], -s / f, 1e-10) << n << "," << c;
-      }
+      for (int c = 1; c <= 2; ++c) a.f.u(1, c, n) = p.scale * a.f.u(2, c, n) + p.shift;
+    const double f = p.indax ? 6.283185307179586 : 1.0;
+    a.rhs(ELEM2DALE);
+    const auto Ks = a.f.matrix;
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, Ks, 2, f), 1e-10, std::string("steady ") + p.name);
     a.f.c.NSTAC() = 0;
-    for (int n = 1; n <= a.f.NP; ++n)
-      for (int fl : {1, 2, 4, 5}) a.f.u(1, fl, n) = a.f.u(2, fl, n);
     a.rhs(ELEM2DALE);
-    expect_same(a.f.nodv, steady, 1e-10, "transient without change");
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, a.f.matrix, 2, f), 1e-10, p.name);
   }
 }
 

@@ -243,25 +243,27 @@ TEST(Ale3dFaceLoads, ScaleTheNormalComponents) {
 }
 
 // NODV: minus the velocity rows applied to the unknowns; in a transient run
-// the inertia enters with the change since the previous step, so with no
-// change the forces are those of the steady run.
+// the mass entries M / DT of the matrix enter as M (1 - vo) / DT, so that
+// the inertia part is M (v - vo v) / DT: the product of the previous and the
+// current value, not their difference.
 TEST(Ale3dNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
-  HexAle a(8);
-  a.mesh_velocity(nonuniform_w);
-  a.rhs(ELEM3DALE);
-  const std::vector<double> steady = a.f.nodv;
-  for (int n = 1; n <= a.f.NP; ++n)
-    for (int c = 1; c <= 3; ++c) {
-      const int row = a.f.id[11 * (n - 1) + c - 1];
-      double s = 0;
-      for (const auto& [rc, v] : a.f.matrix)
-        if (rc.first == row) s += v * a.unknown(rc.second);
-      EXPECT_NEAR(steady[3 * (n - 1) + c - 1], -s, 1e-10) << n << "," << c;
-    }
-  a.f.c.NSTAC() = 0;
-  a.same_previous_step();
-  a.rhs(ELEM3DALE);
-  expect_same(a.f.nodv, steady, 1e-10, "transient without change");
+  struct Previous {
+    const char* name;
+    double scale, shift;  // previous-step velocity = scale * current + shift
+  };
+  for (const Previous p : {Previous{"unchanged", 1.0, 0.0}, Previous{"at rest", 0.0, 0.0},
+                           Previous{"changed", 0.5, 0.3}}) {
+    HexAle a(8);
+    a.mesh_velocity(nonuniform_w);
+    for (int n = 1; n <= a.f.NP; ++n)
+      for (int c = 1; c <= 3; ++c) a.f.u(1, c, n) = p.scale * a.f.u(2, c, n) + p.shift;
+    a.rhs(ELEM3DALE);
+    const auto Ks = a.f.matrix;
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, Ks, 3, 1.0), 1e-10, "steady");
+    a.f.c.NSTAC() = 0;
+    a.rhs(ELEM3DALE);
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, a.f.matrix, 3, 1.0), 1e-10, p.name);
+  }
 }
 
 // Pass 2: no velocity equations, so nothing is assembled and the wall shear
