@@ -31,32 +31,30 @@ SegElement& seg_element() {
 // Pressure modes that the free velocities do not see (a constant in an
 // enclosed flow, the checkerboard of the element pressures) leave the
 // element-pressure matrix singular: its factorization meets a pivot that is
-// zero up to round-off.  The diagonal of each such equation, and of no
-// other, is raised by 1e-10 of the largest diagonal of the elements' own
-// pressure equations (the unit diagonals of elements without one do not
-// count), which keeps the factorization finite; the mode then takes a finite
-// value that reaches no velocity.  The equations are found by factorizing a
-// copy without messages, again after each shift (a shift changes only the
-// pivots that follow it).
-void shift_zero_pivots(ElemCtx& c, int net, std::int64_t nwk) {
+// zero up to round-off, and the right-hand side, in general, has a part
+// outside the matrix's range.  Only then is every diagonal raised by 1e-10
+// of the largest: the factorization stays finite, the part of the right-hand
+// side outside the range goes into the modes, which take finite values that
+// reach no velocity, and the rest is solved as it is.  (Raising only the
+// diagonals of the zero pivots would push that part into the other
+// pressures and from there into the velocities.)  A regular matrix keeps its
+// entries.  The zero pivots are found by factorizing a copy without
+// messages.
+void shift_singular(ElemCtx& c, int net, std::int64_t nwk) {
   if (net < 1) return;
   double dmax = 0.0;
-  for (int k = 1; k <= net; ++k)
-    if (c.IPLIST(k) != 0) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
-  if (dmax == 0.0) return;  // no element has a pressure equation of its own
+  for (int k = 1; k <= net; ++k) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
   const double shift = 1e-10 * dmax;
   Switches quiet = *c.sw;
   quiet.LANG = -1;  // the trial factorization reports no pivot
   static std::vector<double> f;
-  for (int from = 1; from <= net;) {
-    f.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
-    SACTCL(f.data(), nullptr, &c.MAXA(1), net, nwk, 1, *c.units, quiet);
-    int k = from;
-    while (k <= net && f[static_cast<std::size_t>(c.MAXA(k) - 1)] > shift) ++k;
-    if (k > net) break;
-    c.ASKYU(c.MAXA(k)) += shift;
-    from = k + 1;
-  }
+  f.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
+  SACTCL(f.data(), nullptr, &c.MAXA(1), net, nwk, 1, *c.units, quiet);
+  bool singular = false;
+  for (int k = 1; k <= net && !singular; ++k)
+    singular = !(f[static_cast<std::size_t>(c.MAXA(k) - 1)] > shift);
+  if (singular)
+    for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += shift;
 }
 
 }  // namespace
@@ -218,7 +216,7 @@ std::int64_t PRJMAT(ElemCtx& c) {
     for (int l = k; l >= top; --l) c.ASKYU(++J) = col[static_cast<std::size_t>(l)];
   }
   c.MAXA(net + 1) = static_cast<std::int32_t>(J + 1);
-  shift_zero_pivots(c, net, J);
+  shift_singular(c, net, J);
   return J;
 }
 
