@@ -266,6 +266,37 @@ TEST(AleMeshTerms, RigidTranslationIsConvectionRelativeToTheMesh) {
   }
 }
 
+// Galilean invariance: a mesh that translates with the uniform velocity w,
+// carrying a flow that is steady on the mesh and whose velocities are those
+// of a steady flow on the still mesh plus w, has the residual of the still
+// mesh in every row (temperature 0), so the translation leaves the flow
+// answer unchanged.  The mesh convection term -rho N_k (w . grad) v_i enters once:
+// taken K = 2 times, as in the point terms with the factor of the
+// component count, the translating mesh would convect the flow with v - 2 w.
+TEST(AleMeshTerms, TranslationLeavesTheFlowUnchanged) {
+  for (const bool transient : {false, true})
+    for (int N : {4, 9}) {
+      AleFixture a(N);
+      a.f.c.NSTAC() = transient ? 0 : 1;
+      for (int n = 1; n <= a.f.NP; ++n) {
+        a.f.u(1, 5, n) = a.f.u(2, 5, n) = 0.0;
+        for (int fl : {1, 2, 4}) a.f.u(1, fl, n) = a.f.u(2, fl, n);
+        for (int c = 1; c <= 2; ++c) a.vold[3 * (n - 1) + c - 1] = a.f.u(1, c, n);
+      }
+      const std::vector<double> still = a.rhs(ELEM2DALE);
+      const double w[2] = {0.4, -0.25};
+      a.mesh_velocity([](int c, double, double) { return c == 1 ? 0.4 : -0.25; });
+      for (int n = 1; n <= a.f.NP; ++n)
+        for (int c = 1; c <= 2; ++c) {
+          a.f.u(1, c, n) += w[c - 1];
+          a.f.u(2, c, n) += w[c - 1];
+          a.vold[3 * (n - 1) + c - 1] += w[c - 1];
+        }
+      expect_same(a.rhs(ELEM2DALE), still, 1e-11,
+                  "N=" + std::to_string(N) + (transient ? " transient" : " steady"));
+    }
+}
+
 // NODV is minus the element velocity rows applied to the unknowns; in a
 // transient run the mass entries M / DT of the matrix enter as
 // M (1 - vo) / DT, so that the inertia part is M (v - vo v) / DT: the product

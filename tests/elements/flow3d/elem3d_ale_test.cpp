@@ -218,6 +218,33 @@ TEST(Ale3dMeshTerms, RigidTranslationIsConvectionRelativeToTheMesh) {
   }
 }
 
+// Galilean invariance: a mesh that translates with the uniform velocity w,
+// carrying a flow that is steady on the mesh and whose velocities are those
+// of a steady flow on the still mesh plus w, has the residual of the still
+// mesh in every row (temperature 0), so the translation leaves the flow
+// answer unchanged.  The mesh convection term -rho N_k (w . grad) v_i enters once:
+// taken K = 3 times, as in the point terms with the factor of the
+// component count, the translating mesh would convect the flow with v - 3 w.
+TEST(Ale3dMeshTerms, TranslationLeavesTheFlowUnchanged) {
+  for (const bool transient : {false, true})
+    for (int N : {8, 21}) {
+      HexAle a(N);
+      a.f.c.NSTAC() = transient ? 0 : 1;
+      a.same_previous_step();
+      for (int n = 1; n <= a.f.NP; ++n) a.f.u(1, 5, n) = a.f.u(2, 5, n) = 0.0;
+      const std::vector<double> still = a.rhs(ELEM3DALE);
+      const double w[3] = {0.4, -0.25, 0.3};
+      a.mesh_velocity([](int c, const double*) { return c == 1 ? 0.4 : c == 2 ? -0.25 : 0.3; });
+      for (int n = 1; n <= a.f.NP; ++n)
+        for (int c = 1; c <= 3; ++c) {
+          a.f.u(1, c, n) += w[c - 1];
+          a.f.u(2, c, n) += w[c - 1];
+        }
+      expect_same(a.rhs(ELEM3DALE), still, 1e-11,
+                  "N=" + std::to_string(N) + (transient ? " transient" : " steady"));
+    }
+}
+
 // Words 6, 7, 8 of a face record scale the x, y and z components of the
 // unit outward normal load: on the face x = 1 of a unit cube, a total of
 // word 6 on the x rows and nothing on the others.
