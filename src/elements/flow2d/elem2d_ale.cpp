@@ -191,8 +191,7 @@ void ale2d_loop(ElemCtx& c, bool variant) {
     for (int q = 0; q < nunk; ++q) RHSE[q] -= FALE[q];
 
     // Nodal fluid forces: minus the velocity rows applied to the unknowns,
-    // the mass entries of a transient run taken as M (1 - vo) / DT, so that
-    // the inertia part is M (v - vo v) / DT.
+    // the inertia taken with the change since the previous step.
     for (int i = 1; i <= N; ++i) {
       double sx = 0.0, sy = 0.0;
       for (int col = 1; col <= nunk; ++col) {
@@ -201,8 +200,8 @@ void ale2d_loop(ElemCtx& c, bool variant) {
       }
       if (tr)
         for (int j = 1; j <= N; ++j) {
-          sx -= b.M[i][j] * e.UELP[j] * e.UEL[j] / p.DT;
-          sy -= b.M[i][j] * e.UELP[N + j] * e.UEL[N + j] / p.DT;
+          sx -= b.M[i][j] * e.UELP[j] / p.DT;
+          sy -= b.M[i][j] * e.UELP[N + j] / p.DT;
         }
       c.NODV(1, e.node[i]) -= sx / f;
       c.NODV(2, e.node[i]) -= sy / f;

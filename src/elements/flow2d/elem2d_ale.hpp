@@ -9,9 +9,7 @@
 // carries the moving-mesh correction FALE that ALEINR accumulates at every
 // volume point (mesh_motion_terms.hpp).  Each element also adds its
 // temperature rows applied to its unknowns into WSS(1, node) and minus its
-// velocity rows applied to its unknowns into the nodal fluid forces NODV
-// (in a transient run with the mass entries M (1 - vo) / DT, vo the
-// previous-step velocity of the column).
+// velocity rows applied to its unknowns into the nodal fluid forces NODV.
 //
 // ELEM2DALX, the variant nobody calls, forms the convection with the velocity
 // relative to the mesh and subtracts a second residual: the operator of the

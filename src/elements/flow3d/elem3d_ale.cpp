@@ -140,8 +140,7 @@ void ELEM3DALE(ElemCtx& c) {
     if (c.IPASS == 1) hex_wall_shear(c, W, nbrel);
 
     // Nodal fluid forces: minus the velocity rows applied to the unknowns,
-    // the mass entries of a transient run taken as M (1 - vo) / DT, so that
-    // the inertia part is M (v - vo v) / DT.
+    // the inertia taken with the change since the previous step.
     for (int a = 0; a < 3; ++a)
       for (int r = 1; r <= N; ++r) {
         const int row = a * N + r;
@@ -149,7 +148,7 @@ void ELEM3DALE(ElemCtx& c) {
         for (int q = 1; q <= nunk; ++q) s += SKE(row, q) * W.UEL[q - 1];
         if (terms.transient)
           for (int j = 0; j < N; ++j)
-            s -= W.B.M[FlowBlocks3D::ij(r - 1, j)] * W.UELP[a * N + j] * W.UEL[a * N + j] / c.DT;
+            s -= W.B.M[FlowBlocks3D::ij(r - 1, j)] * W.UELP[a * N + j] / c.DT;
         c.NODV(a + 1, W.node[r]) -= s;
       }
 

@@ -8,8 +8,7 @@
 // 6, 7 and 8, and the moving-mesh correction RALE that ALE3DGP accumulates
 // at every volume point (mesh_motion_terms.hpp) subtracted from the
 // residual.  Each element also subtracts its velocity rows applied to its
-// unknowns from the nodal fluid forces NODV (in a transient run with the mass
-// entries M (1 - vo) / DT, vo the previous-step velocity of the column).
+// unknowns from the nodal fluid forces NODV.
 #pragma once
 
 #include "core/element_context.hpp"

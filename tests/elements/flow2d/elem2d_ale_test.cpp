@@ -298,9 +298,11 @@ TEST(AleMeshTerms, TranslationLeavesTheFlowUnchanged) {
 }
 
 // NODV is minus the element velocity rows applied to the unknowns; in a
-// transient run the mass entries M / DT of the matrix enter as
-// M (1 - vo) / DT, so that the inertia part is M (v - vo v) / DT: the product
-// of the previous and the current value, not their difference.
+// transient run the inertia enters with the change since the previous step,
+// M (v - vo) / DT, so a flow that has not changed since the previous step has
+// the forces of the steady run.  (The product M (v - vo v) / DT would give a
+// uniform flow v = vo = 2 that has not changed an inertial force -2 M / DT,
+// which grows as the step shrinks and changes with the unit of velocity.)
 // Axisymmetric forces are per radian (divided by 2 pi).
 TEST(AleNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
   struct Case {
@@ -318,10 +320,12 @@ TEST(AleNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
     const double f = p.indax ? 6.283185307179586 : 1.0;
     a.rhs(ELEM2DALE);
     const auto Ks = a.f.matrix;
+    const std::vector<double> steady = a.f.nodv;
     expect_same(a.f.nodv, a.f.nodal_forces(Ks, Ks, 2, f), 1e-10, std::string("steady ") + p.name);
     a.f.c.NSTAC() = 0;
     a.rhs(ELEM2DALE);
     expect_same(a.f.nodv, a.f.nodal_forces(Ks, a.f.matrix, 2, f), 1e-10, p.name);
+    if (p.scale == 1.0 && p.shift == 0.0) expect_same(a.f.nodv, steady, 1e-10, "no change");
   }
 }
 

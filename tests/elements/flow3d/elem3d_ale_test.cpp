@@ -270,9 +270,11 @@ TEST(Ale3dFaceLoads, ScaleTheNormalComponents) {
 }
 
 // NODV: minus the velocity rows applied to the unknowns; in a transient run
-// the mass entries M / DT of the matrix enter as M (1 - vo) / DT, so that
-// the inertia part is M (v - vo v) / DT: the product of the previous and the
-// current value, not their difference.
+// the inertia enters with the change since the previous step, M (v - vo) / DT,
+// so a flow that has not changed since the previous step has the forces of
+// the steady run.  (The product M (v - vo v) / DT would give a uniform flow
+// v = vo = 2 that has not changed an inertial force -2 M / DT, which grows
+// as the step shrinks and changes with the unit of velocity.)
 TEST(Ale3dNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
   struct Previous {
     const char* name;
@@ -286,10 +288,12 @@ TEST(Ale3dNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
       for (int c = 1; c <= 3; ++c) a.f.u(1, c, n) = p.scale * a.f.u(2, c, n) + p.shift;
     a.rhs(ELEM3DALE);
     const auto Ks = a.f.matrix;
+    const std::vector<double> steady = a.f.nodv;
     expect_same(a.f.nodv, a.f.nodal_forces(Ks, Ks, 3, 1.0), 1e-10, "steady");
     a.f.c.NSTAC() = 0;
     a.rhs(ELEM3DALE);
     expect_same(a.f.nodv, a.f.nodal_forces(Ks, a.f.matrix, 3, 1.0), 1e-10, p.name);
+    if (p.scale == 1.0 && p.shift == 0.0) expect_same(a.f.nodv, steady, 1e-10, "no change");
   }
 }
 
