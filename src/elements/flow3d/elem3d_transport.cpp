@@ -13,14 +13,16 @@
 //   r9  = -L c9  + n k1 c6,i c7,i w N_i
 //   r10 = -L c10 + n k1 c6,i c7,i w N_i
 //   r11 = -k9 L c11 - 1e-18 k10 (g9x+g9y+g9z) Q c11 + n k11 c11,i w N_i
-// The residual has no time term: in transient runs the capacity CC Q/DT of
-// fields 5 to 10 enters the tangent only, so that the first iteration of a
-// step from the previous step's values is a backward-Euler step.
-// the faces named by surface records (word 6 not 4) add the filtration
+// The faces named by surface records (word 6 not 4) add the filtration
 // k12 N_i a (p_i - c9,i) to row 9 and, for word 6 = 2, the recruitment
 // k17 N_i a c8/(1+c8) to row 7 and the shear-stress term
 // k18 N_i a tau^-k19 / 1e7 to rows 6 and 11; an element with a record gets
 // the source n k2 (c6,i - k3) w N_i in row 8.
+//
+// The residual has no time term: in transient runs the capacity CC Q/DT of
+// fields 5 to 10 enters the tangent only, where it damps the iterations, so
+// each step converges to the wall fields of the steady run for the flow of
+// that step (the wall is quasi-steady).
 //
 // The tangent SKE is the derivative of minus the residual with respect to the
 // transport fields (ALFA times it), plus the capacity without ALFA.
