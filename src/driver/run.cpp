@@ -55,6 +55,9 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
       ++kkorak;
       time += periods.DTPER[nnper - 1];
       if (stages.step) stages.step(run, nnper, LMAX, time, kkorak);
+      // A run killed later keeps every finished step in the listing and the
+      // graphics file.
+      run.units.flush_all();
     }
   }
   ENDRUN(run, IIZLAZ);
@@ -86,7 +89,9 @@ int MAINPR(Run& run, const Stages& stages) {
     run.units.write_list(SCREEN, {"RUN STOPPED: ", e.what()});
     status = 2;
   }
-  run.units.close_all();
+  // The staged files of a failed run are dropped: a file under its own name
+  // is always whole.
+  if (!run.units.close_all(status == 0) && status == 0) status = 1;
   return status;
 }
 

@@ -11,7 +11,7 @@ std::string step_file_name(int KKORAK, int IVTK) {
 
 int open_step_file(Units& units, int KKORAK, int IVTK) {
   close_step_file(units);
-  units.open(ISTEPF, step_file_name(KKORAK, IVTK), Access::Formatted, true);
+  units.open_staged(ISTEPF, step_file_name(KKORAK, IVTK));
   return ISTEPF;
 }
 

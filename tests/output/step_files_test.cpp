@@ -53,7 +53,7 @@ int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after) {
     int iunit = IGRAF;
     STAGP1(run.units, run.sw, a, iunit);
     EXPECT_EQ(iunit, nprint != 0 ? ISTEPF : IGRAF);
-    EXPECT_TRUE(run.units.is_open(ISTEPF) == (nprint != 0));
+    EXPECT_FALSE(run.units.is_open(ISTEPF));  // closed whole at the end of the step
   };
   Run run(200000);
   std::ostringstream screen;
