@@ -118,9 +118,10 @@ TEST(StepFiles, EarlierRunFilesAreReplacedOnlyAfterOneQuestion) {
               std::string::npos)
         << screen;
     EXPECT_EQ(read_file("ZUVE0006.UNV"), "EARLIER\n");
-    if (*refuse)
+    if (*refuse) {
       EXPECT_NE(read_file("run.lst").find("ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED"),
                 std::string::npos);
+    }
   }
 
   EXPECT_EQ(run_steps(f, 3, 0, 9, 0, "\n", &screen), 0);
