@@ -188,13 +188,7 @@ TEST(Deck3DFiles, AKilledRunLeavesWholeFilesOnly) {
   s.GY = 1.0;
   s.MAXIT = 2;
   s.IVTK = 1;
-  s.bc = [](double x, double y, double z) {  // free-slip walls, open ends
-    VelFix f;
-    if (x == 0.0 || x == 1.0) f.fx = true;
-    if (y == 0.0 || y == 1.0) f.fy = true;
-    if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
-    return f;
-  };
+  s.bc = free_slip_box;
   const Mesh3 m = make_mesh(s);
 
   std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-kill-XXXXXX").string();
