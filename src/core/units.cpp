@@ -1,5 +1,6 @@
 #include "core/units.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -171,7 +172,10 @@ void Units::start_writing(File& f) {
   f.writing = true;
   if (f.append) return;
   const long at = std::ftell(f.fp);
-  if (at < 0 || ftruncate(fileno(f.fp), static_cast<off_t>(at)) != 0)
+  struct stat st {};
+  if (at < 0 || fstat(fileno(f.fp), &st) != 0) return;  // not a file with a position
+  const bool longer = S_ISREG(st.st_mode) && st.st_size > at;  // devices are left alone
+  if (longer && ftruncate(fileno(f.fp), static_cast<off_t>(at)) != 0)
     io_failure(*this, "CANNOT TRUNCATE FILE " + f.path + ": " + std::strerror(errno));
 }
 

@@ -842,6 +842,12 @@ TEST_F(UnitsCards, RewindAndRewriteLeavesOnlyTheSecondWrite) {
   u.write(30, "(I5)", {0});  // after two records read: records 3 and 4 go
   u.close(30);
   EXPECT_EQ(slurp_text(text), "    1\n    2\n    0\n");
+
+  u.open(30, "/dev/null");  // a device is written again without a cut
+  u.write(30, "(I5)", {1});
+  u.rewind(30);
+  EXPECT_NO_THROW(u.write(30, "(I5)", {2}));
+  u.close(30);
 }
 
 // A staged file exists under its own name only once closed; a run that fails
