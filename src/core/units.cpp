@@ -24,8 +24,9 @@ struct Units::File {
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
 
-// The files are the units' own; the console streams are the caller's and may
-// be gone already (a test's string streams), so they are left alone here.
+// The files are the units' own (a staged file never closed is dropped); the
+// console streams are the caller's and may be gone already (a test's string
+// streams), so they are left alone here.
 Units::~Units() {
   for (auto& [n, f] : files_) {
     std::fclose(f->fp);
