@@ -93,6 +93,7 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   TGRAFC(u, sw, w.reals(d.LCORD), d.NP, IGRAF);
   TGRBFC(u, sw, d.NP, IGRAF, w.ints(d.LID));
   TGRELE(u, w.ints(d.LNEL), d.NDIM, d.NET, 1, IGRAF, d.NETIP, d.NDIM, w.ints(d.LNGPSI), d.NUMST);
+  u.flush(IGRAF);  // the mesh is whole on disk before the first step
 
   RSTCHK(u, d.IREST, IIZLAZ);
 
