@@ -155,6 +155,17 @@ std::unique_ptr<Deck> read_deck(Args& args) {
   return std::make_unique<Deck>(input_file(name, "deck"));
 }
 
+void require_fits(std::string_view layout, const fio::Item& value, const std::string& where) {
+  const std::vector<std::string> rec = fio::format(layout, std::span<const fio::Item>(&value, 1));
+  if (rec.empty() || rec[0].find('*') == std::string::npos) return;
+  std::ostringstream v;
+  if (value.kind() == fio::Item::Kind::Int)
+    v << value.as_int();
+  else
+    v << value.as_real();
+  fail(where + ": " + v.str() + " does not fit its field " + std::string(layout));
+}
+
 void require_hexahedra(const Deck& deck, std::string_view tool) {
   if (deck.NDIM() < 8)
     fail(std::string(tool) + ": deck " + deck.path.string() + " has elements of " +

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/record_io.hpp"
 #include "core/run_state.hpp"
 #include "core/work.hpp"
 #include "input/input.hpp"
@@ -102,6 +103,12 @@ struct Deck {
 // The deck named by the first positional argument, or asked for at the console
 // (option --deck answers the question).
 std::unique_ptr<Deck> read_deck(Args& args);
+
+// Refuses a value that its field cannot hold before a file is written (the
+// record writer would fill the field with asterisks): `layout` is the field
+// alone, for example "(I5)" or "(F10.3)"; `where` names the file, the record
+// and the field.
+void require_fits(std::string_view layout, const fio::Item& value, const std::string& where);
 
 // Requires 8-node hexahedra (NDIM 8 or more, corners in positions 1 to 8).
 void require_hexahedra(const Deck& deck, std::string_view tool);
