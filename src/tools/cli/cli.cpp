@@ -211,13 +211,17 @@ void enter_output_dir(Args& args) {
   if (ec) fail("output folder " + g_out_dir.string() + ": cannot be entered (" + ec.message() + ")");
 }
 
-void report_written(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  long lines = 0;
-  std::string line;
-  while (std::getline(in, line)) ++lines;
+void report_written(const std::string& name, const std::string& what) {
+  std::string desc = what;
+  if (desc.empty()) {
+    std::ifstream in(name, std::ios::binary);
+    long lines = 0;
+    std::string line;
+    while (std::getline(in, line)) ++lines;
+    desc = std::to_string(lines) + " lines";
+  }
   const fs::path shown = g_out_dir == "." ? fs::path(name) : g_out_dir / name;
-  std::cout << " wrote " << shown.string() << " (" << lines << " lines)\n";
+  std::cout << " wrote " << shown.string() << " (" << desc << ")\n";
 }
 
 }  // namespace flowfe::cli

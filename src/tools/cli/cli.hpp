@@ -120,8 +120,9 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name);
 // Creates the output folder when needed and makes it the current folder, so
 // that the library routines write their fixed file names into it.
 void enter_output_dir(Args& args);
-// Prints "wrote DIR/NAME (N lines)" for a file of the output folder.
-void report_written(const std::string& name);
+// Prints "wrote DIR/NAME (N lines)" for a file of the output folder, or
+// "wrote DIR/NAME (WHAT)" when `what` is given (a binary file has no lines).
+void report_written(const std::string& name, const std::string& what = "");
 
 // Runs a library routine that may end the program when done: a normal end is
 // a return, a failure (its message already printed) a nonzero exit status.
