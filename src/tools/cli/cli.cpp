@@ -92,8 +92,9 @@ std::string Args::choice(std::string_view name, const std::vector<std::string>& 
 fs::path Args::out_dir() { return fs::path(text("out", ".")); }
 
 void Args::finish(std::size_t max_positional) {
+  // -o is every subcommand's; it is read when the files are written.
   for (const auto& [name, v] : options_)
-    if (!used_.count(name))
+    if (name != "out" && !used_.count(name))
       fail("unknown option --" + name + " (see flowfe-tools " + command_ + " --help)");
   if (positional_.size() > max_positional)
     fail("unexpected argument '" + positional_[max_positional] + "' (see flowfe-tools " +
