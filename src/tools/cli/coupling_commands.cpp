@@ -13,8 +13,6 @@ int not_built(Args& args) {
 
 }  // namespace
 
-const Command WALL_STATS_COMMAND{"wall-stats", "artery-wall statistics of a result (not built)",
-                                 "Not built yet.\n", not_built};
 const Command BEZIER_COMMAND{"bezier", "reshape artery walls along Bezier curves (not built)",
                              "Not built yet.\n", not_built};
 
