@@ -24,14 +24,14 @@ struct Kind {
   const char* name;
   const char* file;
   void (*routine)(Units&, const WallArgs&);
-  bool shear, vectors;  // reads WSS; reads VNOD
+  bool shear, vectors, rows;  // reads WSS; reads VNOD; visits the patch rows
 };
 constexpr Kind KINDS[] = {
-    {"stations", "ANG3D.TXT", AWSTAT, true, false},
-    {"resistance", "RESISTANCE.TXT", AWRESI, true, true},
-    {"rows", "ANG3D.TXT", AWROWS, true, false},
-    {"resultant", "ANG3D.TXT", AWRESU, false, true},
-    {"triangles", "ANG3D33.TXT", AWTRIR, true, false},
+    {"stations", "ANG3D.TXT", AWSTAT, true, false, false},
+    {"resistance", "RESISTANCE.TXT", AWRESI, true, true, false},
+    {"rows", "ANG3D.TXT", AWROWS, true, false, true},
+    {"resultant", "ANG3D.TXT", AWRESU, false, true, true},
+    {"triangles", "ANG3D33.TXT", AWTRIR, true, false, true},
 };
 
 // Nodal vectors in the layout of the force file "ZFLUID": the count (I5), then
@@ -74,6 +74,12 @@ int run_wall_stats(Args& args) {
 
   Units& units = deck->run.units;
   const int NP = deck->NP(), NET = deck->NET(), NDIM = deck->NDIM();
+  // The row routines write an empty file for a mesh without rows (lines of
+  // NEL(8,1) - NEL(5,1) nodes, at least two for one element a row).
+  if (kind->rows && deck->NEL()(8, 1) - deck->NEL()(5, 1) < 2)
+    fail("deck " + deck->path.string() + ": the first element gives lines of " +
+         std::to_string(deck->NEL()(8, 1) - deck->NEL()(5, 1)) +
+         " nodes (NEL(8,1) - NEL(5,1)); the patch rows need at least 2");
   Results res = read_results(units, results_file, NP, deck->NEL(), NET);
   if (!res.velocities) fail("result file " + results_file.string() + ": no nodal velocities");
   if (kind->shear && !res.shear)
