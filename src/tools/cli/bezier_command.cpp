@@ -17,7 +17,7 @@ namespace {
 
 int run_bezier(Args& args) {
   std::unique_ptr<Deck> deck = read_deck(args);
-  require_hexahedra(*deck, "bezier");
+  require_hexahedra(*deck);
   const std::string variant = args.choice("variant", {"whole", "threshold"}, "whole");
   std::optional<std::filesystem::path> results_file;
   if (variant == "threshold")

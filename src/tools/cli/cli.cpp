@@ -167,9 +167,9 @@ void require_fits(std::string_view layout, const fio::Item& value, const std::st
   fail(where + ": " + v.str() + " does not fit its field " + std::string(layout));
 }
 
-void require_hexahedra(const Deck& deck, std::string_view tool) {
+void require_hexahedra(const Deck& deck) {
   if (deck.NDIM() < 8)
-    fail(std::string(tool) + ": deck " + deck.path.string() + " has elements of " +
+    fail("deck " + deck.path.string() + " has elements of " +
          std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
 }
 

@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
     // The routine that stopped has printed its message.
     std::cout.flush();
     if (stop.status == 0) return 0;
-    std::cerr << "flowfe-tools " << name << ": stopped"
-              << (std::string(stop.what()).empty() ? "" : std::string(": ") + stop.what()) << '\n';
+    std::cerr << "flowfe-tools " << name << ": stopped with status " << stop.status << '\n';
     return stop.status;
   } catch (const flowfe::fio::FormatError& e) {
     std::cout.flush();

@@ -58,7 +58,7 @@ std::vector<double> read_vectors(Units& units, const std::filesystem::path& file
 
 int run_wall_stats(Args& args) {
   std::unique_ptr<Deck> deck = read_deck(args);
-  require_hexahedra(*deck, "wall-stats");
+  require_hexahedra(*deck);
   const std::string kind_name =
       ask(args, "kind", "STATISTICS (stations, resistance, rows, resultant, triangles)");
   const Kind* kind = nullptr;
