@@ -69,10 +69,12 @@ FlowRun run_flowfe(const std::string& deck) {
 // Couette flow u = U z / H in the box 1 x 1 x H of 2 x 2 x 2 force-evaluation
 // hexahedra (type 33), every unknown prescribed: the fluid pulls the bottom
 // wall by tau = mu U / H along x, the top wall back, and a trilinear element
-// gives each face corner a quarter of the face's share.
+// gives each face corner a quarter of the face's share.  Two steps, so that
+// the second step starts its passes with the interface node update.
 constexpr double U = 2.0, H = 0.5, MU = 0.3;
 std::string couette_deck() {
   test::ForceDeck d;
+  d.NKORP = 2;
   d.NETIP = 33;
   d.N = 8;
   d.hi = {1, 1, H};
