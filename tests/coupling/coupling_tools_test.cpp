@@ -24,7 +24,6 @@ namespace flowfe {
 namespace {
 
 using P3 = std::array<double, 3>;
-using testing::fmt;
 using testing::ifmt;
 using testing::run_tools;
 
@@ -190,30 +189,14 @@ TEST(CouplingTools, WallStatsOfARunsUniversalFile) {
 // 22 nodes (NEL(1,1) - NEL(5,1) = 22): the patches start at the layer's
 // nodes 1, 11 and 19 and hold 3, 3 and 2 lines.
 std::string bezier_deck() {
-  std::ostringstream o;
-  o << "BEZIER LINES\n" << ifmt(5, 2) << "\n";
-  o << ifmt(10, 44) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 0)
-    << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 5) << fmt("%10.2E", 0.0)
-    << fmt("%10.2E", 1e-6) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
-    << "\n";
-  o << ifmt(5, 1) << ifmt(5, 0) << "\n" << ifmt(5, 1) << fmt("%10.3E", 1.0) << "\n";
-  for (int n = 1; n <= 44; ++n) o << n << " 1 1 1 1 1 1 1 1 1 1 1 " << n << " 0 0\n";
-  o << ifmt(5, 3) << ifmt(10, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 8) << " 0.000D+00\n";
-  o << ifmt(10, 1);
-  for (int n : {23, 24, 26, 25, 1, 2, 4, 3}) o << ifmt(10, n);
-  o << ifmt(10, 1) << "\n";
-  o << fmt("%10.2f", 1.0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", 1.0)
-    << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
-  o << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  for (int k = 0; k < 5; ++k) o << fmt("%10.3f", 0.0);
-  o << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n"
-    << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
-  o << "STOP\n";
-  return o.str();
+  test::FixedDeck d;
+  d.title = "BEZIER LINES";
+  for (int n = 1; n <= 44; ++n) d.xyz.push_back({double(n), 0, 0});
+  std::string card = ifmt(10, 1);
+  for (int n : {23, 24, 26, 25, 1, 2, 4, 3}) card += ifmt(10, n);
+  d.element_cards = {card + ifmt(10, 1)};
+  d.NET = 1;
+  return test::write_fixed_deck(d);
 }
 
 // The x coordinate of node n on the node cards of a deck written by the tools.
