@@ -199,6 +199,44 @@ std::string bezier_deck() {
   return test::write_fixed_deck(d);
 }
 
+// The same layout as a force-evaluation deck (type 33) that flowfe runs: the
+// first element is the unit cube on the nodes 1 to 4 and 23 to 26, the other
+// nodes lie apart from it, and node n moves with the prescribed speed n / 10
+// along x.
+std::string bezier_run_deck() {
+  test::FixedDeck d;
+  d.title = "BEZIER LINES, SPEEDS";
+  d.NETIP = 33;
+  for (int n = 1; n <= 44; ++n) {
+    const int k = (n - 1) % 22;  // position in the layer
+    const double z = n > 22 ? 1.0 : 0.0;
+    if (k < 4)
+      d.xyz.push_back({double(k % 2 == 0), double(k < 2), z});
+    else
+      d.xyz.push_back({double(k), 5.0, z});
+    d.prescribed.push_back(std::to_string(n) + " 1 1 " + std::to_string(n / 10.0));
+  }
+  std::string card = ifmt(10, 1);
+  for (int n : {23, 24, 26, 25, 1, 2, 4, 3}) card += ifmt(10, n);
+  d.element_cards = {card + ifmt(10, 1)};
+  d.NET = 1;
+  return test::write_fixed_deck(d);
+}
+
+TEST(CouplingTools, BezierThresholdTakesTheSpeedsOfARun) {
+  TempDir dir;
+  write_file("s.dat", bezier_run_deck());
+  ASSERT_EQ(run_flowfe("s.dat").status, 0);
+  const auto r = run_tools("bezier s.dat --variant threshold --results s.unv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Speeds 0.1 to 4.4: the threshold is 0.1 + 4.3 * 0.02, reached by every
+  // node but node 1.
+  const auto report = lines_of(read_file("ANG3D.TXT"));
+  ASSERT_GE(report.size(), 5u);
+  EXPECT_EQ(report[4], " V=   2.0000000000000001E-01           2  1.8600000000000003E-01");
+  EXPECT_TRUE(has(r.out, "wrote BEZIER.DAT")) << r.out;
+}
+
 // The x coordinate of node n on the node cards of a deck written by the tools.
 double node_x(const std::string& deck, int n) {
   for (const auto& l : lines_of(deck))
