@@ -280,6 +280,7 @@ TEST(CouplingTools, BadInputIsRefusedWithAMessage) {
   write_file("two.txt", "0 0 0\n1 1\n");
   write_file("far.txt", "0 0 0\n12345678 0 0\n");
   write_file("eq.txt", "0 0 0 1 2 123456 0 0 0\n");
+  write_file("vec.txt", "    1\n99999  0.10000D+01  0.00000D+00  0.00000D+00\n");
   const struct {
     const char* args;
     const char* message;
@@ -301,6 +302,8 @@ TEST(CouplingTools, BadInputIsRefusedWithAMessage) {
       {"wall-stats c.dat --kind stations --results d.unv", "is not a node of the deck's mesh",
        "ANG3D.TXT"},
       {"wall-stats d.dat --kind sideways --results d.unv", "none of stations", "ANG3D.TXT"},
+      {"wall-stats d.dat --kind stations --results d.unv --vectors vec.txt",
+       "vec.txt line 2: node 99999 is not a node of the deck's mesh", "ANG3D.TXT"},
       // fields that would overflow
       {"match c.dat --structure far.txt",
        "CHECK: structural node 2, coordinate 1: 1.23457e+07 does not fit its field (F10.3)",
