@@ -197,16 +197,21 @@ const char* converter_name(Refinement kind) {
     }
   }
 
+  // The pressure and face cards name input nodes by the numbers they have in
+  // the fragment: their own as long as no two input nodes merge, otherwise
+  // the number of the node they merged into.
+  auto out = [&](int n) { return std::abs(INEW(n)); };
   write_comment(units, IUMRG, "C numzad pressure");
   for (int i = 1; i <= NPRS; ++i)
-    write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {i, 4, 1, 1.0}, "pressure card of node", i);
+    write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0},
+               "pressure card of node", i);
   if (kind == Refinement::Hex21)
     for (int i = 0; i < NPRS; ++i)
-      write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {NP0 - i, 4, 1, 0.0},
+      write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {out(NP0 - i), 4, 1, 0.0},
                  "pressure card of node", NP0 - i);
 
-  // The faces are named by input node numbers, of the corners as split.
-  auto c = [&](int p, int i) { return corner(NEL, turn, i, p); };
+  // The faces by the corners as split.
+  auto c = [&](int p, int i) { return out(corner(NEL, turn, i, p)); };
   write_comment(units, IUMRG, "C boundary conditions pressure");
   if (kind == Refinement::Hex21) {
     for (int k = 1; k <= NFACE; ++k)

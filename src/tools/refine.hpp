@@ -56,7 +56,9 @@ struct RefineArgs {
 // refused before the file is opened; a card that overflows its layout removes
 // the file.  Both stop the run with a failure status and a message.  The
 // tetrahedral members split every hexahedron after its conforming turn
-// (hex_split.hpp), so that neighbours meet face to face.
+// (hex_split.hpp), so that neighbours meet face to face.  The pressure and face
+// cards name input nodes by their numbers after the merge (their own unless
+// input nodes coincide).
 [[noreturn]] void CNV5T10(Units& units, RefineArgs& a);
 [[noreturn]] void CNVH21(Units& units, RefineArgs& a);
 [[noreturn]] void CNV6T10(Units& units, RefineArgs& a);

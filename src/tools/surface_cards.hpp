@@ -6,7 +6,9 @@
 // counting the elements at each node (interior: 8 hexahedra or 4
 // quadrilaterals), or in OGRFAC by finding hexahedron faces that no other
 // element shares.  FACE3D writes the side faces of hexahedra with all corners
-// on the surface into "3D.DAT".  ICNT(NP) is work space of the caller.
+// on the surface into "3D.DAT".  ICNT(NP) is work space of the caller.  A card
+// value too wide for its field removes the file and stops the run with a
+// message (card_check.hpp).
 #pragma once
 
 #include "core/work.hpp"

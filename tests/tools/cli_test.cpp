@@ -107,11 +107,9 @@ double triple(const P3& a, const P3& b, const P3& c, const P3& d) {
          (u[0] * v[1] - u[1] * v[0]) * w[2];
 }
 
-// The faces of tetrahedra given by their four corners: every face shared by
-// two tetrahedra is interior, every other face must lie on the box surface.
-// Returns a description of the first fault, "" when the mesh is conforming.
-std::string conformity_fault(const std::vector<std::array<int, 4>>& tets,
-                             const std::map<int, P3>& x, const P3& lo, const P3& hi) {
+// How many of the tetrahedra (by their four corners) have each triangle as a
+// face, the triangle's nodes sorted.
+std::map<std::array<int, 3>, int> face_counts(const std::vector<std::array<int, 4>>& tets) {
   std::map<std::array<int, 3>, int> faces;
   for (const auto& t : tets)
     for (int skip = 0; skip < 4; ++skip) {
@@ -122,7 +120,15 @@ std::string conformity_fault(const std::vector<std::array<int, 4>>& tets,
       std::sort(f.begin(), f.end());
       ++faces[f];
     }
-  for (const auto& [f, count] : faces) {
+  return faces;
+}
+
+// The faces of tetrahedra given by their four corners: every face shared by
+// two tetrahedra is interior, every other face must lie on the box surface.
+// Returns a description of the first fault, "" when the mesh is conforming.
+std::string conformity_fault(const std::vector<std::array<int, 4>>& tets,
+                             const std::map<int, P3>& x, const P3& lo, const P3& hi) {
+  for (const auto& [f, count] : face_counts(tets)) {
     if (count == 2) continue;
     if (count > 2) return "face shared by " + std::to_string(count) + " tetrahedra";
     bool on_surface = false;
@@ -231,18 +237,8 @@ TEST(ToolsConvert, MidEdgeNodesLieWhereTheAnalysisElementReadsThem) {
           << kind << " element " << c[0];
       tets.push_back({c[1], c[2], c[3], c[4]});
     }
-    std::map<std::array<int, 3>, int> faces;
-    for (const auto& t : tets)
-      for (int skip = 0; skip < 4; ++skip) {
-        std::array<int, 3> f{};
-        int k = 0;
-        for (int j = 0; j < 4; ++j)
-          if (j != skip) f[k++] = t[j];
-        std::sort(f.begin(), f.end());
-        ++faces[f];
-      }
     int shared = 0;
-    for (const auto& [f, count] : faces) {
+    for (const auto& [f, count] : face_counts(tets)) {
       EXPECT_LE(count, 2) << kind;
       shared += count == 2 ? 1 : 0;
     }
@@ -522,6 +518,14 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
                            v * side_R(k);
       EXPECT_NEAR(nodes.at(15)[k], coons, 1e-8) << k;
     }
+  }
+  // One block at a time gives the same second section.
+  r = run_tools("tube tube.dat --layout block --offset 36 --deck-out B.DAT");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  {
+    const std::string sections = read_file("TUBE.DAT"), block = read_file("B.DAT");
+    const auto node51 = [](const std::string& t) { return t.substr(t.find("\n    51 "), 92); };
+    EXPECT_EQ(node51(block), node51(sections));
   }
   for (const std::string kind : {"5t10", "6t10"}) {
     r = run_tools("convert TUBE.DAT --kind " + kind + " --pressure-nodes 0 --face-hexes 0");

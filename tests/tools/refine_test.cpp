@@ -135,7 +135,10 @@ TEST(Refine, TenNodeTetrahedraOfTwoCubesShareTheirFaceNodes) {
   at = std::find(lines.begin(), lines.end(), " C boundary conditions pressure");
   ASSERT_EQ(lines.end() - at, 5);
   EXPECT_EQ(*(at + 1), "    3    5    8    6");
-  EXPECT_EQ(*(at + 4), "   10   14   16   15");
+  // The face cards name the merged numbers: input nodes 14, 16, 15 of the
+  // second cube are the fragment's nodes 11, 7, 12 (fragment node 14 is a
+  // generated node elsewhere).
+  EXPECT_EQ(*(at + 4), "   10   11    7   12");
 }
 
 TEST(Refine, PressureRangesAndCodesOfTheFirstAndLast116Nodes) {

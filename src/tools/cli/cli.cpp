@@ -109,6 +109,7 @@ std::string ask(Args& args, std::string_view name, std::string_view question,
   std::cout << ": " << std::flush;
   std::string line;
   if (!std::getline(std::cin, line)) {
+    std::cout << '\n';
     if (!fallback.empty()) return std::string(fallback);
     fail("no answer to \"" + std::string(question) + "\" (give --" + std::string(name) + ")");
   }

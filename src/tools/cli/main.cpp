@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/record_io.hpp"
 #include "core/run_stop.hpp"
 #include "tools/cli/cli.hpp"
 #include "tools/cli/coupling_commands.hpp"
@@ -74,10 +73,6 @@ int main(int argc, char** argv) {
     if (stop.status == 0) return 0;
     std::cerr << "flowfe-tools " << name << ": stopped with status " << stop.status << '\n';
     return stop.status;
-  } catch (const flowfe::fio::FormatError& e) {
-    std::cout.flush();
-    std::cerr << "flowfe-tools " << name << ": " << e.what() << '\n';
-    return 1;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "flowfe-tools " << name << ": " << e.what() << '\n';

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,16 @@ std::string kind_of(Args& args, const std::string& question, const std::vector<s
   fail("option --kind: '" + answer + "' is none of " + list);
 }
 
-void require_exact_hexahedra(const Deck& deck) {
-  if (deck.NDIM() != 8)
-    fail("deck " + deck.path.string() + " has elements of " +
-         std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
+// The deck of a tool that writes 8-node element cards: read, checked, and the
+// output folder entered.
+std::unique_ptr<Deck> eight_node_deck(Args& args) {
+  auto deck = read_deck(args);
+  args.finish(1);
+  if (deck->NDIM() != 8)
+    fail("deck " + deck->path.string() + " has elements of " + std::to_string(deck->NDIM()) +
+         " nodes; it needs 8-node hexahedra");
+  enter_output_dir(args);
+  return deck;
 }
 
 // ---- surface -----------------------------------------------------------
@@ -194,10 +201,7 @@ int convert(Args& args) {
 // ---- half --------------------------------------------------------------
 
 int half(Args& args) {
-  auto deck = read_deck(args);
-  args.finish(1);
-  require_exact_hexahedra(*deck);
-  enter_output_dir(args);
+  auto deck = eight_node_deck(args);
   const int NP = deck->NP();
   IntArray iwnum(2, NP);
   HalfzCodes carried;
@@ -210,10 +214,7 @@ int half(Args& args) {
 // ---- shell -------------------------------------------------------------
 
 int shell(Args& args) {
-  auto deck = read_deck(args);
-  args.finish(1);
-  require_exact_hexahedra(*deck);
-  enter_output_dir(args);
+  auto deck = eight_node_deck(args);
   SHELLW(deck->run.units, deck->CORD(), deck->NEL(), deck->NDIM(), deck->NP(), deck->NET(),
          deck->ID(), deck->NZAD(), deck->d.NUMZAD);
   report_written("SHELL.DAT");
