@@ -304,6 +304,18 @@ void Units::write_record(int n, const void* data, std::size_t bytes) {
   std::fwrite(&len, 4, 1, f.fp);
 }
 
+bool Units::at_end(int n) {
+  File& f = file(n, Access::Unformatted);
+  if (f.writing) {
+    std::fseek(f.fp, 0, SEEK_CUR);
+    f.writing = false;
+  }
+  const int c = std::fgetc(f.fp);
+  if (c == EOF) return true;
+  std::ungetc(c, f.fp);
+  return false;
+}
+
 std::size_t Units::read_record(int n, void* data, std::size_t bytes) {
   File& f = file(n, Access::Unformatted);
   if (f.writing) {

@@ -118,6 +118,9 @@ class Units {
   // Reads the next record into `data`; the record must hold at least `bytes`
   // (extra bytes are skipped).  Returns the record length.  Fatal at end of file.
   std::size_t read_record(int n, void* data, std::size_t bytes);
+  // True when nothing follows the read position of unit n (no further record
+  // or line); for reading a file whose record count is not stored in it.
+  bool at_end(int n);
 
   // ---- direct access ---------------------------------------------------
   // Record numbers are 1-based; the record length was given at open.

@@ -92,6 +92,7 @@ std::string Args::choice(std::string_view name, const std::vector<std::string>& 
 fs::path Args::out_dir() { return fs::path(text("out", ".")); }
 
 void Args::finish(std::size_t max_positional) {
+  // -o is every subcommand's; it is read when the files are written.
   for (const auto& [name, v] : options_)
     if (name != "out" && !used_.count(name))
       fail("unknown option --" + name + " (see flowfe-tools " + command_ + " --help)");
@@ -156,6 +157,17 @@ std::unique_ptr<Deck> read_deck(Args& args) {
   return std::make_unique<Deck>(input_file(name, "deck"));
 }
 
+void require_fits(std::string_view layout, const fio::Item& value, const std::string& where) {
+  const std::vector<std::string> rec = fio::format(layout, std::span<const fio::Item>(&value, 1));
+  if (rec.empty() || rec[0].find('*') == std::string::npos) return;
+  std::ostringstream v;
+  if (value.kind() == fio::Item::Kind::Int)
+    v << value.as_int();
+  else
+    v << value.as_real();
+  fail(where + ": " + v.str() + " does not fit its field " + std::string(layout));
+}
+
 void require_hexahedra(const Deck& deck) {
   if (deck.NDIM() < 8)
     fail("deck " + deck.path.string() + " has elements of " +
@@ -201,13 +213,17 @@ void enter_output_dir(Args& args) {
   if (ec) fail("output folder " + g_out_dir.string() + ": cannot be entered (" + ec.message() + ")");
 }
 
-void report_written(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  long lines = 0;
-  std::string line;
-  while (std::getline(in, line)) ++lines;
+void report_written(const std::string& name, const std::string& what) {
+  std::string desc = what;
+  if (desc.empty()) {
+    std::ifstream in(name, std::ios::binary);
+    long lines = 0;
+    std::string line;
+    while (std::getline(in, line)) ++lines;
+    desc = std::to_string(lines) + " lines";
+  }
   const fs::path shown = g_out_dir == "." ? fs::path(name) : g_out_dir / name;
-  std::cout << " wrote " << shown.string() << " (" << lines << " lines)\n";
+  std::cout << " wrote " << shown.string() << " (" << desc << ")\n";
 }
 
 }  // namespace flowfe::cli

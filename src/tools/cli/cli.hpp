@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/record_io.hpp"
 #include "core/run_state.hpp"
 #include "core/work.hpp"
 #include "input/input.hpp"
@@ -103,6 +104,12 @@ struct Deck {
 // (option --deck answers the question).
 std::unique_ptr<Deck> read_deck(Args& args);
 
+// Refuses a value that its field cannot hold before a file is written (the
+// record writer would fill the field with asterisks): `layout` is the field
+// alone, for example "(I5)" or "(F10.3)"; `where` names the file, the record
+// and the field.
+void require_fits(std::string_view layout, const fio::Item& value, const std::string& where);
+
 // Requires hexahedra with their corners in positions 1 to 8 (NDIM 8 or more).
 void require_hexahedra(const Deck& deck);
 // The same, for a subcommand that names its tool (the name is not repeated in
@@ -118,8 +125,9 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name);
 // Creates the output folder when needed and makes it the current folder, so
 // that the library routines write their fixed file names into it.
 void enter_output_dir(Args& args);
-// Prints "wrote DIR/NAME (N lines)" for a file of the output folder.
-void report_written(const std::string& name);
+// Prints "wrote DIR/NAME (N lines)" for a file of the output folder, or
+// "wrote DIR/NAME (WHAT)" when `what` is given (a binary file has no lines).
+void report_written(const std::string& name, const std::string& what = "");
 
 // Runs a library routine that may end the program when done: a normal end is
 // a return, a failure (its message already printed) a nonzero exit status.
