@@ -35,6 +35,16 @@ struct VelFix {
   double vx = 0, vy = 0, vz = 0;
 };
 
+// Free-slip walls x = 0, 1 and y = 0, 1 of the unit box; the ends z = 0, 1
+// open along z (the flow of a body force along z accelerates uniformly).
+inline VelFix free_slip_box(double x, double y, double z) {
+  VelFix f;
+  if (x == 0.0 || x == 1.0) f.fx = true;
+  if (y == 0.0 || y == 1.0) f.fy = true;
+  if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
+  return f;
+}
+
 struct Deck3Spec {
   std::string title = "3-D FLOW TEST";
   Kind kind = Kind::H21;

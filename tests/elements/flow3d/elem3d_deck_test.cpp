@@ -524,13 +524,7 @@ TEST_P(UniformAcceleration, FollowsGTimesT) {
   s.NKORP = 3;
   s.DT = 0.1;
   s.GY = 2.0;
-  s.bc = [](double x, double y, double z) {
-    VelFix f;
-    if (x == 0.0 || x == 1.0) f.fx = true;
-    if (y == 0.0 || y == 1.0) f.fy = true;
-    if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
-    return f;
-  };
+  s.bc = free_slip_box;
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
   ASSERT_RAN(r);
