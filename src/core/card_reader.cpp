@@ -36,9 +36,12 @@ std::string article(std::string_view name) {
   return (c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U') ? "AN " : "A ";
 }
 
-// Fault of a card that did not read: in a counted group the count is named.
-[[noreturn]] void unreadable(Units& units, const Card& card, const std::string& text) {
-  if (!card.kind.count.empty()) count_fault(units, card, text);
+// Fault of a card that did not read.  In a counted group a card that fails
+// at its first value, or holds too few, is likely a card of another group (a
+// count that does not match its cards): the count is named.  A later value
+// that does not read is a fault of this card.
+[[noreturn]] void unreadable(Units& units, const Card& card, int field, const std::string& text) {
+  if (!card.kind.count.empty() && field <= 1) count_fault(units, card, text);
   input_fault(units, card, text);
 }
 
@@ -84,7 +87,7 @@ void parse_card(Units& units, int iunit, const Card& card, std::string_view layo
   try {
     fio::read_records(layout, std::span<const std::string>(&card.text, 1), targets);
   } catch (const fio::FormatError& e) {
-    unreadable(units, card, "FIELD " + std::to_string(e.field) + ": " + e.what());
+    unreadable(units, card, e.field, "FIELD " + std::to_string(e.field) + ": " + e.what());
   }
 }
 
@@ -98,11 +101,12 @@ void parse_list(Units& units, int iunit, const Card& card, std::span<const fio::
   try {
     done = reader.feed(card.text);
   } catch (const fio::FormatError& e) {
-    unreadable(units, named, "VALUE " + std::to_string(e.field) + " IS NOT A NUMBER: " + e.what());
+    unreadable(units, named, e.field,
+               "VALUE " + std::to_string(e.field) + " IS NOT A NUMBER: " + e.what());
   }
   (void)iunit;
   if (!done)
-    unreadable(units, named,
+    unreadable(units, named, 0,
                "THE CARD HOLDS " + std::to_string(reader.filled()) + " OF " +
                    std::to_string(targets.size()) + " VALUES");
 }

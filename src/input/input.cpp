@@ -43,7 +43,6 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
   NDESCD(d.NDIM, d.NP2DMX, d.NDES, d.NETIP);
   d.LNEL = alloc(static_cast<std::int64_t>(d.NDIM + 1) * d.NET, 1);
   RDELEM(u, w, IULAZ, IIZLAZ, d);
-  check_element_shapes(u, w, d);
   RDMATR(u, IULAZ, IIZLAZ, sw, d);
 
   RDNZST(u, IULAZ, IIZLAZ, d);
@@ -88,6 +87,9 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
 
   InputData d;
   read_deck_cards(u, w, sw, d, LMAX);
+  // The tools read decks whose mesh is still to be made; an analysis needs
+  // every element in shape.
+  check_element_shapes(u, w, d);
   const std::int64_t np = d.NP;
   ZATVOF(u, sw, 0, 0, IULAZ);
 
