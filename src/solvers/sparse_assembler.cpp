@@ -13,7 +13,8 @@ void SparseAssembler::release() {
   rowptr_.clear();
   cols_.clear();
   vals_.clear();
-  pending_.clear();
+  extra_ = {};
+  extra_count_ = 0;
   ++generation_;
 }
 
@@ -77,13 +78,23 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
       if (p >= 0) {
         if (v != 0.0) vals_[p] += v;
       } else {
-        pending_.push_back({key(row, col), v});
+        double& e = extra(row, col);
+        if (v != 0.0) e += v;
       }
     }
   }
-  // The first assembly on a new numbering builds the pattern in portions, so
-  // the pending list stays within the size of the pattern.
-  if (pending_.size() > std::max<std::size_t>(FOLD_AT, cols_.size())) fold();
+}
+
+double& SparseAssembler::extra(std::int32_t row, std::int32_t col) {
+  if (static_cast<std::size_t>(row) >= extra_.size()) extra_.resize(static_cast<std::size_t>(row) + 1);
+  std::vector<Entry>& r = extra_[row];
+  auto it = std::lower_bound(r.begin(), r.end(), col,
+                             [](const Entry& e, std::int32_t c) { return e.first < c; });
+  if (it == r.end() || it->first != col) {
+    it = r.insert(it, Entry{col, 0.0});
+    ++extra_count_;
+  }
+  return it->second;
 }
 
 void SparseAssembler::SA_SETENT(std::int32_t ROW, std::int32_t COL, double V) {
@@ -92,60 +103,34 @@ void SparseAssembler::SA_SETENT(std::int32_t ROW, std::int32_t COL, double V) {
   if (p >= 0)
     vals_[p] = V;
   else
-    pending_.push_back({key(ROW, COL) | OP_SET, V});
+    extra(ROW, COL) = V;
 }
 
 void SparseAssembler::fold() {
-  if (pending_.empty()) return;
-  constexpr std::uint64_t KEY = ~OP_SET;
-  std::stable_sort(pending_.begin(), pending_.end(),
-                   [](const Op& a, const Op& b) { return (a.key & KEY) < (b.key & KEY); });
-  const auto row_of = [&](const Op& o) { return static_cast<std::int32_t>((o.key & KEY) >> 32); };
-  const auto col_of = [](const Op& o) { return static_cast<std::int32_t>(o.key & 0xffffffff); };
-  const std::int32_t nrows = std::max(nrows_, row_of(pending_.back()));
-
-  // The new size: the pattern and the distinct pending pairs not in it.
-  std::size_t size = cols_.size();
-  for (std::size_t q = 0; q < pending_.size(); ++q)
-    if ((q == 0 || (pending_[q].key & KEY) != (pending_[q - 1].key & KEY)) &&
-        find(row_of(pending_[q]), col_of(pending_[q])) < 0)
-      ++size;
+  if (extra_count_ == 0) return;
+  const auto nrows = static_cast<std::int32_t>(std::max<std::size_t>(nrows_ + 1, extra_.size()) - 1);
   std::vector<std::int64_t> rowptr(static_cast<std::size_t>(nrows) + 2, 0);
   std::vector<std::int32_t> cols;
   std::vector<double> vals;
+  const std::size_t size = cols_.size() + static_cast<std::size_t>(extra_count_);
   cols.reserve(size);
   vals.reserve(size);
-
-  std::size_t k = 0;
+  static const std::vector<Entry> none;
   for (std::int32_t r = 1; r <= nrows; ++r) {
     rowptr[r] = static_cast<std::int64_t>(cols.size());
     std::int64_t p = r <= nrows_ ? rowptr_[r] : 0;
     const std::int64_t e = r <= nrows_ ? rowptr_[r + 1] : 0;
-    for (;;) {
-      const bool more = k < pending_.size() && row_of(pending_[k]) == r;
-      if (!more) {
-        for (; p < e; ++p) cols.push_back(cols_[p]), vals.push_back(vals_[p]);
-        break;
-      }
-      const std::int32_t c = col_of(pending_[k]);
-      if (p < e && cols_[p] < c) {
+    const std::vector<Entry>& x = static_cast<std::size_t>(r) < extra_.size() ? extra_[r] : none;
+    std::size_t q = 0;
+    // Both sorted by column and without a column in common.
+    while (p < e || q < x.size()) {
+      if (q == x.size() || (p < e && cols_[p] < x[q].first)) {
         cols.push_back(cols_[p]);
-        vals.push_back(vals_[p]);
-        ++p;
-        continue;
+        vals.push_back(vals_[p++]);
+      } else {
+        cols.push_back(x[q].first);
+        vals.push_back(x[q++].second);
       }
-      double v = 0.0;
-      if (p < e && cols_[p] == c) v = vals_[p++];
-      // The operations on this entry, in the order they were made.
-      for (; k < pending_.size() && row_of(pending_[k]) == r && col_of(pending_[k]) == c; ++k) {
-        const Op& o = pending_[k];
-        if (o.key & OP_SET)
-          v = o.v;
-        else if (o.v != 0.0)
-          v += o.v;
-      }
-      cols.push_back(c);
-      vals.push_back(v);
     }
   }
   rowptr[static_cast<std::size_t>(nrows) + 1] = static_cast<std::int64_t>(cols.size());
@@ -153,8 +138,8 @@ void SparseAssembler::fold() {
   cols_.swap(cols);
   vals_.swap(vals);
   nrows_ = nrows;
-  pending_.clear();
-  pending_.shrink_to_fit();
+  extra_ = {};
+  extra_count_ = 0;
   ++generation_;
 }
 
@@ -196,7 +181,6 @@ void SparseAssembler::SA_KILL() {
   rowptr_.shrink_to_fit();
   cols_.shrink_to_fit();
   vals_.shrink_to_fit();
-  pending_.shrink_to_fit();
   live_ = false;
 }
 

@@ -8,12 +8,11 @@
 //
 // An element's contributions are scattered through positions found once per
 // element (one merge of each of its rows with its sorted equation numbers).
-// A pair missing from the pattern is kept in a list of pending operations, in
-// call order; the list is merged into the pattern (a new, larger pattern) when
-// it grows as large as the pattern, and when the entries are counted, zeroed
-// or extracted.  So the first assembly on a new numbering builds the
-// pattern, and later assemblies only add into it: nothing is allocated once
-// the pattern is complete.
+// A pair missing from the pattern goes to a sorted list of its row outside
+// the pattern; the lists are merged into the pattern (a new, larger pattern)
+// when the entries are counted, zeroed or extracted.  So the first assembly
+// on a new numbering builds the pattern, and later assemblies only add into
+// it: nothing is allocated once the pattern is complete.
 //
 // The cycle of a one-off solve: SA_INIT, SA_ZERO, any number of SA_ADDELM and
 // SA_SETENT, then (inside SPSOLV) SA_COUNT, SA_EXTRACT and SA_KILL.  A pattern
@@ -25,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace flowfe {
@@ -63,7 +63,7 @@ class SparseAssembler {
   bool live() const { return live_; }
   int ISYM() const { return isym_; }
 
-  // Merges the pending operations into the pattern.
+  // Merges the entries outside the pattern into it (a new pattern).
   void fold();
   // Changes whenever the pattern changes (built, grown or released).
   std::int64_t generation() const { return generation_; }
@@ -80,17 +80,12 @@ class SparseAssembler {
   void print_count() const;
 
  private:
-  // A pending operation: key row * 2^32 + column; the top bit marks a set.
-  struct Op {
-    std::uint64_t key;
-    double v;
-  };
-  static constexpr std::uint64_t OP_SET = std::uint64_t{1} << 63;
-  // Pending operations that SA_ADDELM lets gather before it folds them in.
-  static constexpr std::size_t FOLD_AT = std::size_t{1} << 20;
-  static std::uint64_t key(std::uint64_t row, std::uint64_t col) { return (row << 32) | col; }
+  using Entry = std::pair<std::int32_t, double>;
   // Position of (row, col) in the pattern, or -1.
   std::int64_t find(std::int32_t row, std::int32_t col) const;
+  // The value of (row, col) among the entries outside the pattern, created
+  // as 0.0 when missing.
+  double& extra(std::int32_t row, std::int32_t col);
   void release();
 
   Units* units_;
@@ -101,7 +96,9 @@ class SparseAssembler {
   std::vector<std::int64_t> rowptr_;  // nrows_ + 2 entries when a pattern is held
   std::vector<std::int32_t> cols_;
   std::vector<double> vals_;
-  std::vector<Op> pending_;
+  // Entries outside the pattern, per row, sorted by column, until fold().
+  std::vector<std::vector<Entry>> extra_;
+  std::int64_t extra_count_ = 0;
   // Scratch of one element: its equation numbers sorted with their local
   // indices, and the pattern position of each of its pairs.
   std::vector<std::int64_t> sorted_;

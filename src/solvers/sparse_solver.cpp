@@ -206,7 +206,8 @@ void SparseSystem::begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
 }
 
 void SparseSystem::solve(double* V, int NEQ) {
-  stats_.assembly_s += seconds_since(started_);
+  stats_.last_assembly_s = seconds_since(started_);
+  stats_.assembly_s += stats_.last_assembly_s;
   sa_.fold();
   DMUMPS_STRUC_C& id = s_.MUMPSID;
   const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
@@ -243,7 +244,8 @@ void SparseSystem::solve(double* V, int NEQ) {
   }
   auto t = Clock::now();
   factorise(s_, *units_);
-  stats_.factor_s += seconds_since(t);
+  stats_.last_factor_s = seconds_since(t);
+  stats_.factor_s += stats_.last_factor_s;
   ++stats_.factorizations;
   stats_.delayed_pivots = INFOG(id, 13);
   stats_.max_delayed_pivots = std::max(stats_.max_delayed_pivots, INFOG(id, 13));
@@ -251,10 +253,16 @@ void SparseSystem::solve(double* V, int NEQ) {
   // millions.
   const auto words = [](int w) { return w < 0 ? -1e6 * w : static_cast<double>(w); };
   stats_.factor_mb = (8.0 * words(INFOG(id, 9)) + 4.0 * words(INFOG(id, 10))) / 1e6;
+  stats_.mumps_mb = INFOG(id, 21);
   stats_.factor_flops = id.rinfog[2];
   t = Clock::now();
   SPSUBS(s_, V, *units_);
-  stats_.solve_s += seconds_since(t);
+  stats_.last_solve_s = seconds_since(t);
+  stats_.solve_s += stats_.last_solve_s;
+  if (!fresh) {
+    const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
+    if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
+  }
 }
 
 SparseSystem& SparsePasses::pass(int ipass) {

@@ -90,9 +90,16 @@ struct SparseStats {
   int factorizations = 0;  // JOB = 2 calls
   double assembly_s = 0;   // from the start of an assembly to its solve
   double analysis_s = 0, factor_s = 0, solve_s = 0;
+  // The same of the last iteration alone (no analysis in it unless the
+  // pattern was new).
+  double last_assembly_s = 0, last_factor_s = 0, last_solve_s = 0;
+  // The quickest iteration without an analysis (assembly, factorisation and
+  // solution), 0 before there is one.
+  double best_iteration_s = 0;
   int delayed_pivots = 0;  // INFOG(13) of the last factorisation
   int max_delayed_pivots = 0;
   double factor_mb = 0;    // MUMPS factor storage of the last factorisation, MB
+  double mumps_mb = 0;     // memory MUMPS used in it (INFOG(21)), MB
   double factor_flops = 0; // RINFOG(3) of the last factorisation
 };
 
