@@ -192,10 +192,7 @@ void SparseSystem::begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
     sa_.SA_REUSE();
   } else {
     // A new numbering: a new pattern, and a new instance at the next solve.
-    if (s_.instance) {
-      units_->write_list(SCREEN, {"Killing solver..."});
-      terminate(s_);
-    }
+    release_solver();
     sa_.SA_INIT(ISYM);
     isym_ = ISYM;
     neq_ = NEQ;
@@ -205,6 +202,13 @@ void SparseSystem::begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
   started_ = Clock::now();
 }
 
+void SparseSystem::release_solver() {
+  if (!s_.instance) return;
+  units_->write_list(SCREEN, {"Killing solver..."});
+  terminate(s_);
+  analysed_ = -1;
+}
+
 void SparseSystem::solve(double* V, int NEQ) {
   stats_.last_assembly_s = seconds_since(started_);
   stats_.assembly_s += stats_.last_assembly_s;
@@ -212,10 +216,7 @@ void SparseSystem::solve(double* V, int NEQ) {
   DMUMPS_STRUC_C& id = s_.MUMPSID;
   const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
   if (fresh) {
-    if (s_.instance) {
-      units_->write_list(SCREEN, {"Killing solver..."});
-      terminate(s_);
-    }
+    release_solver();
     create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
     // The structure in coordinates; the values are the assembler's own.
     s_.IRN.resize(static_cast<std::size_t>(sa_.entries()));
@@ -270,6 +271,11 @@ SparseSystem& SparsePasses::pass(int ipass) {
   if (systems_.size() < k) systems_.resize(k);
   if (!systems_[k - 1]) systems_[k - 1] = std::make_unique<SparseSystem>(*units_);
   return *systems_[k - 1];
+}
+
+void SparsePasses::release_solvers() {
+  for (auto& s : systems_)
+    if (s) s->release_solver();
 }
 
 std::string loaded_blas() {

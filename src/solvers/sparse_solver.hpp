@@ -123,6 +123,9 @@ class SparseSystem {
   // pattern is new or has grown; then factorisation and solution.  The
   // messages and stops are those of SPSOLV.
   void solve(double* V, int NEQ);
+  // Terminates the MUMPS instance ("Killing solver..."), releasing its
+  // factors; the pattern stays, and the next solve analyses again.
+  void release_solver();
   const SparseStats& stats() const { return stats_; }
   SparseSolver& solver() { return s_; }
   // ICNTL(7) of the next analysis.
@@ -144,6 +147,9 @@ class SparsePasses {
  public:
   explicit SparsePasses(Units& units) : units_(&units) {}
   SparseSystem& pass(int ipass);
+  // release_solver() of every pass: before another solve that needs the
+  // memory (the mesh solve after the passes).
+  void release_solvers();
   SparseSystem* current = nullptr;
 
  private:
