@@ -49,11 +49,13 @@ struct SparseSolver {
 // The communicator value handed to the solver.
 inline constexpr int SPARSE_COMM = 9;
 
-// The fill-reducing ordering, ICNTL(7) = 4: PORD.  It gives the same
-// factorisation work as SCOTCH on the two- and three-dimensional flow
-// systems, analyses faster, and is deterministic, so two runs of a deck give
-// the same listing.  AMD analyses fastest but factorises three-dimensional
-// systems far slower, and METIS is not in the build.
+// The fill-reducing ordering, ICNTL(7) = 4: PORD.  Measured on a 2-D mixed
+// cavity and a 3-D hexahedral channel (about 35,000 equations each), its
+// factorisation takes 1.2 to 1.3 times the flops of SCOTCH's; in 3-D a third
+// to two thirds of those of AMD, AMF and QAMD (in 2-D about the same); and its
+// analysis is quicker than SCOTCH's.
+// SCOTCH's orderings vary from run to run, and so did the last digits of the
+// listings; PORD's do not.  METIS is not in the build.
 inline constexpr int SPARSE_ORDERING = 4;
 
 // The ordering used for REQUESTED on a system of N equations and NZ entries.
