@@ -103,6 +103,14 @@ def quad9_deck(nx, ny, sparse):
             if inlet and not wall:
                 y = j / (my - 1)
                 prescribed.append(f"{n} 1 1 {6.0 * y * (1.0 - y):.6f}")
+    elements, e = quad9_elements(nx, ny, nid)
+    return (header(mx * my, sparse, f"NINE-NODE CHANNEL {nx}x{ny}") + nodes +
+            tail(9, e, 1.0e6, prescribed, elements, 2))
+
+
+def quad9_elements(nx, ny, nid):
+    """The element cards of NX x NY 9-node quadrilaterals on the grid of
+    nodes nid(i, j), i < 2 NX + 1, j < 2 NY + 1; returns them and their count."""
     elements, e = [], 0
     for j in range(ny):
         for i in range(nx):
@@ -112,8 +120,7 @@ def quad9_deck(nx, ny, sparse):
                  nid(a + 1, b + 2), nid(a, b + 1), nid(a + 1, b), nid(a + 2, b + 1), nid(a + 1, b + 1)]
             elements.append(card_i([10] * 6, [e] + n[:4] + [n[4]]))
             elements.append(card_i([5] * 5, n[4:]))
-    return (header(mx * my, sparse, f"NINE-NODE CHANNEL {nx}x{ny}") + nodes +
-            tail(9, e, 1.0e6, prescribed, elements, 2))
+    return elements, e
 
 
 def cavity_deck(n, sparse):
@@ -132,15 +139,7 @@ def cavity_deck(n, sparse):
             nodes.append(node_card(k, codes, i / (m - 1), j / (m - 1), 0.0))
             if j == m - 1 and 0 < i < m - 1:
                 prescribed.append(f"{k} 1 1 1.0")
-    elements, e = [], 0
-    for j in range(n):
-        for i in range(n):
-            e += 1
-            a, b = 2 * i, 2 * j
-            q = [nid(a + 2, b + 2), nid(a, b + 2), nid(a, b), nid(a + 2, b),
-                 nid(a + 1, b + 2), nid(a, b + 1), nid(a + 1, b), nid(a + 2, b + 1), nid(a + 1, b + 1)]
-            elements.append(card_i([10] * 6, [e] + q[:4] + [q[4]]))
-            elements.append(card_i([5] * 5, q[4:]))
+    elements, e = quad9_elements(n, n, nid)
     return (header(m * m, sparse, f"LID-DRIVEN CAVITY {n}x{n}", ipenal=0, maxit=20, epstr=1e-6) +
             nodes + tail(9, e, 0.0, prescribed, elements, 2))
 

@@ -307,21 +307,7 @@ TEST(Elem2DDeck, SparsePathAnalysesOnceAndRepeatsItsListing) {
 }
 
 TEST(Elem2DDeck, LidDrivenCavityRe100) {
-  DeckInput s;
-  s.title = "LID-DRIVEN CAVITY RE=100";
-  s.N = 9;
-  s.nx = s.ny = 10;
-  s.AMI = 0.01;
-  s.DENS = 1.0;
-  s.EPSTR = 1e-8;
-  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
-    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) {
-      fu = fv = true;
-      u = (y == 1.0 && x > 0.0 && x < 1.0) ? 1.0 : 0.0;
-      v = 0.0;
-    }
-  };
-  s.fixp = {{0, 0}};  // the pressure level of the closed cavity
+  const DeckInput s = cavity_deck(10);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
