@@ -29,7 +29,8 @@ def header(np_, sparse, title, ipenal=1, maxit=8, epstr=0.0):
     # basic: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
     out.append(f"{np_:10d}" + card_i([5] * 10, [1, 1, 1, 1, 0, 1, ipenal, 0, 0, 0]))
     # control: IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-    out.append(card_i([5] * 4, [1, 0, 0, maxit]) + f"{0.0:10.2f}{epstr:10.2E}" +
+    out.append(card_i([5] * 4, [1, 0, 0, maxit]) + f"{0.0:10.2f}" +
+               (f"{epstr:10.2E}" if epstr else f"{0.0:10.2f}") +
                card_i([5] * 5, [1, 0, 0, 0, 1 if sparse else 0]))
     out.append(card_i([5, 5], [1, 0]))                            # restart: IREST INIUNV
     out.append(f"{1:5d}{1.0:10.3E}")                              # one period, one step
