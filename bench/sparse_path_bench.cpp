@@ -143,7 +143,7 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   const double mesh_mb = reported_need_mb(screen.str());
   flowfe::SparseSystem& s = run.sparse->pass(1);
   const flowfe::SparseStats st = s.stats();
-  const int n = s.solver().MUMPSID.n;
+  const int n = s.equations();
   const int it = std::max(st.factorizations, 1);
 
   std::printf("\n%s: %d equations, %lld entries, status %d, %d Newton iterations, run %.2f s\n",
@@ -163,9 +163,11 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
               st.max_delayed_pivots);
 
   // The matrix of the last iteration, as the program holds it.
-  std::vector<MUMPS_INT> irn(s.solver().IRN.begin(), s.solver().IRN.end());
-  std::vector<MUMPS_INT> jcn(s.solver().JCN.begin(), s.solver().JCN.end());
-  std::vector<double> a(s.assembler().values(), s.assembler().values() + irn.size());
+  flowfe::SparseAssembler& sa = s.assembler();
+  std::vector<MUMPS_INT> jcn(sa.columns().begin(), sa.columns().end());
+  std::vector<MUMPS_INT> irn(jcn.size());
+  sa.entry_rows(irn.data());
+  std::vector<double> a(sa.values(), sa.values() + irn.size());
   const int ordering = flowfe::ordering_for(flowfe::SPARSE_ORDERING, n, a.size());
   const Bare b = bare_mumps(n, irn, jcn, a, ordering, std::max(3, st.factorizations));
   std::printf("  bare MUMPS (ordering %d): analysis %.3f s, refactorisation %.3f s + solution "

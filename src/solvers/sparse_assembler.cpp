@@ -161,17 +161,17 @@ void SparseAssembler::print_count() const {
   units_->write_line(SCREEN, "Nonzero count: " + std::to_string(nonzeros()));
 }
 
+void SparseAssembler::entry_rows(std::int32_t* IRN) const {
+  for (std::int32_t r = 1; r <= nrows_; ++r) std::fill(IRN + rowptr_[r], IRN + rowptr_[r + 1], r);
+}
+
 void SparseAssembler::SA_EXTRACT(std::int32_t& NZ, std::int32_t* IRN, std::int32_t* JCN,
                                  double* A) {
   fold();
-  std::int64_t kout = 0;
-  for (std::int32_t r = 1; r <= nrows_; ++r)
-    for (std::int64_t p = rowptr_[r]; p < rowptr_[r + 1]; ++p, ++kout) {
-      IRN[kout] = r;
-      JCN[kout] = cols_[p];
-      A[kout] = vals_[p];
-    }
-  NZ = static_cast<std::int32_t>(kout);
+  entry_rows(IRN);
+  std::copy(cols_.begin(), cols_.end(), JCN);
+  std::copy(vals_.begin(), vals_.end(), A);
+  NZ = static_cast<std::int32_t>(cols_.size());
   print_count();
 }
 

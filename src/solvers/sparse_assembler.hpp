@@ -74,6 +74,8 @@ class SparseAssembler {
   const std::vector<std::int64_t>& row_start() const { return rowptr_; }
   const std::vector<std::int32_t>& columns() const { return cols_; }
   double* values() { return vals_.data(); }
+  // Writes the row of every entry, in pattern order, into IRN(entries()).
+  void entry_rows(std::int32_t* IRN) const;
   // The number of stored values that are not 0.0.
   std::int64_t nonzeros() const;
   // Prints "Nonzero count: N".

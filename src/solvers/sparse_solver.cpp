@@ -220,10 +220,8 @@ void SparseSystem::solve(double* V, int NEQ) {
     create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
     // The structure in coordinates; the values are the assembler's own.
     s_.IRN.resize(static_cast<std::size_t>(sa_.entries()));
+    sa_.entry_rows(s_.IRN.data());
     s_.JCN.assign(sa_.columns().begin(), sa_.columns().end());
-    const auto& start = sa_.row_start();
-    for (std::int32_t r = 1; r <= sa_.rows(); ++r)
-      std::fill(s_.IRN.begin() + start[r], s_.IRN.begin() + start[r + 1], r);
     s_.RHS.assign(NEQ > 0 ? NEQ : 0, 0.0);
     id.irn = s_.IRN.data();
     id.jcn = s_.JCN.data();

@@ -129,7 +129,8 @@ class SparseSystem {
   // factors; the pattern stays, and the next solve analyses again.
   void release_solver();
   const SparseStats& stats() const { return stats_; }
-  SparseSolver& solver() { return s_; }
+  // The equation count of the numbering held.
+  int equations() const { return neq_; }
   // ICNTL(7) of the next analysis.
   int ordering = SPARSE_ORDERING;
 
