@@ -209,6 +209,8 @@ void SparseSystem::release_solver() {
   analysed_ = -1;
 }
 
+static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t), "the pattern's columns go to MUMPS as they are");
+
 void SparseSystem::solve(double* V, int NEQ) {
   stats_.last_assembly_s = seconds_since(started_);
   stats_.assembly_s += stats_.last_assembly_s;
@@ -218,13 +220,13 @@ void SparseSystem::solve(double* V, int NEQ) {
   if (fresh) {
     release_solver();
     create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
-    // The structure in coordinates; the values are the assembler's own.
+    // The structure in coordinates: the rows written out, the columns and
+    // the values the assembler's own (MUMPS reads them only).
     s_.IRN.resize(static_cast<std::size_t>(sa_.entries()));
     sa_.entry_rows(s_.IRN.data());
-    s_.JCN.assign(sa_.columns().begin(), sa_.columns().end());
     s_.RHS.assign(NEQ > 0 ? NEQ : 0, 0.0);
     id.irn = s_.IRN.data();
-    id.jcn = s_.JCN.data();
+    id.jcn = const_cast<MUMPS_INT*>(sa_.columns().data());
     id.rhs = s_.RHS.data();
   }
   id.a = sa_.values();
