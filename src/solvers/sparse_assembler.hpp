@@ -88,6 +88,9 @@ class SparseAssembler {
   // The value of (row, col) among the entries outside the pattern, created
   // as 0.0 when missing.
   double& extra(std::int32_t row, std::int32_t col);
+  // Merges the pairs of local row J (equation R) of the element being added
+  // that are outside the pattern into R's list and sets their positions.
+  void place_outside(std::int32_t r, std::int64_t j, std::int64_t nd, std::int64_t ns);
   void release();
 
   Units* units_;
@@ -101,6 +104,7 @@ class SparseAssembler {
   // Entries outside the pattern, per row, sorted by column, until fold().
   std::vector<std::vector<Entry>> extra_;
   std::int64_t extra_count_ = 0;
+  std::vector<Entry> merged_;  // scratch of place_outside()
   // Scratch of one element: its equation numbers sorted with their local
   // indices, and the pattern position of each of its pairs.
   std::vector<std::int64_t> sorted_;

@@ -68,9 +68,9 @@ struct DenseRef {
   std::vector<std::vector<char>> on;
 };
 
-// Random elements and single entries, with cancellations and zeros, against
-// the dense reference; enough additions that the pending pairs are folded
-// into the pattern while the elements come in.
+// Random elements (some with an equation twice) and single entries, with
+// cancellations and zeros, against the dense reference; half of them added
+// before the pattern is folded, half after.
 TEST(SparseAssembler, RandomElementsWithCancellations) {
   std::mt19937 rng(2024);
   const double values[] = {1.0, -1.0, 0.5, -0.5, 0.25, 2.0, 0.0};
@@ -99,6 +99,7 @@ TEST(SparseAssembler, RandomElementsWithCancellations) {
         for (int q = 0; q < n; ++q) pool[q] = q + 1;
         std::shuffle(pool.begin(), pool.end(), rng);
         for (int k = 0; k < nd && k < n; ++k) lm[k] = rng() % 5 ? pool[k] : 0;
+        if (nd > 1 && rng() % 4 == 0) lm[nd - 1] = lm[0];  // an equation twice in one element
         RV ske(nd * nd);
         for (double& x : ske) x = values[rng() % 7];
         sa.SA_ADDELM(nd, lm.data(), ske.data());
