@@ -2,6 +2,7 @@
 #include "solvers/sparse_solver.hpp"
 
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <climits>
@@ -265,6 +266,13 @@ void SparseSystem::solve(double* V, int NEQ) {
     if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
   }
 }
+
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, INT_MAX);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+SparsePasses::SparsePasses(Units& units) : units_(&units) { keep_freed_memory(); }
 
 SparseSystem& SparsePasses::pass(int ipass) {
   const auto k = static_cast<std::size_t>(std::max(ipass, 1));

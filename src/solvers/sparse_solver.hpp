@@ -148,7 +148,9 @@ class SparseSystem {
 // The sparse systems of a run, one per pass, and the one being assembled.
 class SparsePasses {
  public:
-  explicit SparsePasses(Units& units) : units_(&units) {}
+  // Also tells the C allocator to keep large freed blocks in the heap (see
+  // keep_freed_memory).
+  explicit SparsePasses(Units& units);
   SparseSystem& pass(int ipass);
   // release_solver() of every pass: before another solve that needs the
   // memory (the mesh solve after the passes).
@@ -159,6 +161,13 @@ class SparsePasses {
   Units* units_;
   std::vector<std::unique_ptr<SparseSystem>> systems_;
 };
+
+// MUMPS allocates its working space afresh at every factorisation.  The C
+// allocator maps such a block and unmaps it when freed, so every page is
+// faulted in again at the next factorisation (a third of the time of a
+// factorisation).  This makes the allocator take large blocks from the heap
+// and keep freed ones there for the next use; the peak memory is the same.
+void keep_freed_memory();
 
 // The BLAS library the process has loaded (its resolved file name, an
 // optimised library before the reference one), or "none".
