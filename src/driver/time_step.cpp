@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/element_context.hpp"
 #include "driver/iterations.hpp"
@@ -72,7 +73,44 @@ struct GlobalArray {
   RVec view() const { return data ? RVec(data.get(), n) : RVec(); }
 };
 
+// What a preliminary run (IBOUND = 1) changes and the real run of the same
+// step must find as the previous step left it: both levels of the nodal
+// values, the current coordinates and the carved words of the step (the
+// words from the step's base to its top as ITERAT receives them).
+struct StepState {
+  std::vector<double> gnode, ccord;
+  std::vector<std::int32_t> words;
+  static void copy(const double* from, std::vector<double>& to, std::int64_t n) {
+    to.assign(from, from + std::max<std::int64_t>(n, 0));
+  }
+  void save(const RArr3& GNODE, const RMat& CCORD, const std::int32_t* base, std::int64_t n) {
+    copy(GNODE.data(), gnode, GNODE.data() ? GNODE.dim1() * GNODE.dim2() * GNODE.dim3() : 0);
+    copy(CCORD.data(), ccord, CCORD.data() ? CCORD.dim1() * CCORD.dim2() : 0);
+    words.assign(base, base + n);
+  }
+  void restore(const RArr3& GNODE, const RMat& CCORD, std::int32_t* base) const {
+    std::copy(gnode.begin(), gnode.end(), GNODE.data());
+    std::copy(ccord.begin(), ccord.end(), CCORD.data());
+    std::copy(words.begin(), words.end(), base);
+  }
+};
+
 }  // namespace
+
+void switched_codes(IMat ICODE, IMat ID, int np, std::vector<std::int32_t>& codes, RArr3 GNODE) {
+  codes.assign(ICODE.data(), ICODE.data() + 11LL * np);
+  IMat C(codes.data(), 11, np);
+  for (int n = 1; n <= np; ++n)
+    for (int f = 1; f <= 2; ++f) {
+      const bool free = ID(f, n) != 0;
+      if (free == (ICODE(f, n) == 0)) continue;
+      C(f, n) = free ? 0 : 1;
+      if (!free) {
+        GNODE(1, f, n) = 0.0;
+        GNODE(2, f, n) = 0.0;
+      }
+    }
+}
 
 void TSTEP(Run& run, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
   TSTEP(run, program_routines(), NNPER, LMAX, TIME, KKORAK);
@@ -108,6 +146,11 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     const int neqf = ICTRL(ictrl::NEQF);
     if (neqf > 0) JEDNA1(w.reals(ICTRL(ictrl::LTT10)), w.reals(ICTRL(ictrl::LTT1)), neqf);
   }
+
+  // With IBOUND = 1 the preliminary run's state is put back before the real
+  // run, which numbers its equations from the switched codes.
+  StepState before;
+  std::vector<std::int32_t> codes;
 
   for (;;) {
     // 2. Stamp the step.
@@ -200,6 +243,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     c.NEL = im(w, ICTRL(ictrl::LNEL), ndim + 1, net);
     c.ID = im(w, ICTRL(ictrl::LID), 11, np);
     c.ICODE = im(w, sw.LICODE, 11, np);
+    if (iprelm == 0 && !codes.empty()) c.ICODE = IMat(codes.data(), 11, np);
     c.CORD = rm(w, ICTRL(ictrl::LCORD), 3, np);
     c.CCORD = rm(w, ICTRL(ictrl::LCCORD), 3, np);
     c.NZAD = im(w, ICTRL(ictrl::LNZAD), 3, numzad);
@@ -256,11 +300,18 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     c.IPRELM = iprelm;
     c.IFACT1v = ifact1;
 
+    const bool preliminary = iprelm == 1 && sw.IBOUND == 1;
+    if (preliminary) before.save(c.GNODE, c.CCORD, w.ints(LMAX), L - LMAX + 1);
+
     ITERAT(R, c);
 
     // 9. The global arrays go with this scope.
-    // 10. A preliminary run is followed by the real one.
-    if (iprelm == 1 && sw.IBOUND == 1) {
+    // 10. A preliminary run is followed by the real one: the state of the
+    // previous step comes back, and the codes the flow-direction switching
+    // left in ID (fields 1 and 2) become the codes of the real run.
+    if (preliminary) {
+      before.restore(c.GNODE, c.CCORD, w.ints(LMAX));
+      if (R.FLWDIR) switched_codes(c.ICODE, c.ID, np, codes, c.GNODE);
       iprelm = 0;
       continue;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/work.hpp"
 
@@ -31,6 +32,13 @@ void TSTEP2(Run& run, Work& WORK, const std::string& TITLE, IVec ICTRL, RVec RCT
             std::int64_t LMAX, double TIME, int KKORAK);
 void TSTEP2(Run& run, const Routines& routines, Work& WORK, const std::string& TITLE, IVec ICTRL,
             RVec RCTRL, int NNPER, std::int64_t LMAX, double TIME, int KKORAK);
+
+// The constraint codes of the real run of a step with IBOUND = 1: ICODE(11,NP)
+// with the velocities (fields 1 and 2) that the flow-direction switching left
+// free (ID nonzero) or fixed (ID 0) at the end of the preliminary run.  A
+// velocity the switching fixes that the node cards left free is set to zero
+// at both levels of GNODE.
+void switched_codes(IMat ICODE, IMat ID, int np, std::vector<std::int32_t>& codes, RArr3 GNODE);
 
 // HDRPRT(NNPER, NSTEP, TIME, LANG, IUNIT): the period number, step number and
 // time as three listing lines (LANG 1 English, 0 Serbian, other values none).

@@ -48,7 +48,7 @@ DeckMesh deck_mesh(const DeckInput& s) {
   d.xs.assign(d.NP + 1, 0.0);
   d.ys.assign(d.NP + 1, 0.0);
   std::vector<int> rows;
-  if (d.m == 1) {
+  if (d.m == 1 || s.rows_in_order) {
     for (int iy = 0; iy < d.gy; ++iy) rows.push_back(iy);
   } else {
     for (int iy = 1; iy < d.gy; iy += 2) {
@@ -75,11 +75,11 @@ std::string write_deck(const DeckInput& s) {
   o << ifmt(5, 2) << "\n";  // card format
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, s.IBOUND) << ifmt(5, 0)
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
-    << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, 0) << ifmt(5, s.IFACT1)
+    << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                       // IREST INIUNV
   o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";        // period
@@ -153,10 +153,12 @@ std::string write_deck(const DeckInput& s) {
   for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
     << fmt("%10.3f", 0.0) << "\n";              // initial values
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1, two points
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
-  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  std::vector<std::pair<double, double>> tf = s.function;
+  if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
+  const long npts = static_cast<long>(tf.size());
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n";     // NTABFT MAXTFT
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n";     // function 1 and its points
+  for (const auto& [t, f] : tf) o << fmt("%10.3E", t) << fmt("%10.3E", f) << "\n";
   for (const auto& t : s.tractions) {
     for (int w : t) o << ifmt(10, w);
     o << "\n";
