@@ -320,7 +320,13 @@ TEST(TimeStep, SlicesAreCarvedInOrderAndClearedAndNwkfIsOneWhenSparse) {
   EXPECT_NE(read_file("fort.56").find("NWK=          1"), std::string::npos);
 }
 
-TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
+// IBOUND = 1: each step runs a preliminary run and a real one.  Whatever the
+// preliminary run changes (here FLWDIR writes -5 into every velocity) is put
+// back before the real run, which numbers its equations from the codes the
+// switching left (here it closes u at node 1, so that velocity is 0 and has
+// no equation); the next step's preliminary run numbers from the node codes
+// again.
+TEST(TimeStep, IboundRealRunStartsFromThePreviousStepWithTheSwitchedCodes) {
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -328,39 +334,53 @@ TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
   Record rec;
   Routines r = drv::dense_routines(rec);
   CtxRoutine elem = drv::linear_element(rec);
-  std::vector<int> prelm;
-  std::vector<double> tt1_at_start, u_at_start;
+  struct Start {
+    int iprelm, code, neq;
+    double tt1, u1, u2;
+  };
+  std::vector<Start> starts;
   r.ELEM2D = [&](ElemCtx& c) {
-    if (c.IPASS == 1 && c.ITER == 0) {
-      prelm.push_back(c.IPRELM);
-      tt1_at_start.push_back(c.TT1(1));
-      u_at_start.push_back(c.GNODE(2, 1, 1));
-    }
+    if (c.IPASS == 1 && c.ITER == 0)
+      starts.push_back({c.IPRELM, c.ICODE(1, 1), c.NEQ, c.TT1(1), c.GNODE(2, 1, 1),
+                        c.GNODE(2, 1, 2)});
     elem(c);
   };
   int flwdir = 0;
   r.FLWDIR = [&flwdir](ElemCtx& c) {
     ++flwdir;
-    for (int n = 1; n <= c.NPT(); ++n) c.GNODE(1, 1, n) = -5.0;
+    for (int n = 1; n <= c.NPT(); ++n)
+      for (int f = 1; f <= 2; ++f) {
+        c.GNODE(1, f, n) = c.GNODE(2, f, n) = -5.0;
+        c.ID(f, n) = c.ICODE(f, n) == 0 ? 1 : 0;
+      }
+    c.ID(1, 1) = 0;
   };
   int prnodv = 0;
   r.PRNODV = [&prnodv](ElemCtx&) { ++prnodv; };
   Problem p;
   p.nkorp = {2};
   EXPECT_EQ(MAINPR(run, drv::stages_for(p, r)), 0);
-  EXPECT_EQ(prelm, (std::vector<int>{1, 0, 1, 0}));
   EXPECT_EQ(flwdir, 2);
   EXPECT_EQ(prnodv, 2);  // tables only after the real run
-  // Each run of a step starts from the reference TT1 had at the start of the step.
-  ASSERT_EQ(tt1_at_start.size(), 4u);
-  EXPECT_EQ(tt1_at_start[0], 0.0);
-  EXPECT_EQ(tt1_at_start[1], 0.0);
-  EXPECT_EQ(tt1_at_start[2], tt1_at_start[3]);
-  EXPECT_NE(tt1_at_start[2], 0.0);
-  // The preliminary run hands level 1 of the velocities (here as FLWDIR left
-  // it) to level 2 of the real run.
-  EXPECT_EQ(u_at_start[1], -5.0);
-  EXPECT_EQ(u_at_start[3], -5.0);
+  ASSERT_EQ(starts.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    const Start& s = starts[static_cast<std::size_t>(k)];
+    const bool real = k % 2 == 1;
+    EXPECT_EQ(s.iprelm, real ? 0 : 1) << k;
+    EXPECT_EQ(s.code != 0, real) << k;
+    EXPECT_EQ(s.neq, starts[0].neq - (real ? 1 : 0)) << k;
+    if (real) {
+      const Start& pre = starts[static_cast<std::size_t>(k - 1)];
+      // The reference, the other velocities as the previous step left them.
+      EXPECT_EQ(s.tt1, pre.tt1) << k;
+      EXPECT_EQ(s.u2, pre.u2) << k;
+      EXPECT_EQ(s.u1, 0.0) << k;
+    }
+  }
+  EXPECT_EQ(starts[0].tt1, 0.0);
+  EXPECT_NE(starts[2].tt1, 0.0);
+  EXPECT_NE(starts[2].u2, 0.0);
+  EXPECT_NE(starts[2].u2, -5.0);
   // The memory report of step 1 is written for both runs.
   EXPECT_EQ(drv::count_of(con.screen.str(), "YOU NEED FOR SOLVING"), 2);
 }

@@ -1,6 +1,7 @@
 // Decks with a motion mode run through the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -162,6 +163,63 @@ TEST(MotionDeck, ChannelStartUpWithPreliminaryRunsFollowsTheSeries) {
       else
         EXPECT_NEAR(r.gu.at(n), plain.at(n), 1e-11) << "y " << d.ys[n];
     }
+  }
+}
+
+// A flow through an opening that reverses: rows of five 1 x 1 elements, the
+// third a wall element (the opening), the others fluid; side walls x = 0 and
+// 5, the bottom fed at x = 1 with v = +1 at step 1 and -1 at step 2 and open
+// elsewhere, the top open at pressure 0.  The switching opens the wall elements while the
+// flow before them in the row goes up and closes them (every velocity of
+// their nodes fixed at 0) when it goes down; the real run of the step solves
+// with the switched codes.
+TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
+  struct Case {
+    int ibound, steps;
+    bool closed;
+  };
+  const Case cases[] = {{1, 1, false}, {1, 2, true}, {0, 2, false}};
+  for (const Case& k : cases) {
+    DeckInput in;
+    in.N = 4;
+    in.nx = 5;
+    in.ny = 2;
+    in.x1 = 5.0;
+    in.y1 = 2.0;
+    in.NKORP = k.steps;
+    in.IBOUND = k.ibound;
+    in.MBAND = 1;  // the first nodes lie on the bottom
+    in.lower_left_first = true;
+    in.etype = [](int ex, int) { return ex == 2 ? 2 : 1; };
+    in.function = {{0.0, 1.0}, {1.0, 1.0}, {2.0, -1.0}, {10.0, -1.0}};
+    in.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+      u = v = 0.0;
+      fu = fv = x == 0.0 || x == 5.0 || (y == 0.0 && x == 1.0);
+      if (y == 0.0 && x == 1.0) v = 1.0;
+    };
+    // Pressure 0 along the top (it also holds the pressure modes of the
+    // equal-order 4-node element).
+    in.pbc = [](double, double y, bool& fixed, double& value) {
+      fixed = y == 2.0;
+      value = 0.0;
+    };
+    const RunResult r = run_deck(write_deck(in));
+    const std::string what = "IBOUND " + std::to_string(k.ibound) + ", " +
+                             std::to_string(k.steps) + " steps";
+    ASSERT_EQ(r.status, 0) << what << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+    const DeckMesh d = deck_mesh(in);
+    double largest = 0.0;
+    for (int ix = 2; ix <= 3; ++ix)
+      for (int iy = 0; iy < d.gy; ++iy) {
+        const int n = d.node(ix, iy);
+        largest = std::max({largest, std::fabs(r.gu.at(n)), std::fabs(r.gv.at(n))});
+      }
+    if (k.closed)
+      EXPECT_EQ(largest, 0.0) << what;
+    else
+      EXPECT_GT(largest, 1e-3) << what;
+    // The flow at the feed follows the time function in every case.
+    EXPECT_NEAR(r.gv.at(d.node(1, 0)), k.steps == 1 ? 1.0 : -1.0, 1e-12) << what;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "flow2d_deck_support.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -129,13 +130,25 @@ std::string write_deck(const DeckInput& s) {
     for (int ex = 0; ex < s.nx; ++ex) {
       const int e = 1 + ex + ey * s.nx;
       const int ix = d.m * ex, iy = d.m * ey, m = d.m;
-      o << ifmt(10, e) << ifmt(10, d.node(ix + m, iy + m)) << ifmt(10, d.node(ix, iy + m))
-        << ifmt(10, d.node(ix, iy)) << ifmt(10, d.node(ix + m, iy))
-        << ifmt(10, s.etype ? s.etype(ex, ey) : 1) << "\n";
+      // Corners and mid-sides counterclockwise from the upper right corner,
+      // or from the lower left one (the same cycle shifted by two).
+      std::array<int, 4> corner = {d.node(ix + m, iy + m), d.node(ix, iy + m), d.node(ix, iy),
+                                   d.node(ix + m, iy)};
+      std::array<int, 4> mid{};
       if (s.N == 9)
-        o << ifmt(5, d.node(ix + 1, iy + 2)) << ifmt(5, d.node(ix, iy + 1))
-          << ifmt(5, d.node(ix + 1, iy)) << ifmt(5, d.node(ix + 2, iy + 1))
-          << ifmt(5, d.node(ix + 1, iy + 1)) << "\n";
+        mid = {d.node(ix + 1, iy + 2), d.node(ix, iy + 1), d.node(ix + 1, iy),
+               d.node(ix + 2, iy + 1)};
+      if (s.lower_left_first) {
+        std::rotate(corner.begin(), corner.begin() + 2, corner.end());
+        std::rotate(mid.begin(), mid.begin() + 2, mid.end());
+      }
+      o << ifmt(10, e);
+      for (int n : corner) o << ifmt(10, n);
+      o << ifmt(10, s.etype ? s.etype(ex, ey) : 1) << "\n";
+      if (s.N == 9) {
+        for (int n : mid) o << ifmt(5, n);
+        o << ifmt(5, d.node(ix + 1, iy + 1)) << "\n";
+      }
     }
   // Materials: DENS INDAMI INDLDL; GX GY GZ AMI BETA TETA0 (fluid only: no
   // conduction cards).

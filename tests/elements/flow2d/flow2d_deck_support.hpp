@@ -31,6 +31,10 @@ struct DeckInput {
   // so the first nodes lie on the bottom side and a node-order numbering meets
   // pressures before velocities they couple to.
   bool rows_in_order = false;
+  // Element nodes listed from the lower left corner, counterclockwise (node 4
+  // one grid row above node 1, as the flow-direction switching reads rows);
+  // otherwise from the upper right corner.
+  bool lower_left_first = false;
   int IALE = 0;                // 2: the moving-mesh element routine
   int METOD = 1;                // 2 fractional step, 4 segregated projection
   double DENS = 1.0, AMI = 1.0, GX = 0.0, GY = 0.0;
