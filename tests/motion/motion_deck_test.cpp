@@ -171,14 +171,20 @@ TEST(MotionDeck, ChannelStartUpWithPreliminaryRunsFollowsTheSeries) {
 // 5, the bottom fed at x = 1 with v = +1 at step 1 and -1 at step 2 and open
 // elsewhere, the top open at pressure 0.  The switching opens the wall elements while the
 // flow before them in the row goes up and closes them (every velocity of
-// their nodes fixed at 0) when it goes down; the real run of the step solves
-// with the switched codes.
+// their nodes fixed at 0) when it goes down, whatever the node cards say; the
+// real run of the step solves with the switched codes.
 TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
   struct Case {
     int ibound, steps;
-    bool closed;
+    bool cards_closed;  // the opening's velocities fixed at 0 on the node cards
+    bool closed;        // expected: every velocity of the opening 0
   };
-  const Case cases[] = {{1, 1, false}, {1, 2, true}, {0, 2, false}};
+  const Case cases[] = {{1, 1, false, false},
+                        {1, 2, false, true},
+                        {0, 2, false, false},
+                        {1, 1, true, false},
+                        {0, 1, true, true}};
+  std::map<int, double> opened_u;  // step 1 of the first case
   for (const Case& k : cases) {
     DeckInput in;
     in.N = 4;
@@ -192,9 +198,10 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
     in.lower_left_first = true;
     in.etype = [](int ex, int) { return ex == 2 ? 2 : 1; };
     in.function = {{0.0, 1.0}, {1.0, 1.0}, {2.0, -1.0}, {10.0, -1.0}};
-    in.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    in.bc = [&k](double x, double y, bool& fu, double& u, bool& fv, double& v) {
       u = v = 0.0;
-      fu = fv = x == 0.0 || x == 5.0 || (y == 0.0 && x == 1.0);
+      fu = fv = x == 0.0 || x == 5.0 || (y == 0.0 && x == 1.0) ||
+                (k.cards_closed && (x == 2.0 || x == 3.0));
       if (y == 0.0 && x == 1.0) v = 1.0;
     };
     // Pressure 0 along the top (it also holds the pressure modes of the
@@ -205,7 +212,8 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
     };
     const RunResult r = run_deck(write_deck(in));
     const std::string what = "IBOUND " + std::to_string(k.ibound) + ", " +
-                             std::to_string(k.steps) + " steps";
+                             std::to_string(k.steps) + " steps" +
+                             (k.cards_closed ? ", closed on the cards" : "");
     ASSERT_EQ(r.status, 0) << what << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
     const DeckMesh d = deck_mesh(in);
     double largest = 0.0;
@@ -220,6 +228,12 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
       EXPECT_GT(largest, 1e-3) << what;
     // The flow at the feed follows the time function in every case.
     EXPECT_NEAR(r.gv.at(d.node(1, 0)), k.steps == 1 ? 1.0 : -1.0, 1e-12) << what;
+    // Opened by the switching, the opening closed on the cards carries the
+    // flow of the one open on the cards (the real run has more equations
+    // than the node cards numbered).
+    if (k.ibound == 1 && k.steps == 1 && !k.cards_closed) opened_u = r.gu;
+    if (k.ibound == 1 && k.steps == 1 && k.cards_closed)
+      for (const auto& [n, val] : opened_u) EXPECT_NEAR(r.gu.at(n), val, 1e-10) << what << n;
   }
 }
 
