@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 
@@ -30,11 +32,29 @@ std::array<double, 3> force_of(RMat NODV, int NETIP, int NP, int f) {
   return buf;
 }
 
+// A value of "ZFLUID" that its five-column field cannot hold: the message on
+// the screen and the listing, then the run stops before the file is written.
+[[noreturn]] void zfluid_overflow(Units& units, const std::string& what) {
+  const std::string msg = "ZFLUID: " + what + " DOES NOT FIT ITS FIVE COLUMNS (-9999 TO 99999)";
+  units.write_line(SCREEN, msg);
+  if (units.is_open(56)) units.write_line(56, msg);
+  stop_run(msg);
+}
+
 // Steps 3 to 5 of the force writers: "ZFLUID" rewritten from its start.
 // `prev` (3 values per item, `nprev` items) gives the previous triples of
 // WRZFLA, null for the plain writers.
 void write_zfluid(Units& units, const std::int32_t* FSILST, int N, RMat NODV, int NETIP, int NP,
                   const double* prev, int nprev) {
+  // The structural code reads the count and the node numbers in five columns:
+  // a number that does not fit would reach it as asterisks.
+  auto fits = [](long v) { return v >= -9999 && v <= 99999; };
+  if (!fits(N))
+    zfluid_overflow(units, "THE NUMBER OF INTERFACE NODES " + std::to_string(N));
+  for (int i = 0; i < N; ++i)
+    if (!fits(FSILST[2 * i]))
+      zfluid_overflow(units, "INTERFACE ITEM " + std::to_string(i + 1) + ": STRUCTURAL NODE " +
+                                 std::to_string(FSILST[2 * i]));
   units.open(IUZFL, "ZFLUID", Access::Formatted, true);
   units.write(IUZFL, "(I5)", {N});
   const int n = std::min(NETIP, 3);

@@ -18,27 +18,10 @@
 
 namespace flowfe {
 
-void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
-  Units& u = run.units;
-  Work& w = run.work;
-  Switches& sw = run.sw;
+void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t& LMAX,
+                     DeckLines* lines) {
   const std::int64_t ntot = w.ntot();
   auto alloc = [&](std::int64_t n, int kind) { return WALLOC(u, LMAX, n, kind, ntot, IIZLAZ); };
-
-  sw.IALE() = 0;
-  sw.LANG = 1;
-  sw.IDEBUG = 0;
-  sw.INDFOR = 2;
-
-  FileNames names;
-  OTVORI(u, sw, IULAZ, names);
-  OTVIZL(u, sw, IIZLAZ, names);
-  BANNER(u, IIZLAZ);
-  run.title = RDHEAD(u, IULAZ, IIZLAZ);
-  RDFORM(u, IULAZ, IIZLAZ, sw);
-  OTVGRA(u, sw, names, IGRAF);
-
-  InputData d;
   RDBASC(u, IULAZ, IIZLAZ, sw, d);
   RDCTRL(u, IULAZ, IIZLAZ, sw, d);
   RDREST(u, IULAZ, IIZLAZ, sw, d);
@@ -52,7 +35,9 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   d.LCORD = alloc(3 * np, 2);
   d.LICODE = alloc(11 * np, 1);
   sw.LICODE = static_cast<long>(d.LICODE);
+  if (lines) lines->before_nodes = u.line_number(IULAZ);
   RDNODE(u, w, IULAZ, IIZLAZ, sw, d);
+  if (lines) lines->last_node = u.line_number(IULAZ);
 
   RDGRUP(u, IULAZ, IIZLAZ, sw, d);
   NDESCD(d.NDIM, d.NP2DMX, d.NDES, d.NETIP);
@@ -83,6 +68,31 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   RDSURF(u, w, IULAZ, IIZLAZ, d);
 
   RDEND(u, IULAZ);
+}
+
+void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
+  Units& u = run.units;
+  Work& w = run.work;
+  Switches& sw = run.sw;
+  const std::int64_t ntot = w.ntot();
+  auto alloc = [&](std::int64_t n, int kind) { return WALLOC(u, LMAX, n, kind, ntot, IIZLAZ); };
+
+  sw.IALE() = 0;
+  sw.LANG = 1;
+  sw.IDEBUG = 0;
+  sw.INDFOR = 2;
+
+  FileNames names;
+  OTVORI(u, sw, IULAZ, names);
+  OTVIZL(u, sw, IIZLAZ, names);
+  BANNER(u, IIZLAZ);
+  run.title = RDHEAD(u, IULAZ, IIZLAZ);
+  RDFORM(u, IULAZ, IIZLAZ, sw);
+  OTVGRA(u, sw, names, IGRAF);
+
+  InputData d;
+  read_deck_cards(u, w, sw, d, LMAX);
+  const std::int64_t np = d.NP;
   ZATVOF(u, sw, 0, 0, IULAZ);
 
   TGRAFC(u, sw, w.reals(d.LCORD), d.NP, IGRAF);
