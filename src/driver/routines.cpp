@@ -69,8 +69,9 @@ Routines make_program_routines() {
   };
   // Solvers and the convergence test.
   r.UACTCL = [](ElemCtx& c, int kkk) {
-    UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
-           kkk, *c.units, *c.sw);
+    const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
+                            first_of(c.MAXA), c.NEQ, kkk, *c.units, *c.sw);
+    report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero);
   };
   r.SACTCL = [](ElemCtx& c, int kkk) {
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
