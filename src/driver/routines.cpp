@@ -95,31 +95,21 @@ Routines make_program_routines() {
   // Penalty pressure recovery.
   r.PRES2D = [](ElemCtx& c) {
     Pres2dArgs a;
-    a.GNODE = c.GNODE;
-    a.NEL = c.NEL;
-    a.CCORD = c.CCORD;
+    fill_mesh_args(a, c);
     a.EPRES = c.EPRES;
     a.INDAX = c.INDAX();
-    a.NDIM = c.NDIM();
     a.IDPRIT = c.IDPRIT();
     a.PENALT = c.PENALT();
-    a.NET = c.NET();
-    a.IUNIT = c.IIZLAZ();
     a.IUPW = c.IUPW;
     a.AKT = c.AKT();
     PRES2D(*c.units, a);
   };
   r.PRES3D = [](ElemCtx& c) {
     Pres3dArgs a;
-    a.GNODE = c.GNODE;
-    a.NEL = c.NEL;
-    a.CCORD = c.CCORD;
+    fill_mesh_args(a, c);
     a.EPRES = c.EPRES;
-    a.NET = c.NET();
-    a.NDIM = c.NDIM();
     a.IDPRIT = c.IDPRIT();
     a.PENALT = c.PENALT();
-    a.IUNIT = c.IIZLAZ();
     a.LANG = c.LANG();
     PRES3D(*c.units, a);
   };

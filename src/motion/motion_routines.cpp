@@ -71,12 +71,7 @@ void FLWDIR(ElemCtx& c) {
 
 void WALGRW(ElemCtx& c) {
   WalgrwArgs a;
-  a.GNODE = c.GNODE;
-  a.NEL = c.NEL;
-  a.CCORD = c.CCORD;
-  a.NET = c.NET();
-  a.NDIM = c.NDIM();
-  a.IUNIT = c.IIZLAZ();
+  fill_mesh_args(a, c);
   a.LANG = c.LANG();
   a.INDEL = c.INDEL;
   a.FACT = -(c.DT * c.sw->PARLDL[16]);
