@@ -246,10 +246,9 @@ struct ElemCtx {
   int& LANG() const { return sw->LANG; }
 };
 
-// The mesh block of a routine's arguments from the context: GNODE, NEL, CCORD,
-// NET(), NDIM(), and the listing IIZLAZ() as the message unit.
+// The mesh block of a routine's arguments from the context: NEL, CCORD, NET(),
+// NDIM(), and the listing IIZLAZ() as the message unit.
 inline void fill_mesh_args(MeshArgs& a, const ElemCtx& c) {
-  a.GNODE = c.GNODE;
   a.NEL = c.NEL;
   a.CCORD = c.CCORD;
   a.NET = c.NET();

@@ -96,6 +96,7 @@ Routines make_program_routines() {
   r.PRES2D = [](ElemCtx& c) {
     Pres2dArgs a;
     fill_mesh_args(a, c);
+    a.GNODE = c.GNODE;
     a.EPRES = c.EPRES;
     a.INDAX = c.INDAX();
     a.IDPRIT = c.IDPRIT();
@@ -107,6 +108,7 @@ Routines make_program_routines() {
   r.PRES3D = [](ElemCtx& c) {
     Pres3dArgs a;
     fill_mesh_args(a, c);
+    a.GNODE = c.GNODE;
     a.EPRES = c.EPRES;
     a.IDPRIT = c.IDPRIT();
     a.PENALT = c.PENALT();

@@ -11,8 +11,9 @@ namespace flowfe {
 
 class Units;
 
-// The mesh block: level 2 of field 10 of GNODE is read; CCORD is moved.
+// The mesh block: CCORD is moved.
 struct WalgrwArgs : MeshArgs {
+  RArr3 GNODE;   // (2,11,NP): level 2 of field 10 is read
   int LANG = 1;
   IVec INDEL;    // (NP) out: wall elements at each node
   double FACT = 0.0;  // -(DT*PARLDL(16))

@@ -17,9 +17,9 @@ namespace flowfe {
 
 class Units;
 
-// The mesh block: level 2 of vx, vy, p and T of GNODE is read, rows 1 and 2 of
-// CCORD; NDIM is 4 or 9.
+// The mesh block: rows 1 and 2 of CCORD are read; NDIM is 4 or 9.
 struct Pres2dArgs : MeshArgs {
+  RArr3 GNODE;        // GNODE(2,11,NP): level 2 of vx, vy, p and T is read
   RMat EPRES;         // EPRES(IDPRIT,NET), written
   int INDAX = 0;      // 1 axisymmetric (x is the radius)
   int IDPRIT = 0;     // values per element that EPRES has room for
