@@ -1,7 +1,5 @@
 #include "driver/after_passes.hpp"
 
-#include <algorithm>
-
 #include "driver/nodal_updates.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"

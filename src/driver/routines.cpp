@@ -32,6 +32,18 @@ namespace flowfe {
 
 namespace {
 
+// The arguments both penalty pressure recoveries take from the context.
+template <class Args>
+Args pressure_args(const ElemCtx& c) {
+  Args a;
+  fill_mesh_args(a, c);
+  a.GNODE = c.GNODE;
+  a.EPRES = c.EPRES;
+  a.IDPRIT = c.IDPRIT();
+  a.PENALT = c.PENALT();
+  return a;
+}
+
 // Each subsystem registers its routines here as it lands.
 Routines make_program_routines() {
   Routines r;
@@ -95,32 +107,14 @@ Routines make_program_routines() {
   };
   // Penalty pressure recovery.
   r.PRES2D = [](ElemCtx& c) {
-    Pres2dArgs a;
-    a.GNODE = c.GNODE;
-    a.NEL = c.NEL;
-    a.CCORD = c.CCORD;
-    a.EPRES = c.EPRES;
+    Pres2dArgs a = pressure_args<Pres2dArgs>(c);
     a.INDAX = c.INDAX();
-    a.NDIM = c.NDIM();
-    a.IDPRIT = c.IDPRIT();
-    a.PENALT = c.PENALT();
-    a.NET = c.NET();
-    a.IUNIT = c.IIZLAZ();
     a.IUPW = c.IUPW;
     a.AKT = c.AKT();
     PRES2D(*c.units, a);
   };
   r.PRES3D = [](ElemCtx& c) {
-    Pres3dArgs a;
-    a.GNODE = c.GNODE;
-    a.NEL = c.NEL;
-    a.CCORD = c.CCORD;
-    a.EPRES = c.EPRES;
-    a.NET = c.NET();
-    a.NDIM = c.NDIM();
-    a.IDPRIT = c.IDPRIT();
-    a.PENALT = c.PENALT();
-    a.IUNIT = c.IIZLAZ();
+    Pres3dArgs a = pressure_args<Pres3dArgs>(c);
     a.LANG = c.LANG();
     PRES3D(*c.units, a);
   };
