@@ -1,5 +1,6 @@
 #include "core/console_files.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -37,6 +38,17 @@ bool is_delete_answer(const std::string& answer) {
   return c == ' ' || c == 'D' || c == 'd';
 }
 
+// Why an existing path cannot be an output file ("" when it can): a folder or
+// a device would be deleted by the answer ENTER, or could not be.
+std::string refusal(const std::string& name) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(name, ec);
+  if (std::filesystem::is_directory(st)) return "IS A DIRECTORY";
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+    return "IS NOT A REGULAR FILE";
+  return "";
+}
+
 // True when `name` names the file already open on unit `n`.
 bool same_file(const Units& units, int n, const std::string& name) {
   if (!units.is_open(n)) return false;
@@ -65,6 +77,10 @@ void open_output(Units& units, int iunit, const std::string& prompt,
                                 " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
       continue;
     }
+    if (const std::string why = refusal(names.FILINP); !why.empty()) {
+      units.write_list(SCREEN, {"   FILE ", names.FILINP, " ", why, "; ENTER ANOTHER NAME"});
+      continue;
+    }
     for (;;) {
       std::error_code ec;
       if (!std::filesystem::exists(names.FILINP, ec)) {
@@ -74,7 +90,11 @@ void open_output(Units& units, int iunit, const std::string& prompt,
       ask_existing(units, names.FILINP);
       const std::string ianswer = units.read_line(KEYBOARD);
       if (!is_delete_answer(ianswer)) break;  // keep the file, ask for another name
-      std::filesystem::remove(names.FILINP, ec);
+      if (!std::filesystem::remove(names.FILINP, ec) && ec) {
+        units.write_list(SCREEN, {"   FILE ", names.FILINP, " CANNOT BE DELETED: ", ec.message(),
+                                  "; ENTER ANOTHER NAME"});
+        break;
+      }
     }
   }
 }
@@ -82,32 +102,26 @@ void open_output(Units& units, int iunit, const std::string& prompt,
 }  // namespace
 
 void MKNAME(FileNames& names) {
-  std::string f = names.FILINP;
-  f.resize(20, ' ');
-  std::string base;
+  const std::string& f = names.FILINP;
   const auto dot = f.find('.');
-  if (dot != std::string::npos) {
-    base = f.substr(0, dot);
-  } else {
-    const auto blank = f.find(' ');
-    base = f.substr(0, blank == std::string::npos ? f.size() : blank);
-  }
+  const std::string base = f.substr(0, dot != std::string::npos ? dot : f.find(' '));
   names.FILLST = base + ".lst";
   names.FILGRA = base + ".unv";
   names.LNAME = static_cast<int>(base.size()) + 4;
-  names.FILLST.resize(24, ' ');
-  names.FILGRA.resize(24, ' ');
+  const std::size_t width = std::max<std::size_t>(24, names.FILLST.size());
+  names.FILLST.resize(width, ' ');
+  names.FILGRA.resize(width, ' ');
 }
 
 void OTVORI(Units& units, const Switches& sw, int iulaz, FileNames& names) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVORI"});
   units.write(SCREEN, "('   ENTER NAME OF INPUT FILE / \"zuve.dat\" :')");
-  std::string answer = units.read_line(KEYBOARD);
-  answer.resize(20, ' ');  // the deck name is a 20-character field
-  if (all_blank(answer)) answer = "zuve.dat            ";
-  names.FILINP = answer;
+  // The name is taken whole, however long: a name cut short could open
+  // another deck.
+  const std::string answer = rtrim(units.read_line(KEYBOARD));
+  names.FILINP = all_blank(answer) ? "zuve.dat" : answer;
   MKNAME(names);
-  units.open_read(iulaz, rtrim(names.FILINP));
+  units.open_read(iulaz, names.FILINP);
 }
 
 void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names) {
@@ -120,6 +134,17 @@ void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVGRA"});
   open_output(units, igraf, " ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"", names.FILGRA,
               names.LNAME, names, {57, 56});
+}
+
+bool replace_earlier_files(Units& units, const std::string& pattern, const std::string& first,
+                           int count) {
+  units.write(SCREEN,
+              "('   ',A,' FILES OF AN EARLIER RUN EXIST',/,"
+              "'   THIS RUN WOULD REPLACE ',A,' OF THEM, FROM ',A,/,/,"
+              "'                 PRESS \"ENTER\" TO REPLACE OR',/,"
+              "'                 KEY   \"N\"     TO KEEP THEM AND STOP')",
+              {pattern, std::to_string(count), first});
+  return is_delete_answer(units.read_line(KEYBOARD));
 }
 
 int BRIS(Units& units, const Switches& sw, const std::string& filinp, int iunit) {

@@ -3,8 +3,10 @@
 // OTVORI asks for the input deck and opens it on unit 57, OTVIZL asks for the
 // listing (unit 56), OTVGRA for the graphics file (unit 59); the defaults of the
 // two output names come from the deck name.  An existing output file is only
-// replaced when the analyst says so.  BANNER heads the listing; ZATVOF closes
-// files at the end of the card reading when asked to.
+// replaced when the analyst says so; a folder or a device is never taken as an
+// output file, and a file that cannot be deleted is kept and another name
+// asked for.  BANNER heads the listing; ZATVOF closes files at the end of the
+// card reading when asked to.
 #pragma once
 
 #include <string>
@@ -16,19 +18,26 @@ struct Switches;
 
 // The shared block of file names.
 struct FileNames {
-  std::string FILINP;  // the name last typed (deck, then listing, then graphics)
+  std::string FILINP;  // the name last typed (deck, then listing, then graphics), whole
   std::string FILLST;  // default listing name: base + ".lst"
   std::string FILGRA;  // default graphics name: base + ".unv"
   int LNAME = 0;       // length of the base name + 4
 };
 
-// MKNAME: the default output names from FILINP (20 characters, blank-padded).
+// MKNAME: the default output names from FILINP (blank-padded to 24 characters
+// at least).
 void MKNAME(FileNames& names);
 void OTVORI(Units& units, const Switches& sw, int iulaz, FileNames& names);
 void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names);
 void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf);
 void BANNER(Units& units, int iizlaz);
 void ZATVOF(Units& units, const Switches& sw, int ifl1, int ifl2, int iunit);
+// The question before files of an earlier run are replaced, once for all of
+// them: `count` files of the kind `pattern` ("ZUVEnnnn") that this run would
+// write exist, the first being `first`.  True for ENTER (or "D"), as for an
+// existing listing; any other answer keeps them.
+bool replace_earlier_files(Units& units, const std::string& pattern, const std::string& first,
+                           int count);
 // BRIS: the existing-file question for a unit open on an existing file; returns
 // 1 when the file was deleted and 2 when it was kept.
 int BRIS(Units& units, const Switches& sw, const std::string& filinp, int iunit);

@@ -95,6 +95,7 @@
 #include <functional>
 #include <string>
 
+#include "core/mesh_args.hpp"
 #include "core/switches.hpp"
 #include "core/work.hpp"
 
@@ -246,6 +247,16 @@ struct ElemCtx {
   int& INDLDL() const { return sw->INDLDL; }
   int& LANG() const { return sw->LANG; }
 };
+
+// The mesh block of a routine's arguments from the context: NEL, CCORD, NET(),
+// NDIM(), and the listing IIZLAZ() as the message unit.
+inline void fill_mesh_args(MeshArgs& a, const ElemCtx& c) {
+  a.NEL = c.NEL;
+  a.CCORD = c.CCORD;
+  a.NET = c.NET();
+  a.NDIM = c.NDIM();
+  a.IUNIT = c.IIZLAZ();
+}
 
 // The first element of a view, or nullptr for an empty one (a view of no
 // array must not be offset).

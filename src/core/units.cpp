@@ -1,5 +1,8 @@
 #include "core/units.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -10,19 +13,25 @@ namespace flowfe {
 
 struct Units::File {
   std::string path;
+  std::string final_path;  // a staged file: its name once closed complete
   Access access = Access::Formatted;
   int record_length = 0;
   std::FILE* fp = nullptr;
   long lines_read = 0;
   bool writing = false;  // last operation was a write (stdio needs a seek between)
+  bool append = false;   // opened for appending: every write goes to the end
 };
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
 
-// The files are the units' own; the console streams are the caller's and may
-// be gone already (a test's string streams), so they are left alone here.
+// The files are the units' own (a staged file never closed is dropped); the
+// console streams are the caller's and may be gone already (a test's string
+// streams), so they are left alone here.
 Units::~Units() {
-  for (auto& [n, f] : files_) std::fclose(f->fp);
+  for (auto& [n, f] : files_) {
+    std::fclose(f->fp);
+    if (!f->final_path.empty()) std::remove(f->path.c_str());
+  }
   files_.clear();
 }
 
@@ -46,7 +55,14 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
   std::FILE* fp = std::fopen(path.c_str(), mode);
   if (!fp && !replace && access == Access::Direct) fp = std::fopen(path.c_str(), "w+b");
   keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
+  files_[n]->append = !replace && access != Access::Direct;
   if (!replace) std::rewind(fp);
+}
+
+void Units::open_staged(int n, const std::string& path, Access access) {
+  const std::string temp = path + ".part";
+  open(n, temp, access, true);
+  files_[n]->final_path = path;
 }
 
 void Units::open_read(int n, const std::string& path, Access access, int record_length) {
@@ -66,9 +82,30 @@ const std::string& Units::path(int n) const {
 void Units::close(int n, bool remove_file) {
   auto it = files_.find(n);
   if (it == files_.end()) return;
-  std::fclose(it->second->fp);
-  if (remove_file) std::remove(it->second->path.c_str());
+  const std::unique_ptr<File> f = std::move(it->second);
   files_.erase(it);
+  finish(*f, remove_file ? Ending::Remove : Ending::Complete);
+}
+
+void Units::finish(File& f, Ending ending) {
+  const bool write_failed = std::ferror(f.fp) != 0;
+  const bool close_failed = std::fclose(f.fp) != 0;
+  const int err = errno;
+  if (ending == Ending::Remove || (ending == Ending::Abandon && !f.final_path.empty())) {
+    std::remove(f.path.c_str());
+    return;
+  }
+  if (f.final_path.empty() || ending == Ending::Abandon) return;
+  // A staged file takes its name only when every byte of it is written.
+  if (write_failed || close_failed) {
+    std::remove(f.path.c_str());
+    io_failure(*this, "CANNOT WRITE FILE " + f.final_path + ": " + std::strerror(err));
+  }
+  if (std::rename(f.path.c_str(), f.final_path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    std::remove(f.path.c_str());
+    io_failure(*this, "CANNOT RENAME " + f.path + " TO " + f.final_path + ": " + why);
+  }
 }
 
 void Units::rewind(int n) {
@@ -79,15 +116,29 @@ void Units::rewind(int n) {
   f.writing = false;
 }
 
+void Units::flush(int n) {
+  auto it = files_.find(n);
+  if (it != files_.end()) std::fflush(it->second->fp);
+}
+
 void Units::flush_all() {
   for (auto& [n, f] : files_) std::fflush(f->fp);
   screen_->flush();
 }
 
-void Units::close_all() {
-  for (auto& [n, f] : files_) std::fclose(f->fp);
+bool Units::close_all(bool complete) {
+  std::map<int, std::unique_ptr<File>> files = std::move(files_);
   files_.clear();
+  bool all_done = true;
+  for (auto& [n, f] : files) {
+    try {
+      finish(*f, complete ? Ending::Complete : Ending::Abandon);
+    } catch (const RunStop&) {
+      all_done = false;  // the message is out; the other files are still closed
+    }
+  }
   if (screen_) screen_->flush();
+  return all_done;
 }
 
 Units::File& Units::file(int n, Access access) {
@@ -114,6 +165,21 @@ Units::File& Units::keep(int n, std::FILE* fp, const std::string& path, const st
   return ref;
 }
 
+// A sequential write ends the file after the records it writes, as after a
+// rewind: what an earlier, longer write left past this point is cut off, so
+// that a reader never meets old records after the new ones.
+void Units::start_writing(File& f) {
+  std::fseek(f.fp, 0, SEEK_CUR);
+  f.writing = true;
+  if (f.append) return;
+  const long at = std::ftell(f.fp);
+  struct stat st {};
+  if (at < 0 || fstat(fileno(f.fp), &st) != 0) return;  // not a file with a position
+  const bool longer = S_ISREG(st.st_mode) && st.st_size > at;  // devices are left alone
+  if (longer && ftruncate(fileno(f.fp), static_cast<off_t>(at)) != 0)
+    io_failure(*this, "CANNOT TRUNCATE FILE " + f.path + ": " + std::strerror(errno));
+}
+
 // ---- formatted text -------------------------------------------------------
 
 void Units::write_line(int n, std::string_view text) {
@@ -124,10 +190,7 @@ void Units::write_line(int n, std::string_view text) {
     return;
   }
   File& f = file(n, Access::Formatted);
-  if (!f.writing) {
-    std::fseek(f.fp, 0, SEEK_CUR);
-    f.writing = true;
-  }
+  if (!f.writing) start_writing(f);
   std::fwrite(text.data(), 1, text.size(), f.fp);
   std::fputc('\n', f.fp);
 }
@@ -234,14 +297,23 @@ void Units::read_list(int n, std::span<const fio::Target> targets) {
 
 void Units::write_record(int n, const void* data, std::size_t bytes) {
   File& f = file(n, Access::Unformatted);
-  if (!f.writing) {
-    std::fseek(f.fp, 0, SEEK_CUR);
-    f.writing = true;
-  }
+  if (!f.writing) start_writing(f);
   const std::uint32_t len = static_cast<std::uint32_t>(bytes);
   std::fwrite(&len, 4, 1, f.fp);
   if (bytes) std::fwrite(data, 1, bytes, f.fp);
   std::fwrite(&len, 4, 1, f.fp);
+}
+
+bool Units::at_end(int n) {
+  File& f = file(n, Access::Unformatted);
+  if (f.writing) {
+    std::fseek(f.fp, 0, SEEK_CUR);
+    f.writing = false;
+  }
+  const int c = std::fgetc(f.fp);
+  if (c == EOF) return true;
+  std::ungetc(c, f.fp);
+  return false;
 }
 
 std::size_t Units::read_record(int n, void* data, std::size_t bytes) {

@@ -13,6 +13,9 @@
 //     as a 4-byte little-endian integer before and after the data, the framing
 //     common Fortran compilers use,
 //   direct access binary with a fixed record length in bytes, no framing.
+// A sequential file ends after the last record written: writing after a
+// rewind (or after reading part of the file) cuts off what followed.  Files
+// opened for appending keep their text and write at the end.
 #pragma once
 
 #include <cstdint>
@@ -54,12 +57,24 @@ class Units {
             bool replace = true, int record_length = 0);
   void open_read(int n, const std::string& path, Access access = Access::Formatted,
                  int record_length = 0);
+  // Opens a new file that takes the name `path` only when it is closed
+  // complete: until then it is written as `path` + ".part" in the same folder,
+  // so a run that is killed or stops leaves no cut file under `path`.  On
+  // close the file replaces any file of that name.
+  void open_staged(int n, const std::string& path, Access access = Access::Formatted);
   bool is_open(int n) const;
-  const std::string& path(int n) const;  // "" when closed
+  const std::string& path(int n) const;  // "" when closed (a staged file: its ".part" name)
+  // Closes unit n; a staged file takes its final name.  A write or close that
+  // failed ends the run (the staged file is removed).
   void close(int n, bool remove_file = false);
   void rewind(int n);
+  void flush(int n);
   void flush_all();
-  void close_all();
+  // Closes every unit.  Staged files take their final names when `complete`;
+  // otherwise (a failed run) they are removed with whatever they held.
+  // Returns false when a staged file could not be completed (said on the
+  // screen; every unit is closed all the same).
+  bool close_all(bool complete = true);
 
   // ---- formatted text ---------------------------------------------------
   // Writes the records that `layout` makes of `items` on unit `n` (SCREEN allowed).
@@ -103,6 +118,9 @@ class Units {
   // Reads the next record into `data`; the record must hold at least `bytes`
   // (extra bytes are skipped).  Returns the record length.  Fatal at end of file.
   std::size_t read_record(int n, void* data, std::size_t bytes);
+  // True when nothing follows the read position of unit n (no further record
+  // or line); for reading a file whose record count is not stored in it.
+  bool at_end(int n);
 
   // ---- direct access ---------------------------------------------------
   // Record numbers are 1-based; the record length was given at open.
@@ -111,7 +129,10 @@ class Units {
 
  private:
   struct File;
+  enum class Ending { Complete, Remove, Abandon };
   File& file(int n, Access access);  // opens fort.N on first use
+  void start_writing(File& f);
+  void finish(File& f, Ending ending);
   // Makes the file fp, opened as `path`, unit n; stops the run when the open
   // failed (fp null), with `what` naming the file in the message.
   File& keep(int n, std::FILE* fp, const std::string& path, const std::string& what,

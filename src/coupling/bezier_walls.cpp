@@ -115,26 +115,21 @@ void line_step(Units& units, const int* LIST, const IMat& NEL, const RArr3& G, c
 // The layers, patches and lines of the mesh, each line handed to the step.
 void visit_lines(Units& units, const RArr3& G, const RMat& X, const RMat& XNEW, int NP,
                  const IMat& NEL, int NDIM, int NET, LineRule rule) {
-  const int NPLAY = NEL(1, 1) - NEL(5, 1);
-  const int NBL = NEL(8, 1) - NEL(5, 1);
-  if (NPLAY < 1 || NBL < 2) return;
-  const int NLAYS = NP / NPLAY;
-  const int Y = 2 * NBL * NBL - (NBL - 1);
-  const std::array<int, 3> IPSTRT{1, 2 * Y - 2 - (NBL - 1),
-                                  4 * Y - (NBL - 1) - (2 * NBL - 2) - 6};
-  rule.NLAYS = NLAYS;
+  const BezierLayout lay = bezier_layout(NEL, NP);
+  if (lay.NPLAY < 1 || lay.NBL < 2) return;
+  const int NBL = lay.NBL;
+  rule.NLAYS = lay.NLAYS;
   std::vector<int> list(NBL), chosen;
   std::vector<double> xnew;
   chosen.reserve(2 * NBL);
-  for (int NLAYER = 1; NLAYER <= NLAYS; ++NLAYER) {
+  for (int NLAYER = 1; NLAYER <= lay.NLAYS; ++NLAYER) {
     units.write_list(IUBEZ, {"NLAYER = ", NLAYER});
     rule.NLAYER = NLAYER;
     for (int P = 1; P <= 3; ++P) {
       units.write_list(IUBEZ, {"PATCH = ", P});
-      const int lines = (Y - (P - 1) * (NBL - 1)) / NBL;
-      for (int k = 0; k < lines; ++k) {
-        const int first = (NLAYER - 1) * NPLAY + IPSTRT[P - 1] + k * NBL;
-        if (first < 1 || first + NBL - 1 > NP) continue;
+      for (int k = 0; k < lay.lines_in_patch(P); ++k) {
+        const int first = lay.first_node(NLAYER, P, k);
+        if (!lay.inside(first, NP)) continue;
         for (int i = 0; i < NBL; ++i) list[i] = first + i;
         line_step(units, list.data(), NEL, G, X, XNEW, NBL, IUBEZ, NDIM, NET, rule, chosen, xnew);
       }
@@ -143,6 +138,24 @@ void visit_lines(Units& units, const RArr3& G, const RMat& X, const RMat& XNEW, 
 }
 
 }  // namespace
+
+BezierLayout bezier_layout(const IMat& NEL, int NP) {
+  BezierLayout lay;
+  lay.NPLAY = NEL(1, 1) - NEL(5, 1);
+  lay.NBL = NEL(8, 1) - NEL(5, 1);
+  if (lay.NPLAY < 1 || lay.NBL < 2) return lay;
+  const int NBL = lay.NBL;
+  lay.NLAYS = NP / lay.NPLAY;
+  lay.Y = 2 * NBL * NBL - (NBL - 1);
+  lay.IPSTRT = {1, 2 * lay.Y - 2 - (NBL - 1), 4 * lay.Y - (NBL - 1) - (2 * NBL - 2) - 6};
+  for (int NLAYER = 1; NLAYER <= lay.NLAYS; ++NLAYER)
+    for (int P = 1; P <= 3; ++P)
+      for (int k = 0; k < lay.lines_in_patch(P); ++k) {
+        ++lay.lines;
+        if (!lay.inside(lay.first_node(NLAYER, P, k), NP)) ++lay.clipped;
+      }
+  return lay;
+}
 
 double FACTRL(int N) {
   double f = 1.0;

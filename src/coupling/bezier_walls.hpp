@@ -18,6 +18,7 @@
 // past node NP is left alone.  No routine of the analysis calls these.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "core/work.hpp"
@@ -27,6 +28,23 @@ namespace flowfe {
 class Units;
 
 inline constexpr int IUBEZ = 51;
+
+// The line layout the drivers visit.  NPLAY, NBL and NLAYS come from the
+// first element; with NPLAY < 1 or NBL < 2 there are no lines.  Line k of
+// patch P of layer NLAYER holds the NBL nodes from first_node(NLAYER, P, k);
+// a line that would pass node NP is left alone by the drivers and counted in
+// `clipped` (of `lines` in all).
+struct BezierLayout {
+  int NPLAY = 0, NBL = 0, NLAYS = 0, Y = 0;
+  std::array<int, 3> IPSTRT{};
+  int lines = 0, clipped = 0;
+  int lines_in_patch(int P) const { return (Y - (P - 1) * (NBL - 1)) / NBL; }
+  int first_node(int NLAYER, int P, int k) const {
+    return (NLAYER - 1) * NPLAY + IPSTRT[P - 1] + k * NBL;
+  }
+  bool inside(int first, int NP) const { return first >= 1 && first + NBL - 1 <= NP; }
+};
+BezierLayout bezier_layout(const IMat& NEL, int NP);
 
 // N! as a real (1 for N < 1); N! / (K! (N-K)!); C(N,I) T^I (1-T)^(N-I).
 double FACTRL(int N);

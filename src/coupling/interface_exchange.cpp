@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 
@@ -14,6 +16,8 @@ namespace flowfe {
 namespace {
 
 constexpr int IUZFL = 61;            // unit of "ZFLUID"
+constexpr int IUPAIR = 62;           // unit of the pair list "ZIZUVI"
+constexpr int MAX_ZFLUID_NODE = 99999;  // the (I5) node field of "ZFLUID"
 constexpr double COINCIDENT = 1e-10;  // coordinates closer than this coincide
 
 // Components exchanged per node: two for the plane element types, three
@@ -30,11 +34,29 @@ std::array<double, 3> force_of(RMat NODV, int NETIP, int NP, int f) {
   return buf;
 }
 
+// A value of "ZFLUID" that its five-column field cannot hold: the message on
+// the screen and the listing, then the run stops before the file is written.
+[[noreturn]] void zfluid_overflow(Units& units, const std::string& what) {
+  const std::string msg = "ZFLUID: " + what + " DOES NOT FIT ITS FIVE COLUMNS (-9999 TO 99999)";
+  units.write_line(SCREEN, msg);
+  if (units.is_open(56)) units.write_line(56, msg);
+  stop_run(msg);
+}
+
 // Steps 3 to 5 of the force writers: "ZFLUID" rewritten from its start.
 // `prev` (3 values per item, `nprev` items) gives the previous triples of
 // WRZFLA, null for the plain writers.
 void write_zfluid(Units& units, const std::int32_t* FSILST, int N, RMat NODV, int NETIP, int NP,
                   const double* prev, int nprev) {
+  // The structural code reads the count and the node numbers in five columns:
+  // a number that does not fit would reach it as asterisks.
+  auto fits = [](long v) { return v >= -9999 && v <= 99999; };
+  if (!fits(N))
+    zfluid_overflow(units, "THE NUMBER OF INTERFACE NODES " + std::to_string(N));
+  for (int i = 0; i < N; ++i)
+    if (!fits(FSILST[2 * i]))
+      zfluid_overflow(units, "INTERFACE ITEM " + std::to_string(i + 1) + ": STRUCTURAL NODE " +
+                                 std::to_string(FSILST[2 * i]));
   units.open(IUZFL, "ZFLUID", Access::Formatted, true);
   units.write(IUZFL, "(I5)", {N});
   const int n = std::min(NETIP, 3);
@@ -164,6 +186,43 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
   // 6 to 8. Move the interface nodes.
   update_nodes(FSILST, NFSI, [&](int i) { return ROW[i - 1]; }, IDSOL, NNSOLD, VSOLD, USOLD,
                NQSOLD, GNODE, CCORD, CORD, NP, NETIP, NSTAC);
+}
+
+void attach_pair_list(Units& units, Switches& sw, int NPT, int IIZLAZ) {
+  if (!std::filesystem::exists("ZIZUVI")) return;
+  auto refuse = [&](const char* layout, std::initializer_list<fio::Item> items) {
+    units.write(SCREEN, layout, items);
+    units.write(IIZLAZ, layout, items);
+    units.close(IUPAIR);
+    stop_run("ZIZUVI");
+  };
+  units.open_read(IUPAIR, "ZIZUVI", Access::Unformatted);
+  // The items: eight bytes each, in records of at most 30000.
+  std::int64_t bytes = 0;
+  while (!units.at_end(IUPAIR)) bytes += static_cast<std::int64_t>(units.read_record(IUPAIR, nullptr, 0));
+  if (bytes % 8 != 0 || bytes / 8 > MAX_ZFLUID_NODE)
+    refuse("(' ZIZUVI: ',I12,' BYTES ARE NOT A LIST OF AT MOST 99999 INTERFACE ITEMS')",
+           {bytes});
+  const std::int64_t n = bytes / 8;
+  std::vector<double> items(static_cast<std::size_t>(n));
+  units.rewind(IUPAIR);
+  if (n > 0) READD(units, items.data(), n, IUPAIR);
+  const auto* pairs = reinterpret_cast<const std::int32_t*>(items.data());
+  for (std::int64_t i = 0; i < n; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const std::int32_t node = pairs[2 * i + k];
+      if (node < 1 || node > NPT || node > MAX_ZFLUID_NODE)
+        refuse("(' ZIZUVI ITEM',I6,', INTEGER',I2,': NODE',I12,' IS NOT A NODE OF THE MESH',"
+               "' (1 TO',I6,') THAT ZFLUID CAN HOLD')",
+               {i + 1, k + 1, node, std::min(NPT, MAX_ZFLUID_NODE)});
+    }
+  units.rewind(IUPAIR);
+  sw.NFSI = static_cast<int>(n);
+  sw.fsi.IUFSI = IUPAIR;
+  const char* layout = "(' INTERFACE PAIR LIST ZIZUVI:',I6,' ITEMS (NFSI)')";
+  units.write(SCREEN, layout, {sw.NFSI});
+  units.write(IIZLAZ, layout, {sw.NFSI});
+  if (n == 0) units.close(IUPAIR);
 }
 
 void WRZFLU(ElemCtx& c) {

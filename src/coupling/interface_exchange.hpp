@@ -44,6 +44,15 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
             double DT, RMat CCORD, RMat CORD, int NP, std::int64_t& LMAX, std::int64_t NTOT,
             int IIZLAZ);
 
+// The pair list a matching left in the run's folder: when "ZIZUVI" exists
+// there, it is opened on unit 62 (IUFSI) and its items are counted into NFSI,
+// so the exchange runs; the count goes to the screen and the listing IIZLAZ.
+// Without the file NFSI stays 0.  An item that names no node of the mesh
+// (1..NPT) or a node number that the force file's five columns cannot hold
+// stops the run naming the file, the item and its integer; so does a file that
+// is not a whole number of items.
+void attach_pair_list(Units& units, Switches& sw, int NPT, int IIZLAZ);
+
 // The driver's calls: the context's WORK, NODV, GNODE, CCORD, CORD and top.
 void WRZFLU(ElemCtx& c);
 void RDSOLD(ElemCtx& c);

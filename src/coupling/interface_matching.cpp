@@ -46,6 +46,12 @@ void MTCHND(std::int32_t* FSILST, int& NOUT, const double* XSOLD, RMat CORD, int
   });
 }
 
+int count_matches(const double* XSOLD, RMat CORD, int NNSOLD, int NP) {
+  int count = 0;
+  match_nodes(XSOLD, CORD, NNSOLD, NP, [&](int) { ++count; });
+  return count;
+}
+
 void GETPTR(const std::int32_t* R, int& I1, int& I2, int& I3) {
   I1 = R[2];
   I2 = R[3];
@@ -111,13 +117,16 @@ void MCHFSI(Units& units, Work& work, Switches& sw, std::int64_t LMAX, int IUIMG
   // 7. "CHECKF".
   DMPFLU(units, IUCHKF, CORD, ID, NPT);
   // 8. The pair list, above the image.
-  int count = 0;
-  match_nodes(XSOLD, CORD, NNSOLD, NPT, [&](int) { ++count; });
+  const int count = count_matches(XSOLD, CORD, NNSOLD, NPT);
   const std::int64_t LFSI = WALLOC(units, top, 2LL * count, 1, NTOT, IIZLAZ);
   MTCHND(work.ints(LFSI), sw.NFSI, XSOLD, CORD, NNSOLD, NPT);
   // 9. "ZIZUVI", left open and not rewound.
-  units.open(fsi.IUFSI, "ZIZUVI", Access::Unformatted, true);
-  if (sw.NFSI > 0) WRITED(units, work.reals(LFSI), sw.NFSI, fsi.IUFSI);
+  write_pair_list(units, work.ints(LFSI), sw.NFSI);
+}
+
+void write_pair_list(Units& units, const std::int32_t* FSILST, int NFSI) {
+  units.open(IUFSI_UNIT, "ZIZUVI", Access::Unformatted, true);
+  if (NFSI > 0) WRITED(units, reinterpret_cast<const double*>(FSILST), NFSI, IUFSI_UNIT);
 }
 
 }  // namespace flowfe

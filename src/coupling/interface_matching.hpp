@@ -32,8 +32,17 @@ void MCHFSI(Units& units, Work& work, Switches& sw, std::int64_t LMAX, int IUIMG
 // the caller's) and returns the item count in NOUT; 0 when NNSOLD < 1.
 void MTCHND(std::int32_t* FSILST, int& NOUT, const double* XSOLD, RMat CORD, int NNSOLD, int NP);
 
+// The number of items MTCHND gives (the room its list needs).
+int count_matches(const double* XSOLD, RMat CORD, int NNSOLD, int NP);
+
 // LID, LCORD and NPT of an ICTRL block: R(3), R(4), R(30).
 void GETPTR(const std::int32_t* R, int& I1, int& I2, int& I3);
+
+// Step 9 of the stage: opens unit 62 on "ZIZUVI" (written from its start)
+// and, when NFSI > 0, writes the items of FSILST(2,NFSI) with WRITED; the unit
+// stays open.  FSILST lies in storage of eight-byte values (WORK or a real
+// buffer), as WRITED reads it.
+void write_pair_list(Units& units, const std::int32_t* FSILST, int NFSI);
 
 // "CHECK": (I5,1X,6I5,3F10.3) i, IDSOL(i,1..6), XSOLD(i,1..3) per structural node.
 void DMPSOL(Units& units, int IU, const double* XSOLD, const std::int32_t* IDSOL, int NNSOLD);

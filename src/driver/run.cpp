@@ -1,14 +1,17 @@
 #include "driver/run.hpp"
 
-#include <iostream>
+#include <algorithm>
 
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
 #define FLOWFE_HAVE_MXCSR 1
 #endif
 
+#include "core/console_files.hpp"
 #include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "output/step_files.hpp"
 
 namespace flowfe {
 
@@ -47,7 +50,23 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
   TTLPUT(w.ints(ltitle), run.title);
 }
 
+void confirm_earlier_step_files(Run& run, const Periods& periods) {
+  const Switches& sw = run.sw;
+  if (sw.NPRINT == 0 || sw.INDSC == 1) return;  // no per-step files
+  int nsteps = 0;
+  for (int n : periods.NKORP) nsteps += std::max(n, 0);
+  const std::vector<int> earlier = existing_step_files(sw.NPRINT, sw.IVTK, nsteps);
+  if (earlier.empty()) return;
+  if (replace_earlier_files(run.units, "ZUVEnnnn", step_file_name(earlier.front(), sw.IVTK),
+                            static_cast<int>(earlier.size())))
+    return;
+  for (int unit : {SCREEN, IIZLAZ})
+    run.units.write(unit, "(' ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED')");
+  stop_run("earlier per-step files kept");
+}
+
 void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t LMAX) {
+  confirm_earlier_step_files(run, periods);
   double time = 0.0;
   int kkorak = 0;
   for (int nnper = 1; nnper <= periods.NPER; ++nnper) {
@@ -55,6 +74,9 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
       ++kkorak;
       time += periods.DTPER[nnper - 1];
       if (stages.step) stages.step(run, nnper, LMAX, time, kkorak);
+      // A run killed later keeps every finished step in the listing and the
+      // graphics file.
+      run.units.flush_all();
     }
   }
   ENDRUN(run, IIZLAZ);
@@ -86,7 +108,9 @@ int MAINPR(Run& run, const Stages& stages) {
     run.units.write_list(SCREEN, {"RUN STOPPED: ", e.what()});
     status = 2;
   }
-  run.units.close_all();
+  // The staged files of a failed run are dropped: a file under its own name
+  // is always whole.
+  if (!run.units.close_all(status == 0) && status == 0) status = 1;
   return status;
 }
 

@@ -1,6 +1,8 @@
 // The program's own stages, wired into the run spine.
 #include "input/input.hpp"
 #include "driver/routines.hpp"
+#include "core/element_context.hpp"
+#include "coupling/interface_exchange.hpp"
 #include "driver/run.hpp"
 #include "driver/time_step.hpp"
 
@@ -12,6 +14,9 @@ Stages default_stages() {
   // refused as soon as the input stage has set the switches.
   s.input = [](Run& run, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
     INPUT(run, lint, lreal, lmax);
+    // A pair list left by the interface matching starts the exchange.
+    const std::int32_t* ictrl = run.work.ints(lint);
+    attach_pair_list(run.units, run.sw, IGET(ictrl, ictrl::NPT), IIZLAZ);
     check_supported_options(run);
   };
   s.step = [](Run& run, int nnper, std::int64_t lmax, double time, int kkorak) {

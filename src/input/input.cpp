@@ -18,6 +18,58 @@
 
 namespace flowfe {
 
+void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t& LMAX,
+                     DeckLines* lines) {
+  const std::int64_t ntot = w.ntot();
+  auto alloc = [&](std::int64_t n, int kind) { return WALLOC(u, LMAX, n, kind, ntot, IIZLAZ); };
+  RDBASC(u, IULAZ, IIZLAZ, sw, d);
+  RDCTRL(u, IULAZ, IIZLAZ, sw, d);
+  RDREST(u, IULAZ, IIZLAZ, sw, d);
+
+  d.LVREME = alloc(d.NPER, 2);
+  d.LNTABF = alloc(d.NPER, 1);
+  RDSTEP(u, w, IULAZ, IIZLAZ, d);
+
+  const std::int64_t np = d.NP;
+  d.LID = alloc(11 * np, 1);
+  d.LCORD = alloc(3 * np, 2);
+  d.LICODE = alloc(11 * np, 1);
+  sw.LICODE = static_cast<long>(d.LICODE);
+  if (lines) lines->before_nodes = u.line_number(IULAZ);
+  RDNODE(u, w, IULAZ, IIZLAZ, sw, d);
+  if (lines) lines->last_node = u.line_number(IULAZ);
+
+  RDGRUP(u, IULAZ, IIZLAZ, sw, d);
+  NDESCD(d.NDIM, d.NP2DMX, d.NDES, d.NETIP);
+  d.LNEL = alloc(static_cast<std::int64_t>(d.NDIM + 1) * d.NET, 1);
+  RDELEM(u, w, IULAZ, IIZLAZ, d);
+  RDMATR(u, IULAZ, IIZLAZ, sw, d);
+
+  RDNZST(u, IULAZ, IIZLAZ, d);
+  d.LNZAD = alloc(3 * static_cast<std::int64_t>(d.NUMZAD), 1);
+  d.LZADVR = alloc(d.NUMZAD, 2);
+  sw.MBAND = d.MBAND;
+  if (d.MBAND == 1) {
+    ElementNodes elements;
+    if (d.NET > 0) elements = {imat(w, d.LNEL, d.NDIM + 1, d.NET), d.NET, d.NDIM};
+    NUMPRL(imat(w, d.LID, 11, np), d.NEQF, d.NP, d.PENALT, elements);
+  }
+  std::vector<long> zad_lines;
+  RDZAD(u, w, IULAZ, IIZLAZ, d, zad_lines);
+
+  RDINIT(u, IULAZ, IIZLAZ, d);
+  RDNTF(u, IULAZ, IIZLAZ, d);
+  check_zad_functions(u, w, d, zad_lines);
+  d.LTABF = alloc(2 * static_cast<std::int64_t>(d.NTABFT) * d.MAXTFT, 2);
+  d.LITFMA = alloc(d.NTABFT, 1);
+  RDTABF(u, w, IULAZ, IIZLAZ, d);
+
+  d.LNGPSI = alloc(8 * static_cast<std::int64_t>(d.NUMST), 1);
+  RDSURF(u, w, IULAZ, IIZLAZ, d);
+
+  RDEND(u, IULAZ);
+}
+
 void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
   Units& u = run.units;
   Work& w = run.work;
@@ -39,50 +91,14 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   OTVGRA(u, sw, names, IGRAF);
 
   InputData d;
-  RDBASC(u, IULAZ, IIZLAZ, sw, d);
-  RDCTRL(u, IULAZ, IIZLAZ, sw, d);
-  RDREST(u, IULAZ, IIZLAZ, sw, d);
-
-  d.LVREME = alloc(d.NPER, 2);
-  d.LNTABF = alloc(d.NPER, 1);
-  RDSTEP(u, w, IULAZ, IIZLAZ, d);
-
+  read_deck_cards(u, w, sw, d, LMAX);
   const std::int64_t np = d.NP;
-  d.LID = alloc(11 * np, 1);
-  d.LCORD = alloc(3 * np, 2);
-  d.LICODE = alloc(11 * np, 1);
-  sw.LICODE = static_cast<long>(d.LICODE);
-  RDNODE(u, w, IULAZ, IIZLAZ, sw, d);
-
-  RDGRUP(u, IULAZ, IIZLAZ, sw, d);
-  NDESCD(d.NDIM, d.NP2DMX, d.NDES, d.NETIP);
-  d.LNEL = alloc(static_cast<std::int64_t>(d.NDIM + 1) * d.NET, 1);
-  RDELEM(u, w, IULAZ, IIZLAZ, d);
-  RDMATR(u, IULAZ, IIZLAZ, sw, d);
-
-  RDNZST(u, IULAZ, IIZLAZ, d);
-  d.LNZAD = alloc(3 * static_cast<std::int64_t>(d.NUMZAD), 1);
-  d.LZADVR = alloc(d.NUMZAD, 2);
-  if (d.MBAND == 1) NUMPRL(imat(w, d.LID, 11, np), d.NEQF, d.NP, d.PENALT, d.NETIP);
-  std::vector<long> zad_lines;
-  RDZAD(u, w, IULAZ, IIZLAZ, d, zad_lines);
-
-  RDINIT(u, IULAZ, IIZLAZ, d);
-  RDNTF(u, IULAZ, IIZLAZ, d);
-  check_zad_functions(u, w, d, zad_lines);
-  d.LTABF = alloc(2 * static_cast<std::int64_t>(d.NTABFT) * d.MAXTFT, 2);
-  d.LITFMA = alloc(d.NTABFT, 1);
-  RDTABF(u, w, IULAZ, IIZLAZ, d);
-
-  d.LNGPSI = alloc(8 * static_cast<std::int64_t>(d.NUMST), 1);
-  RDSURF(u, w, IULAZ, IIZLAZ, d);
-
-  RDEND(u, IULAZ);
   ZATVOF(u, sw, 0, 0, IULAZ);
 
   TGRAFC(u, sw, w.reals(d.LCORD), d.NP, IGRAF);
   TGRBFC(u, sw, d.NP, IGRAF, w.ints(d.LID));
   TGRELE(u, w.ints(d.LNEL), d.NDIM, d.NET, 1, IGRAF, d.NETIP, d.NDIM, w.ints(d.LNGPSI), d.NUMST);
+  u.flush(IGRAF);  // the mesh is whole on disk before the first step
 
   RSTCHK(u, d.IREST, IIZLAZ);
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "input/input_data.hpp"
 #include "core/work.hpp"
@@ -14,6 +13,18 @@ namespace flowfe {
 struct Run;
 class Units;
 struct Switches;
+
+// Where the node cards of the deck lie: the line read last before them and
+// the line of the last node card.
+struct DeckLines {
+  long before_nodes = 0;
+  long last_node = 0;
+};
+// The card groups after the heading and the format card, from the basic
+// control card to the end card, read from unit 57 and echoed on unit 56, with
+// their arrays laid out in WORK from LMAX on.
+void read_deck_cards(Units& units, Work& work, Switches& sw, InputData& d, std::int64_t& LMAX,
+                     DeckLines* lines = nullptr);
 
 // INPUT: called by SETUP with the pointers of ICTRL (46 integers) and RCTRL (11
 // reals).  Sets run.title and run.sw, lays out its arrays from LMAX on and

@@ -1,5 +1,6 @@
 #include "output/mesh_records.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -37,8 +38,14 @@ void element_record(Units& units, int iunit, int i, int d, int p, const std::vec
 
 // The solid element block: every element of the mesh, whatever its type word.
 void solid_block(Units& units, const std::int32_t* NEL, int NDIM, int NET, int IUNIT, int NDIMR) {
+  // Descriptors 116 and 118 go round the element corner, mid-side, corner...;
+  // the element's own lists hold the corners first.  Bricks: mid-sides 9-12
+  // join 1-2, 2-3, 3-4, 4-1, 13-16 the same on the top face, 17-20 the
+  // vertical edges.  Tetrahedra: mid-sides 5-10 join 1-2, 2-3, 1-3, 2-4, 3-4,
+  // 1-4, and descriptor 118 wants c1, m12, c2, m23, c3, m31, m14, m24, m34, c4.
   static constexpr std::array<int, 20> brick20 = {1, 9,  2, 10, 3, 11, 4,  12, 17, 18,
                                                   19, 20, 5, 13, 6, 14, 7, 15, 8,  16};
+  static constexpr std::array<int, 10> tet10 = {1, 5, 2, 6, 3, 7, 10, 8, 9, 4};
   frame(units, IUNIT, -1);
   frame(units, IUNIT, 71);
   std::vector<int> nodes;
@@ -55,7 +62,7 @@ void solid_block(Units& units, const std::int32_t* NEL, int NDIM, int NET, int I
       for (int k = 1; k <= 4; ++k) nodes.push_back(row[k - 1]);
     } else if (NDIM == 10) {
       p = 118;  // parabolic tetrahedron
-      for (int k = 1; k <= 10; ++k) nodes.push_back(row[k - 1]);
+      for (int k : tet10) nodes.push_back(row[k - 1]);
     } else {
       for (int k = 1; k <= NDIM; ++k) nodes.push_back(row[k - 1]);
     }
@@ -157,16 +164,34 @@ void TGREL2C(Units& units, const std::int32_t* NEL, int NDIM, int IFIRST, int IL
   TGREL2(units, NEL, NDIM, IFIRST, ILAST, IUNIT, NDIMR);
 }
 
-void TGRWAL(Units& units, int, int NET, int IUNIT, const std::int32_t* NGPSI, int MAXSIL) {
+void TGRWAL(Units& units, int NDIM, int NET, int IUNIT, const std::int32_t* NGPSI, int MAXSIL) {
+  // The wall records of every element in the order of the surface records:
+  // a counting sort of the records by element number, one pass each way.
+  std::vector<int> first(static_cast<std::size_t>(std::max(NET, 0)) + 2, 0);
+  auto owner = [&](int j) {
+    const std::int32_t* r = NGPSI + 8 * (j - 1);
+    return r[5] == 2 && r[0] >= 1 && r[0] <= NET ? r[0] : 0;
+  };
+  for (int j = 1; j <= MAXSIL; ++j)
+    if (const int i = owner(j)) ++first[static_cast<std::size_t>(i) + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<int> records(static_cast<std::size_t>(first.back()));
+  std::vector<int> next(first.begin(), first.end() - 1);
+  for (int j = 1; j <= MAXSIL; ++j)
+    if (const int i = owner(j)) records[static_cast<std::size_t>(next[i]++)] = j;
+
+  // A face of a tetrahedron is a three-node triangle, of a brick a quadrilateral.
+  const bool triangles = NDIM == 4 || NDIM == 5 || NDIM == 10;
   frame(units, IUNIT, -1);
   frame(units, IUNIT, 71);
-  for (int i = 1; i <= NET; ++i) {
-    for (int j = 1; j <= MAXSIL; ++j) {
-      const std::int32_t* r = NGPSI + 8 * (j - 1);
-      if (r[0] == i && r[5] == 2) {
-        units.write(IUNIT, "(8I10)", {i, 27, 44, 1, 1, 8, 4});
-        units.write(IUNIT, "(8I10)", {r[1], r[2], r[3], r[4]});
-      }
+  for (int j : records) {
+    const std::int32_t* r = NGPSI + 8 * (j - 1);
+    if (triangles) {
+      units.write(IUNIT, "(8I10)", {r[0], 27, 41, 1, 1, 8, 3});
+      units.write(IUNIT, "(8I10)", {r[1], r[2], r[3]});
+    } else {
+      units.write(IUNIT, "(8I10)", {r[0], 27, 44, 1, 1, 8, 4});
+      units.write(IUNIT, "(8I10)", {r[1], r[2], r[3], r[4]});
     }
   }
   frame(units, IUNIT, -1);

@@ -35,7 +35,8 @@ void TGREL2C(Units& units, const std::int32_t* NEL, int NDIM, int IFIRST, int IL
 // The solid element block and the wall dataset, whatever NETIP is.
 void TGREL3(Units& units, const std::int32_t* NEL, int NDIM, int NET, int IGROUP, int IUNIT,
             int NETIP, int NDIMR, const std::int32_t* NGPSI, int MAXSIL);
-// Wall faces: NGPSI records with word 6 = 2, by element then record order.
+// Wall faces: NGPSI records with word 6 = 2, by element then record order;
+// three-node triangles in a tetrahedral mesh (NDIM 4, 5, 10), else quadrilaterals.
 void TGRWAL(Units& units, int NDIM, int NET, int IUNIT, const std::int32_t* NGPSI, int MAXSIL);
 // Sets the header step count (KMOT3) from KSCBEG/KSCEND/KSCINC, scales VMOT17
 // by KSCINC and returns the count.

@@ -203,12 +203,15 @@ void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
   if (sw.IDEBUG > 0) u.write_list(SCREEN, {"STAGP1"});
   if (sw.IVTK == 1) {
     VTKPNT(u, a.GNODE, a.WSS, a.CCORD, a.mesh.CORD, a.mesh.NP, a.mesh.NETIP, IUNIT);
-    return;
+  } else {
+    dataset_velocities(u, IUNIT, sw, a);
+    STAG57(u, a, IUNIT);
+    for (const Scalar55& d : SCALARS) dataset_scalar(u, IUNIT, a, d);
+    dataset_translations(u, IUNIT, sw, a);
   }
-  dataset_velocities(u, IUNIT, sw, a);
-  STAG57(u, a, IUNIT);
-  for (const Scalar55& d : SCALARS) dataset_scalar(u, IUNIT, a, d);
-  dataset_translations(u, IUNIT, sw, a);
+  // The step's file is whole now: it takes its name at once, so that a run
+  // stopped later keeps it.
+  if (sw.NPRINT != 0) close_step_file(u);
 }
 
 void STAGPF(Units& u, const Switches& sw, int& IUNIT, int KKORAK, const StepMesh& mesh) {

@@ -45,7 +45,8 @@ struct Stagp1Args {
 std::string STEPNO(int N);
 
 // Writes the results of print step KKORAK.  IUNIT comes in as the graphics unit
-// (59); with NPRINT not 0 it is set to the per-step file's unit.
+// (59); with NPRINT not 0 it is set to the per-step file's unit, and that file
+// is closed complete (under its own name) before the return.
 // Switches read: NPRINT, IVTK, LANG, IDEBUG.
 void STAGP1(Units& units, const Switches& sw, const Stagp1Args& a, int& IUNIT);
 

@@ -1,11 +1,12 @@
 // The current per-step results file.
 //
 // With a print interval every print step writes its results into a file of its
-// own, "ZUVE" + the step number + ".UNV" (or ".vtk").  Exactly one such file is
-// open at a time: it lives on the fixed unit ISTEPF, so opening the file of the
-// next print step closes (and thereby completes) the one before, and the last
-// one is flushed and closed with every other unit when the run ends, however it
-// ends (the unit table closes all its files on the way out of the run).
+// own, "ZUVE" + the step number + ".UNV" (or ".vtk").  Such a file lives on the
+// fixed unit ISTEPF while it is written, under a temporary name (the name plus
+// ".part"), and takes its own name when it is closed complete: at the end of
+// its print step, or at the latest when the next one opens or the run ends
+// normally.  A run that is killed or stops leaves every earlier step's file
+// whole and none cut under a ZUVE name.
 //
 // ISTEPF = 99 is used by no other file of the program: the fixed units are all
 // below 99 or among 107, 139, 986 to 988, and the step-numbered units of other
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace flowfe {
 
@@ -22,10 +24,14 @@ inline constexpr int ISTEPF = 99;
 
 // "ZUVE" + STEPNO(KKORAK) + ".UNV", or + ".vtk" when IVTK is 1.
 std::string step_file_name(int KKORAK, int IVTK);
-// Opens the file of step KKORAK on ISTEPF (written over from its start), after
-// closing the file of the previous print step.  Returns ISTEPF.
+// Opens the file of step KKORAK on ISTEPF (staged: it replaces a file of that
+// name when closed), after closing the file of the previous print step.
+// Returns ISTEPF.
 int open_step_file(Units& units, int KKORAK, int IVTK);
-// Flushes and closes the current per-step file, if any.
+// The print steps among 1..NSTEPS (every NPRINT-th) whose per-step file
+// exists already, left by an earlier run; none when NPRINT is 0.
+std::vector<int> existing_step_files(int NPRINT, int IVTK, int NSTEPS);
+// Closes the current per-step file, if any, which then takes its name.
 void close_step_file(Units& units);
 
 }  // namespace flowfe

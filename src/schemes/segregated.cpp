@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/switches.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
@@ -25,6 +26,35 @@ double over_lump(double v, double l) { return l != 0.0 ? v / l : 0.0; }
 SegElement& seg_element() {
   static SegElement S;
   return S;
+}
+
+// Pressure modes that the free velocities do not see (a constant in an
+// enclosed flow, the checkerboard of the element pressures) leave the
+// element-pressure matrix singular: its factorization meets a pivot that is
+// zero up to round-off, and the right-hand side, in general, has a part
+// outside the matrix's range.  Only then is every diagonal raised by 1e-10
+// of the largest: the factorization stays finite, the part of the right-hand
+// side outside the range goes into the modes, which take finite values that
+// reach no velocity, and the rest is solved as it is.  (Raising only the
+// diagonals of the zero pivots would push that part into the other
+// pressures and from there into the velocities.)  A regular matrix keeps its
+// entries.  The zero pivots are found by factorizing a copy without
+// messages.
+void shift_singular(ElemCtx& c, int net, std::int64_t nwk) {
+  if (net < 1) return;
+  double dmax = 0.0;
+  for (int k = 1; k <= net; ++k) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
+  const double shift = 1e-10 * dmax;
+  Switches quiet = *c.sw;
+  quiet.LANG = -1;  // the trial factorization reports no pivot
+  static std::vector<double> f;
+  f.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
+  SACTCL(f.data(), nullptr, &c.MAXA(1), net, nwk, 1, *c.units, quiet);
+  bool singular = false;
+  for (int k = 1; k <= net && !singular; ++k)
+    singular = !(f[static_cast<std::size_t>(c.MAXA(k) - 1)] > shift);
+  if (singular)
+    for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += shift;
 }
 
 }  // namespace
@@ -186,14 +216,7 @@ std::int64_t PRJMAT(ElemCtx& c) {
     for (int l = k; l >= top; --l) c.ASKYU(++J) = col[static_cast<std::size_t>(l)];
   }
   c.MAXA(net + 1) = static_cast<std::int32_t>(J + 1);
-  // Pressure modes that the free velocities do not see (a constant in an
-  // enclosed flow, the checkerboard of the element pressures) leave the matrix
-  // singular and its right-hand side, in general, outside its range.  A shift
-  // of the diagonal by 1e-10 of its largest entry keeps the factorization
-  // finite; such a mode then takes a finite value that reaches no velocity.
-  double dmax = 0.0;
-  for (int k = 1; k <= net; ++k) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
-  for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += 1e-10 * dmax;
+  shift_singular(c, net, J);
   return J;
 }
 

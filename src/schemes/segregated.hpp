@@ -47,8 +47,10 @@ void SEGMOM2D(ElemCtx& c, int k);
 // The element-pressure matrix B L^-1 B^T in the symmetric skyline layout in
 // ASKYU with MAXA(1..NET+1); fills BELEM; returns NWK.  An element none of
 // whose nodes has a free velocity gets a unit diagonal and IPLIST(e) = 0.
-// Every diagonal is raised by 1e-10 of the largest, so that pressure modes
-// without a velocity (enclosed flows, checkerboards) keep the system regular.
+// When the factorization would meet a zero pivot (a pressure mode without a
+// velocity: enclosed flows, checkerboards), every diagonal is raised by
+// 1e-10 of the largest, so that the system stays regular; a regular matrix
+// keeps its entries.
 std::int64_t PRJMAT(ElemCtx& c);
 
 // The stage sequence.

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "tools/card_check.hpp"
 
 namespace flowfe {
 
@@ -41,8 +43,9 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
   for (int n = 1; n <= NP; ++n) {
     if (!is_wall_node(n, ID, NZAD, NUMZAD)) continue;
     const int KZ = std::abs(CORD(3, n)) < ZTOL ? 1 : 0;
-    units.write(IUSHEL, "(I5,1X,6I2,2X,3F10.7,I10)",
-                {n, 0, 0, KZ, KZ, KZ, 0, CORD(1, n), CORD(2, n), CORD(3, n), KZ});
+    write_card(units, IUSHEL, "(I5,1X,6I2,2X,3F10.7,I10)",
+               {n, 0, 0, KZ, KZ, KZ, 0, CORD(1, n), CORD(2, n), CORD(3, n), KZ}, "node card of node",
+               n);
     ++nnode;
   }
   units.write_list(IUSHEL, {"C TOTAL NODES ", nnode});
@@ -56,9 +59,11 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
         if (!(mark[f.tested[0]] && mark[f.tested[1]] && mark[f.tested[2]] && mark[f.tested[3]]))
           continue;
         ++K;
-        units.write(IUSHEL, "(5I5,F10.4,I5,2F10.4)", {K, 1, 0, 0, 0, 0.05, 0, 0.0, 0.0});
-        units.write(IUSHEL, "(4I5)",
-                    {NEL(f.card[0], e), NEL(f.card[1], e), NEL(f.card[2], e), NEL(f.card[3], e)});
+        write_card(units, IUSHEL, "(5I5,F10.4,I5,2F10.4)", {K, 1, 0, 0, 0, 0.05, 0, 0.0, 0.0},
+                   "shell card of shell element", K);
+        write_card(units, IUSHEL, "(4I5)",
+                   {NEL(f.card[0], e), NEL(f.card[1], e), NEL(f.card[2], e), NEL(f.card[3], e)},
+                   "shell card of shell element", K);
       }
     }
   }
@@ -74,17 +79,21 @@ void INPNOD(Units& units, const RMat& CORD, int NP, const IMat& ID) {
     const int K1 = (ID(1, n) == 0 || p) ? 1 : 0;
     const int K2 = (ID(2, n) == 0 || p) ? 1 : 0;
     const int K5 = (ID(5, n) == 0 || p) ? 1 : 0;
-    units.write(IUINP, "(I5,5(3X,I2),3(1P,E10.3),2I2)",
-                {n, K1, K2, 1, 1, K5, CORD(1, n), CORD(2, n), CORD(3, n)});
+    write_card(units, IUINP, "(I5,5(3X,I2),3(1P,E10.3),2I2)",
+               {n, K1, K2, 1, 1, K5, CORD(1, n), CORD(2, n), CORD(3, n)}, "node card of node", n);
   }
   units.write_list(IUINP, {"C NNODE, INDPR, ITIMF, VALUE"});
   for (int n = 1; n <= NP; ++n)
-    if (on_plane(n)) units.write(IUINP, "(3I5,1P,E10.3)", {n, 5, 2, 1.0});
+    if (on_plane(n))
+      write_card(units, IUINP, "(3I5,1P,E10.3)", {n, 5, 2, 1.0}, "prescribed-value card of node", n);
   units.close(IUINP);
   end_run();
 }
 
 void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) {
+  if (NET > 11 * 1200)
+    refuse_mesh(units, "INPSUR: the elements 1 to 13200 are searched; the mesh has " +
+                           std::to_string(NET));
   units.open(IUINP, "INPUT.DAT");
   const int nnode = NDIM < 4 ? NDIM : 4;
   for (int b = 1; b <= 3; ++b) {
@@ -101,7 +110,8 @@ void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) 
           const double dx = CORD(1, n) - x0, dy = CORD(2, n) - y0;
           if (std::abs(dx * dx - 4e-8 + dy * dy) < 1e-8) found[count++] = n;
         }
-        if (count == 2) units.write(IUINP, "(6(I5))", {e, found[0], found[1], 3});
+        if (count == 2)
+          write_card(units, IUINP, "(6(I5))", {e, found[0], found[1], 3}, "side card of element", e);
       }
     }
   }

@@ -6,7 +6,9 @@
 //           cards on the plane x = 0.005062 ("INPUT.DAT", unit 45);
 //   INPSUR  side cards of the quadrilateral sides lying on 33 small circles
 //           ("INPUT.DAT", unit 45).
-// INPNOD and INPSUR end the run (end_run) after closing their file.
+// INPNOD and INPSUR end the run (end_run) after closing their file.  A card
+// value too wide for its field removes the file and stops the run with a
+// message (card_check.hpp).
 #pragma once
 
 #include "core/work.hpp"
@@ -25,7 +27,8 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
 
 [[noreturn]] void INPNOD(Units& units, const RMat& CORD, int NP, const IMat& ID);
 
-// Reads the elements 1 .. 13200 that the mesh has (NET bounds the scan).
+// Reads the elements 1 .. 13200 that the mesh has (NET bounds the scan); a
+// mesh of more elements is refused before the file is opened.
 [[noreturn]] void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET);
 
 }  // namespace flowfe

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/units.hpp"
+#include "tools/card_check.hpp"
 #include "core/utilities.hpp"
 #include "tools/surface_cards.hpp"
 
@@ -45,8 +46,9 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
       else if (ID(k, n) > 0) c[k - 1] = 0;
     }
     if (std::abs(X(3, n)) < 1e-4) c[2] = 1;
-    units.write(IUOGR, "(6I5,3F10.7,I5)",
-                {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)});
+    write_card(units, IUOGR, "(6I5,3F10.7,I5)",
+               {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)},
+               "node card of input node", n);
   }
   units.write_list(IUOGR, {"C NODES", nnode});
 
@@ -57,10 +59,11 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     for (int k = 1; k <= 8; ++k) all = all && IWNUM(1, NEL(k, e)) != 0;
     if (!all) continue;
     ++nelem;
-    units.write(IUOGR, "(10I5)",
+    write_card(units, IUOGR, "(10I5)",
                 {nelem, IWNUM(2, NEL(1, e)), IWNUM(2, NEL(2, e)), IWNUM(2, NEL(3, e)),
                  IWNUM(2, NEL(4, e)), IWNUM(2, NEL(5, e)), IWNUM(2, NEL(6, e)),
-                 IWNUM(2, NEL(7, e)), IWNUM(2, NEL(8, e)), 1});
+                 IWNUM(2, NEL(7, e)), IWNUM(2, NEL(8, e)), 1},
+               "element card of input element", e);
   }
   units.write_list(IUOGR, {"C ELEMENTS", nelem});
 
@@ -69,7 +72,8 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     const int h = NZAD(1, j);
     if (X(3, h) < 0.0) continue;
     ++nzad;
-    units.write(IUOGR, "(3I5,F10.7)", {IWNUM(2, h), NZAD(2, j), NZAD(3, j), ZADVR(j)});
+    write_card(units, IUOGR, "(3I5,F10.7)", {IWNUM(2, h), NZAD(2, j), NZAD(3, j), ZADVR(j)},
+               "prescribed-velocity card of input node", h);
   }
   units.write_list(IUOGR, {"C PRESCRIBED VELOCITY ", nzad});
   units.close(IUOGR);

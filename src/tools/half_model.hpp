@@ -3,7 +3,8 @@
 // (unit 100): node cards, element cards and prescribed-velocity cards, each
 // group followed by a free-format record with its count.  Nodes of cut
 // elements that lie below the plane are pulled onto it; nodes on the plane get
-// the third velocity component fixed.
+// the third velocity component fixed.  A card value too wide for its field
+// removes the file and stops the run with a message (card_check.hpp).
 #pragma once
 
 #include <array>

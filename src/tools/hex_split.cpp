@@ -1,46 +1,103 @@
 #include "tools/hex_split.hpp"
 
+#include <numeric>
 #include <span>
+#include <string>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "tools/card_check.hpp"
 #include "tools/merge_file.hpp"
 
 namespace flowfe {
 
 namespace {
 
+// The edges of a hexahedron by corner positions.
+constexpr std::array<std::array<int, 2>, 12> HEX_EDGES = {{{1, 2}, {2, 3}, {3, 4}, {4, 1},
+                                                          {5, 6}, {6, 7}, {7, 8}, {8, 5},
+                                                          {1, 5}, {2, 6}, {3, 7}, {4, 8}}};
+
+// Union-find of the nodes with the parity of every node to its root.
+struct ParityForest {
+  std::vector<int> up;
+  std::vector<char> par;  // parity to up
+  explicit ParityForest(int n) : up(static_cast<std::size_t>(n) + 1), par(up.size(), 0) {
+    std::iota(up.begin(), up.end(), 0);
+  }
+  // Root of n; `p` gets the parity of n to it.
+  int root(int n, int& p) {
+    p = 0;
+    int r = n;
+    while (up[static_cast<std::size_t>(r)] != r) {
+      p ^= par[static_cast<std::size_t>(r)];
+      r = up[static_cast<std::size_t>(r)];
+    }
+    // Path compression: point every node of the path at the root.
+    int q = p;
+    while (up[static_cast<std::size_t>(n)] != r) {
+      const int next = up[static_cast<std::size_t>(n)];
+      const int qn = q ^ par[static_cast<std::size_t>(n)];
+      up[static_cast<std::size_t>(n)] = r;
+      par[static_cast<std::size_t>(n)] = static_cast<char>(q);
+      q = qn;
+      n = next;
+    }
+    return r;
+  }
+  // Makes a and b of different colours; false when they already share one.
+  bool differ(int a, int b) {
+    int pa = 0, pb = 0;
+    const int ra = root(a, pa), rb = root(b, pb);
+    if (ra == rb) return pa != pb;
+    up[static_cast<std::size_t>(ra)] = rb;
+    par[static_cast<std::size_t>(ra)] = static_cast<char>(pa ^ pb ^ 1);
+    return true;
+  }
+};
+
 enum class Card { Collapsed8, Four, FourPlusExtra };
 
 // Writes the tetrahedra of every hexahedron by `table` in the card form `card`;
-// with extra nodes, the "c nodes" group of placeholder nodes comes first.
-[[noreturn]] void write_split(Units& units, const IMat& NEL, int NDIM, int NP, int NET,
-                 std::span<const std::array<int, 4>> table, Card card) {
+// with extra nodes, the "c nodes" group of centroid nodes comes first.
+[[noreturn]] void write_split(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP,
+                              int NET, std::span<const std::array<int, 4>> table, Card card,
+                              const char* name) {
+  if (NDIM < 8 && NET > 0)
+    refuse_mesh(units, std::string(name) + ": the elements have " + std::to_string(NDIM) +
+                           " nodes; the split needs 8-node hexahedra");
   const int ntet = static_cast<int>(table.size());
-  const int nhex = NDIM >= 8 ? NET : 0;
+  const std::vector<char> turn = conforming_turns(units, NEL, NP, NET);
+  auto tet = [&](int i, int m, int k) { return corner(NEL, turn, i, table[m - 1][k]); };
   open_merge_file(units);
   if (card == Card::FourPlusExtra) {
     write_comment(units, IUMRG, "c nodes");
-    for (int k = 1; k <= ntet * nhex; ++k)
-      units.write(IUMRG, mrg::NODE_PLACEHOLDER, {NP + k, 1, 1, 1, 0, 1, 0.0, 0.0, 0.0});
+    for (int i = 1; i <= NET; ++i)
+      for (int m = 1; m <= ntet; ++m) {
+        double c[3] = {0.0, 0.0, 0.0};
+        for (int k = 0; k < 4; ++k)
+          for (int j = 1; j <= 3; ++j) c[j - 1] += 0.25 * X(j, tet(i, m, k));
+        const int n = NP + ntet * (i - 1) + m;
+        write_card(units, IUMRG, mrg::NODE_PLACEHOLDER, {n, 1, 1, 1, 0, 1, c[0], c[1], c[2]},
+                   "node card of node", n);
+      }
     write_comment(units, IUMRG, "c tethra41 elements");
   } else {
     write_comment(units, IUMRG, "c tethra4 elements");
   }
-  for (int i = 1; i <= nhex; ++i) {
+  for (int i = 1; i <= NET; ++i) {
     for (int m = 1; m <= ntet; ++m) {
-      const auto& t = table[m - 1];
       const int e = ntet * (i - 1) + m;
-      const int a = NEL(t[0], i), b = NEL(t[1], i), c = NEL(t[2], i), d = NEL(t[3], i);
+      const int a = tet(i, m, 0), b = tet(i, m, 1), c = tet(i, m, 2), d = tet(i, m, 3);
       switch (card) {
         case Card::Collapsed8:
-          units.write(IUMRG, mrg::TETRA, {e, a, b, c, c, d, d, d, d});
+          write_card(units, IUMRG, mrg::TETRA, {e, a, b, c, c, d, d, d, d}, "element card of element", e);
           break;
         case Card::Four:
-          units.write(IUMRG, mrg::TETRA, {e, a, b, c, d});
+          write_card(units, IUMRG, mrg::TETRA, {e, a, b, c, d}, "element card of element", e);
           break;
         case Card::FourPlusExtra:
-          units.write(IUMRG, mrg::TETRA, {e, a, b, c, d, NP + e});
+          write_card(units, IUMRG, mrg::TETRA, {e, a, b, c, d, NP + e}, "element card of element", e);
           break;
       }
     }
@@ -51,20 +108,49 @@ enum class Card { Collapsed8, Four, FourPlusExtra };
 
 }  // namespace
 
-void SPL5C8(Units& units, const IMat& NEL, int NDIM, int NP, int NET) {
-  write_split(units, NEL, NDIM, NP, NET, SPLIT5, Card::Collapsed8);
+std::vector<char> conforming_turns(Units& units, const IMat& NEL, int NP, int NET) {
+  std::vector<char> turn(static_cast<std::size_t>(std::max(NET, 0)), 0);
+  ParityForest forest(std::max(NP, 0));
+  for (int i = 1; i <= NET; ++i) {
+    for (int p = 1; p <= 8; ++p)
+      if (NEL(p, i) < 1 || NEL(p, i) > NP)
+        refuse_mesh(units, "hexahedron " + std::to_string(i) + ": corner " + std::to_string(p) +
+                               " is node " + std::to_string(NEL(p, i)) +
+                               ", outside 1 to " + std::to_string(NP));
+    for (const auto& e : HEX_EDGES)
+      if (!forest.differ(NEL(e[0], i), NEL(e[1], i)))
+        refuse_mesh(units, "hexahedron " + std::to_string(i) + ": the edge from node " +
+                               std::to_string(NEL(e[0], i)) + " to node " +
+                               std::to_string(NEL(e[1], i)) +
+                               " closes a cycle of an odd number of edges; no split of this "
+                               "mesh gives tetrahedra that meet face to face");
+  }
+  // The colour of every part is fixed by its first hexahedron's position 1.
+  std::vector<char> flip(forest.up.size(), -1);
+  for (int i = 1; i <= NET; ++i) {
+    int p = 0;
+    const int r = forest.root(NEL(1, i), p);
+    char& f = flip[static_cast<std::size_t>(r)];
+    if (f < 0) f = static_cast<char>(p);
+    turn[static_cast<std::size_t>(i - 1)] = static_cast<char>(p ^ f);
+  }
+  return turn;
 }
-void SPL6T4(Units& units, const IMat& NEL, int NDIM, int NP, int NET) {
-  write_split(units, NEL, NDIM, NP, NET, SPLIT6, Card::Four);
+
+void SPL5C8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET) {
+  write_split(units, X, NEL, NDIM, NP, NET, SPLIT5, Card::Collapsed8, "SPL5C8");
 }
-void SPL6T5(Units& units, const IMat& NEL, int NDIM, int NP, int NET) {
-  write_split(units, NEL, NDIM, NP, NET, SPLIT6, Card::FourPlusExtra);
+void SPL6T4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET) {
+  write_split(units, X, NEL, NDIM, NP, NET, SPLIT6, Card::Four, "SPL6T4");
 }
-void SPL5T5(Units& units, const IMat& NEL, int NDIM, int NP, int NET) {
-  write_split(units, NEL, NDIM, NP, NET, SPLIT5, Card::FourPlusExtra);
+void SPL6T5(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET) {
+  write_split(units, X, NEL, NDIM, NP, NET, SPLIT6, Card::FourPlusExtra, "SPL6T5");
 }
-void SPL5T4(Units& units, const IMat& NEL, int NDIM, int NP, int NET) {
-  write_split(units, NEL, NDIM, NP, NET, SPLIT5, Card::Four);
+void SPL5T5(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET) {
+  write_split(units, X, NEL, NDIM, NP, NET, SPLIT5, Card::FourPlusExtra, "SPL5T5");
+}
+void SPL5T4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET) {
+  write_split(units, X, NEL, NDIM, NP, NET, SPLIT5, Card::Four, "SPL5T4");
 }
 
 }  // namespace flowfe

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/units.hpp"
+#include "tools/card_check.hpp"
 
 namespace flowfe {
 
@@ -50,8 +51,8 @@ void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int 
   write_comment(units, IUMRG, "C NODES");
   for (int n = 1; n <= NP; ++n)
     if (INEW(n) > 0)
-      units.write(IUMRG, mrg::NODE_MERGE,
-                  {INEW(n), 1, 1, 1, 1, 1, X(1, n), X(2, n), X(3, n)});
+      write_card(units, IUMRG, mrg::NODE_MERGE,
+                 {INEW(n), 1, 1, 1, 1, 1, X(1, n), X(2, n), X(3, n)}, "node card of node", n);
   NP = M;
 
   write_comment(units, IUMRG, "C ELEMENTS");
@@ -61,13 +62,14 @@ void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int 
     card.emplace_back(e);
     for (int k = 1; k <= NDIM; ++k) card.emplace_back(NEL(k, e));
     card.emplace_back(1);
-    units.write(IUMRG, mrg::ELEMENT_MERGE, card);
+    write_card(units, IUMRG, mrg::ELEMENT_MERGE, card, "element card of element", e);
   }
 
   write_comment(units, IUMRG, "C VELOCITIES");
   for (int j = 1; j <= NUMZAD; ++j)
-    units.write(IUMRG, mrg::PRESCRIBED_MERGE,
-                {std::abs(INEW(NZAD(1, j))), NZAD(2, j), NZAD(3, j), ZADVR(j)});
+    write_card(units, IUMRG, mrg::PRESCRIBED_MERGE,
+               {std::abs(INEW(NZAD(1, j))), NZAD(2, j), NZAD(3, j), ZADVR(j)},
+               "prescribed-value card of node", NZAD(1, j));
   units.close(IUMRG);
 }
 

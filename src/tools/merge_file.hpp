@@ -48,7 +48,9 @@ void order_by_height(const RMat& X, int N, const IVec& NORD);
 
 // MRGH8: merges the nodes of a mesh (tolerance 0.001), renumbers NEL(1..NDIM,e)
 // in place and writes nodes, elements and prescribed values to "MERGE.DAT".
-// On return NP is the number of surviving nodes and INEW the node map.
+// On return NP is the number of surviving nodes and INEW the node map.  A
+// coordinate or number too wide for its field removes the file and stops the
+// run with a message naming the card (card_check.hpp).
 void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int NET,
            const IVec& INEW, const IMat& NZAD, const RVec& ZADVR, int NUMZAD);
 

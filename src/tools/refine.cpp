@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "tools/card_check.hpp"
 #include "tools/hex_split.hpp"
 #include "tools/merge_file.hpp"
 
@@ -34,19 +36,22 @@ constexpr std::array<Gen, 12> EDGES = {edge(1, 2), edge(2, 3), edge(3, 4), edge(
 constexpr std::array<Gen, 6> FACES = {face(1, 2, 3, 4), face(2, 3, 7, 6), face(5, 6, 7, 8),
                                       face(1, 4, 8, 5), face(1, 2, 6, 5), face(3, 4, 8, 7)};
 
-// Ten-node tetrahedra: corners a, b, c, d, then the nodes of ab, bc, ca, ad, bd, cd.
+// Ten-node tetrahedra in the node order of the analysis element: corners a,
+// b, c, d, then the mid-edge nodes of ab, bc, ca, bd, cd, ad (the element's
+// nodes 5 (1-2), 6 (2-3), 7 (1-3), 8 (2-4), 9 (3-4), 10 (1-4)).  Positions of
+// the hexahedron column: 9..20 edge midpoints, 21..26 face means, 27 centre.
 using Tet10 = std::array<int, 10>;
-constexpr std::array<Tet10, 5> TET10_FIVE = {{{1, 3, 8, 4, 21, 26, 24, 12, 11, 20},
-                                              {1, 2, 6, 3, 9, 18, 25, 21, 10, 22},
-                                              {1, 5, 8, 6, 17, 16, 24, 25, 13, 23},
-                                              {1, 3, 6, 8, 21, 22, 25, 24, 26, 23},
-                                              {3, 6, 8, 7, 22, 23, 26, 19, 14, 15}}};
-constexpr std::array<Tet10, 6> TET10_SIX = {{{1, 4, 2, 5, 12, 21, 9, 17, 24, 25},
-                                             {2, 4, 3, 5, 21, 11, 10, 25, 24, 27},
-                                             {2, 6, 5, 7, 18, 13, 25, 22, 14, 23},
-                                             {4, 7, 5, 8, 26, 23, 24, 20, 15, 16},
-                                             {2, 5, 3, 7, 25, 27, 10, 22, 23, 19},
-                                             {3, 5, 4, 7, 27, 24, 11, 19, 23, 26}}};
+constexpr std::array<Tet10, 5> TET10_FIVE = {{{1, 3, 8, 4, 21, 26, 24, 11, 20, 12},
+                                              {1, 2, 6, 3, 9, 18, 25, 10, 22, 21},
+                                              {1, 5, 8, 6, 17, 16, 24, 13, 23, 25},
+                                              {1, 3, 6, 8, 21, 22, 25, 26, 23, 24},
+                                              {3, 6, 8, 7, 22, 23, 26, 14, 15, 19}}};
+constexpr std::array<Tet10, 6> TET10_SIX = {{{1, 4, 2, 5, 12, 21, 9, 24, 25, 17},
+                                             {2, 4, 3, 5, 21, 11, 10, 24, 27, 25},
+                                             {2, 6, 5, 7, 18, 13, 25, 14, 23, 22},
+                                             {4, 7, 5, 8, 26, 23, 24, 15, 16, 20},
+                                             {2, 5, 3, 7, 25, 27, 10, 23, 19, 22},
+                                             {3, 5, 4, 7, 27, 24, 11, 23, 26, 19}}};
 
 // The generators of positions 9 .. 8+NGEN.
 std::vector<Gen> generators(Refinement kind) {
@@ -82,10 +87,23 @@ bool five_split(Refinement kind) {
   return kind == Refinement::Tet10Five || kind == Refinement::Tet5Five;
 }
 
+const char* converter_name(Refinement kind) {
+  switch (kind) {
+    case Refinement::Tet10Five: return "CNV5T10";
+    case Refinement::Hex21: return "CNVH21";
+    case Refinement::Tet10Six: return "CNV6T10";
+    case Refinement::Tet5Six: return "CNV6T5";
+    case Refinement::Tet5Five: return "CNV5T5";
+  }
+  return "";
+}
+
 [[noreturn]] void convert(Units& units, RefineArgs& a, Refinement kind) {
   const RefineShape sh = refine_shape(kind);
   const int NP0 = a.NP;
-  const int NET = a.NDIM >= 8 ? a.NET : 0;
+  const int NET = a.NET;
+  const int NPRS = a.NPRS;
+  const int NFACE = a.NFACE;
   const IMat& NEL = a.NEL;
   const IMat& NELW = a.NELW;
   const RMat& CORDX = a.CORDX;
@@ -93,21 +111,38 @@ bool five_split(Refinement kind) {
   const IVec& INEW = a.INEW;
   const IVec& NORD = a.NORD;
 
+  // The mesh must hold what the pressure and face cards name: the codes of
+  // node i come from node i+NPRS, and the face cards name the first (and for
+  // the 21-node elements the last) NFACE hexahedra.
+  const std::string name = converter_name(kind);
+  if (a.NDIM < 8 && NET > 0)
+    refuse_mesh(units, name + ": the elements have " + std::to_string(a.NDIM) +
+                           " nodes; the converter needs 8-node hexahedra");
+  if (NPRS < 0 || 2 * static_cast<long>(NPRS) > NP0)
+    refuse_mesh(units, name + ": the pressure cards of " + std::to_string(NPRS) +
+                           " nodes need at least " + std::to_string(2L * NPRS) +
+                           " nodes; the mesh has " + std::to_string(NP0));
+  if (NFACE < 0 || NFACE > NET)
+    refuse_mesh(units, name + ": the face cards of " + std::to_string(NFACE) +
+                           " hexahedra need at least that many; the mesh has " +
+                           std::to_string(NET));
+
   // Corners of every hexahedron (only positions 1..8 are used; a 21-node input
-  // column would not fit NELW).
+  // column would not fit NELW), turned where the split needs it so that the
+  // tetrahedra of neighbours meet face to face.
+  std::vector<char> turn(static_cast<std::size_t>(NET), 0);
+  if (kind != Refinement::Hex21) turn = conforming_turns(units, NEL, NP0, NET);
   for (int i = 1; i <= NET; ++i)
-    for (int k = 1; k <= 8; ++k) NELW(k, i) = NEL(k, i);
+    for (int k = 1; k <= 8; ++k) NELW(k, i) = corner(NEL, turn, i, k);
   for (int n = 1; n <= NP0; ++n) {
     for (int j = 1; j <= 3; ++j) CORDX(j, n) = a.X(j, n);
     for (int k = 1; k <= 3; ++k) KODX(k, n) = a.ID(k, n) == 0 ? 1 : 0;
     KODX(4, n) = 0;
   }
-  // The first and last 116 nodes carry the pressure; the first take the velocity
-  // codes of the nodes 116 further on.
-  const int n116 = std::min(116, NP0);
-  for (int i = 1; i <= n116; ++i) {
-    if (i + 116 <= NP0)
-      for (int k = 1; k <= 3; ++k) KODX(k, i) = a.ID(k, i + 116) == 0 ? 1 : 0;
+  // The first and last NPRS nodes carry the pressure; the first take the
+  // velocity codes of the nodes NPRS further on.
+  for (int i = 1; i <= NPRS; ++i) {
+    for (int k = 1; k <= 3; ++k) KODX(k, i) = a.ID(k, i + NPRS) == 0 ? 1 : 0;
     KODX(4, i) = 1;
     KODX(4, NP0 + 1 - i) = 1;
   }
@@ -125,9 +160,10 @@ bool five_split(Refinement kind) {
   for (int i = 1; i <= N; ++i) {
     const int t = NORD(i);
     if (INEW(t) > 0)
-      units.write(IUMRG, mrg::NODE_CONVERTER,
-                  {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
-                   CORDX(2, t), CORDX(3, t)});
+      write_card(units, IUMRG, mrg::NODE_CONVERTER,
+                 {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
+                  CORDX(2, t), CORDX(3, t)},
+                 "node card of node", INEW(t));
   }
 
   std::vector<fio::Item> card;
@@ -136,17 +172,18 @@ bool five_split(Refinement kind) {
     for (int i = 1; i <= NET; ++i) {
       card.assign({fio::Item(i)});
       for (int k = 1; k <= 8; ++k) card.emplace_back(NELW(k, i));
-      units.write(IUMRG, mrg::HEX21, card);
+      write_card(units, IUMRG, mrg::HEX21, card, "element card of element", i);
       card.clear();
       for (int k = 9; k <= 21; ++k) card.emplace_back(NELW(k, i));
-      units.write(IUMRG, mrg::HEX21, card);
+      write_card(units, IUMRG, mrg::HEX21, card, "element card of element", i);
     }
   } else {
     write_comment(units, IUMRG, "c tethra elements");
     const int ntet = five_split(kind) ? 5 : 6;
     for (int i = 1; i <= NET; ++i) {
       for (int m = 1; m <= ntet; ++m) {
-        card.assign({fio::Item(ntet * (i - 1) + m)});
+        const int e = ntet * (i - 1) + m;
+        card.assign({fio::Item(e)});
         if (kind == Refinement::Tet10Five || kind == Refinement::Tet10Six) {
           const Tet10& t = kind == Refinement::Tet10Five ? TET10_FIVE[m - 1] : TET10_SIX[m - 1];
           for (int p : t) card.emplace_back(NELW(p, i));
@@ -155,33 +192,47 @@ bool five_split(Refinement kind) {
           for (int p : t) card.emplace_back(NELW(p, i));
           card.emplace_back(NELW(8 + m, i));
         }
-        units.write(IUMRG, mrg::TETRA, card);
+        write_card(units, IUMRG, mrg::TETRA, card, "element card of element", e);
       }
     }
   }
 
+  // The pressure and face cards name input nodes by the numbers they have in
+  // the fragment: their own as long as no two input nodes merge, otherwise
+  // the number of the node they merged into.
+  auto out = [&](int n) { return std::abs(INEW(n)); };
   write_comment(units, IUMRG, "C numzad pressure");
-  for (int i = 1; i <= n116; ++i) units.write(IUMRG, mrg::PRESCRIBED_CONVERTER, {i, 4, 1, 1.0});
+  for (int i = 1; i <= NPRS; ++i)
+    write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0},
+               "pressure card of node", i);
   if (kind == Refinement::Hex21)
-    for (int i = 0; i < n116; ++i)
-      units.write(IUMRG, mrg::PRESCRIBED_CONVERTER, {NP0 - i, 4, 1, 0.0});
+    for (int i = 0; i < NPRS; ++i)
+      write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {out(NP0 - i), 4, 1, 0.0},
+                 "pressure card of node", NP0 - i);
 
+  // The faces by the corners as split.
+  auto c = [&](int p, int i) { return out(corner(NEL, turn, i, p)); };
   write_comment(units, IUMRG, "C boundary conditions pressure");
-  const int n100 = std::min(100, NET);
   if (kind == Refinement::Hex21) {
-    for (int k = 1; k <= n100; ++k)
-      units.write(IUMRG, mrg::FACE, {k, NEL(5, k), NEL(6, k), NEL(7, k), NEL(8, k)});
-    for (int l = std::max(1, NET - 99); l <= NET; ++l)
-      units.write(IUMRG, mrg::FACE, {l, NEL(1, l), NEL(2, l), NEL(3, l), NEL(4, l)});
+    for (int k = 1; k <= NFACE; ++k)
+      write_card(units, IUMRG, mrg::FACE, {k, c(5, k), c(6, k), c(7, k), c(8, k)},
+                 "face card of element", k);
+    for (int l = NET - NFACE + 1; l <= NET; ++l)
+      write_card(units, IUMRG, mrg::FACE, {l, c(1, l), c(2, l), c(3, l), c(4, l)},
+                 "face card of element", l);
   } else if (five_split(kind)) {
-    for (int i = 1; i <= n100; ++i) {
-      units.write(IUMRG, mrg::FACE, {5 * i - 2, NEL(5, i), NEL(8, i), NEL(6, i)});
-      units.write(IUMRG, mrg::FACE, {5 * i, NEL(6, i), NEL(8, i), NEL(7, i)});
+    for (int i = 1; i <= NFACE; ++i) {
+      write_card(units, IUMRG, mrg::FACE, {5 * i - 2, c(5, i), c(8, i), c(6, i)},
+                 "face card of element", 5 * i - 2);
+      write_card(units, IUMRG, mrg::FACE, {5 * i, c(6, i), c(8, i), c(7, i)},
+                 "face card of element", 5 * i);
     }
   } else {
-    for (int i = 1; i <= n100; ++i) {
-      units.write(IUMRG, mrg::FACE, {6 * i - 3, NEL(6, i), NEL(5, i), NEL(7, i)});
-      units.write(IUMRG, mrg::FACE, {6 * i - 2, NEL(7, i), NEL(5, i), NEL(8, i)});
+    for (int i = 1; i <= NFACE; ++i) {
+      write_card(units, IUMRG, mrg::FACE, {6 * i - 3, c(6, i), c(5, i), c(7, i)},
+                 "face card of element", 6 * i - 3);
+      write_card(units, IUMRG, mrg::FACE, {6 * i - 2, c(7, i), c(5, i), c(8, i)},
+                 "face card of element", 6 * i - 2);
     }
   }
   units.close(IUMRG);

@@ -44,12 +44,21 @@ struct RefineArgs {
   RMat CORDX;
   IMat KODX;
   IVec NORD;
+  // The pressure cards name the first NPRS input nodes (and, for CNVH21, the
+  // last NPRS); the face cards the first NFACE hexahedra (and, for CNVH21, the
+  // last NFACE).  The mesh needs at least 2*NPRS nodes and NFACE hexahedra.
+  int NPRS = 116;
+  int NFACE = 100;
 };
 
-// The converters write "MERGE.DAT" and end the run (end_run).  Meshes smaller
-// than the fixed card ranges (116 nodes, 100 hexahedra) get the cards of the
-// nodes and hexahedra they have; a mesh with NDIM below 8 has no corners to
-// refine and is written as its nodes only.
+// The converters write "MERGE.DAT" and end the run (end_run).  A mesh smaller
+// than the card ranges (2*NPRS nodes, NFACE hexahedra) or with NDIM below 8 is
+// refused before the file is opened; a card that overflows its layout removes
+// the file.  Both stop the run with a failure status and a message.  The
+// tetrahedral members split every hexahedron after its conforming turn
+// (hex_split.hpp), so that neighbours meet face to face.  The pressure and face
+// cards name input nodes by their numbers after the merge (their own unless
+// input nodes coincide).
 [[noreturn]] void CNV5T10(Units& units, RefineArgs& a);
 [[noreturn]] void CNVH21(Units& units, RefineArgs& a);
 [[noreturn]] void CNV6T10(Units& units, RefineArgs& a);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/units.hpp"
+#include "tools/card_check.hpp"
 #include "core/utilities.hpp"
 
 namespace flowfe {
@@ -43,8 +44,7 @@ void OGRPRS(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
     int s = ICNT(n) != 8 ? 1 : 0;
     for (int j = 1; j <= NUMZAD; ++j)
       if (NZAD(1, j) == n && ZADVR(j) > 1.0) s = 0;
-    units.write(IUOGR, "(6I5,3F10.7,I5)",
-                {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)});
+    write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
   }
   units.close(IUOGR);
 }
@@ -74,7 +74,7 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
   units.open(IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) == 1 ? 1 : 0;
-    units.write(IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s});
+    write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s}, "node card of node", n);
   }
   units.close(IUOGR);
 }
@@ -86,8 +86,7 @@ void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
     const int k5 = n > NP - 1594 ? 1 : 0;
-    units.write(IUOGR, "(6I5,3F10.5,I5)",
-                {n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)});
+    write_card(units, IUOGR, "(6I5,3F10.5,I5)", {n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
   }
   units.close(IUOGR);
 }
@@ -98,8 +97,7 @@ void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
   units.open(IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
-    units.write(IUOGR, "(6I5,3F10.7,I5)",
-                {n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)});
+    write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)}, "node card of node", n);
   }
   units.close(IUOGR);
 }
@@ -110,25 +108,29 @@ void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
   units.open(IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 4 ? 1 : 0;
-    units.write(IUOGR, "(6I5,3F10.5,I5)", {n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)});
+    write_card(units, IUOGR, "(6I5,3F10.5,I5)", {n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
   }
   units.close(IUOGR);
 }
 
-void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT) {
+void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT,
+            int NFIRST) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, "3D.DAT");
   auto on_surface = [&](int a, int b, int c, int d) {
     return ICNT(a) < 8 && ICNT(b) < 8 && ICNT(c) < 8 && ICNT(d) < 8;
   };
-  const int ne = NDIM >= 8 ? std::min(2380, NET) : 0;
+  if (NET > NFIRST)
+    refuse_mesh(units, "FACE3D: the faces of the first " + std::to_string(NFIRST) +
+                           " elements are written; the mesh has " + std::to_string(NET));
+  const int ne = NDIM >= 8 ? NET : 0;
   for (int e = 1; e <= ne; ++e) {
     const int N1 = NEL(1, e), N2 = NEL(2, e), N3 = NEL(3, e), N4 = NEL(4, e);
     const int N5 = NEL(5, e), N6 = NEL(6, e), N7 = NEL(7, e), N8 = NEL(8, e);
-    if (on_surface(N1, N5, N6, N2)) units.write(IUOGR, "(6I5)", {e, N1, N5, N6, N2});
-    if (on_surface(N1, N4, N8, N5)) units.write(IUOGR, "(6I5)", {e, N1, N4, N8, N5});
-    if (on_surface(N4, N8, N7, N3)) units.write(IUOGR, "(6I5)", {e, N4, N8, N7, N3});
-    if (on_surface(N3, N7, N6, N2)) units.write(IUOGR, "(6I5)", {e, N3, N7, N6, N2});
+    if (on_surface(N1, N5, N6, N2)) write_card(units, IUOGR, "(6I5)", {e, N1, N5, N6, N2}, "face card of element", e);
+    if (on_surface(N1, N4, N8, N5)) write_card(units, IUOGR, "(6I5)", {e, N1, N4, N8, N5}, "face card of element", e);
+    if (on_surface(N4, N8, N7, N3)) write_card(units, IUOGR, "(6I5)", {e, N4, N8, N7, N3}, "face card of element", e);
+    if (on_surface(N3, N7, N6, N2)) write_card(units, IUOGR, "(6I5)", {e, N3, N7, N6, N2}, "face card of element", e);
   }
   units.close(IUOGR);
 }

@@ -6,7 +6,9 @@
 // counting the elements at each node (interior: 8 hexahedra or 4
 // quadrilaterals), or in OGRFAC by finding hexahedron faces that no other
 // element shares.  FACE3D writes the side faces of hexahedra with all corners
-// on the surface into "3D.DAT".  ICNT(NP) is work space of the caller.
+// on the surface into "3D.DAT".  ICNT(NP) is work space of the caller.  A card
+// value too wide for its field removes the file and stops the run with a
+// message (card_check.hpp).
 #pragma once
 
 #include "core/work.hpp"
@@ -31,7 +33,10 @@ void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
            const IVec& ICNT);
 void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT);
-// Faces of the first 2380 elements (or of all NET when there are fewer).
-void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT);
+// Faces of the first NFIRST elements (2380 in the original layout), or of all
+// NET when there are fewer; a mesh of more than NFIRST elements is refused
+// before the file is opened.
+void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT,
+            int NFIRST = 2380);
 
 }  // namespace flowfe

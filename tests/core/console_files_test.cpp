@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -184,13 +185,80 @@ TEST(ConsoleFiles, EndOfConsoleInputIsFatal) {
   EXPECT_FALSE(std::filesystem::exists("case1.lst", ec));
 }
 
-TEST(ConsoleFiles, DeckNameIsCutToTwentyCharacters) {
-  Console c("abcdefghijklmnopqrstuvwxyz.dat\n");
-  write_file("abcdefghijklmnopqrst", "x\n");
+// The deck name is taken whole: a file named by its first 20 characters is
+// never read instead.
+TEST(ConsoleFiles, DeckNameIsTakenWhole) {
+  const std::string name = "abcdefghijklmnopqrstuvwxyz.dat";
+  Console c(name + "\n" + name + "  \n");
+  write_file("abcdefghijklmnopqrst", "ANOTHER DECK\n");
+  FileNames n;
+  EXPECT_THROW(OTVORI(c.units, c.sw, 57, n), RunStop);
+  EXPECT_NE(c.screen.str().find("CANNOT OPEN FILE " + name), std::string::npos) << c.screen.str();
+  write_file(name, "THE DECK\n");
+  OTVORI(c.units, c.sw, 57, n);
+  EXPECT_EQ(c.units.path(57), name);
+  EXPECT_EQ(c.units.read_line(57), "THE DECK");
+  EXPECT_EQ(rtrim(n.FILLST), "abcdefghijklmnopqrstuvwxyz.lst");
+  EXPECT_EQ(rtrim(n.FILGRA), "abcdefghijklmnopqrstuvwxyz.unv");
+  EXPECT_EQ(n.LNAME, 30);
+}
+
+// A folder is never an output file, empty or not, as listing or graphics
+// name: the run says so and asks again; the folder stays as it was.  The
+// default name being a folder ends with the console input, not in a loop.
+TEST(ConsoleFiles, DirectoriesAreRefusedAsOutputNames) {
+  Console c("case1.dat\nempty\nfull\nout.lst\nempty\nfull\n\n");
+  write_file("case1.dat", "x\n");
+  std::filesystem::create_directory("empty");
+  std::filesystem::create_directories("full/inner");
+  std::filesystem::create_directory("case1.unv");
   FileNames n;
   OTVORI(c.units, c.sw, 57, n);
-  EXPECT_EQ(c.units.path(57), "abcdefghijklmnopqrst");
-  EXPECT_EQ(rtrim(n.FILLST), "abcdefghijklmnopqrst.lst");
+  OTVIZL(c.units, c.sw, 56, n);
+  EXPECT_EQ(c.units.path(56), "out.lst");
+  EXPECT_THROW(OTVGRA(c.units, c.sw, n, 59), RunStop);  // the console ran out
+  EXPECT_FALSE(c.units.is_open(59));
+  for (const char* d : {"empty", "full/inner", "case1.unv"})
+    EXPECT_TRUE(std::filesystem::is_directory(d)) << d;
+  const std::string s = c.screen.str();
+  for (const char* d : {"empty", "full", "case1.unv"})
+    EXPECT_NE(s.find(std::string("FILE ") + d + " IS A DIRECTORY; ENTER ANOTHER NAME"),
+              std::string::npos)
+        << d << "\n" << s;
+  EXPECT_EQ(s.find("ALREADY EXISTS"), std::string::npos) << s;
+}
+
+// A file that cannot be deleted (here one of the kernel's) is kept; the run
+// says why and asks for another name.
+TEST(ConsoleFiles, AFailedDeleteSaysWhyAndAsksAgain) {
+  const std::string fixed = "/proc/version";
+  if (!std::filesystem::is_regular_file(fixed)) GTEST_SKIP() << "no " << fixed;
+  Console c("case1.dat\n" + fixed + "\n\nout.lst\n");
+  write_file("case1.dat", "x\n");
+  FileNames n;
+  OTVORI(c.units, c.sw, 57, n);
+  OTVIZL(c.units, c.sw, 56, n);
+  EXPECT_EQ(c.units.path(56), "out.lst");
+  const std::string s = c.screen.str();
+  EXPECT_NE(s.find("FILE " + fixed + " CANNOT BE DELETED: "), std::string::npos) << s;
+  EXPECT_NE(s.find("; ENTER ANOTHER NAME"), std::string::npos) << s;
+  EXPECT_TRUE(std::filesystem::exists(fixed));
+}
+
+// The question before per-step files of an earlier run are replaced: ENTER
+// (or "D") replaces them, any other answer keeps them.
+TEST(ConsoleFiles, EarlierRunFilesQuestion) {
+  const std::pair<const char*, bool> cases[] = {{"\n", true}, {"d\n", true}, {"N\n", false},
+                                                {"x\n", false}};
+  for (const auto& [answer, replace] : cases) {
+    Console c(answer);
+    EXPECT_EQ(replace_earlier_files(c.units, "ZUVEnnnn", "ZUVE0003.vtk", 4), replace) << answer;
+    EXPECT_EQ(c.screen.str(),
+              "   ZUVEnnnn FILES OF AN EARLIER RUN EXIST\n"
+              "   THIS RUN WOULD REPLACE 4 OF THEM, FROM ZUVE0003.vtk\n\n"
+              "                 PRESS \"ENTER\" TO REPLACE OR\n"
+              "                 KEY   \"N\"     TO KEEP THEM AND STOP\n");
+  }
 }
 
 TEST(ConsoleFiles, BannerHeadsTheListing) {

@@ -735,6 +735,13 @@ TEST(ListRead, BadValuesThrowWithTheirIndex) {
 // ---------------------------------------------------------------------------
 // Through the unit table
 
+std::string slurp_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
 class UnitsCards : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -796,6 +803,78 @@ TEST_F(UnitsCards, WrittenRecordsEndWithLineFeeds) {
   std::stringstream ss;
   ss << f.rdbuf();
   EXPECT_EQ(ss.str(), "\n ITERATION =     3     NORM =   1.2500D-07\n DONE           2\n");
+}
+
+// A file rewound and written again ends where the second write ends, for
+// text and for framed binary records alike; a file read part-way and then
+// written is cut there too.  Appending keeps the text.
+TEST_F(UnitsCards, RewindAndRewriteLeavesOnlyTheSecondWrite) {
+  const std::string text = (dir_ / "text.txt").string(), bin = (dir_ / "bin.dat").string();
+  Units u;
+  u.open(30, text);
+  for (int k = 1; k <= 50; ++k) u.write(30, "(I5)", {k});
+  u.rewind(30);
+  u.write(30, "(I5)", {7});
+  u.open(31, bin, Access::Unformatted);
+  const double longer[8] = {1, 2, 3, 4, 5, 6, 7, 8}, shorter[2] = {9, 10};
+  for (int k = 0; k < 3; ++k) u.write_record(31, longer, sizeof longer);
+  u.rewind(31);
+  u.write_record(31, shorter, sizeof shorter);
+  u.close(30);
+  u.close(31);
+  EXPECT_EQ(std::filesystem::file_size(text), 6u);
+  EXPECT_EQ(std::filesystem::file_size(bin), 4u + sizeof shorter + 4u);
+
+  u.open(30, text, Access::Formatted, false);  // appending
+  u.write(30, "(I5)", {8});
+  u.rewind(30);
+  int a = 0, b = 0;
+  u.read(30, "(I5)", {a});
+  u.write(30, "(I5)", {9});  // appends: the text stays
+  u.close(30);
+  EXPECT_EQ(slurp_text(text), "    7\n    8\n    9\n");
+
+  u.open(30, text, Access::Formatted, true);
+  for (int k = 1; k <= 4; ++k) u.write(30, "(I5)", {k});
+  u.rewind(30);
+  u.read(30, "(I5)", {a});
+  u.read(30, "(I5)", {b});
+  u.write(30, "(I5)", {0});  // after two records read: records 3 and 4 go
+  u.close(30);
+  EXPECT_EQ(slurp_text(text), "    1\n    2\n    0\n");
+
+  u.open(30, "/dev/null");  // a device is written again without a cut
+  u.write(30, "(I5)", {1});
+  u.rewind(30);
+  EXPECT_NO_THROW(u.write(30, "(I5)", {2}));
+  u.close(30);
+}
+
+// A staged file exists under its own name only once closed; a run that fails
+// drops it and keeps a file of that name from before.
+TEST_F(UnitsCards, StagedFileTakesItsNameWhenClosedComplete) {
+  const std::string name = (dir_ / "ZUVE0001.UNV").string();
+  std::ofstream(name) << "EARLIER\n";
+  Units u;
+  u.open_staged(99, name);
+  u.write_line(99, "NEW");
+  u.flush_all();
+  EXPECT_EQ(slurp_text(name), "EARLIER\n");
+  EXPECT_EQ(slurp_text(name + ".part"), "NEW\n");
+  u.close(99);
+  EXPECT_EQ(slurp_text(name), "NEW\n");
+  EXPECT_FALSE(std::filesystem::exists(name + ".part"));
+
+  u.open_staged(99, name);
+  u.write_line(99, "CUT");
+  EXPECT_TRUE(u.close_all(false));
+  EXPECT_EQ(slurp_text(name), "NEW\n");
+  EXPECT_FALSE(std::filesystem::exists(name + ".part"));
+
+  u.open_staged(99, name);
+  u.write_line(99, "WHOLE");
+  EXPECT_TRUE(u.close_all(true));
+  EXPECT_EQ(slurp_text(name), "WHOLE\n");
 }
 
 }  // namespace

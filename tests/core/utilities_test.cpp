@@ -107,8 +107,12 @@ TEST(Records, WritedSplitsAt30000AndReaddReadsBack) {
   units.open(30, "seq.bin", Access::Unformatted);
   WRITED(units, a.data(), n, 30);
   units.rewind(30);
+  EXPECT_FALSE(units.at_end(30));
   READD(units, b.data(), n, 30);
   EXPECT_EQ(a, b);
+  EXPECT_TRUE(units.at_end(30));
+  units.rewind(30);
+  EXPECT_EQ(units.read_record(30, nullptr, 0), 240000u);  // at_end left the position alone
   units.close(30);
   // three framed records: 30000, 30000 and 1 reals
   const std::string raw = read_file("seq.bin");

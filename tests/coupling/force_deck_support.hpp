@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace flowfe::test {
 
@@ -22,6 +23,21 @@ struct ForceDeck {
 };
 
 std::string write_force_deck(const ForceDeck& d);
+
+// A deck of one element group in which every nodal field is fixed: node n
+// at xyz[n-1], the element cards as they are to stand, and the prescribed
+// values as "node field 1 value" cards; one period of NKORP steps of DT, one
+// time function equal to 1.
+struct FixedDeck {
+  std::string title;
+  int NETIP = 3, N = 8;
+  std::vector<std::array<double, 3>> xyz;
+  std::vector<std::string> element_cards, prescribed;
+  int NET = 0;
+  int NKORP = 1;
+  double DT = 1.0, DENS = 1.0, AMI = 1.0;
+};
+std::string write_fixed_deck(const FixedDeck& d);
 
 struct DeckRun {
   int status = -1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +100,19 @@ TEST(WRZFLA, AveragesWithThePreviousForceFile) {
   EXPECT_EQ(read_file("ZFLUID"),
             "    2\n    5  0.30000D+01  0.40000D+01  0.50000D+01\n"
             "    6  0.60000D+01  0.70000D+01  0.80000D+01\n");
+}
+
+// A structural node number of six digits would reach the structural code as
+// five asterisks: the run stops with a message and no force file is written.
+TEST(WRZFLL, StructuralNodeNumbersBeyondFiveColumnsStopTheRun) {
+  Exchange x;
+  const std::int32_t list[4] = {5, 1, 100000, 2};
+  double f[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_THROW(WRZFLL(x.units, list, 2, RMat(f, 3, 2), 3, 2), RunStop);
+  EXPECT_NE(x.screen.str().find("ZFLUID: INTERFACE ITEM 2: STRUCTURAL NODE 100000 DOES NOT FIT"),
+            std::string::npos)
+      << x.screen.str();
+  EXPECT_FALSE(std::filesystem::exists("ZFLUID"));
 }
 
 // ------------------------------------------------------------------ node update

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "core/units.hpp"
 #include "output/mesh_records.hpp"
 #include "core/test_dir_support.hpp"
+#include "mesh_fixture_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -157,6 +160,33 @@ TEST(MeshRecords, SolidElementsOfEveryTypeWordAndWallFaces) {
             "    -1\n");
 }
 
+// Faces of tetrahedra are triangles: three corners, no node 0.  Records stay
+// in element order and, within an element, in the order of the surface records.
+TEST(MeshRecords, TetrahedralWallFacesAreTriangles) {
+  for (int ndim : {5, 10}) {
+    Graphics g;
+    std::vector<std::int32_t> nel(static_cast<std::size_t>(2 * (ndim + 1)), 2);
+    for (int k = 0; k < ndim; ++k) nel[k] = k + 1, nel[ndim + 1 + k] = 11 + k;
+    std::vector<std::int32_t> ngpsi = {2, 11, 12, 13, 0, 2, 0, 0,  //
+                                       1, 1,  3,  4,  0, 2, 0, 0,  //
+                                       2, 12, 13, 14, 0, 2, 0, 0,  //
+                                       1, 1,  2,  4,  0, 2, 0, 0};
+    TGRWAL(g.units, ndim, 2, 59, ngpsi.data(), 4);
+    EXPECT_EQ(g.text(),
+              "    -1\n    71\n"
+              "         1        27        41         1         1         8         3\n"
+              "         1         3         4\n"
+              "         1        27        41         1         1         8         3\n"
+              "         1         2         4\n"
+              "         2        27        41         1         1         8         3\n"
+              "        11        12        13\n"
+              "         2        27        41         1         1         8         3\n"
+              "        12        13        14\n"
+              "    -1\n")
+        << ndim;
+  }
+}
+
 TEST(MeshRecords, TetrahedraAndTwentyOneNodeBricks) {
   struct Case {
     int ndim;
@@ -168,8 +198,8 @@ TEST(MeshRecords, TetrahedraAndTwentyOneNodeBricks) {
       {5, "         1        19       111         1         1         8         4\n",
        "         1         2         3         4\n"},
       {10, "         1        19       118         1         1         8        10\n",
-       "         1         2         3         4         5         6         7         8\n"
-       "         9        10\n"},
+       "         1         5         2         6         3         7        10         8\n"
+       "         9         4\n"},
       {21, "         1        20       116         1         1         8        20\n",
        "         1         9         2        10         3        11         4        12\n"
        "        17        18        19        20         5        13         6        14\n"
@@ -183,6 +213,79 @@ TEST(MeshRecords, TetrahedraAndTwentyOneNodeBricks) {
     TGRELE(g.units, nel.data(), c.ndim, 1, 1, 59, 3, c.ndim, nullptr, 0);
     EXPECT_EQ(g.text(), "    -1\n    71\n" + c.head + c.nodes + "    -1\n    -1\n    71\n    -1\n")
         << c.ndim;
+  }
+}
+
+// Reads the mesh back from the records: the coordinates of dataset 15 and the
+// node lists of the first dataset 71 with their descriptors.
+struct ReadBack {
+  std::map<int, test::P> xyz;
+  std::vector<std::pair<int, std::vector<int>>> elements;  // descriptor, nodes
+};
+
+ReadBack read_mesh(const std::string& text) {
+  ReadBack r;
+  const std::vector<std::string> lines = test::lines_of(text);
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k] != "    15") ++k;
+  for (++k; k < lines.size() && lines[k] != "    -1"; ++k) {
+    std::istringstream in(lines[k]);
+    int n, a, b, c;
+    test::P p;
+    in >> n >> a >> b >> c >> p[0] >> p[1] >> p[2];
+    r.xyz[n] = p;
+  }
+  while (k < lines.size() && lines[k] != "    71") ++k;
+  for (++k; k < lines.size() && lines[k] != "    -1";) {
+    std::istringstream head(lines[k++]);
+    int i, d, p, one, one2, eight, n;
+    head >> i >> d >> p >> one >> one2 >> eight >> n;
+    std::vector<int> nodes;
+    while (static_cast<int>(nodes.size()) < n) {
+      std::istringstream in(lines[k++]);
+      for (int v; in >> v;) nodes.push_back(v);
+    }
+    r.elements.emplace_back(p, nodes);
+  }
+  return r;
+}
+
+// Every mid-side slot of a descriptor-118 tetrahedron and a descriptor-116
+// brick lies at the middle of the edge that the descriptor gives it: slot,
+// then the two corner slots (0-based positions in the record).
+TEST(MeshRecords, MidSideSlotsSitOnTheirDescriptorEdges) {
+  static const std::vector<std::array<int, 3>> EDGES_118 = {
+      {1, 0, 2}, {3, 2, 4}, {5, 4, 0}, {6, 0, 9}, {7, 2, 9}, {8, 4, 9}};
+  static const std::vector<std::array<int, 3>> EDGES_116 = {
+      {1, 0, 2},    {3, 2, 4},    {5, 4, 6},    {7, 6, 0},    {8, 0, 12},   {9, 2, 14},
+      {10, 4, 16},  {11, 6, 18},  {13, 12, 14}, {15, 14, 16}, {17, 16, 18}, {19, 18, 12}};
+  struct Case {
+    int ndim, descriptor;
+    std::vector<test::P> shape;
+    const std::vector<std::array<int, 3>>* edges;
+  };
+  for (const Case& c : {Case{10, 118, test::tet_shape(10), &EDGES_118},
+                        Case{21, 116, test::hex_shape(21), &EDGES_116},
+                        Case{20, 116, test::hex_shape(20), &EDGES_116}}) {
+    Graphics g;
+    // Two sheared elements (an affine map keeps mid-sides in the middle), the
+    // second one mirrored.
+    std::vector<test::P> shape = c.shape;
+    for (test::P& p : shape) p = {p[0] + 0.3 * p[1] + 0.1 * p[2], p[1] + 0.2 * p[2], 1.5 * p[2]};
+    test::Fixture f = test::make_mesh(3, c.ndim, {shape, test::mirrored(shape, 0)});
+    TGRAFC(g.units, g.sw, f.cord.data(), f.NP, 59);
+    TGRELE(g.units, f.nel.data(), c.ndim, f.NET, 1, 59, 3, c.ndim, f.ngpsi.data(), 0);
+    const ReadBack r = read_mesh(g.text());
+    ASSERT_EQ(r.elements.size(), 2u) << c.ndim;
+    for (const auto& [descriptor, nodes] : r.elements) {
+      EXPECT_EQ(descriptor, c.descriptor);
+      ASSERT_EQ(nodes.size(), c.ndim == 10 ? 10u : 20u);
+      for (const auto& [m, a, b] : *c.edges) {
+        const test::P pm = r.xyz.at(nodes[m]), pa = r.xyz.at(nodes[a]), pb = r.xyz.at(nodes[b]);
+        for (int q = 0; q < 3; ++q)
+          EXPECT_NEAR(pm[q], (pa[q] + pb[q]) / 2, 1e-5) << c.ndim << " slot " << m << " axis " << q;
+      }
+    }
   }
 }
 

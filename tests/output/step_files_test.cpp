@@ -20,8 +20,10 @@ using test::Fixture;
 
 // A run of nsteps steps of one period whose steps write their results as the
 // driver does (STAGP1 at the print steps); with stop_after it ends by a fatal
-// stop in the step after the given one writes.
-int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after) {
+// stop in the step after the given one writes.  `answers` are the console
+// lines; the screen text is left in `screen_text` when given.
+int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after,
+              const std::string& answers = "", std::string* screen_text = nullptr) {
   Stages s;
   s.input = [&](Run& run, std::int64_t lint, std::int64_t, std::int64_t& lmax) {
     Work& w = run.work;
@@ -53,13 +55,15 @@ int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after) {
     int iunit = IGRAF;
     STAGP1(run.units, run.sw, a, iunit);
     EXPECT_EQ(iunit, nprint != 0 ? ISTEPF : IGRAF);
-    EXPECT_TRUE(run.units.is_open(ISTEPF) == (nprint != 0));
+    EXPECT_FALSE(run.units.is_open(ISTEPF));  // closed whole at the end of the step
   };
   Run run(200000);
   std::ostringstream screen;
-  std::istringstream keys;
+  std::istringstream keys(answers);
   run.units.set_console(&screen, &keys);
-  return MAINPR(run, s);
+  const int status = MAINPR(run, s);
+  if (screen_text) *screen_text = screen.str();
+  return status;
 }
 
 std::vector<std::string> files_here() {
@@ -88,6 +92,44 @@ TEST(StepFiles, EveryThirdStepHasACompleteFileAlsoAfterAFatalStop) {
     }
     EXPECT_EQ(read_file("run.unv"), "");
   }
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// A second run in the folder of a first one asks once, before its first step,
+// whether the first run's per-step files may go: "N" (or no answer at all)
+// stops it with the files untouched, ENTER replaces them.  A run whose print
+// steps meet none of them does not ask.
+TEST(StepFiles, EarlierRunFilesAreReplacedOnlyAfterOneQuestion) {
+  Fixture f = test::make_mesh(2, 4, {test::quad_shape(4)});
+  TempDir dir;
+  ASSERT_EQ(run_steps(f, 3, 0, 9, 0), 0);
+  write_file("ZUVE0006.UNV", "EARLIER\n");
+  const std::string question = "ZUVEnnnn FILES OF AN EARLIER RUN EXIST";
+  std::string screen;
+  for (const char* refuse : {"N\n", ""}) {
+    EXPECT_NE(run_steps(f, 3, 0, 9, 0, refuse, &screen), 0) << refuse;
+    EXPECT_EQ(count_of(screen, question), 1u) << screen;
+    EXPECT_NE(screen.find("THIS RUN WOULD REPLACE 3 OF THEM, FROM ZUVE0003.UNV"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(read_file("ZUVE0006.UNV"), "EARLIER\n");
+    if (*refuse) {
+      EXPECT_NE(read_file("run.lst").find("ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED"),
+                std::string::npos);
+    }
+  }
+
+  EXPECT_EQ(run_steps(f, 3, 0, 9, 0, "\n", &screen), 0);
+  EXPECT_EQ(count_of(screen, question), 1u) << screen;
+  EXPECT_EQ(test::lines_of(read_file("ZUVE0006.UNV")).size(), 3u + 11u * 19u + 16u);
+
+  EXPECT_EQ(run_steps(f, 4, 0, 8, 0, "", &screen), 0);
+  EXPECT_EQ(count_of(screen, question), 0u) << screen;
 }
 
 TEST(StepFiles, NoPrintIntervalAppendsToTheGraphicsFile) {

@@ -97,6 +97,9 @@ TEST(SchemeDeck, SegregatedChannelApproachesPoiseuille) {
 // system has a checkerboard part.  The segregated scheme still runs into the
 // steady state of the same discretization, which the coupled element routine
 // with a penalty (one pressure per element at its centre) gives directly.
+// (The singular pressure matrix needs its shift on every diagonal: on the
+// zero-pivot equations alone, the checkerboard part of the right-hand side
+// reaches the velocities, up to 0.1 off.)
 TEST(SchemeDeck, SegregatedCavityReachesTheSteadyPenaltySolution) {
   auto cavity = [](int metod) {
     DeckInput s;

@@ -301,6 +301,55 @@ TEST(Segregated, ProjectionMatrixOfTwoElementsAndAFixedElement) {
   }
 }
 
+// The diagonal of the element-pressure matrix is B L^-1 B^T as it is when
+// the matrix is regular; when its factorization would meet a zero pivot (a
+// pressure mode that no free velocity sees) every diagonal is raised by
+// 1e-10 of the largest.  On 2 x 2 elements with only the centre node free
+// the four pressures have two velocities: singular.
+TEST(Segregated, ProjectionMatrixIsShiftedOnlyWhenSingular) {
+  struct Case {
+    const char* name;
+    int nx, ny;
+    bool (*free)(const Rect&, int node);
+    bool singular;
+  };
+  const Case cases[] = {
+      {"two elements, all nodes free", 2, 1, [](const Rect&, int) { return true; }, false},
+      // A channel of 3 x 2 elements: the inlet and the walls fixed, the
+      // middle row free up to the outlet.
+      {"channel with an outlet", 3, 2,
+       [](const Rect& r, int n) { return (n - 1) / (r.nx + 1) == 1 && (n - 1) % (r.nx + 1) > 0; },
+       false},
+      {"enclosed, the centre free", 2, 2, [](const Rect&, int n) { return n == 5; }, true},
+  };
+  for (const Case& tc : cases) {
+    Rect r(tc.nx, tc.ny);
+    ElemCtx c = r.ctx(4);
+    for (int n = 1; n <= r.NP; ++n) {
+      const bool fr = tc.free(r, n);
+      r.ID(1, n) = r.ID(2, n) = fr ? n : 0;
+      r.xmlump[2 * (n - 1)] = 1.0 + 0.1 * n;
+      r.xmlump[2 * (n - 1) + 1] = 2.0 - 0.1 * n;
+    }
+    PRJMAT(c);
+    std::vector<double> d(r.NET + 1, 0.0);
+    double dmax = 0;
+    for (int k = 1; k <= r.NET; ++k) {
+      for (int a = 1; a <= 4; ++a) {
+        const int n = r.nel[5 * (k - 1) + a - 1];
+        if (r.ID(1, n) == 0) continue;
+        d[k] += std::pow(r.belem[8 * (k - 1) + a - 1], 2) / r.xmlump[2 * (n - 1)] +
+                std::pow(r.belem[8 * (k - 1) + 4 + a - 1], 2) / r.xmlump[2 * (n - 1) + 1];
+      }
+      if (d[k] == 0.0) d[k] = 1.0;  // no pressure equation of its own
+      dmax = std::max(dmax, d[k]);
+    }
+    for (int k = 1; k <= r.NET; ++k)
+      EXPECT_DOUBLE_EQ(r.au[r.maxa[k - 1] - 1], d[k] + (tc.singular ? 1e-10 * dmax : 0.0))
+          << tc.name << ", element " << k;
+  }
+}
+
 // A full cycle on a short channel (inlet at x = 0, walls at y = 0 and 2,
 // outlet node 6 free): stages 1 and 2 solved as the driver solves them, then
 // stages 3 to 5 leave every element free of divergence, and PELEM(1,.) equal

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
 #include "core/units.hpp"
 #include "tools/hex_split.hpp"
 #include "tools/merge_file.hpp"
@@ -38,54 +42,58 @@ TEST(HexSplit, FourNodeCardsOfOneHexahedron) {
   TempDir dir;
   Units units;
   HexMesh m = separate_cubes(1);
-  EXPECT_EQ(stop_status([&] { SPL5T4(units, m.NEL(), 8, m.NP, 1); }), 0);
+  EXPECT_EQ(stop_status([&] { SPL5T4(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   EXPECT_EQ(file_lines("MERGE.DAT"),
             (std::vector<std::string>{" c tethra4 elements", "    1    1    3    8    4",
                                       "    2    1    2    6    3", "    3    1    5    8    6",
                                       "    4    1    3    6    8", "    5    3    6    8    7"}));
   EXPECT_FALSE(units.is_open(IUMRG));
 
-  EXPECT_EQ(stop_status([&] { SPL5C8(units, m.NEL(), 8, m.NP, 1); }), 0);
+  EXPECT_EQ(stop_status([&] { SPL5C8(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   auto lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[1], "    1    1    3    8    8    4    4    4    4");
 
-  EXPECT_EQ(stop_status([&] { SPL6T4(units, m.NEL(), 8, m.NP, 1); }), 0);
+  EXPECT_EQ(stop_status([&] { SPL6T4(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[1], "    1    1    2    4    5");
   EXPECT_EQ(lines[6], "    6    3    4    5    7");
 }
 
-TEST(HexSplit, FiveNodeCardsGetPlaceholderNodes) {
+TEST(HexSplit, FiveNodeCardsGetCentroidNodes) {
   TempDir dir;
   Units units;
   HexMesh m = separate_cubes(2);
-  EXPECT_EQ(stop_status([&] { SPL6T5(units, m.NEL(), 8, 100, 2); }), 0);
+  EXPECT_EQ(stop_status([&] { SPL6T5(units, m.X(), m.NEL(), 8, 100, 2); }), 0);
   auto lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 1u + 12 + 1 + 12);
   EXPECT_EQ(lines[0], " c nodes");
-  EXPECT_EQ(lines[1], "  101    1    1    1    0    1    0.0000    0.0000    0.0000");
+  EXPECT_EQ(lines[1], "  101    1    1    1    0    1    0.2500    0.2500    0.2500");
   EXPECT_EQ(lines[12].substr(0, 5), "  112");
   EXPECT_EQ(lines[13], " c tethra41 elements");
   // Tetrahedron 8 is the second of hexahedron 2 (corners 2 3 4 5 -> 10 11 12 13).
   EXPECT_EQ(lines[14 + 7], "    8   10   11   12   13  108");
 
-  EXPECT_EQ(stop_status([&] { SPL5T5(units, m.NEL(), 8, 16, 2); }), 0);
+  EXPECT_EQ(stop_status([&] { SPL5T5(units, m.X(), m.NEL(), 8, 16, 2); }), 0);
   lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 1u + 10 + 1 + 10);
   EXPECT_EQ(lines.back(), "   10   11   14   16   15   26");
 }
 
-TEST(HexSplit, NoHexahedraOrTooFewCornersGiveOnlyComments) {
+TEST(HexSplit, NoHexahedraGiveOnlyCommentsAndTooFewCornersAreRefused) {
   TempDir dir;
   Units units;
   HexMesh m = separate_cubes(1);
-  EXPECT_EQ(stop_status([&] { SPL6T5(units, m.NEL(), 8, 8, 0); }), 0);
+  EXPECT_EQ(stop_status([&] { SPL6T5(units, m.X(), m.NEL(), 8, 8, 0); }), 0);
   EXPECT_EQ(file_lines("MERGE.DAT"),
             (std::vector<std::string>{" c nodes", " c tethra41 elements"}));
-  EXPECT_EQ(stop_status([&] { SPL5T4(units, IMat(m.nel.data(), 5, 1), 4, 8, 1); }), 0);
-  EXPECT_EQ(file_lines("MERGE.DAT"), (std::vector<std::string>{" c tethra4 elements"}));
+  std::remove("MERGE.DAT");
+  std::ostringstream screen;
+  units.set_console(&screen, nullptr);
+  EXPECT_EQ(stop_status([&] { SPL5T4(units, m.X(), IMat(m.nel.data(), 5, 1), 4, 8, 1); }), 1);
+  EXPECT_NE(screen.str().find("SPL5T4: the elements have 4 nodes"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("MERGE.DAT"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "core/units.hpp"
 #include "tools/merge_file.hpp"
 #include "tools_fixture.hpp"
@@ -84,7 +87,7 @@ TEST(Mrgh8, SecondRunReplacesTheFileAndEmptyGroupsKeepTheirComments) {
   Units units;
   write_file("MERGE.DAT", "old\nold\nold\nold\nold\nold\nold\n");
   HexMesh m;
-  m.add_node(-12.0, 123.0, 0.25);
+  m.add_node(-1.5, 12.0, 0.25);
   std::vector<std::int32_t> inew(1);
   int NP = 1;
   std::vector<double> no_value(1);
@@ -93,8 +96,35 @@ TEST(Mrgh8, SecondRunReplacesTheFileAndEmptyGroupsKeepTheirComments) {
   EXPECT_EQ(NP, 1);
   EXPECT_EQ(file_lines("MERGE.DAT"),
             (std::vector<std::string>{
-                " C NODES", "    1    1    1    1    1    1******************** 0.2500000",
+                " C NODES", "    1    1    1    1    1    1-1.500000012.0000000 0.2500000",
                 " C ELEMENTS", " C VELOCITIES"}));
+}
+
+// A coordinate the merge layout cannot hold (100 and more, below -9.9999999)
+// is refused: no card of asterisks, no file, a failure status and a message
+// naming the file and the node.
+TEST(Mrgh8, CoordinateOverflowIsRefusedAndLeavesNoFile) {
+  for (double x : {123.0, -12.0}) {
+    TempDir dir;
+    Units units;
+    std::ostringstream screen;
+    units.set_console(&screen, nullptr);
+    HexMesh m;
+    m.add_node(0.5, 0.5, 0.5);
+    m.add_node(x, 0.0, 0.25);
+    std::vector<std::int32_t> inew(2);
+    int NP = 2;
+    std::vector<double> no_value(1);
+    const int status = stop_status([&] {
+      MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 2),
+            IMat(nullptr, 3, 0), RVec(no_value.data(), 0), 0);
+    });
+    EXPECT_EQ(status, 1) << x;
+    EXPECT_NE(screen.str().find("MERGE.DAT: the node card of node 2 has a value too wide"),
+              std::string::npos)
+        << screen.str();
+    EXPECT_FALSE(std::filesystem::exists("MERGE.DAT"));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ struct Converter {
     a.INEW = IVec(inew.data(), N), a.NELW = IMat(nelw.data(), s.NWID, m.NET);
     a.CORDX = RMat(cordx.data(), 3, N), a.KODX = IMat(kodx.data(), 4, N);
     a.NORD = IVec(nord.data(), N);
+    // The card ranges a small mesh can serve.
+    a.NPRS = std::min(116, m.NP / 2);
+    a.NFACE = std::min(100, m.NET);
   }
 };
 
@@ -87,7 +90,7 @@ TEST(Refine, SixFiveNodeTetrahedraOfOneHexahedron) {
   EXPECT_EQ(stop_status([&] { CNV6T5(units, c.a); }), 0);
   EXPECT_EQ(c.a.NP, 14);
   const auto lines = file_lines("MERGE.DAT");
-  ASSERT_EQ(lines.size(), 1u + 14 + 1 + 6 + 1 + 8 + 1 + 2);
+  ASSERT_EQ(lines.size(), 1u + 14 + 1 + 6 + 1 + 4 + 1 + 2);
   EXPECT_EQ(lines[0], " C NODES");
   // Lowest first: the four corners at z = 0 in exchange-sort order.
   EXPECT_EQ(lines[1], "    1    1    1    1    1    1 0.000E+00 0.000E+00 0.000E+00");
@@ -96,10 +99,10 @@ TEST(Refine, SixFiveNodeTetrahedraOfOneHexahedron) {
   EXPECT_EQ(lines[21], "    6    3    5    4    7   14");
   EXPECT_EQ(lines[22], " C numzad pressure");
   EXPECT_EQ(lines[23], "    1    4    1    1.0000");
-  EXPECT_EQ(lines[30], "    8    4    1    1.0000");
-  EXPECT_EQ(lines[31], " C boundary conditions pressure");
-  EXPECT_EQ(lines[32], "    3    6    5    7");
-  EXPECT_EQ(lines[33], "    4    7    5    8");
+  EXPECT_EQ(lines[26], "    4    4    1    1.0000");
+  EXPECT_EQ(lines[27], " C boundary conditions pressure");
+  EXPECT_EQ(lines[28], "    3    6    5    7");
+  EXPECT_EQ(lines[29], "    4    7    5    8");
   const auto cards = node_cards(lines);
   EXPECT_EQ(cards.at(9), "    9    0    0    0    1    1 2.500E-01 2.500E-01 2.500E-01");
 }
@@ -132,7 +135,10 @@ TEST(Refine, TenNodeTetrahedraOfTwoCubesShareTheirFaceNodes) {
   at = std::find(lines.begin(), lines.end(), " C boundary conditions pressure");
   ASSERT_EQ(lines.end() - at, 5);
   EXPECT_EQ(*(at + 1), "    3    5    8    6");
-  EXPECT_EQ(*(at + 4), "   10   14   16   15");
+  // The face cards name the merged numbers: input nodes 14, 16, 15 of the
+  // second cube are the fragment's nodes 11, 7, 12 (fragment node 14 is a
+  // generated node elsewhere).
+  EXPECT_EQ(*(at + 4), "   10   11    7   12");
 }
 
 TEST(Refine, PressureRangesAndCodesOfTheFirstAndLast116Nodes) {
@@ -211,11 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
     Members, OneCube,
     ::testing::Values(
         FirstCard{Refinement::Tet10Five, CNV5T10, 26,
-                  "    1    1    3    8    4   21   26   24   12   11   20",
-                  "    5    3    6    8    7   22   23   26   19   14   15"},
+                  "    1    1    3    8    4   21   26   24   11   20   12",
+                  "    5    3    6    8    7   22   23   26   14   15   19"},
         FirstCard{Refinement::Tet10Six, CNV6T10, 27,
-                  "    1    1    4    2    5   12   21    9   17   24   25",
-                  "    6    3    5    4    7   27   24   11   19   23   26"},
+                  "    1    1    4    2    5   12   21    9   24   25   17",
+                  "    6    3    5    4    7   27   24   11   23   26   19"},
         FirstCard{Refinement::Tet5Five, CNV5T5, 13, "    1    1    3    8    4    9",
                   "    5    3    6    8    7   13"}));
 

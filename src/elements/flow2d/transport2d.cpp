@@ -24,6 +24,7 @@
 #include "core/time_functions.hpp"
 #include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
+#include "elements/geometry/recruitment.hpp"
 #include "elements/geometry/wall_shear_2d.hpp"
 
 namespace flowfe {
@@ -32,7 +33,8 @@ namespace {
 
 using namespace flow2d;
 
-// The interface source of oxidized LDL acts on elements whose mean y lies
+// The interface source of oxidized LDL acts on elements whose YM (a quarter
+// of the sum of the nodes' y values: the mean y of a 4-node element) lies
 // below this value (the single-precision 0.024).
 constexpr double YM_LIMIT = 0.024000000208616257;
 
@@ -44,7 +46,7 @@ struct TransportBlocks final : MainPointHook, SidePointHook {
   Flow2DBlocks* flow = nullptr;
   int N = 4, NG = 2, ityp = 1;
   int flow_INDAX = 0;  // 1: AKL carries the axisymmetric term
-  double YM = 0.0;     // mean y of the element's nodes
+  double YM = 0.0;     // a quarter of the sum of the nodes' y values
   Blk AKL, AKLW, CV, TX, TY, Q, AKGP, GP9;
   NVec S, SV;
   // Side mode: a traction under time function 4 (word 4 = 4) or an
@@ -288,6 +290,13 @@ void fill_model1(ElemCtx& ctx, const CallSetting& cs, Transport2DWork& w, bool i
       }
     }
 
+  // The wall shear stress magnitude that the oxidized-LDL source divides by,
+  // floored at 1.
+  double WSSM = 0.0;
+  for (int a = 1; a <= 3; ++a) WSSM += ctx.WSS(a, e.node[N]) * ctx.WSS(a, e.node[N]);
+  WSSM = std::sqrt(WSSM);
+  if (WSSM < 1e-10) WSSM = 1.0;
+
   const double n = N;
   for (int i = 1; i <= N; ++i) {
     if (wall) {
@@ -328,21 +337,13 @@ void fill_model1(ElemCtx& ctx, const CallSetting& cs, Transport2DWork& w, bool i
     S(5, i, 11, i) += A * K[14] * sv;
     S(11, i, 5, i) -= A * K[14] * sv;
     S(11, i, 11, i) += A * K[14] * sv;
-    // Macrophage recruitment c8/(c8+1); a negative cytokine value counts as
-    // none, so the quotient never meets a zero denominator.
-    const double f8 = u(8, i);
-    if (f8 > 0.0) {
-      R(7, i) += sv * f8 / (f8 + 1.0);
-      S(7, i, 8, i) -= A * sv / ((f8 + 1.0) * (f8 + 1.0));
-    }
-    // Oxidized-LDL source, with the wall shear stress of the row's node.
-    if (t.YM < YM_LIMIT) {
-      double wssm = std::sqrt(ctx.WSS(1, node) * ctx.WSS(1, node) +
-                              ctx.WSS(2, node) * ctx.WSS(2, node) +
-                              ctx.WSS(3, node) * ctx.WSS(3, node));
-      if (wssm < 1e-10) wssm = 1.0;
-      R(6, i) += 1e-13 / wssm;
-    }
+    // Macrophage recruitment f8/(f8+1).
+    const Recruitment rc = recruitment(u(8, i));
+    R(7, i) += sv * rc.value;
+    S(7, i, 8, i) -= A * sv * rc.slope;
+    // Oxidized-LDL source: one value for every row of the element, with the
+    // wall shear stress of the element's last node.
+    if (t.YM < YM_LIMIT) R(6, i) += 1e-13 / WSSM;
     // Filtration into the wall pressure.
     K[13] = ctx.GNODE(2, 4, node) - u(9, i);
     if (wall) {
@@ -469,7 +470,7 @@ void run_transport(ElemCtx& ctx, int model) {
     t.clear();
     double ysum = 0;
     for (int i = 1; i <= N; ++i) ysum += w.e.YE[i];
-    t.YM = ysum / N;
+    t.YM = ysum / 4;  // the mean y of a 4-node element
     w.b.clear();
     integrate_main(cs.p, w.e, w.b, msg, &t);
     if (model == 1 || t.ityp == 1) integrate_reduced(cs.p, w.e, w.b, msg);

@@ -9,6 +9,7 @@
 #include "core/utilities.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
+#include "elements/geometry/recruitment.hpp"
 #include "solvers/element_assembly.hpp"
 #include "solvers/element_files.hpp"
 
@@ -90,10 +91,7 @@ struct OldTerms final : HexVolumeHook, HexFaceHook {
       const double u4 = i <= 8 ? U(4, i) : 0.0;
       const double jv = K[12] * (u4 - U(9, i));
       qs[i] += ((U(5, i) - U(6, i)) * K[14] + (1 - K[15]) * 0.5 * (U(6, i) + U(5, i)) * jv) * aN;
-      // Uptake c8/(1+c8); a negative cytokine value counts as none, so the
-      // quotient never meets a zero denominator.
-      const double c8 = U(8, i);
-      if (c8 > 0.0) qm[i] += c8 / (1.0 + c8) * aN;
+      qm[i] += recruitment(U(8, i)).value * aN;  // uptake c8/(1+c8)
       qv[i] += jv * aN;
       const int node = W->node[i];
       c->sw->PARLDL[13] = c->GNODE(2, 4, node) - c->GNODE(2, 9, node);
@@ -130,7 +128,8 @@ void ELEM3DOLD(ElemCtx& c, RMat XSENS, RVec YSENS) {
   hex_bind(c, W);
   ElementAssembler assembler(c, NDES);
   RMat SKE = c.SKE;
-  const FlowBlocks3D::Terms terms = hex_terms(c);
+  FlowBlocks3D::Terms terms = hex_terms(c);
+  terms.momentum_operator = false;
   const double A = c.ALFA, CC = c.CC(), DT = c.DT;
   const bool transient = c.NSTAC() == 0;
 
@@ -268,13 +267,16 @@ void ELEM3DOLD(ElemCtx& c, RMat XSENS, RVec YSENS) {
     }
   std::array<int, 5> l{}, mm{};
   const double det = MINV(a.data(), 5, l.data(), mm.data());
-  // A singular system (no wall element, or sensitivities that do not tell
-  // the constants apart) gives no estimate: the estimates are 0.
-  if (det != 0.0)
-    for (int i = 0; i < 5; ++i)
-      for (int j = 0; j < 5; ++j) x[i] += a[i + 5 * j] * b[j];
+  // The estimates are formed with the matrix as the inversion leaves it.  A
+  // singular system (no wall element, or sensitivities that do not tell the
+  // constants apart) ends the inversion early, and its estimates mean
+  // nothing: the listing says so before them.
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) x[i] += a[i + 5 * j] * b[j];
   for (int i = 0; i < 5 && i < YSENS.size(); ++i) YSENS(i + 1) = x[i];
   const int lst = c.IIZLAZ();
+  if (det == 0.0)
+    units.write_list(lst, {"NORMAL EQUATIONS OF THE ESTIMATE ARE SINGULAR: NO ESTIMATE"});
   units.write_list(lst, {"RESENJA SU: "});
   for (int i = 0; i < 5; ++i) units.write_list(lst, {x[i]});
   units.write_list(lst, {K[6], K[7], K[8], K[4], K[2], K[1]});

@@ -7,10 +7,12 @@
 // 9N + 8 positions (hex_pos of hex_element.hpp).
 //
 // Fluid elements (type word 1) carry the flow and heat equations of ELEM3D
-// with the conduction coefficient PARLDL(5) in place of AKT; their residual
-// is the full Newton residual of ELEM3D (loads minus the internal terms of
-// the current values), so their tangent is its Jacobian; the temperature
-// rows of an element named by surface records also take the solute flux q_s.
+// with the conduction coefficient PARLDL(5) in place of AKT; their tangent
+// is ELEM3D's, and so are their pressure and temperature residual rows, but
+// their velocity rows hold the loads less the pressure and penalty terms
+// alone (no convection, viscous or time term of the current values); the
+// temperature rows of an element named by surface records also take the
+// solute flux q_s.
 // Surface records whose word 6 is 4 load the momentum rows of fluid elements
 // with the unit outward normal times time function 4 at VVREME.
 //
@@ -32,7 +34,9 @@
 // the wall residuals with respect to the constants PARLDL(6), (7), (8), (1)
 // and (2), YSENS(e) the part taken as known; after the loop the 5 x 5 normal
 // equations are solved and the estimates written to YSENS(1..5) and to the
-// listing ("RESENJA SU: ", five records, then PARLDL 6, 7, 8, 4, 2, 1).
+// listing ("RESENJA SU: ", five records, then PARLDL 6, 7, 8, 4, 2, 1).  A
+// singular system stops the inversion early; the estimates are still formed
+// with the matrix as it is left, after a warning line on the listing.
 //
 // W3B(1..3, node) receives at every point of the 2 x 2 x 2 rule the gradient
 // of field 10 (potential growth) with each node's value divided by its

@@ -13,16 +13,19 @@
 //   r9  = -L c9  + n k1 c6,i c7,i w N_i
 //   r10 = -L c10 + n k1 c6,i c7,i w N_i
 //   r11 = -k9 L c11 - 1e-18 k10 (g9x+g9y+g9z) Q c11 + n k11 c11,i w N_i
-// with, in transient runs, the capacity CC Q (c - c_old)/DT of fields 5 to 10;
-// the faces named by surface records (word 6 not 4) add the filtration
+// The faces named by surface records (word 6 not 4) add the filtration
 // k12 N_i a (p_i - c9,i) to row 9 and, for word 6 = 2, the recruitment
 // k17 N_i a c8/(1+c8) to row 7 and the shear-stress term
 // k18 N_i a tau^-k19 / 1e7 to rows 6 and 11; an element with a record gets
 // the source n k2 (c6,i - k3) w N_i in row 8.
 //
+// The residual has no time term: in transient runs the capacity CC Q/DT of
+// fields 5 to 10 enters the tangent only, where it damps the iterations, so
+// each step converges to the wall fields of the steady run for the flow of
+// that step (the wall is quasi-steady).
+//
 // The tangent SKE is the derivative of minus the residual with respect to the
-// transport fields (ALFA times the stiffness part, the capacity without it),
-// so the pass-2 iterations are Newton iterations.
+// transport fields (ALFA times it), plus the capacity without ALFA.
 #include "elements/flow3d/elem3d_transport.hpp"
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include "core/units.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
+#include "elements/geometry/recruitment.hpp"
 #include "solvers/element_assembly.hpp"
 
 namespace flowfe {
@@ -81,12 +85,11 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
     auto Ni = [&](int i) { return po.SHF[i - 1]; };
     auto dN = [&](int a, int i) { return po.SHD3[3 * (i - 1) + a]; };
     // Point values and gradients of the fields.
-    std::array<double, 12> cb{}, dcb{};
+    std::array<double, 12> cb{};
     std::array<std::array<double, 3>, 12> g{};
     for (int f = 5; f <= 11; ++f)
       for (int k = 1; k <= N; ++k) {
         cb[f] += Ni(k) * U(f, k);
-        dcb[f] += Ni(k) * (U(f, k) - W->UP(f, k));
         for (int a = 0; a < 3; ++a) g[f][a] += dN(a, k) * U(f, k);
       }
     const double c6 = cb[6], c7 = cb[7], c8 = cb[8], c11 = cb[11];
@@ -103,8 +106,6 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
       R(9, i) -= dg(9);
       R(10, i) -= dg(10);
       R(11, i) -= K[9] * dg(11) + gs9 * c11 * wN;
-      if (transient)
-        for (int f = 5; f <= 10; ++f) R(f, i) -= CC * wN * dcb[f] / DT;
       for (int j = 1; j <= N; ++j) {
         const double L = w * (dN(0, i) * dN(0, j) + dN(1, i) * dN(1, j) + dN(2, i) * dN(2, j));
         const double Q = wN * Ni(j);
@@ -145,13 +146,10 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
       R(9, i) += K[12] * aN * (c->GNODE(2, 4, node) - U(9, i));
       S(9, i, 9, i) += A * K[12] * aN;
       if (word6 != 2) continue;
-      // Macrophage recruitment c8/(1+c8); a negative cytokine value counts
-      // as none, so the quotient never meets a zero denominator.
-      const double c8 = U(8, i);
-      if (c8 > 0.0) {
-        R(7, i) += K[17] * aN * c8 / (1.0 + c8);
-        S(7, i, 8, i) -= A * K[17] * aN / ((1.0 + c8) * (1.0 + c8));
-      }
+      // Macrophage recruitment c8/(1+c8).
+      const Recruitment rc = recruitment(U(8, i));
+      R(7, i) += K[17] * aN * rc.value;
+      S(7, i, 8, i) -= A * K[17] * aN * rc.slope;
       double tau = std::sqrt(c->WSS(1, node) * c->WSS(1, node) + c->WSS(2, node) * c->WSS(2, node) +
                              c->WSS(3, node) * c->WSS(3, node));
       if (tau < 1e-10) tau = 0.001;

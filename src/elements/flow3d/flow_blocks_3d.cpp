@@ -112,9 +112,11 @@ void FlowBlocks3D::residual(double* RHSE, int NDES, const double* U, const doubl
       double r = f[a][i] + t[a][i];
       for (int j = 0; j < N; ++j) {
         const int k = ij(i, j);
-        const double ua = U[a * N + j];
-        r -= (C[k] + V[k]) * ua;
-        if (tm.transient) r -= M[k] * (ua - UP[a * N + j]) * rdt;
+        if (tm.momentum_operator) {
+          const double ua = U[a * N + j];
+          r -= (C[k] + V[k]) * ua;
+          if (tm.transient) r -= M[k] * (ua - UP[a * N + j]) * rdt;
+        }
         if (tm.penalty)
           for (int b = 0; b < 3; ++b) r -= P[3 * a + b][k] * U[b * N + j];
       }

@@ -61,6 +61,10 @@ struct FlowBlocks3D {
     double DT = 1.0;    // step size
     bool transient = false;
     bool penalty = false;  // PENALT > 0
+    // The velocity rows of the residual subtract the convection, viscous and
+    // time terms of the current values; without them they hold the loads
+    // less the pressure and penalty terms alone.
+    bool momentum_operator = true;
   };
   // SKE(NDES,NDES) is cleared and filled.
   void tangent(RMat SKE, int NDES, const Terms& t) const;

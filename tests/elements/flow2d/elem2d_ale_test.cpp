@@ -266,31 +266,66 @@ TEST(AleMeshTerms, RigidTranslationIsConvectionRelativeToTheMesh) {
   }
 }
 
+// Galilean invariance: a mesh that translates with the uniform velocity w,
+// carrying a flow that is steady on the mesh and whose velocities are those
+// of a steady flow on the still mesh plus w, has the residual of the still
+// mesh in every row (temperature 0), so the translation leaves the flow
+// answer unchanged.  The mesh convection term -rho N_k (w . grad) v_i enters once:
+// taken K = 2 times, as in the point terms with the factor of the
+// component count, the translating mesh would convect the flow with v - 2 w.
+TEST(AleMeshTerms, TranslationLeavesTheFlowUnchanged) {
+  for (const bool transient : {false, true})
+    for (int N : {4, 9}) {
+      AleFixture a(N);
+      a.f.c.NSTAC() = transient ? 0 : 1;
+      for (int n = 1; n <= a.f.NP; ++n) {
+        a.f.u(1, 5, n) = a.f.u(2, 5, n) = 0.0;
+        for (int fl : {1, 2, 4}) a.f.u(1, fl, n) = a.f.u(2, fl, n);
+        for (int c = 1; c <= 2; ++c) a.vold[3 * (n - 1) + c - 1] = a.f.u(1, c, n);
+      }
+      const std::vector<double> still = a.rhs(ELEM2DALE);
+      const double w[2] = {0.4, -0.25};
+      a.mesh_velocity([](int c, double, double) { return c == 1 ? 0.4 : -0.25; });
+      for (int n = 1; n <= a.f.NP; ++n)
+        for (int c = 1; c <= 2; ++c) {
+          a.f.u(1, c, n) += w[c - 1];
+          a.f.u(2, c, n) += w[c - 1];
+          a.vold[3 * (n - 1) + c - 1] += w[c - 1];
+        }
+      expect_same(a.rhs(ELEM2DALE), still, 1e-11,
+                  "N=" + std::to_string(N) + (transient ? " transient" : " steady"));
+    }
+}
+
 // NODV is minus the element velocity rows applied to the unknowns; in a
 // transient run the inertia enters with the change since the previous step,
-// so with no change the forces are those of the steady run.  Axisymmetric
-// forces are per radian (divided by 2 pi).
+// M (v - vo) / DT, so a flow that has not changed since the previous step has
+// the forces of the steady run.  (The product M (v - vo v) / DT would give a
+// uniform flow v = vo = 2 that has not changed an inertial force -2 M / DT,
+// which grows as the step shrinks and changes with the unit of velocity.)
+// Axisymmetric forces are per radian (divided by 2 pi).
 TEST(AleNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
-  for (int indax : {0, 1}) {
+  struct Case {
+    const char* name;
+    int indax;
+    double scale, shift;  // previous-step velocity = scale * current + shift
+  };
+  for (const Case p : {Case{"unchanged", 0, 1.0, 0.0}, Case{"at rest", 1, 0.0, 0.0},
+                       Case{"changed", 0, 0.5, 0.3}, Case{"changed axisymmetric", 1, 0.5, 0.3}}) {
     AleFixture a(9);
-    a.f.c.INDAX() = indax;
+    a.f.c.INDAX() = p.indax;
     a.mesh_velocity(nonuniform_w);
+    for (int n = 1; n <= a.f.NP; ++n)
+      for (int c = 1; c <= 2; ++c) a.f.u(1, c, n) = p.scale * a.f.u(2, c, n) + p.shift;
+    const double f = p.indax ? 6.283185307179586 : 1.0;
     a.rhs(ELEM2DALE);
+    const auto Ks = a.f.matrix;
     const std::vector<double> steady = a.f.nodv;
-    const double f = indax ? 6.283185307179586 : 1.0;
-    for (int n = 1; n <= a.f.NP; ++n)
-      for (int c = 1; c <= 2; ++c) {
-        const int row = a.f.id[11 * (n - 1) + c - 1];
-        double s = 0;
-        for (const auto& [rc, v] : a.f.matrix)
-          if (rc.first == row) s += v * a.unknown(rc.second);
-        EXPECT_NEAR(steady[3 * (n - 1) + c - 1], -s / f, 1e-10) << n << "," << c;
-      }
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, Ks, 2, f), 1e-10, std::string("steady ") + p.name);
     a.f.c.NSTAC() = 0;
-    for (int n = 1; n <= a.f.NP; ++n)
-      for (int fl : {1, 2, 4, 5}) a.f.u(1, fl, n) = a.f.u(2, fl, n);
     a.rhs(ELEM2DALE);
-    expect_same(a.f.nodv, steady, 1e-10, "transient without change");
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, a.f.matrix, 2, f), 1e-10, p.name);
+    if (p.scale == 1.0 && p.shift == 0.0) expect_same(a.f.nodv, steady, 1e-10, "no change");
   }
 }
 

@@ -186,23 +186,69 @@ TEST(Elem2dm1, WallRegionTotals) {
   EXPECT_NEAR(f.sw.PARLDL[13], 2.0, 1e-15);              // the last pressure difference
 }
 
-// An interface element whose mean y is below 0.024: every node row of field
-// 6 gets 1e-13 over the wall shear stress of its node, floored at 1.0.
-TEST(Elem2dm1, OxidizedLdlSourceBelowTheThreshold) {
-  ElemFixture f(quad_nodes(4, 0.01, 0.0, 0.0), {iota_nodes(4)}, 4, 44);
-  setup(f, 4, 1, 1, 0, 1);
+// The oxidized-LDL source of an interface element: when YM, a quarter of the
+// sum of the nodes' y values (the mean y of a 4-node element, 9/4 of the
+// mean of a 9-node one), lies below 0.024, every node row of field 6 gets
+// 1e-13 over the wall shear stress magnitude of the element's last node N
+// (floored at 1.0), whatever the stress at the row's own node.
+struct SourceCase {
+  const char* name;
+  int N;
+  double h;                     // the element is [0, h] x [0, h]
+  std::vector<double> wss;      // |WSS| at nodes 1..N
+  double want;                  // the source of every field-6 row
+};
+
+class OxidizedLdlSource : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(OxidizedLdlSource, TakesTheStressOfTheLastNode) {
+  const SourceCase tc = GetParam();
+  ElemFixture f(quad_nodes(tc.N, tc.h, 0.0, 0.0), {iota_nodes(tc.N)}, tc.N, 10 * tc.N + 4);
+  setup(f, tc.N, 1, 1, 0, 1);
   std::fill(f.gnode.begin(), f.gnode.end(), 0.0);
   f.number({6});
   f.add_face({1, 1, 2, 1, 0, 0, 0, 0});
-  f.wss[3 * 1] = 0.5;  // node 2: magnitude 0.5
-  const std::vector<double> r = f.assemble(ELEM2DM1);
-  EXPECT_DOUBLE_EQ(r[0], 1e-13);
-  EXPECT_DOUBLE_EQ(r[1], 2e-13);
-  EXPECT_DOUBLE_EQ(r[2], 1e-13);
-  EXPECT_DOUBLE_EQ(r[3], 1e-13);
+  for (int n = 1; n <= tc.N; ++n) f.wss[3 * (n - 1) + n % 3] = tc.wss[n - 1];
+  std::vector<double> r = f.assemble(ELEM2DM1);
+  for (int n = 1; n <= tc.N; ++n) EXPECT_DOUBLE_EQ(r[n - 1], tc.want) << "node " << n;
   // A traction record (word 4 = 4) is no interface: no source.
   f.ngpsi[3] = 4;
   for (double v : f.assemble(ELEM2DM1)) EXPECT_EQ(v, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OxidizedLdlSource,
+    ::testing::Values(
+        // The stress varies along the loaded side 1-2; node 4 has 0.25.
+        SourceCase{"q4_stress_along_the_side", 4, 0.01, {0.2, 0.5, 0.0, 0.25}, 4e-13},
+        SourceCase{"q4_last_node_without_stress", 4, 0.01, {0.2, 0.5, 0.4, 0.0}, 1e-13},
+        // YM = 0.015 (the mean) for 4 nodes; none at YM = 0.025.
+        SourceCase{"q4_mean_below", 4, 0.03, {1, 1, 1, 2}, 0.5e-13},
+        SourceCase{"q4_mean_above", 4, 0.05, {1, 1, 1, 2}, 0.0},
+        // Nine nodes: the stress of node 9, the centre.
+        SourceCase{"q9_centre_node", 9, 0.01, {0.2, 0.5, 3, 3, 3, 3, 3, 3, 0.5}, 2e-13},
+        // Mean y 0.015, YM = 9/4 of it = 0.03375: no source.
+        SourceCase{"q9_quarter_sum_above", 9, 0.03, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0.0},
+        // Mean y 0.01, YM = 0.0225: the source.
+        SourceCase{"q9_quarter_sum_below", 9, 0.02, {1, 1, 1, 1, 1, 1, 1, 1, 4}, 0.25e-13}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Macrophage recruitment f8 / (f8 + 1) over the interface side (length 1)
+// of a wall element with no other field: every cytokine value counts, a
+// negative one too; only f8 = -1, where the quotient has no value, recruits
+// nothing.
+TEST(Elem2dm1, RecruitmentForEveryCytokineValueButMinusOne) {
+  const std::array<std::array<double, 2>, 4> cases{{{1.0, 0.5}, {-0.5, -1.0}, {-3.0, 1.5},
+                                                    {-1.0, 0.0}}};
+  for (const auto& [f8, want] : cases) {
+    ElemFixture f(quad_nodes(4, 1.0, 0.0, 0.0), {iota_nodes(4)}, 4, 44);
+    setup(f, 4, 2, 1, 0, 1);
+    std::fill(f.gnode.begin(), f.gnode.end(), 0.0);
+    f.number({7});
+    f.add_face({1, 1, 2, 1, 0, 0, 0, 0});
+    for (int n = 1; n <= 4; ++n) f.u(2, 8, n) = f8;
+    EXPECT_NEAR(total(f, f.assemble(ELEM2DM1), 7), want, 1e-12) << "f8 = " << f8;
+  }
 }
 
 // W3B receives the gradient of field 10 at the node of each point (table

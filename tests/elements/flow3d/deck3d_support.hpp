@@ -35,6 +35,16 @@ struct VelFix {
   double vx = 0, vy = 0, vz = 0;
 };
 
+// Free-slip walls x = 0, 1 and y = 0, 1 of the unit box; the ends z = 0, 1
+// open along z (the flow of a body force along z accelerates uniformly).
+inline VelFix free_slip_box(double x, double y, double z) {
+  VelFix f;
+  if (x == 0.0 || x == 1.0) f.fx = true;
+  if (y == 0.0 || y == 1.0) f.fy = true;
+  if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
+  return f;
+}
+
 struct Deck3Spec {
   std::string title = "3-D FLOW TEST";
   Kind kind = Kind::H21;
@@ -46,6 +56,10 @@ struct Deck3Spec {
   int MAXIT = 20;
   double EPSTR = 1e-8;
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0, IVTK = 0;
+  int MBAND = 0;  // 1: each pressure numbered after the velocities of its elements
+  // Node numbers: the fully constrained nodes (an inlet, the walls) first;
+  // otherwise the nodes with a free velocity component come first.
+  bool fixed_first = false;
   double PENALT = 0.0;  // > 0: penalty formulation, no pressure unknowns
   double DENS = 1.0, AMI = 1.0;
   int INDAMI = 0;  // 1: Casson viscosity

@@ -218,6 +218,33 @@ TEST(Ale3dMeshTerms, RigidTranslationIsConvectionRelativeToTheMesh) {
   }
 }
 
+// Galilean invariance: a mesh that translates with the uniform velocity w,
+// carrying a flow that is steady on the mesh and whose velocities are those
+// of a steady flow on the still mesh plus w, has the residual of the still
+// mesh in every row (temperature 0), so the translation leaves the flow
+// answer unchanged.  The mesh convection term -rho N_k (w . grad) v_i enters once:
+// taken K = 3 times, as in the point terms with the factor of the
+// component count, the translating mesh would convect the flow with v - 3 w.
+TEST(Ale3dMeshTerms, TranslationLeavesTheFlowUnchanged) {
+  for (const bool transient : {false, true})
+    for (int N : {8, 21}) {
+      HexAle a(N);
+      a.f.c.NSTAC() = transient ? 0 : 1;
+      a.same_previous_step();
+      for (int n = 1; n <= a.f.NP; ++n) a.f.u(1, 5, n) = a.f.u(2, 5, n) = 0.0;
+      const std::vector<double> still = a.rhs(ELEM3DALE);
+      const double w[3] = {0.4, -0.25, 0.3};
+      a.mesh_velocity([](int c, const double*) { return c == 1 ? 0.4 : c == 2 ? -0.25 : 0.3; });
+      for (int n = 1; n <= a.f.NP; ++n)
+        for (int c = 1; c <= 3; ++c) {
+          a.f.u(1, c, n) += w[c - 1];
+          a.f.u(2, c, n) += w[c - 1];
+        }
+      expect_same(a.rhs(ELEM3DALE), still, 1e-11,
+                  "N=" + std::to_string(N) + (transient ? " transient" : " steady"));
+    }
+}
+
 // Words 6, 7, 8 of a face record scale the x, y and z components of the
 // unit outward normal load: on the face x = 1 of a unit cube, a total of
 // word 6 on the x rows and nothing on the others.
@@ -243,25 +270,31 @@ TEST(Ale3dFaceLoads, ScaleTheNormalComponents) {
 }
 
 // NODV: minus the velocity rows applied to the unknowns; in a transient run
-// the inertia enters with the change since the previous step, so with no
-// change the forces are those of the steady run.
+// the inertia enters with the change since the previous step, M (v - vo) / DT,
+// so a flow that has not changed since the previous step has the forces of
+// the steady run.  (The product M (v - vo v) / DT would give a uniform flow
+// v = vo = 2 that has not changed an inertial force -2 M / DT, which grows
+// as the step shrinks and changes with the unit of velocity.)
 TEST(Ale3dNodalForces, AreMinusTheVelocityRowsAppliedToTheUnknowns) {
-  HexAle a(8);
-  a.mesh_velocity(nonuniform_w);
-  a.rhs(ELEM3DALE);
-  const std::vector<double> steady = a.f.nodv;
-  for (int n = 1; n <= a.f.NP; ++n)
-    for (int c = 1; c <= 3; ++c) {
-      const int row = a.f.id[11 * (n - 1) + c - 1];
-      double s = 0;
-      for (const auto& [rc, v] : a.f.matrix)
-        if (rc.first == row) s += v * a.unknown(rc.second);
-      EXPECT_NEAR(steady[3 * (n - 1) + c - 1], -s, 1e-10) << n << "," << c;
-    }
-  a.f.c.NSTAC() = 0;
-  a.same_previous_step();
-  a.rhs(ELEM3DALE);
-  expect_same(a.f.nodv, steady, 1e-10, "transient without change");
+  struct Previous {
+    const char* name;
+    double scale, shift;  // previous-step velocity = scale * current + shift
+  };
+  for (const Previous p : {Previous{"unchanged", 1.0, 0.0}, Previous{"at rest", 0.0, 0.0},
+                           Previous{"changed", 0.5, 0.3}}) {
+    HexAle a(8);
+    a.mesh_velocity(nonuniform_w);
+    for (int n = 1; n <= a.f.NP; ++n)
+      for (int c = 1; c <= 3; ++c) a.f.u(1, c, n) = p.scale * a.f.u(2, c, n) + p.shift;
+    a.rhs(ELEM3DALE);
+    const auto Ks = a.f.matrix;
+    const std::vector<double> steady = a.f.nodv;
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, Ks, 3, 1.0), 1e-10, "steady");
+    a.f.c.NSTAC() = 0;
+    a.rhs(ELEM3DALE);
+    expect_same(a.f.nodv, a.f.nodal_forces(Ks, a.f.matrix, 3, 1.0), 1e-10, p.name);
+    if (p.scale == 1.0 && p.shift == 0.0) expect_same(a.f.nodv, steady, 1e-10, "no change");
+  }
 }
 
 // Pass 2: no velocity equations, so nothing is assembled and the wall shear

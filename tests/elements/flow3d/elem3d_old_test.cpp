@@ -59,48 +59,64 @@ struct Estimation {
   double X(int k, int e) const { return xs[(k - 1) + 6 * (e - 1)]; }
 };
 
-// A fluid element forms the equations of the flow hexahedron, with PARLDL(5)
-// as the conduction coefficient, and nothing in the transport rows.
-TEST(Elem3dOld, FluidElementEqualsTheFlowElement) {
-  ElemFixture f(cube(1.0), {{1, 2, 3, 4, 5, 6, 7, 8}}, 8, 88);
-  f.number({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  Estimation est;
-  est.shift(f);
-  set_constants(f.sw);
-  f.c.GUSM() = 1.2;
-  f.c.AMI() = 0.6;
-  f.c.CC() = 0.9;
-  f.c.FB2() = 0.7;
-  f.c.FB3() = -1.0;
-  f.c.PENALT() = 0.5;  // both the pressure coupling and the penalty
-  f.c.NSTAC() = 1;
-  f.c.NGAUS = 2;
-  f.c.ALFA = 0.8;
-  f.c.IPASS = 1;
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= 8; ++n)
-    for (int fld = 1; fld <= 11; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
+// A fluid element forms the matrix of the flow hexahedron, with PARLDL(5) as
+// the conduction coefficient, and its pressure and temperature residual rows;
+// its velocity rows hold the loads less the pressure and penalty terms alone,
+// which are the velocity rows of the flow hexahedron of a fluid without
+// density and viscosity (no convection, viscous or time term).  Nothing
+// reaches the transport rows of a steady run.
+TEST(Elem3dOld, FluidElementKeepsOnlyPressureAndPenaltyInItsVelocityRows) {
+  for (const int nstac : {1, 0}) {
+    ElemFixture f(cube(1.0), {{1, 2, 3, 4, 5, 6, 7, 8}}, 8, 88);
+    f.number({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Estimation est;
+    est.shift(f);
+    set_constants(f.sw);
+    f.c.GUSM() = 1.2;
+    f.c.AMI() = 0.6;
+    f.c.CC() = 0.9;
+    f.c.PENALT() = 0.5;  // both the pressure coupling and the penalty
+    f.c.NSTAC() = nstac;
+    f.c.DT = 0.3;
+    f.c.NGAUS = 2;
+    f.c.ALFA = 0.8;
+    f.c.IPASS = 1;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int n = 1; n <= 8; ++n)
+      for (int fld = 1; fld <= 11; ++fld) {
+        f.u(2, fld, n) = u(rng);
+        f.u(1, fld, n) = u(rng);
+      }
+    f.c.AKT() = 99.0;  // not read: PARLDL(5) conducts
+    const std::vector<double> r1 = f.assemble(est.routine());
+    const auto K1 = f.matrix;
+    f.c.AKT() = f.sw.PARLDL[5];
+    const std::vector<double> r0 = f.assemble(ELEM3D);
+    const auto K0 = f.matrix;
+    f.c.GUSM() = 0.0;
+    f.c.AMI() = 0.0;
+    const std::vector<double> rp = f.assemble(ELEM3D);
+    double moved = 0;
+    for (int row = 6; row <= f.NEQ; ++row) {
+      const int fld = f.unknown(row).first;
+      if (fld <= 3) {
+        EXPECT_NEAR(r1[row - 1], rp[row - 1], 1e-12) << "velocity row " << row;
+        moved = std::max(moved, std::fabs(r0[row - 1] - rp[row - 1]));
+      } else if (fld <= 5) {
+        EXPECT_NEAR(r1[row - 1], r0[row - 1], 1e-12) << "row " << row;
+      } else {
+        EXPECT_EQ(r1[row - 1], 0.0) << "transport row " << row;
+      }
     }
-  f.c.AKT() = 99.0;  // not read: PARLDL(5) conducts
-  const std::vector<double> r1 = f.assemble(est.routine());
-  const auto K1 = f.matrix;
-  f.c.AKT() = f.sw.PARLDL[5];
-  const std::vector<double> r0 = f.assemble(ELEM3D);
-  const auto K0 = f.matrix;
-  for (int row = 6; row <= f.NEQ; ++row) {
-    if (f.unknown(row).first <= 5)
-      EXPECT_NEAR(r1[row - 1], r0[row - 1], 1e-12) << "row " << row;
-    else
-      EXPECT_EQ(r1[row - 1], 0.0) << "transport row " << row;
+    EXPECT_GT(moved, 0.1);  // the left-out terms are not empty
+    if (nstac == 0) continue;  // the transient matrix has capacity in fields 5 to 10
+    for (const auto& [rc, v] : K0) {
+      auto it = K1.find(rc);
+      EXPECT_NEAR(it == K1.end() ? 0.0 : it->second, v, 1e-12);
+    }
+    for (const auto& [rc, v] : K1) EXPECT_LE(f.unknown(rc.first).first, 5);
   }
-  for (const auto& [rc, v] : K0) {
-    auto it = K1.find(rc);
-    EXPECT_NEAR(it == K1.end() ? 0.0 : it->second, v, 1e-12);
-  }
-  for (const auto& [rc, v] : K1) EXPECT_LE(f.unknown(rc.first).first, 5);
 }
 
 struct WallCube {
@@ -236,18 +252,41 @@ TEST(Elem3dOld, EstimatesSolveTheNormalEquations) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
 }
 
-// Without wall elements the sums stay 0 and so do the estimates.
-TEST(Elem3dOld, NoWallElementNoEstimate) {
-  ElemFixture f(cube(), {{1, 2, 3, 4, 5, 6, 7, 8}}, 8, 88);
-  f.number({1, 2, 3, 4});
-  Estimation est;
-  est.shift(f);
-  est.ys.assign(est.ys.size(), 7.0);
-  f.c.NGAUS = 2;
-  f.c.IPASS = 1;
-  f.assemble(est.routine());
-  for (double v : est.ys) EXPECT_EQ(v, 0.0);
-  for (double v : est.xs) EXPECT_EQ(v, 0.0);
+// A singular normal-equation system gives no estimate, and the listing says
+// so before the estimates: without wall elements (all sums 0, so the
+// estimates are 0), and with a wall element that no record names (the
+// interface-source sensitivity, the fifth column, stays 0).
+TEST(Elem3dOld, SingularEstimateIsFlagged) {
+  for (const bool wall : {false, true}) {
+    ElemFixture f(cube(), {{1, 2, 3, 4, 5, 6, 7, 8}}, 8, 88);
+    if (wall) f.nel[8] = 2;
+    f.number({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Estimation est;
+    est.shift(f);
+    est.ys.assign(est.ys.size(), 7.0);
+    set_constants(f.sw);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0.1, 1.0);
+    for (int n = 1; n <= 8; ++n)
+      for (int fld = 6; fld <= 10; ++fld) f.u(2, fld, n) = u(rng);
+    f.c.NGAUS = 2;
+    f.c.IPASS = 1;
+    f.units.open(56, "singular.lst");
+    f.assemble(est.routine());
+    f.units.close(56);
+    std::ifstream in("singular.lst");
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string text = s.str();
+    EXPECT_EQ(text.rfind(" NORMAL EQUATIONS OF THE ESTIMATE ARE SINGULAR: NO ESTIMATE\n RESENJA SU: ", 0),
+              0u)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    if (!wall) {
+      for (double v : est.ys) EXPECT_EQ(v, 0.0);
+      for (double v : est.xs) EXPECT_EQ(v, 0.0);
+    }
+  }
 }
 
 // The growth field's gradient, shared by the wall-face counts (3 at every

@@ -215,6 +215,24 @@ TEST(ElementFiles, StructureAndValuesOfTwoElements) {
   EXPECT_EQ(len, 5u * 8);
 }
 
+// A later pass writes the structure again from the start of the file: the
+// file then holds the new structure alone, nothing of the longer one before.
+TEST(ElementFiles, ASecondPassLeavesOnlyItsOwnRecords) {
+  TempDir dir;
+  Units units;
+  Switches sw;
+  sw.ISPARS = 1;
+  sw.IUELST = 987;
+  std::vector<std::int32_t> nel = {1, 2, 3, 4, 1, 2, 3, 4, 5, 1}, id(11 * 5, 0);
+  for (int n = 0; n < 5; ++n) id[11 * n] = n + 1;
+  IMat NEL(nel.data(), 5, 2), ID(id.data(), 11, 5);
+  ELTSTR(units, sw, NEL, ID, 5, 2, 4, 1);
+  ELTSTR(units, sw, NEL, ID, 5, 1, 4, 1);
+  units.close_all();
+  EXPECT_EQ(read_int_records("fort.987"),
+            (std::vector<std::int32_t>{5, 1, 4, 16, 1, 5, 1, 2, 3, 4}));
+}
+
 TEST(ElementFiles, NothingWrittenOffTheSparsePath) {
   TempDir dir;
   Units units;

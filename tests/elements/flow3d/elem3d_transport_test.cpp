@@ -67,9 +67,11 @@ struct TangentCase {
 class Elem3dm1WallTangent : public ::testing::TestWithParam<TangentCase> {};
 
 // In a wall element SKE is minus the Jacobian of RHSE over all transport
-// fields 5..11 (ALFA = 1): the reaction, chemotactic, source and face terms
-// each carry their derivative.  Rows: a term whose derivative is missing or
-// placed in the wrong row or column.
+// fields 5..11 (ALFA = 1), plus, in a transient run, the capacity CC Q / DT
+// in the diagonal blocks of fields 5 to 10 (the residual has no time term):
+// the reaction, chemotactic, source and face terms each carry their
+// derivative.  Rows: a term whose derivative is missing or placed in the
+// wrong row or column.
 TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
   const TangentCase tc = GetParam();
   const int N = tc.N;
@@ -91,6 +93,29 @@ TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
   }
   const std::vector<double> r0 = f.assemble(ELEM3DM1);
   const auto K = f.matrix;
+  // The capacity blocks CC Q / DT (Q the consistent mass of the element).
+  std::vector<double> Q(N * N, 0.0);
+  {
+    std::vector<double> xyzel(21 * 3, 0.0), uel(4 * 21 + 8, 0.0);
+    for (int k = 0; k < N; ++k)
+      for (int a = 0; a < 3; ++a) xyzel[k + 21 * a] = f.ccord[3 * k + a];
+    HexPointIn in;
+    in.N = N;
+    in.XYZEL = xyzel.data();
+    in.UEL = uel.data();
+    in.NEL = f.c.NEL;
+    HexPointOut po;
+    hex_volume_points(f.units, f.c.NGAUS, in, po, [&](double wg) {
+      for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) Q[i + N * j] += wg * po.DET * po.SHF[i] * po.SHF[j];
+    });
+  }
+  auto capacity = [&](int row, int col) {
+    const auto [rf, rn] = f.unknown(row);
+    const auto [cf, cn] = f.unknown(col);
+    if (tc.nstac != 0 || rf != cf || rf > 10) return 0.0;
+    return f.c.CC() * Q[(rn - 1) + N * (cn - 1)] / f.c.DT;
+  };
   double scale = 0;
   for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
   const double h = 1e-6;
@@ -103,7 +128,7 @@ TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
     const std::vector<double> rm = f.assemble(ELEM3DM1);
     f.u(2, fld, node) = save;
     for (int row = 1; row <= f.NEQ; ++row) {
-      const double fd = -(rp[row - 1] - rm[row - 1]) / (2 * h);
+      const double fd = -(rp[row - 1] - rm[row - 1]) / (2 * h) + capacity(row, col);
       const auto [rf, rn] = f.unknown(row);
       auto it = K.find({row, col});
       ASSERT_NEAR(it == K.end() ? 0.0 : it->second, fd, 1e-6 * scale + 1e-8)
@@ -261,6 +286,70 @@ TEST(Elem3dm1, WallRegionTotals) {
   f.add_face({1, 5, 6, 7, 8, 1, 0, 0});
   const std::vector<double> r2 = f.assemble(ELEM3DM1);
   EXPECT_NEAR(total(r2, 8), total(r, 8), 1e-12);
+}
+
+// The wall residual of one unit-cube element with constant fields c6 = 0.5,
+// c7 = 0.4, c8 = 0.6, c11 = 0.3 (c5 = c9 = c10 = 0), derived by hand: each
+// node's share of the volume is 1/8 and the diffusion of a constant is 0, so
+//   r6 = r7 = -2 k1 c6 c7 / 8,  r8 = 2 k1 c6 c7 / 8 - k4 c8 / 8,
+//   r9 = r10 = 8 k1 c6 c7 / 8,  r11 = 8 k11 c11 / 8,  r5 = 0.
+// The residual has no time term, so a transient run gives the same rows
+// whatever the previous step held.
+struct WallResidualCase {
+  const char* name;
+  int nstac;
+  double previous;  // every field of the previous step; < 0: the current values
+};
+
+class Elem3dm1WallResidual : public ::testing::TestWithParam<WallResidualCase> {};
+
+TEST_P(Elem3dm1WallResidual, HasNoTimeTerm) {
+  const WallResidualCase tc = GetParam();
+  ElemFixture f(hex_nodes(8, 0.0), {iota_nodes(8)}, 8, 88);
+  make_wall(f, 8, tc.nstac);
+  f.number({5, 6, 7, 8, 9, 10, 11});
+  const double current[12] = {0, 0, 0, 0, 0, 0, 0.5, 0.4, 0.6, 0, 0, 0.3};
+  for (int n = 1; n <= 8; ++n)
+    for (int fld = 5; fld <= 11; ++fld) {
+      f.u(2, fld, n) = current[fld];
+      f.u(1, fld, n) = tc.previous < 0 ? current[fld] : tc.previous;
+    }
+  const double* k = f.sw.PARLDL.data();
+  const double r67 = 0.5 * 0.4;
+  const double want[12] = {0, 0, 0, 0, 0, 0,  -2 * k[1] * r67 / 8, -2 * k[1] * r67 / 8,
+                           2 * k[1] * r67 / 8 - k[4] * 0.6 / 8,     k[1] * r67, k[1] * r67,
+                           k[11] * 0.3};
+  const std::vector<double> r = f.assemble(ELEM3DM1);
+  for (int row = 1; row <= f.NEQ; ++row) {
+    const auto [fld, node] = f.unknown(row);
+    EXPECT_NEAR(r[row - 1], want[fld], 1e-14) << "field " << fld << " node " << node;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Elem3dm1WallResidual,
+                         ::testing::Values(WallResidualCase{"steady", 1, 0.0},
+                                           WallResidualCase{"transient_unchanged", 0, -1.0},
+                                           WallResidualCase{"transient_from_zero", 0, 0.0},
+                                           WallResidualCase{"transient_from_two", 0, 2.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Macrophage recruitment k17 c8 / (1 + c8) over a word-6 = 2 face of unit
+// area: every cytokine value counts, a negative one too; only c8 = -1,
+// where the quotient has no value, recruits nothing.
+TEST(Elem3dm1, RecruitmentForEveryCytokineValueButMinusOne) {
+  const std::array<std::array<double, 2>, 4> cases{{{1.0, 0.5}, {-0.5, -1.0}, {-3.0, 1.5},
+                                                    {-1.0, 0.0}}};
+  for (const auto& [c8, want] : cases) {
+    ElemFixture f(hex_nodes(8, 0.0), {iota_nodes(8)}, 8, 88);
+    make_wall(f, 8, 1);
+    f.number({7});
+    f.add_face({1, 1, 2, 3, 4, 2, 0, 0});
+    for (int n = 1; n <= 8; ++n) f.u(2, 8, n) = c8;
+    const std::vector<double> r = f.assemble(ELEM3DM1);
+    double s = 0;
+    for (double v : r) s += v;
+    EXPECT_NEAR(s, f.sw.PARLDL[17] * want, 1e-12) << "c8 = " << c8;
+  }
 }
 
 // Pass-1 counts are the fluid wall faces; pass-2 counts the records at each

@@ -130,6 +130,29 @@ struct ElemFixture {
     auto it = matrix.find({r, col});
     return it == matrix.end() ? 0.0 : it->second;
   }
+  // The nodal fluid forces NODV(3, NP) that a moving-mesh element leaves for
+  // the current state, from its matrices of a transient run (Kt) and of the
+  // steady run (Ks) over velocity components 1..ncomp: minus its velocity rows
+  // applied to the unknowns, the inertia taken with the change since the
+  // previous step (the mass entries Kt - Ks of a component block applied to
+  // v - vo), all divided by `scale`.
+  using Matrix = std::map<std::pair<int, int>, double>;
+  std::vector<double> nodal_forces(const Matrix& Ks, const Matrix& Kt, int ncomp, double scale) {
+    std::vector<double> f(3 * NP, 0.0);
+    for (const auto& [rc, v] : Kt) {
+      const auto [rf, rn] = unknown(rc.first);
+      const auto [cf, cn] = unknown(rc.second);
+      if (rf > ncomp) continue;
+      double s = v * u(2, cf, cn);
+      if (cf == rf) {
+        auto it = Ks.find(rc);
+        s -= (v - (it == Ks.end() ? 0.0 : it->second)) * u(1, cf, cn);
+      }
+      f[3 * (rn - 1) + rf - 1] -= s / scale;
+    }
+    return f;
+  }
+
   // The (field, node) of an equation number.
   std::pair<int, int> unknown(int eq) const {
     for (int n = 0; n < NP; ++n)

@@ -38,14 +38,14 @@ std::string write_hex_deck(const HexDeck& s) {
   std::ostringstream o;
   o << s.title << "\n" << ifmt(5, 2) << "\n";
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-  o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 0)
+  o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1) << ifmt(5, 0)
     << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
     << ifmt(5, 0) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";
-  o << ifmt(5, 1) << fmt("%10.3E", 1.0) << "\n";
+  o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";
   struct Pres {
     int n, f;
     double v;

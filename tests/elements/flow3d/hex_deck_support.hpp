@@ -16,6 +16,9 @@ struct HexDeck {
   std::string title = "3-D TRANSPORT TEST";
   int nx = 2, ny = 2, nz = 4;  // 8-node elements on the unit cube
   int MAXIT = 10;
+  int NSTAC = 1;    // 1 steady, 0 transient
+  int NKORP = 1;    // steps
+  double DT = 1.0;  // step size
   double EPSTR = 1e-9;
   double DENS = 1.0, AMI = 1.0;
   int INDLDL = 0;
