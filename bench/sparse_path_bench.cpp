@@ -14,7 +14,8 @@
 //     arrays of the mesh (the memory the program reports it needs);
 //   - bare MUMPS with each fill-reducing ordering on the same matrix.
 //
-//   flowfe_sparse_path_bench [cavity N] [hex NX NY NZ] [--orderings]
+//   flowfe_sparse_path_bench [cavity N] [hex NX NY NZ] [deck FILE] [--orderings]
+// (deck FILE: a deck of one's own, with ISPARS = 1, given by its full path)
 // Without cases: cavity 64 and hex 20 20 32 (about 35,000 equations each).
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,7 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   std::string name;
   for (const std::string& a : args) cmd += " " + a, name += (name.empty() ? "" : " ") + a;
   cmd += " --sparse > '" + (dir / "deck.dat").string() + "'";
+  if (args[0] == "deck") cmd = "cp '" + args[1] + "' '" + (dir / "deck.dat").string() + "'";
   if (std::system(cmd.c_str()) != 0) {
     std::printf("%s: no deck (python3 and %s needed)\n", name.c_str(), FLOWFE_BENCH_DIR);
     return 1;
@@ -206,7 +208,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[k];
     if (a == "--orderings") {
       orderings = true;
-    } else if (a == "cavity" && k + 1 < argc) {
+    } else if ((a == "cavity" || a == "deck") && k + 1 < argc) {
       cases.push_back({a, argv[k + 1]});
       k += 1;
     } else if (a == "hex" && k + 3 < argc) {
