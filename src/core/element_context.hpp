@@ -86,8 +86,8 @@
 // MAXA (profile layout, or the packed symmetric layout when ISYMSK() = 1), or,
 // when ISPARS() = 1, its matrix into the Sparse Assembler through
 // sparse.SA_ADDELM / sparse.SA_SETENT (or SA->SA_ADDELM directly) and its
-// vector into RHSVEC.  The driver has started an empty Sparse Assembler
-// (unsymmetric) before the call.
+// vector into RHSVEC.  The driver has started an assembly of the pass's
+// sparse system (unsymmetric) before the call.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -103,6 +103,7 @@ namespace flowfe {
 
 class Units;
 class SparseAssembler;
+class SparsePasses;
 
 // Positions of ICTRL (1-based).
 namespace ictrl {
@@ -182,8 +183,9 @@ struct ElemCtx {
   RVec ASKYU;    // (NWKF)
   RVec ASKYL;    // (NWKF); empty when ISYMSK = 1
   RVec RHSVEC;   // (NEQF)
-  SparseSink sparse;           // bound to SA by the time step
+  SparseSink sparse;           // bound to the pass's system by the time step
   SparseAssembler* SA = nullptr;  // the step's Sparse Assembler (ISPARS = 1), else null
+  SparsePasses* SPASSES = nullptr;  // the run's pass systems (ISPARS = 1), else null
 
   // ---- variables of the iteration --------------------------------------------
   int NNPER = 1;         // the period

@@ -89,11 +89,15 @@ Routines make_program_routines() {
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
            *c.sw);
   };
+  // The pass's sparse system: its pattern and analysis are kept while the
+  // pass numbers its equations (ID) over the same elements (NEL) the same way.
   r.SA_START = [](ElemCtx& c) {
-    c.SA->SA_INIT(0);
-    c.SA->SA_ZERO();
+    SparseSystem& s = c.SPASSES->pass(c.IPASS);
+    c.SPASSES->current = &s;
+    s.begin(0, c.NEQ, {c.ID.data(), static_cast<std::size_t>(c.ID.dim1() * c.ID.dim2())},
+            {c.NEL.data(), static_cast<std::size_t>(c.NEL.dim1() * c.NEL.dim2())});
   };
-  r.SPSOLV = [](ElemCtx& c) { SPSOLV(first_of(c.RHSVEC), c.NEQ, 0, *c.SA, *c.units); };
+  r.SPSOLV = [](ElemCtx& c) { c.SPASSES->current->solve(first_of(c.RHSVEC), c.NEQ); };
   r.CONVRG = [](ElemCtx& c, int k) {
     int iconv = 0;
     CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),

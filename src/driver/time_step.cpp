@@ -16,6 +16,7 @@
 #include "schemes/segregated.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -37,6 +38,9 @@ void MEMREP(Units& units, std::int64_t LMAX, std::int64_t NTOT, int IUNIT, int K
   units.write(IUNIT, have, {b});
   units.write(SCREEN, need, {a});
   units.write(SCREEN, have, {b});
+  // The BLAS behind the sparse solver: on the screen only, so that the
+  // listing does not depend on the machine.
+  units.write(SCREEN, "(' BLAS LIBRARY IN USE: ',A)", {loaded_blas()});
 }
 
 void HDRPRT(Units& units, int NNPER, int NSTEP, double TIME, int LANG, int IUNIT) {
@@ -327,17 +331,22 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
       c.MAXA = iv(w, lmaxa4, seg.NEQ + 1LL);
       c.MHT = iv(w, lmht4, seg.NEQ + 1LL);
     }
-    // The Sparse Assembler of the step's run (sparse path).
+    // The sparse path: the elements add into the system of the pass being
+    // assembled, kept by the run across steps; the step's own assembler
+    // serves the one-off solves of the mesh motion.
     std::unique_ptr<SparseAssembler> sa;
     if (sw.ISPARS == 1) {
       sa = std::make_unique<SparseAssembler>(u);
-      SparseAssembler* p = sa.get();
-      c.SA = p;
+      c.SA = sa.get();
+      if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
+      SparsePasses* p = run.sparse.get();
+      c.SPASSES = p;
       c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
-        p->SA_ADDELM(nd, lm, ske);
+        p->current->assembler().SA_ADDELM(nd, lm, ske);
       };
       c.sparse.SA_SETENT = [p](std::int64_t row, std::int64_t col, double v) {
-        p->SA_SETENT(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), v);
+        p->current->assembler().SA_SETENT(static_cast<std::int32_t>(row),
+                                          static_cast<std::int32_t>(col), v);
       };
     }
     c.ASKYU = askyu.view();

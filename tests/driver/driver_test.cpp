@@ -9,6 +9,7 @@
 #include "core/record_io.hpp"
 #include "core/run_stop.hpp"
 #include "driver/time_step.hpp"
+#include "solvers/sparse_solver.hpp"
 #include "driver/driver_support.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/time_functions.hpp"
@@ -343,7 +344,9 @@ TEST(TimeStep, MemoryReportText) {
             "        MAXIMUM DEFINITION MEMORY ..................... NTOT=   48000000\n\n"
             "        MAX. NUM. OF TERMS IN STIFFNESS MATRIX ........  NWK=       5000\n\n\n" +
                 need + have);
-  EXPECT_EQ(con.screen.str(), need + have);
+  // The screen also names the BLAS library, which the solver has loaded.
+  EXPECT_NE(loaded_blas(), "none");
+  EXPECT_EQ(con.screen.str(), need + have + " BLAS LIBRARY IN USE: " + loaded_blas() + "\n");
 }
 
 TEST(TimeStep, SlicesAreCarvedInOrderAndClearedAndNwkfIsOneWhenSparse) {

@@ -303,11 +303,11 @@ double along(const std::vector<double>& pos, const std::vector<double>& val, dou
          val[k + 2] * (t - a) * (t - b) / ((c - a) * (c - b));
 }
 
-TEST(Elem2DDeck, LidDrivenCavityRe100) {
+DeckInput cavity_deck(int n) {
   DeckInput s;
   s.title = "LID-DRIVEN CAVITY RE=100";
   s.N = 9;
-  s.nx = s.ny = 10;
+  s.nx = s.ny = n;
   s.AMI = 0.01;
   s.DENS = 1.0;
   s.EPSTR = 1e-8;
@@ -319,6 +319,37 @@ TEST(Elem2DDeck, LidDrivenCavityRe100) {
     }
   };
   s.fixp = {{0, 0}};  // the pressure level of the closed cavity
+  return s;
+}
+
+// The sparse path over the Newton iterations of a cavity: one analysis for
+// the pass (its pattern holds from the zero first iterate on), a
+// factorisation per iteration, the answers of the skyline path, and two runs
+// with the same listing.
+TEST(Elem2DDeck, SparsePathAnalysesOnceAndRepeatsItsListing) {
+  DeckInput s = cavity_deck(12);  // over 1000 equations: ordered by PORD
+  const RunResult ref = run_deck(write_deck(s));
+  RUN_OR_SKIP(ref);
+  s.ISPARS = 1;
+  const RunResult a = run_deck(write_deck(s));
+  RUN_OR_SKIP(a);
+  const RunResult b = run_deck(write_deck(s));
+  EXPECT_EQ(a.listing, b.listing);
+  const auto count = [](const std::string& text, const std::string& what) {
+    int k = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++k;
+    return k;
+  };
+  EXPECT_EQ(1, count(a.screen, "Starting analysis..."));
+  EXPECT_GE(count(a.screen, "Starting factorization..."), 3);
+  EXPECT_EQ(count(a.screen, "Starting factorization..."), count(a.screen, " ITER= ") - 1);
+  ASSERT_EQ(ref.gu.size(), a.gu.size());
+  for (const auto& [n, val] : ref.gu) EXPECT_NEAR(a.gu.at(n), val, 1e-9) << "u " << n;
+  for (const auto& [n, val] : ref.gv) EXPECT_NEAR(a.gv.at(n), val, 1e-9) << "v " << n;
+}
+
+TEST(Elem2DDeck, LidDrivenCavityRe100) {
+  const DeckInput s = cavity_deck(10);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);
