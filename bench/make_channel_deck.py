@@ -3,11 +3,18 @@
 
   make_channel_deck.py hex NX NY NZ [--sparse] > deck.dat   8-node hexahedra, flow along z
   make_channel_deck.py quad9 NX NY [--sparse]  > deck.dat   9-node quadrilaterals, flow along x
+  make_channel_deck.py cavity N [--sparse]     > deck.dat   lid-driven cavity, N x N 9-node
+                                                            quadrilaterals, mixed formulation
 
 The inlet has a prescribed axial velocity (time function 1, constant), the
 walls have zero velocity, the outlet is free.  The penalty formulation is used
 (IPENAL = 1), so the unknowns are the velocities; the transport fields are
 fixed, so the second pass of a step has no equations.
+
+The cavity is the unit square with the lid (y = 1) moving at speed 1 and the
+other walls at rest, Reynolds number 100; it uses the mixed formulation
+(IPENAL = 0): the pressure is an unknown at the element corners, fixed at the
+lower left corner.  Its Newton iterations stop at a relative change of 1e-6.
 """
 import sys
 
@@ -16,13 +23,14 @@ def card_i(fmt_widths, values):
     return "".join(f"{v:{w}d}" for w, v in zip(fmt_widths, values))
 
 
-def header(np_, sparse, title):
+def header(np_, sparse, title, ipenal=1, maxit=8, epstr=0.0):
     out = [title[:80]]
     out.append(f"{2:5d}")                                          # card-format card
     # basic: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-    out.append(f"{np_:10d}" + card_i([5] * 10, [1, 1, 1, 1, 0, 1, 1, 0, 0, 0]))
+    out.append(f"{np_:10d}" + card_i([5] * 10, [1, 1, 1, 1, 0, 1, ipenal, 0, 0, 0]))
     # control: IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-    out.append(card_i([5] * 4, [1, 0, 0, 8]) + f"{0.0:10.2f}{0.0:10.2f}" +
+    out.append(card_i([5] * 4, [1, 0, 0, maxit]) + f"{0.0:10.2f}" +
+               (f"{epstr:10.2E}" if epstr else f"{0.0:10.2f}") +
                card_i([5] * 5, [1, 0, 0, 0, 1 if sparse else 0]))
     out.append(card_i([5, 5], [1, 0]))                            # restart: IREST INIUNV
     out.append(f"{1:5d}{1.0:10.3E}")                              # one period, one step
@@ -96,6 +104,14 @@ def quad9_deck(nx, ny, sparse):
             if inlet and not wall:
                 y = j / (my - 1)
                 prescribed.append(f"{n} 1 1 {6.0 * y * (1.0 - y):.6f}")
+    elements, e = quad9_elements(nx, ny, nid)
+    return (header(mx * my, sparse, f"NINE-NODE CHANNEL {nx}x{ny}") + nodes +
+            tail(9, e, 1.0e6, prescribed, elements, 2))
+
+
+def quad9_elements(nx, ny, nid):
+    """The element cards of NX x NY 9-node quadrilaterals on the grid of
+    nodes nid(i, j), i < 2 NX + 1, j < 2 NY + 1; returns them and their count."""
     elements, e = [], 0
     for j in range(ny):
         for i in range(nx):
@@ -105,8 +121,28 @@ def quad9_deck(nx, ny, sparse):
                  nid(a + 1, b + 2), nid(a, b + 1), nid(a + 1, b), nid(a + 2, b + 1), nid(a + 1, b + 1)]
             elements.append(card_i([10] * 6, [e] + n[:4] + [n[4]]))
             elements.append(card_i([5] * 5, n[4:]))
-    return (header(mx * my, sparse, f"NINE-NODE CHANNEL {nx}x{ny}") + nodes +
-            tail(9, e, 1.0e6, prescribed, elements, 2))
+    return elements, e
+
+
+def cavity_deck(n, sparse):
+    m = 2 * n + 1
+    nid = lambda i, j: 1 + i + m * j
+    nodes, prescribed = [], []
+    for j in range(m):
+        for i in range(m):
+            wall = i in (0, m - 1) or j in (0, m - 1)
+            fixed = 1 if wall else 0
+            # the pressure lives at the element corners; one value is fixed
+            corner = i % 2 == 0 and j % 2 == 0
+            pfix = 0 if corner and (i, j) != (0, 0) else 1
+            codes = [fixed, fixed, 1, pfix, 1] + [1] * 6
+            k = nid(i, j)
+            nodes.append(node_card(k, codes, i / (m - 1), j / (m - 1), 0.0))
+            if j == m - 1 and 0 < i < m - 1:
+                prescribed.append(f"{k} 1 1 1.0")
+    elements, e = quad9_elements(n, n, nid)
+    return (header(m * m, sparse, f"LID-DRIVEN CAVITY {n}x{n}", ipenal=0, maxit=20, epstr=1e-6) +
+            nodes + tail(9, e, 0.0, prescribed, elements, 2))
 
 
 def main(argv):
@@ -116,6 +152,8 @@ def main(argv):
         lines = hex_deck(int(args[1]), int(args[2]), int(args[3]), sparse)
     elif args and args[0] == "quad9" and len(args) == 3:
         lines = quad9_deck(int(args[1]), int(args[2]), sparse)
+    elif args and args[0] == "cavity" and len(args) == 2:
+        lines = cavity_deck(int(args[1]), sparse)
     else:
         sys.exit(__doc__)
     sys.stdout.write("\n".join(lines) + "\n")

@@ -214,6 +214,7 @@ void BM_SA_ADDELM(benchmark::State& state) {
   for (auto _ : state) {
     sa.SA_INIT(0);
     assemble_sparse(b, sa);
+    sa.fold();
     state.PauseTiming();
     sa.SA_KILL();
     state.ResumeTiming();
@@ -221,6 +222,23 @@ void BM_SA_ADDELM(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(b.NE) * ND * ND);
 }
 BENCHMARK(BM_SA_ADDELM)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same additions into the pattern that the first assembly built, as the
+// iterations after the first make them.
+void BM_SA_REUSE(benchmark::State& state) {
+  const Box& b = box();
+  Quiet q;
+  SparseAssembler sa(q.units);
+  sa.SA_INIT(0);
+  assemble_sparse(b, sa);
+  for (auto _ : state) {
+    sa.SA_REUSE();
+    assemble_sparse(b, sa);
+    sa.fold();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(b.NE) * ND * ND);
+}
+BENCHMARK(BM_SA_REUSE)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SPSOLV(benchmark::State& state) {
   const Box& b = box();

@@ -4,18 +4,35 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# libopenblas0-serial: the optimised BLAS under MUMPS (Debian's MUMPS brings
+# only the reference BLAS); the serial build, as the threaded one does not
+# help on a loaded machine.
 PACKAGES=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
-          libmumps-seq-dev python3 python3-vtk9 gmsh clang libclang-rt-14-dev)
+          libmumps-seq-dev libopenblas0-serial python3 python3-vtk9 gmsh clang
+          libclang-rt-14-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# libblas.so.3 and liblapack.so.3 must lead to the serial OpenBLAS (an
+# alternative set by hand may point elsewhere).
+multiarch=$(gcc -print-multiarch 2>/dev/null || true)
+if [ -n "$multiarch" ]; then
+  for lib in libblas.so.3 liblapack.so.3; do
+    want=/usr/lib/$multiarch/openblas-serial/$lib
+    if [ -e "$want" ] && [ "$(readlink -f "/usr/lib/$multiarch/$lib")" != "$(readlink -f "$want")" ]; then
+      $SUDO update-alternatives --set "$lib-$multiarch" "$want"
+    fi
+  done
+  echo "BLAS: $(readlink -f "/usr/lib/$multiarch/libblas.so.3")"
 fi
 
 JOBS=$(nproc)

@@ -86,8 +86,8 @@
 // MAXA (profile layout, or the packed symmetric layout when ISYMSK() = 1), or,
 // when ISPARS() = 1, its matrix into the Sparse Assembler through
 // sparse.SA_ADDELM / sparse.SA_SETENT (or SA->SA_ADDELM directly) and its
-// vector into RHSVEC.  The driver has started an empty Sparse Assembler
-// (unsymmetric) before the call.
+// vector into RHSVEC.  The driver has started an assembly of the pass's
+// sparse system (unsymmetric) before the call.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -95,6 +95,7 @@
 #include <functional>
 #include <string>
 
+#include "core/mesh_args.hpp"
 #include "core/switches.hpp"
 #include "core/work.hpp"
 
@@ -102,6 +103,7 @@ namespace flowfe {
 
 class Units;
 class SparseAssembler;
+class SparsePasses;
 
 // Positions of ICTRL (1-based).
 namespace ictrl {
@@ -181,8 +183,9 @@ struct ElemCtx {
   RVec ASKYU;    // (NWKF)
   RVec ASKYL;    // (NWKF); empty when ISYMSK = 1
   RVec RHSVEC;   // (NEQF)
-  SparseSink sparse;           // bound to SA by the time step
+  SparseSink sparse;           // bound to the pass's system by the time step
   SparseAssembler* SA = nullptr;  // the step's Sparse Assembler (ISPARS = 1), else null
+  SparsePasses* SPASSES = nullptr;  // the run's pass systems (ISPARS = 1), else null
 
   // ---- variables of the iteration --------------------------------------------
   int NNPER = 1;         // the period
@@ -244,6 +247,16 @@ struct ElemCtx {
   int& INDLDL() const { return sw->INDLDL; }
   int& LANG() const { return sw->LANG; }
 };
+
+// The mesh block of a routine's arguments from the context: NEL, CCORD, NET(),
+// NDIM(), and the listing IIZLAZ() as the message unit.
+inline void fill_mesh_args(MeshArgs& a, const ElemCtx& c) {
+  a.NEL = c.NEL;
+  a.CCORD = c.CCORD;
+  a.NET = c.NET();
+  a.NDIM = c.NDIM();
+  a.IUNIT = c.IIZLAZ();
+}
 
 // The first element of a view, or nullptr for an empty one (a view of no
 // array must not be offset).

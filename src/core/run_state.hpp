@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/switches.hpp"
@@ -11,6 +12,8 @@
 #include "core/work.hpp"
 
 namespace flowfe {
+
+class SparsePasses;
 
 inline constexpr int IULAZ = 57;   // input deck
 inline constexpr int IIZLAZ = 56;  // listing
@@ -23,6 +26,9 @@ struct Run {
   Switches sw;
   std::string title;  // the 80-character problem heading
   bool check_only = false;  // IREST = 0: the run stops before its first step
+  // The sparse path's systems (pattern and solver instance of each pass),
+  // kept from step to step; made by the first step that needs them.
+  std::shared_ptr<SparsePasses> sparse;
 };
 
 // Positions in WORK fixed by the start-up.

@@ -11,8 +11,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 
 namespace flowfe {
 

@@ -1,11 +1,10 @@
 #include "driver/after_passes.hpp"
 
-#include <algorithm>
-
 #include "driver/nodal_updates.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 #include "core/work.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -16,14 +15,11 @@ void after_passes(const Routines& R, ElemCtx& c) {
   const int np = c.NPT();
 
   // 1. End of a preliminary run: switch the velocity constraints by the flow
-  // direction, restore level 2 of fields 1 and 2, and start the second run
-  // from the reference TT1 had at the start of the step.
+  // direction (the switched flags stay in ID for the time step, which puts
+  // back the nodal values, coordinates and slices of the previous step) and
+  // start the second run from the reference TT1 had at the start of the step.
   if (sw.IBOUND == 1 && c.IPRELM == 1) {
     if (R.FLWDIR) R.FLWDIR(c);
-    for (int n = 1; n <= np; ++n) {
-      c.GNODE(2, 1, n) = c.GNODE(1, 1, n);
-      c.GNODE(2, 2, n) = c.GNODE(1, 2, n);
-    }
     if (c.TT1.size() > 0) JEDNA1(c.TT1.data(), c.TT10.data(), c.NEQF());
     return;
   }
@@ -48,6 +44,8 @@ void after_passes(const Routines& R, ElemCtx& c) {
       c.I4 = ivec(*c.work, l4, 4LL * np);
       c.I3 = ivec(*c.work, l3, 3LL * np);
       c.I1 = ivec(*c.work, l1, np);
+      // The mesh solve takes the memory that the factors of the passes held.
+      if (c.SPASSES) c.SPASSES->release_solvers();
       if (R.MOVMSH) R.MOVMSH(c);
     }
   }

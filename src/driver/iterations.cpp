@@ -1,6 +1,7 @@
 #include "driver/iterations.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "driver/after_passes.hpp"
 #include "driver/nodal_updates.hpp"
@@ -65,7 +66,15 @@ void set_ngaus(int NETIP, int NDIM, int& ngaus) {
   }
 }
 
-int number_pass(IMat ICODE, IMat ID, int NP, int ipass) {
+int number_pass(IMat ICODE, IMat ID, int NP, int ipass, const ElementNodes* delayed) {
+  if (delayed) {
+    static constexpr std::array<int, 5> pass1 = {1, 2, 3, 4, 5};
+    static constexpr std::array<int, 6> pass2 = {6, 7, 8, 9, 10, 11};
+    for (int n = 1; n <= NP; ++n)
+      for (int k = 1; k <= 11; ++k) ID(k, n) = 0;
+    return ipass == 1 ? number_delayed(ID, ICODE, true, pass1, *delayed, NP)
+                      : number_delayed(ID, ICODE, true, pass2, *delayed, NP);
+  }
   int neq = 0;
   for (int n = 1; n <= NP; ++n)
     for (int k = 1; k <= 11; ++k) {
@@ -74,6 +83,24 @@ int number_pass(IMat ICODE, IMat ID, int NP, int ipass) {
       ID(k, n) = code == 0 ? ++neq : 0;
     }
   return neq;
+}
+
+void note_numbering(PassNumbering& numbering, int pass, IMat ID, int NP, int NEQ) {
+  // FNV-1a over NEQ and the 11 numbers of every node.
+  std::uint64_t h = 1469598103934665603ULL;
+  auto mix = [&h](std::int64_t v) {
+    for (int b = 0; b < 8; ++b) {
+      h ^= static_cast<std::uint64_t>((v >> (8 * b)) & 0xff);
+      h *= 1099511628211ULL;
+    }
+  };
+  mix(NEQ);
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= 11; ++k) mix(ID(k, n));
+  if (numbering.serial[pass] == 0 || numbering.key[pass] != h) {
+    numbering.key[pass] = h;
+    ++numbering.serial[pass];
+  }
 }
 
 namespace {
@@ -100,12 +127,16 @@ namespace {
 void start_pass(const Routines& R, ElemCtx& c) {
   const int np = c.NPT();
   // 1. Numbering of the pass; the step's arrays were sized for NEQF equations.
-  c.NEQ = number_pass(c.ICODE, c.ID, np, c.IPASS >= 2 ? 2 : 1);
+  // With MBAND = 1 every pressure follows the velocities of its elements.
+  const int pass = c.IPASS >= 2 ? 2 : 1;
+  const ElementNodes elements{c.NEL, c.NET(), c.NDIM()};
+  c.NEQ = number_pass(c.ICODE, c.ID, np, pass, c.sw->MBAND == 1 ? &elements : nullptr);
   // The fractional step solves for the pressure only: the velocity numbers go
   // to IDV and the pressure (and temperature) are numbered again.  The
   // segregated scheme numbers each velocity component by itself.
   if (c.METOD() == 2 && c.IDV.data() != nullptr) IDVSAV(c.IDV.data(), c.ID.data(), np, c.NEQ);
   if (c.METOD() == 4 && c.IPASS == 1) number_per_field(c.ID, np);
+  note_numbering(c.sw->numbering, pass, c.ID, np, c.NEQ);
   if (c.NEQ > c.NEQF()) arrays_too_small(c);
   // 2. Skyline sizing in the layout of the solver in use.
   const CtxRoutine& sizing = c.ISYMSK() == 1 ? R.MAXASY : R.MAXATE;

@@ -3,6 +3,7 @@
 
 #include "core/element_context.hpp"
 #include "driver/routines.hpp"
+#include "input/node_cards.hpp"
 
 namespace flowfe {
 
@@ -31,7 +32,13 @@ void set_ngaus(int NETIP, int NDIM, int& ngaus);
 void ITERAT(const Routines& R, ElemCtx& c);
 
 // The equation numbering of pass `ipass` from the constraint codes: fields of
-// the pass with code 0 get the next number, everything else 0.  Returns NEQ.
-int number_pass(IMat ICODE, IMat ID, int NP, int ipass);
+// the pass with code 0 get the next number, everything else 0, node by node.
+// With `delayed` (MBAND = 1) each pressure waits until the velocities of the
+// elements that hold its node are numbered (number_delayed).  Returns NEQ.
+int number_pass(IMat ICODE, IMat ID, int NP, int ipass, const ElementNodes* delayed = nullptr);
+
+// Raises numbering.serial[pass] when the numbering ID (NEQ equations) differs
+// from the last numbering of that pass (by its checksum numbering.key[pass]).
+void note_numbering(PassNumbering& numbering, int pass, IMat ID, int NP, int NEQ);
 
 }  // namespace flowfe

@@ -2,8 +2,6 @@
 // values GNODE, the element arrays and the coordinate arrays.
 #pragma once
 
-#include <cstdint>
-
 #include "core/work.hpp"
 
 namespace flowfe {

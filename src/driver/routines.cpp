@@ -32,6 +32,18 @@ namespace flowfe {
 
 namespace {
 
+// The arguments both penalty pressure recoveries take from the context.
+template <class Args>
+Args pressure_args(const ElemCtx& c) {
+  Args a;
+  fill_mesh_args(a, c);
+  a.GNODE = c.GNODE;
+  a.EPRES = c.EPRES;
+  a.IDPRIT = c.IDPRIT();
+  a.PENALT = c.PENALT();
+  return a;
+}
+
 // Each subsystem registers its routines here as it lands.
 Routines make_program_routines() {
   Routines r;
@@ -69,18 +81,23 @@ Routines make_program_routines() {
   };
   // Solvers and the convergence test.
   r.UACTCL = [](ElemCtx& c, int kkk) {
-    UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
-           kkk, *c.units, *c.sw);
+    const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
+                            first_of(c.MAXA), c.NEQ, kkk, *c.units, *c.sw);
+    report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero);
   };
   r.SACTCL = [](ElemCtx& c, int kkk) {
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
            *c.sw);
   };
+  // The pass's sparse system: its pattern and analysis are kept while the
+  // pass numbers its equations (ID) over the same elements (NEL) the same way.
   r.SA_START = [](ElemCtx& c) {
-    c.SA->SA_INIT(0);
-    c.SA->SA_ZERO();
+    SparseSystem& s = c.SPASSES->pass(c.IPASS);
+    c.SPASSES->current = &s;
+    s.begin(0, c.NEQ, {c.ID.data(), static_cast<std::size_t>(c.ID.dim1() * c.ID.dim2())},
+            {c.NEL.data(), static_cast<std::size_t>(c.NEL.dim1() * c.NEL.dim2())});
   };
-  r.SPSOLV = [](ElemCtx& c) { SPSOLV(first_of(c.RHSVEC), c.NEQ, 0, *c.SA, *c.units); };
+  r.SPSOLV = [](ElemCtx& c) { c.SPASSES->current->solve(first_of(c.RHSVEC), c.NEQ); };
   r.CONVRG = [](ElemCtx& c, int k) {
     int iconv = 0;
     CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),
@@ -94,32 +111,14 @@ Routines make_program_routines() {
   };
   // Penalty pressure recovery.
   r.PRES2D = [](ElemCtx& c) {
-    Pres2dArgs a;
-    a.GNODE = c.GNODE;
-    a.NEL = c.NEL;
-    a.CCORD = c.CCORD;
-    a.EPRES = c.EPRES;
+    Pres2dArgs a = pressure_args<Pres2dArgs>(c);
     a.INDAX = c.INDAX();
-    a.NDIM = c.NDIM();
-    a.IDPRIT = c.IDPRIT();
-    a.PENALT = c.PENALT();
-    a.NET = c.NET();
-    a.IUNIT = c.IIZLAZ();
     a.IUPW = c.IUPW;
     a.AKT = c.AKT();
     PRES2D(*c.units, a);
   };
   r.PRES3D = [](ElemCtx& c) {
-    Pres3dArgs a;
-    a.GNODE = c.GNODE;
-    a.NEL = c.NEL;
-    a.CCORD = c.CCORD;
-    a.EPRES = c.EPRES;
-    a.NET = c.NET();
-    a.NDIM = c.NDIM();
-    a.IDPRIT = c.IDPRIT();
-    a.PENALT = c.PENALT();
-    a.IUNIT = c.IIZLAZ();
+    Pres3dArgs a = pressure_args<Pres3dArgs>(c);
     a.LANG = c.LANG();
     PRES3D(*c.units, a);
   };

@@ -42,10 +42,11 @@ struct Routines {
   // Skyline solvers on ctx.ASKYU (ctx.ASKYL), ctx.RHSVEC, ctx.MAXA, ctx.NEQ
   // (and ctx.NWK); KKK = 1 factorises, 2 reduces and back-substitutes.
   std::function<void(ElemCtx&, int KKK)> UACTCL, SACTCL;
-  // Starts an empty Sparse Assembler (SA_INIT(0), SA_ZERO) and binds ctx.sparse.
+  // Starts an assembly of the pass's sparse system (unsymmetric) and makes it
+  // the one ctx.sparse adds into.
   CtxRoutine SA_START;
-  // SPSOLV(RHSVEC, NEQ, 0): solves the assembled system, leaving the solution
-  // in RHSVEC, and empties the Sparse Assembler.
+  // Solves the pass's assembled sparse system with RHSVEC, leaving the
+  // solution in RHSVEC.
   CtxRoutine SPSOLV;
   // CONVRG(TT1, RHSVEC, ICONV, K, ID, ITER, NPT, EPSTR, LANG, 11): returns ICONV.
   std::function<int(ElemCtx&, int K)> CONVRG;

@@ -1,6 +1,6 @@
 #include "driver/run.hpp"
 
-#include <iostream>
+#include <algorithm>
 
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>

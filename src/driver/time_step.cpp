@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/element_context.hpp"
 #include "driver/iterations.hpp"
@@ -12,7 +14,9 @@
 #include "core/utilities.hpp"
 #include "core/work.hpp"
 #include "schemes/segregated.hpp"
+#include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -34,6 +38,9 @@ void MEMREP(Units& units, std::int64_t LMAX, std::int64_t NTOT, int IUNIT, int K
   units.write(IUNIT, have, {b});
   units.write(SCREEN, need, {a});
   units.write(SCREEN, have, {b});
+  // The BLAS behind the sparse solver: on the screen only, so that the
+  // listing does not depend on the machine.
+  units.write(SCREEN, "(' BLAS LIBRARY IN USE: ',A)", {loaded_blas()});
 }
 
 void HDRPRT(Units& units, int NNPER, int NSTEP, double TIME, int LANG, int IUNIT) {
@@ -72,7 +79,60 @@ struct GlobalArray {
   RVec view() const { return data ? RVec(data.get(), n) : RVec(); }
 };
 
+// What a preliminary run (IBOUND = 1) changes and the real run of the same
+// step must find as the previous step left it: both levels of the nodal
+// values, the current coordinates and the carved words of the step (the
+// words from the step's base to its top as ITERAT receives them).
+struct StepState {
+  std::vector<double> gnode, ccord;
+  std::vector<std::int32_t> words;
+  static void copy(const double* from, std::vector<double>& to, std::int64_t n) {
+    to.assign(from, from + std::max<std::int64_t>(n, 0));
+  }
+  void save(const RArr3& GNODE, const RMat& CCORD, const std::int32_t* base, std::int64_t n) {
+    copy(GNODE.data(), gnode, GNODE.data() ? GNODE.dim1() * GNODE.dim2() * GNODE.dim3() : 0);
+    copy(CCORD.data(), ccord, CCORD.data() ? CCORD.dim1() * CCORD.dim2() : 0);
+    words.assign(base, base + n);
+  }
+  void restore(const RArr3& GNODE, const RMat& CCORD, std::int32_t* base) const {
+    std::copy(gnode.begin(), gnode.end(), GNODE.data());
+    std::copy(ccord.begin(), ccord.end(), CCORD.data());
+    std::copy(words.begin(), words.end(), base);
+  }
+};
+
 }  // namespace
+
+void switched_codes(IMat ICODE, IMat ID, int np, std::vector<std::int32_t>& codes, RArr3 GNODE) {
+  codes.assign(ICODE.data(), ICODE.data() + 11LL * np);
+  IMat C(codes.data(), 11, np);
+  for (int n = 1; n <= np; ++n)
+    for (int f = 1; f <= 2; ++f) {
+      const bool free = ID(f, n) != 0;
+      if (free == (ICODE(f, n) == 0)) continue;
+      C(f, n) = free ? 0 : 1;
+      if (!free) {
+        GNODE(1, f, n) = 0.0;
+        GNODE(2, f, n) = 0.0;
+      }
+    }
+}
+
+PassRoom switched_room(IMat codes, const ElementNodes& elements, int np, Units& units,
+                       const Switches& sw) {
+  std::vector<std::int32_t> id(11LL * std::max(np, 0));
+  const IMat ID(id.data(), 11, np);
+  PassRoom room;
+  room.NEQ = number_pass(codes, ID, np, 1, sw.MBAND == 1 ? &elements : nullptr);
+  std::vector<std::int32_t> maxa(std::max(room.NEQ + 1, 2)), mht(std::max(room.NEQ, 1));
+  if (sw.ISYMSK == 1)
+    MAXASY(maxa.data(), mht.data(), id.data(), elements.NEL.data(), elements.NET, elements.NDIM,
+           room.NEQ, room.NWK, 11);
+  else
+    MAXATE(maxa.data(), mht.data(), id.data(), elements.NEL.data(), elements.NET, elements.NDIM,
+           room.NEQ, room.NWK, 11, elements.NDIM + 1, units, sw);
+  return room;
+}
 
 void TSTEP(Run& run, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
   TSTEP(run, program_routines(), NNPER, LMAX, TIME, KKORAK);
@@ -109,6 +169,11 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     if (neqf > 0) JEDNA1(w.reals(ICTRL(ictrl::LTT10)), w.reals(ICTRL(ictrl::LTT1)), neqf);
   }
 
+  // With IBOUND = 1 the preliminary run's state is put back before the real
+  // run, which numbers its equations from the switched codes.
+  StepState before;
+  std::vector<std::int32_t> codes;
+
   for (;;) {
     // 2. Stamp the step.
     ICTRL(ictrl::KKORAK) = KKORAK;
@@ -140,6 +205,18 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
 
     // 4. Global arrays of the step.
     if (sw.ISPARS == 1) ICTRL(ictrl::NWKF) = 1;
+    // A real run whose switched codes free velocities the node cards fixed
+    // needs more room than the input stage's numbering gave: the counts of
+    // the run are raised for it and put back after it.
+    const int neqf_cards = ICTRL(ictrl::NEQF), nwkf_cards = ICTRL(ictrl::NWKF);
+    if (iprelm == 0 && !codes.empty()) {
+      const int nd = ICTRL(ictrl::NDIM);
+      const PassRoom room = switched_room(
+          IMat(codes.data(), 11, np), {im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd}, np, u, sw);
+      ICTRL(ictrl::NEQF) = std::max(neqf_cards, room.NEQ);
+      if (sw.ISPARS != 1)
+        ICTRL(ictrl::NWKF) = static_cast<int>(std::max<std::int64_t>(nwkf_cards, room.NWK));
+    }
     const int nwkf = ICTRL(ictrl::NWKF);
     const int neqf = ICTRL(ictrl::NEQF);
     // The segregated scheme solves three systems in turn in the same arrays:
@@ -181,6 +258,23 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
       lmht4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
     }
 
+    // Skyline addresses, heights and the convergence reference of a real run
+    // with more equations than the input stage numbered: arrays above the
+    // step's slices, the reference copied in (and back after the run).
+    std::int64_t lmaxa = ICTRL(ictrl::LMAXA), lmht = ICTRL(ictrl::LMHT);
+    std::int64_t ltt1 = ICTRL(ictrl::LTT1), ltt10 = ICTRL(ictrl::LTT10);
+    if (neqf > neqf_cards) {
+      lmaxa = WALLOC(u, L, neqf + 1LL, 1, ntot, iizlaz);
+      lmht = WALLOC(u, L, neqf, 1, ntot, iizlaz);
+      ltt1 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
+      ltt10 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
+      for (auto [from, to] : {std::pair{ICTRL(ictrl::LTT1), ltt1}, {ICTRL(ictrl::LTT10), ltt10}}) {
+        double* t = w.reals(to);
+        std::fill(t, t + neqf, 0.0);
+        if (neqf_cards > 0) std::copy(w.reals(from), w.reals(from) + neqf_cards, t);
+      }
+    }
+
     // 8. The context of the iterations.
     ElemCtx c;
     c.units = &u;
@@ -200,6 +294,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     c.NEL = im(w, ICTRL(ictrl::LNEL), ndim + 1, net);
     c.ID = im(w, ICTRL(ictrl::LID), 11, np);
     c.ICODE = im(w, sw.LICODE, 11, np);
+    if (iprelm == 0 && !codes.empty()) c.ICODE = IMat(codes.data(), 11, np);
     c.CORD = rm(w, ICTRL(ictrl::LCORD), 3, np);
     c.CCORD = rm(w, ICTRL(ictrl::LCCORD), 3, np);
     c.NZAD = im(w, ICTRL(ictrl::LNZAD), 3, numzad);
@@ -210,10 +305,10 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     if (ntabft > 0 && maxtft > 0 && ICTRL(ictrl::LTABF) > 0)
       c.TABF = rarr3(w, ICTRL(ictrl::LTABF), 2, ntabft, maxtft);
     c.NGPSI = im(w, ICTRL(ictrl::LNGPSI), 8, maxsil);
-    c.MAXA = iv(w, ICTRL(ictrl::LMAXA), neqf + 1);
-    c.MHT = iv(w, ICTRL(ictrl::LMHT), neqf);
-    c.TT1 = rv(w, ICTRL(ictrl::LTT1), neqf);
-    c.TT10 = rv(w, ICTRL(ictrl::LTT10), neqf);
+    c.MAXA = iv(w, lmaxa, neqf + 1);
+    c.MHT = iv(w, lmht, neqf);
+    c.TT1 = rv(w, ltt1, neqf);
+    c.TT10 = rv(w, ltt10, neqf);
     c.INDEL = iv(w, ICTRL(ictrl::LINDEL), np);
     c.NODV = rm(w, ICTRL(ictrl::LNODV), netip, np);
     if (metod == 2) c.IDV = im(w, ICTRL(ictrl::LIDVEL), 3, np);
@@ -236,17 +331,22 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
       c.MAXA = iv(w, lmaxa4, seg.NEQ + 1LL);
       c.MHT = iv(w, lmht4, seg.NEQ + 1LL);
     }
-    // The Sparse Assembler of the step's run (sparse path).
+    // The sparse path: the elements add into the system of the pass being
+    // assembled, kept by the run across steps; the step's own assembler
+    // serves the one-off solves of the mesh motion.
     std::unique_ptr<SparseAssembler> sa;
     if (sw.ISPARS == 1) {
       sa = std::make_unique<SparseAssembler>(u);
-      SparseAssembler* p = sa.get();
-      c.SA = p;
+      c.SA = sa.get();
+      if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
+      SparsePasses* p = run.sparse.get();
+      c.SPASSES = p;
       c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
-        p->SA_ADDELM(nd, lm, ske);
+        p->current->assembler().SA_ADDELM(nd, lm, ske);
       };
       c.sparse.SA_SETENT = [p](std::int64_t row, std::int64_t col, double v) {
-        p->SA_SETENT(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), v);
+        p->current->assembler().SA_SETENT(static_cast<std::int32_t>(row),
+                                          static_cast<std::int32_t>(col), v);
       };
     }
     c.ASKYU = askyu.view();
@@ -256,11 +356,23 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     c.IPRELM = iprelm;
     c.IFACT1v = ifact1;
 
+    const bool preliminary = iprelm == 1 && sw.IBOUND == 1;
+    if (preliminary) before.save(c.GNODE, c.CCORD, w.ints(LMAX), L - LMAX + 1);
+
     ITERAT(R, c);
 
+    if (neqf > neqf_cards && neqf_cards > 0)
+      std::copy(w.reals(ltt1), w.reals(ltt1) + neqf_cards, w.reals(ICTRL(ictrl::LTT1)));
+    ICTRL(ictrl::NEQF) = neqf_cards;
+    ICTRL(ictrl::NWKF) = nwkf_cards;
+
     // 9. The global arrays go with this scope.
-    // 10. A preliminary run is followed by the real one.
-    if (iprelm == 1 && sw.IBOUND == 1) {
+    // 10. A preliminary run is followed by the real one: the state of the
+    // previous step comes back, and the codes the flow-direction switching
+    // left in ID (fields 1 and 2) become the codes of the real run.
+    if (preliminary) {
+      before.restore(c.GNODE, c.CCORD, w.ints(LMAX));
+      if (R.FLWDIR) switched_codes(c.ICODE, c.ID, np, codes, c.GNODE);
       iprelm = 0;
       continue;
     }

@@ -4,14 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/work.hpp"
+#include "input/node_cards.hpp"
 
 namespace flowfe {
 
 struct Run;
 struct Routines;
 class Units;
+struct Switches;
 
 // TSTEP(WORK, LHEAD, NNPER, LMAX, TIME, KKORAK): finds the problem through the
 // control blocks at the start of WORK, stamps the step number and the time,
@@ -31,6 +34,24 @@ void TSTEP2(Run& run, Work& WORK, const std::string& TITLE, IVec ICTRL, RVec RCT
             std::int64_t LMAX, double TIME, int KKORAK);
 void TSTEP2(Run& run, const Routines& routines, Work& WORK, const std::string& TITLE, IVec ICTRL,
             RVec RCTRL, int NNPER, std::int64_t LMAX, double TIME, int KKORAK);
+
+// The constraint codes of the real run of a step with IBOUND = 1: ICODE(11,NP)
+// with the velocities (fields 1 and 2) that the flow-direction switching left
+// free (ID nonzero) or fixed (ID 0) at the end of the preliminary run.  A
+// velocity the switching fixes that the node cards left free is set to zero
+// at both levels of GNODE.
+void switched_codes(IMat ICODE, IMat ID, int np, std::vector<std::int32_t>& codes, RArr3 GNODE);
+
+// The equations and skyline terms pass 1 needs when it numbers from `codes`
+// (the delayed pressure numbering with MBAND = 1, the skyline layout of
+// ISYMSK); a real run whose switched codes need more than the input stage's
+// NEQF and NWKF gets arrays of this size.
+struct PassRoom {
+  int NEQ = 0;
+  std::int64_t NWK = 0;
+};
+PassRoom switched_room(IMat codes, const ElementNodes& elements, int np, Units& units,
+                       const Switches& sw);
 
 // HDRPRT(NNPER, NSTEP, TIME, LANG, IUNIT): the period number, step number and
 // time as three listing lines (LANG 1 English, 0 Serbian, other values none).

@@ -88,9 +88,6 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) + " IS NOT 2, 3, 22 OR 33");
   if (d.NET < 0)
     input_fault(units, "ELEMENT GROUP", first.line, "NEGATIVE NUMBER OF ELEMENTS NET");
-  if (d.MBAND == 1 && d.NETIP != 2)
-    input_fault(units, "ELEMENT GROUP", first.line,
-                "MBAND = 1 NEEDS TWO-DIMENSIONAL ELEMENTS (NETIP = 2)");
   // The two-dimensional elements are defined for plane (0) and axisymmetric
   // (1) problems only; any other switch would leave their radius unset.
   if (d.NETIP == 2 && d.INDAX != 0 && d.INDAX != 1)

@@ -48,7 +48,12 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
   RDNZST(u, IULAZ, IIZLAZ, d);
   d.LNZAD = alloc(3 * static_cast<std::int64_t>(d.NUMZAD), 1);
   d.LZADVR = alloc(d.NUMZAD, 2);
-  if (d.MBAND == 1) NUMPRL(imat(w, d.LID, 11, np), d.NEQF, d.NP, d.PENALT, d.NETIP);
+  sw.MBAND = d.MBAND;
+  if (d.MBAND == 1) {
+    ElementNodes elements;
+    if (d.NET > 0) elements = {imat(w, d.LNEL, d.NDIM + 1, d.NET), d.NET, d.NDIM};
+    NUMPRL(imat(w, d.LID, 11, np), d.NEQF, d.NP, d.PENALT, elements);
+  }
   std::vector<long> zad_lines;
   RDZAD(u, w, IULAZ, IIZLAZ, d, zad_lines);
 

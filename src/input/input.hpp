@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "input/input_data.hpp"
 #include "core/work.hpp"

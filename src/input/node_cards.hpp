@@ -40,9 +40,32 @@ int number_blocks(IMat ID, int np, std::span<const FieldBlock> blocks, bool code
 // (d.LCORD), ICODE (d.LICODE) and d.NEQF.
 void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw, InputData& d);
 
-// NUMPRL (MBAND = 1, two-dimensional elements): velocities first, then the
-// temperature, the pressures and last the transport-model fields.
-void NUMPRL(IMat ID, int& neqf, int np, double penalt, int netip);
+// The element connectivity a numbering may follow: NEL(NDIM+1,NET), node
+// numbers in rows 1 to NDIM (entries outside 1 to NP are skipped).
+struct ElementNodes {
+  IMat NEL;
+  int NET = 0;
+  int NDIM = 0;
+};
+
+// Delayed pressure numbering.  Node by node in node order, the fields of
+// `fields` (in that order) get the next number after `last` where `SRC` says
+// so (with `codes` an entry 0 of SRC, without a positive entry), 0 otherwise;
+// only the pressure (field 4) of a node p waits: it is numbered right after
+// the fields of node q, the highest node of all elements that hold p (p
+// itself when no element does).  Every pressure equation then follows the
+// velocity equations of its elements, so the profile factorisation meets the
+// pressure diagonal after the velocities that make it nonzero, while the
+// profile stays that of the node order.  SRC may be ID itself.  Returns the
+// last number given.
+int number_delayed(IMat ID, IMat SRC, bool codes, std::span<const int> fields,
+                   const ElementNodes& elements, int np, int last = 0);
+
+// NUMPRL (MBAND = 1): the equations of ID (positive entries) numbered again
+// with every pressure delayed after the velocity equations of its elements
+// (number_delayed over the fields 1, 2, 3, 4, 6, 7, 8, 10); NEQF the count.
+// With PENALT > 0 the pressure of every node is numbered too.
+void NUMPRL(IMat ID, int& neqf, int np, double penalt, const ElementNodes& elements);
 // Older numberings of ID(11,NP) holding constraint codes (0 free), each
 // returning the count in NEQF.  With PENALT > 0 a field is fixed first (NUMEQ1
 // and NUMEQ2: field 3 for NETIP 2, field 4 for NETIP 3; NUMEQ3: field 4).

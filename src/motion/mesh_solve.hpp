@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/mesh_args.hpp"
 #include "core/work.hpp"
 
 namespace flowfe {
@@ -18,13 +19,11 @@ class Units;
 class SparseAssembler;
 struct Switches;
 
-struct MovmshArgs {
+// The mesh block: CCORD holds the driven positions in, the new positions out.
+struct MovmshArgs : MeshArgs {
   IVec IDMSH;    // (4*NP) out: equations of x, y, z and the role flag of each node
   RMat CORD;     // (3,NP)
-  RMat CCORD;    // (3,NP): driven positions in, new positions out
-  IMat NEL;      // (NDIM+1,NET)
-  int NP = 0, NET = 0, NDIM = 8;
-  int IUNIT = 56;  // messages of the kernel
+  int NP = 0;
   // Arrays of the solve.  Those shorter than the mesh problem needs (MAXA and
   // MHT NEQ+1 entries, A NWK, RHSVEC NEQ) are replaced by arrays reserved in
   // WORK above LMAX.

@@ -71,12 +71,8 @@ void FLWDIR(ElemCtx& c) {
 
 void WALGRW(ElemCtx& c) {
   WalgrwArgs a;
+  fill_mesh_args(a, c);
   a.GNODE = c.GNODE;
-  a.NEL = c.NEL;
-  a.CCORD = c.CCORD;
-  a.NET = c.NET();
-  a.NDIM = c.NDIM();
-  a.IUNIT = c.IIZLAZ();
   a.LANG = c.LANG();
   a.INDEL = c.INDEL;
   a.FACT = -(c.DT * c.sw->PARLDL[16]);
@@ -88,14 +84,10 @@ void WALGRW(ElemCtx& c) {
 
 void MOVMSH(ElemCtx& c) {
   MovmshArgs a;
+  fill_mesh_args(a, c);
   a.IDMSH = int_array(c, c.I4, 4LL * c.NPT());
   a.CORD = c.CORD;
-  a.CCORD = c.CCORD;
-  a.NEL = c.NEL;
   a.NP = c.NPT();
-  a.NET = c.NET();
-  a.NDIM = c.NDIM();
-  a.IUNIT = c.IIZLAZ();
   a.MAXA = c.I3;
   a.MHT = c.I1;
   a.A = c.ASKYU;

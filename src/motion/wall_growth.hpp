@@ -4,18 +4,16 @@
 // every step of a three-dimensional penalty analysis, before MOVMSH.
 #pragma once
 
+#include "core/mesh_args.hpp"
 #include "core/work.hpp"
 
 namespace flowfe {
 
 class Units;
 
-struct WalgrwArgs {
+// The mesh block: CCORD is moved.
+struct WalgrwArgs : MeshArgs {
   RArr3 GNODE;   // (2,11,NP): level 2 of field 10 is read
-  IMat NEL;      // (NDIM+1,NET)
-  RMat CCORD;    // (3,NP): moved
-  int NET = 0, NDIM = 8;
-  int IUNIT = 56;  // messages of the kernel
   int LANG = 1;
   IVec INDEL;    // (NP) out: wall elements at each node
   double FACT = 0.0;  // -(DT*PARLDL(16))

@@ -67,57 +67,25 @@ void TGRELP(Units& units, IMat NEL, int NNOD, int JFIRST, int JLAST, int IUNIT, 
 }
 
 void STAGKP(Units& u, const Switches& sw, const StagkpArgs& a) {
-  if (sw.IDEBUG > 0) u.write_list(SCREEN, {" STAGP1"});
-  const int iu = a.IUNIT;
-  int DT = 0;
-  const char* title = unv_velocity_title(a.IDTYP, sw.LANG, DT);
-  const int nlast = std::min<std::int64_t>(a.ILAST, std::min(a.GNODE.dim3(), a.CORD.dim2()));
-  const int nfirst = std::max(a.IFIRST, 1);
-  auto head = [&](int dt, int nval) {
-    unv_nodal_head(u, iu, sw.LANG, title, a.TITLE, a.KKORAK, a.IANTYP, dt, nval);
+  const std::int64_t np = a.CORD.dim2(), net = a.NEL.dim2();
+  std::array<int, 21> list{};
+  WindowRows rows;
+  rows.node = [&](int n) { return n <= np && node_in_plane(a.CORD, n, a.ZC); };
+  rows.element = [&](int j) {
+    int count = 0;
+    if (j <= net) PLNODS(a.NEL, a.NDIM, a.CORD, a.ZC, list, count, j);
+    return count >= 4;
   };
-
-  // 1. Velocities vx, vy of the in-plane nodes.
-  unv_open(u, iu, 55);
-  head(DT, 2);
-  u.write(iu, "(6(1P,E13.5))", {a.TIME});
-  for (int n = nfirst; n <= nlast; ++n) {
-    if (!node_in_plane(a.CORD, n, a.ZC)) continue;
-    u.write(iu, "(6I10)", {n});
-    u.write(iu, "(6(1P,E13.5))", {a.GNODE(2, 1, n), a.GNODE(2, 2, n)});
-  }
-  unv_close(u, iu);
-
-  // 2. Pressures of the elements with a face in the plane.
-  unv_open(u, iu, 57);
-  unv_pressure_head(u, iu, a.TITLE, a.KKORAK, a.TIME);
-  if (a.PENALT > 1.0 && a.IDPRIT >= 1) {
-    const int jlast = std::min<std::int64_t>(a.JLAST, std::min(a.NEL.dim2(), a.EPRES.dim2()));
-    std::array<int, 21> list{};
-    for (int j = std::max(a.JFIRST, 1); j <= jlast; ++j) {
-      int count = 0;
-      PLNODS(a.NEL, a.NDIM, a.CORD, a.ZC, list, count, j);
-      if (count < 4) continue;
-      u.write(iu, "(6I10)", {j, 1, 4, 6});
-      for (int k = 0; k < 4; ++k)
-        u.write(iu, "(6(1P,E13.5))", {a.EPRES(1, j), 0.0, 0.0, 0.0, 0.0, 0.0});
-    }
-  }
-  unv_close(u, iu);
-
-  // 3. The leading NCOMP fields, padded with zeros to six.
-  unv_open(u, iu, 55);
-  head(8, 6);
-  u.write(iu, "(6(1P,E13.5))", {a.IANTYP > 1 ? a.TIME : 0.0});
+  rows.velocity = [&](int n, std::array<double, 6>& v) {
+    v[0] = a.GNODE(2, 1, n);
+    v[1] = a.GNODE(2, 2, n);
+    return 2;
+  };
   const int ncomp = std::clamp(a.NCOMP, 0, 6);
-  for (int n = nfirst; n <= nlast; ++n) {
-    if (!node_in_plane(a.CORD, n, a.ZC)) continue;
-    double v[6] = {0, 0, 0, 0, 0, 0};
+  rows.last = [&](int n, std::array<double, 6>& v) {
     for (int k = 1; k <= ncomp; ++k) v[k - 1] = a.GNODE(2, k, n);
-    u.write(iu, "(6I10)", {n});
-    u.write(iu, "(6(1P,E13.5))", {v[0], v[1], v[2], v[3], v[4], v[5]});
-  }
-  unv_close(u, iu);
+  };
+  window_results(u, sw, a, rows);
 }
 
 std::string plane_file_name(int KKORAK) {
@@ -134,21 +102,11 @@ void STAGPL(Units& units, const Switches& sw, const StagplArgs& a) {
   TGRELP(units, a.NEL, 4, 1, a.NET, IUNIT, a.NDIM, 0.0, a.CORD);
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" STAGP1"});
   StagkpArgs s;
-  s.GNODE = a.GNODE;
-  s.TITLE = a.TITLE;
-  s.TIME = a.TIME;
-  s.KKORAK = a.KKORAK;
-  s.IANTYP = 1;
-  s.IUNIT = IUNIT;
-  s.IDTYP = 1;
+  window_of_file(s, a, IUNIT, 1, a.NP, 1, a.NET);
   s.NEL = a.NEL;
-  s.EPRES = a.EPRES;
   s.CORD = a.CORD;
-  s.IFIRST = 1, s.ILAST = a.NP, s.JFIRST = 1, s.JLAST = a.NET;
   s.NDIM = a.NDIM;
   s.NCOMP = a.NCOMP;
-  s.IDPRIT = a.IDPRIT;
-  s.PENALT = a.PENALT;
   s.ZC = 0.0;
   STAGKP(units, sw, s);
   units.close(IUNIT);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/work.hpp"
+#include "output/window_results.hpp"
 
 namespace flowfe {
 
@@ -30,38 +31,20 @@ void TGRELP(Units& units, IMat NEL, int NNOD, int JFIRST, int JLAST, int IUNIT, 
 void PLNODS(IMat NEL, int NDIM, RMat CORD, double ZC, std::array<int, 21>& LIST, int& COUNT,
             int IEL);
 
-struct StagkpArgs {
-  RArr3 GNODE;
-  std::string TITLE;
-  double TIME = 0.0;
-  int KKORAK = 0;
-  int IANTYP = 1;
-  int IUNIT = 0;
-  int IDTYP = 1;
+struct StagkpArgs : WindowArgs {
   IMat NEL;
-  RMat EPRES;  // (IDPRIT,NET): the first value of each element
   RMat CORD;
-  int IFIRST = 1, ILAST = 0, JFIRST = 1, JLAST = 0;
   int NDIM = 0;
   int NCOMP = 0;  // leading fields per node in the last dataset, 0..6
-  int IDPRIT = 0;
-  double PENALT = 0.0;
   double ZC = 0.0;
 };
-// The three result datasets of the plane (velocities vx, vy; element
-// pressures; NCOMP leading fields).  Trace " STAGP1" when IDEBUG > 0.
+// The three result datasets of the plane (velocities vx, vy; pressures of the
+// elements with a face in the plane; NCOMP leading fields).  Trace " STAGP1"
+// when IDEBUG > 0.
 void STAGKP(Units& units, const Switches& sw, const StagkpArgs& a);
 
-struct StagplArgs {
-  RArr3 GNODE;
-  IMat NEL;
-  RMat CORD;
-  double TIME = 0.0;
-  int KKORAK = 0;
-  RMat EPRES;
-  std::string TITLE;
-  int NDIM = 0, IDPRIT = 0, NCOMP = 0;
-  double PENALT = 0.0;
+struct StagplArgs : WindowFileArgs {
+  int NCOMP = 0;
   int NP = 0, NET = 0;
 };
 // The whole file of the plane z = 0, "PLANE" + step digits + ".UNV" on unit 31.

@@ -78,51 +78,19 @@ void SLVELO(int N, const Vec3& A, const Vec3& B, double OUT[3], RArr3 GNODE) {
 }
 
 void STAGKA(Units& u, const Switches& sw, const StagkaArgs& a) {
-  if (sw.IDEBUG > 0) u.write_list(SCREEN, {" STAGP1"});
-  const int iu = a.IUNIT;
-  int DT = 0;
-  const char* title = unv_velocity_title(a.IDTYP, sw.LANG, DT);
-  const int nlast = std::min<std::int64_t>(a.ILAST, a.GNODE.dim3());
-  auto head = [&](int dt, int nval) {
-    unv_nodal_head(u, iu, sw.LANG, title, a.TITLE, a.KKORAK, a.IANTYP, dt, nval);
+  WindowRows rows;
+  rows.node = [](int) { return true; };
+  rows.element = [](int) { return true; };
+  rows.velocity = [&](int n, std::array<double, 6>& v) {
+    SLVELO(n, a.SLNORM, a.SLDIR, v.data(), a.GNODE);
+    return 3;
   };
-
-  // 1. Velocities in the frame.
-  unv_open(u, iu, 55);
-  head(DT, 2);
-  u.write(iu, "(6(1P,E13.5))", {a.TIME});
-  for (int n = std::max(a.IFIRST, 1); n <= nlast; ++n) {
-    double v[3];
-    SLVELO(n, a.SLNORM, a.SLDIR, v, a.GNODE);
-    u.write(iu, "(6I10)", {n});
-    u.write(iu, "(6(1P,E13.5))", {v[0], v[1], v[2]});
-  }
-  unv_close(u, iu);
-
-  // 2. Element pressures.
-  unv_open(u, iu, 57);
-  unv_pressure_head(u, iu, a.TITLE, a.KKORAK, a.TIME);
-  if (a.PENALT > 1.0 && a.IDPRIT >= 1) {
-    const int jlast = std::min<std::int64_t>(a.JLAST, a.EPRES.dim2());
-    for (int j = std::max(a.JFIRST, 1); j <= jlast; ++j) {
-      u.write(iu, "(6I10)", {j, 1, 4, 6});
-      for (int k = 0; k < 4; ++k)
-        u.write(iu, "(6(1P,E13.5))", {a.EPRES(1, j), 0.0, 0.0, 0.0, 0.0, 0.0});
-    }
-  }
-  unv_close(u, iu);
-
-  // 3. The normal component.
-  unv_open(u, iu, 55);
-  head(8, 6);
-  u.write(iu, "(6(1P,E13.5))", {a.IANTYP > 1 ? a.TIME : 0.0});
-  for (int n = std::max(a.IFIRST, 1); n <= nlast; ++n) {
-    double v[3];
-    SLVELO(n, a.SLNORM, a.SLDIR, v, a.GNODE);
-    u.write(iu, "(6I10)", {n});
-    u.write(iu, "(6(1P,E13.5))", {0.0, 0.0, v[2], 0.0, 0.0, 0.0});
-  }
-  unv_close(u, iu);
+  rows.last = [&](int n, std::array<double, 6>& v) {
+    double w[3];
+    SLVELO(n, a.SLNORM, a.SLDIR, w, a.GNODE);
+    v[2] = w[2];
+  };
+  window_results(u, sw, a, rows);
 }
 
 void TGRBIF(Units& units, const Switches& sw, IMat NEL, RMat CORD, int NDIM) {
@@ -174,19 +142,9 @@ void STAGSL(Units& units, const Switches& sw, const StagslArgs& a, int& NSNOD) {
     TGRAFR(units, sw, a.CORD, ifirst, ilast, iu, norm);
     TGRELW(units, a.NEL, 4, jfirst, jlast, iu, a.NDIM);
     StagkaArgs s;
-    s.GNODE = a.GNODE;
-    s.TITLE = a.TITLE;
-    s.TIME = a.TIME;
-    s.KKORAK = a.KKORAK;
-    s.IANTYP = 1;
-    s.IUNIT = iu;
-    s.IDTYP = 1;
-    s.EPRES = a.EPRES;
-    s.IFIRST = ifirst, s.ILAST = ilast, s.JFIRST = jfirst, s.JLAST = jlast;
+    window_of_file(s, a, iu, ifirst, ilast, jfirst, jlast);
     s.SLNORM = norm;
     s.SLDIR = dir;
-    s.IDPRIT = a.IDPRIT;
-    s.PENALT = a.PENALT;
     STAGKA(units, sw, s);
     units.close(iu);
   }

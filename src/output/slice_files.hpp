@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/work.hpp"
+#include "output/window_results.hpp"
 
 namespace flowfe {
 
@@ -44,19 +45,8 @@ void SLROT(int N, RMat CORD, const Vec3& SLNORM, double OUT[2]);
 // OUT = (B.v, vz, A.v) of node N, v = GNODE(2,1..3,N).
 void SLVELO(int N, const Vec3& A, const Vec3& B, double OUT[3], RArr3 GNODE);
 
-struct StagkaArgs {
-  RArr3 GNODE;
-  std::string TITLE;
-  double TIME = 0.0;
-  int KKORAK = 0;
-  int IANTYP = 1;
-  int IUNIT = 0;
-  int IDTYP = 1;
-  RMat EPRES;  // (IDPRIT,NET): the first value of each element
-  int IFIRST = 1, ILAST = 0, JFIRST = 1, JLAST = 0;
+struct StagkaArgs : WindowArgs {
   Vec3 SLNORM{}, SLDIR{};
-  int IDPRIT = 0;
-  double PENALT = 0.0;
 };
 // The three result datasets of a window: velocities in the frame (55), the
 // element pressures (57) and the normal component (55).  Trace " STAGP1".
@@ -69,16 +59,7 @@ void STAGKA(Units& units, const Switches& sw, const StagkaArgs& a);
 // elements 500k+1..500k+50, frame of the window's first element.
 void TGRBIF(Units& units, const Switches& sw, IMat NEL, RMat CORD, int NDIM);
 
-struct StagslArgs {
-  RArr3 GNODE;
-  IMat NEL;
-  RMat CORD;
-  double TIME = 0.0;
-  int KKORAK = 0;
-  RMat EPRES;
-  std::string TITLE;
-  int NDIM = 0, IDPRIT = 0;
-  double PENALT = 0.0;
+struct StagslArgs : WindowFileArgs {
   int NSLICE = 0;
   int NSEL = 0;  // elements per slice
   int IBIF = 0;  // 1: the bifurcation layout (slice 11 has 71 nodes, later ones 72)

@@ -153,8 +153,9 @@ void run_substeps(ElemCtx& c, FrsElement& E, Terms&& terms) {
     if (istep == 2 || istep == 3) EXPUPD(c.GNODE, c.W3B, c.XMLUMP, np, 1);
     if (istep == 5) EXPUPD(c.GNODE, c.W3B, c.XMLUMP, np, 2);
     if (istep == 4 && c.NEQ > 0) {
-      UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
-             1, u, *c.sw);
+      const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
+                              first_of(c.MAXA), c.NEQ, 1, u, *c.sw);
+      report_zero_pivot(u, *c.sw, c.ID, np, zero);
       UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
              2, u, *c.sw);
       for (int n = 1; n <= np; ++n)

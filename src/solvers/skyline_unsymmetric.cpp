@@ -17,18 +17,10 @@ constexpr double PIVMIN = 1e-20;
 
 inline bool divisible(double pivot) { return std::fabs(pivot) > PIVMIN; }
 
-void report_pivot(Units& units, int N, double pivot) {
-  static constexpr const char* layout =
-      "(/,' ','PIVOT OF MAGNITUDE AT MOST 1.0E-20 FOR EQUATION NUM.',I8,"
-      "/,' ','PIVOT=',D20.12,' - NOT DIVIDED BY')";
-  units.write(SCREEN, layout, {N, pivot});
-  units.write(IIZLAZ, layout, {N, pivot});
-}
-
 }  // namespace
 
-void UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ, int KKK,
-            Units& units, const Switches& sw) {
+int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ, int KKK,
+           Units& units, const Switches& sw) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" UACTCL"});
   // No equation: nothing to factorise or solve (and no array to view).
   if (NEQ <= 0) return;
@@ -37,6 +29,7 @@ void UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ
   double* L = AL - 1;
   const std::int32_t* MP = MAXA - 1;
   auto M = [MP](long j) -> long { return j > 0 ? MP[j] : 0; };
+  int first_zero = 0;
   if (KKK == 1) {
     for (long j = 1; j <= NEQ; ++j) L[M(j)] = 1.0;
     for (long j = 1; j <= NEQ; ++j) {
@@ -54,7 +47,7 @@ void UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ
         }
         U[M(j)] -= solvers::DOT(&U[p0 + 1], &L[p0 + 1], h);
       }
-      if (!divisible(U[M(j)])) report_pivot(units, static_cast<int>(j), U[M(j)]);
+      if (!divisible(U[M(j)]) && first_zero == 0) first_zero = static_cast<int>(j);
     }
   } else if (KKK == 2) {
     double* X = V - 1;
@@ -69,6 +62,34 @@ void UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ
       const double xn = X[N];
       for (long r = N - h; r < N; ++r) X[r] -= U[MN - (N - r)] * xn;
     }
+  }
+  return first_zero;
+}
+
+void report_zero_pivot(Units& units, Switches& sw, const IMat& ID, int NP, int EQ) {
+  if (sw.IPIVRP != 0 || EQ <= 0) return;
+  sw.IPIVRP = 1;
+  int node = 0, field = 0;
+  for (int n = 1; n <= NP && node == 0; ++n)
+    for (int k = 1; k <= 11; ++k)
+      if (ID(k, n) == EQ) {
+        node = n;
+        field = k;
+        break;
+      }
+  for (int unit : {SCREEN, IIZLAZ}) {
+    if (field == 4)
+      units.write(unit,
+                  "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,"
+                  "' - NOT DIVIDED BY.',/,' NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS "
+                  "ELEMENTS (MBAND = 1) OR USE THE SPARSE SOLVER (ISPARS = 1).',/,"
+                  "' FURTHER ZERO PIVOTS ARE NOT REPORTED.')",
+                  {EQ, node});
+    else
+      units.write(unit,
+                  "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,')',"
+                  "' - NOT DIVIDED BY.',/,' FURTHER ZERO PIVOTS ARE NOT REPORTED.')",
+                  {EQ, field, node});
   }
 }
 

@@ -1,6 +1,12 @@
 // MUMPS front end: initialise, analyse, factorise, solve, terminate.
 #include "solvers/sparse_solver.hpp"
 
+#include <link.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/run_stop.hpp"
@@ -17,6 +23,12 @@ namespace {
 // 0-based in the C record.
 int& ICNTL(DMUMPS_STRUC_C& id, int i) { return id.icntl[i - 1]; }
 int INFO(const DMUMPS_STRUC_C& id, int i) { return id.info[i - 1]; }
+int INFOG(const DMUMPS_STRUC_C& id, int i) { return id.infog[i - 1]; }
+
+using Clock = std::chrono::steady_clock;
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 void start_message_passing() {
   static std::once_flag once;
@@ -73,7 +85,11 @@ SparseSolver::~SparseSolver() {
   }
 }
 
-void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units) {
+namespace {
+
+// Prints the initialisation line and creates the instance for N equations
+// and NZ entries.
+void create_instance(SparseSolver& s, int N, std::int64_t NZ, int ISYM, Units& units) {
   units.write_list(SCREEN, {"Initializing solver..."});
   start_message_passing();
   DMUMPS_STRUC_C& id = s.MUMPSID;
@@ -83,8 +99,45 @@ void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units) {
   call(s, -1);
   s.instance = true;
   id.n = N;
-  id.nz = NZ;
+  id.nz = static_cast<MUMPS_INT>(std::min<std::int64_t>(NZ, INT_MAX));
   id.nnz = NZ;
+}
+
+// The controls, set after the initialisation call and before the analysis:
+// no output, the enlarged working space and the ordering.
+void set_controls(SparseSolver& s, int ordering) {
+  DMUMPS_STRUC_C& id = s.MUMPSID;
+  ordering = ordering_for(ordering, id.n, id.nnz);
+  ICNTL(id, 1) = -1;
+  ICNTL(id, 2) = -1;
+  ICNTL(id, 3) = -1;
+  ICNTL(id, 4) = 0;
+  ICNTL(id, 7) = ordering;
+  ICNTL(id, 14) = 150;
+}
+
+void analyse(SparseSolver& s, Units& units) {
+  units.write_list(SCREEN, {"Starting analysis..."});
+  call(s, 1);
+  if (INFO(s.MUMPSID, 1) < 0) fail(s, units);
+}
+
+void factorise(SparseSolver& s, Units& units) {
+  units.write_list(SCREEN, {"Starting factorization..."});
+  call(s, 2);
+  if (INFO(s.MUMPSID, 1) != 0) fail(s, units);
+}
+
+}  // namespace
+
+int ordering_for(int requested, std::int64_t N, std::int64_t NZ) {
+  const bool small_or_dense = N < 1000 || NZ > N * N / 10;
+  return requested == 4 && small_or_dense ? 0 : requested;
+}
+
+void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units) {
+  create_instance(s, N, NZ, ISYM, units);
+  DMUMPS_STRUC_C& id = s.MUMPSID;
   s.IRN.assign(NZ > 0 ? NZ : 0, 0);
   s.JCN.assign(NZ > 0 ? NZ : 0, 0);
   s.A.assign(NZ > 0 ? NZ : 0, 0.0);
@@ -96,18 +149,9 @@ void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units) {
 }
 
 void SPFACT(SparseSolver& s, Units& units) {
-  DMUMPS_STRUC_C& id = s.MUMPSID;
-  ICNTL(id, 1) = -1;
-  ICNTL(id, 2) = -1;
-  ICNTL(id, 3) = -1;
-  ICNTL(id, 4) = 0;
-  ICNTL(id, 14) = 150;
-  units.write_list(SCREEN, {"Starting analysis..."});
-  call(s, 1);
-  if (INFO(id, 1) < 0) fail(s, units);
-  units.write_list(SCREEN, {"Starting factorization..."});
-  call(s, 2);
-  if (INFO(id, 1) != 0) fail(s, units);
+  set_controls(s, SPARSE_ORDERING);
+  analyse(s, units);
+  factorise(s, units);
 }
 
 void SPSUBS(SparseSolver& s, double* V, Units& units) {
@@ -129,15 +173,141 @@ void SPSOLV(double* V, int NEQ, int ISYM, SparseAssembler& sa, Units& units) {
   sa.SA_COUNT(NZ);
   SparseSolver s;
   SPINIT(s, NEQ, NZ, ISYM, units);
+  const std::int64_t nonzeros = sa.nonzeros();
   sa.SA_EXTRACT(NZ, s.IRN.data(), s.JCN.data(), s.A.data());
   sa.SA_KILL();
-  if (NZ < 1) {
+  if (nonzeros < 1) {
     units.write_list(SCREEN, {"Error in solver calling!"});
     stop_run("no entries for the sparse solver");
   }
   SPFACT(s, units);
   SPSUBS(s, V, units);
   SPKILL(s, units);
+}
+
+void SparseSystem::begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
+                         std::span<const std::int32_t> NEL) {
+  const bool same = ISYM == isym_ && NEQ == neq_ && std::ranges::equal(ID, id_) &&
+                    std::ranges::equal(NEL, nel_);
+  if (same && sa_.live()) {
+    sa_.SA_REUSE();
+  } else {
+    // A new numbering: a new pattern, and a new instance at the next solve.
+    release_solver();
+    sa_.SA_INIT(ISYM);
+    isym_ = ISYM;
+    neq_ = NEQ;
+    id_.assign(ID.begin(), ID.end());
+    nel_.assign(NEL.begin(), NEL.end());
+  }
+  started_ = Clock::now();
+}
+
+void SparseSystem::release_solver() {
+  if (!s_.instance) return;
+  units_->write_list(SCREEN, {"Killing solver..."});
+  terminate(s_);
+  analysed_ = -1;
+}
+
+static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t), "the pattern's columns go to MUMPS as they are");
+
+void SparseSystem::solve(double* V, int NEQ) {
+  stats_.last_assembly_s = seconds_since(started_);
+  stats_.assembly_s += stats_.last_assembly_s;
+  sa_.fold();
+  DMUMPS_STRUC_C& id = s_.MUMPSID;
+  const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
+  if (fresh) {
+    release_solver();
+    create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
+    // The structure in coordinates: the rows written out, the columns and
+    // the values the assembler's own (MUMPS reads them only).
+    s_.IRN.resize(static_cast<std::size_t>(sa_.entries()));
+    sa_.entry_rows(s_.IRN.data());
+    s_.RHS.assign(NEQ > 0 ? NEQ : 0, 0.0);
+    id.irn = s_.IRN.data();
+    id.jcn = const_cast<MUMPS_INT*>(sa_.columns().data());
+    id.rhs = s_.RHS.data();
+  }
+  id.a = sa_.values();
+  sa_.print_count();
+  if (sa_.nonzeros() < 1) {
+    units_->write_list(SCREEN, {"Error in solver calling!"});
+    stop_run("no entries for the sparse solver");
+  }
+  if (fresh) {
+    set_controls(s_, ordering);
+    const auto t = Clock::now();
+    analyse(s_, *units_);
+    stats_.analysis_s += seconds_since(t);
+    ++stats_.analyses;
+    analysed_ = sa_.generation();
+  }
+  auto t = Clock::now();
+  factorise(s_, *units_);
+  stats_.last_factor_s = seconds_since(t);
+  stats_.factor_s += stats_.last_factor_s;
+  ++stats_.factorizations;
+  stats_.delayed_pivots = INFOG(id, 13);
+  stats_.max_delayed_pivots = std::max(stats_.max_delayed_pivots, INFOG(id, 13));
+  // INFOG(9) and (10): real and integer words of the factors, negative in
+  // millions.
+  const auto words = [](int w) { return w < 0 ? -1e6 * w : static_cast<double>(w); };
+  stats_.factor_mb = (8.0 * words(INFOG(id, 9)) + 4.0 * words(INFOG(id, 10))) / 1e6;
+  stats_.mumps_mb = INFOG(id, 21);
+  stats_.factor_flops = id.rinfog[2];
+  t = Clock::now();
+  SPSUBS(s_, V, *units_);
+  stats_.last_solve_s = seconds_since(t);
+  stats_.solve_s += stats_.last_solve_s;
+  if (!fresh) {
+    const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
+    if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
+  }
+}
+
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, INT_MAX);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+SparsePasses::SparsePasses(Units& units) : units_(&units) { keep_freed_memory(); }
+
+SparseSystem& SparsePasses::pass(int ipass) {
+  const auto k = static_cast<std::size_t>(std::max(ipass, 1));
+  if (systems_.size() < k) systems_.resize(k);
+  if (!systems_[k - 1]) systems_[k - 1] = std::make_unique<SparseSystem>(*units_);
+  return *systems_[k - 1];
+}
+
+void SparsePasses::release_solvers() {
+  for (auto& s : systems_)
+    if (s) s->release_solver();
+}
+
+std::string loaded_blas() {
+  // The loaded objects whose file name holds "blas", "blis" or "mkl", by their
+  // resolved names (the reference name may lead to an optimised library).
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const std::string base = name.substr(name.find_last_of('/') + 1);
+        if (base.find("blas") == std::string::npos && base.find("blis") == std::string::npos &&
+            base.find("mkl") == std::string::npos)
+          return 0;
+        char* real = realpath(name.c_str(), nullptr);
+        static_cast<std::vector<std::string>*>(data)->push_back(real ? real : name);
+        std::free(real);
+        return 0;
+      },
+      &names);
+  // An optimised library first, else the reference one.
+  for (const char* tag : {"openblas", "blis", "mkl"})
+    for (const std::string& n : names)
+      if (n.find(tag) != std::string::npos) return n;
+  return names.empty() ? "none" : names.front();
 }
 
 }  // namespace flowfe

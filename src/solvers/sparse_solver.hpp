@@ -1,21 +1,34 @@
-// Sparse direct solver front end: one complete life of a MUMPS instance per
-// solve of the system held in the Sparse Assembler.
+// Sparse direct solver front end over MUMPS (the sequential build with its
+// single-process message-passing stub).
 //
-// The MUMPS instance is the sequential build with its single-process
-// message-passing stub.  The stub is initialised once per process, on the
-// first solve, instead of around every solve: it holds no state, and repeated
-// initialise/finalise pairs would only cost time.
+// Two ways to solve the system held in a Sparse Assembler:
+// - SPSOLV, a one-off solve: one complete life of a MUMPS instance
+//   (initialise, analyse, factorise, solve, terminate), used by the mesh solve
+//   of wall growth;
+// - SparseSystem, the equilibrium iterations of a pass: the assembler's
+//   pattern and one MUMPS instance live across iterations and steps while the
+//   pass numbers its equations the same way.  The analysis (JOB = 1) runs once
+//   per pattern; every iteration factorises (JOB = 2) and solves (JOB = 3).
+//
+// The stub is initialised once per process, on the first solve, instead of
+// around every solve: it holds no state, and repeated initialise/finalise
+// pairs would only cost time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <dmumps_c.h>
 
+#include "solvers/sparse_assembler.hpp"
+
 namespace flowfe {
 
 class Units;
-class SparseAssembler;
 
 // The control record MUMPSID with the four arrays it points to.  It holds a
 // solver instance only between SPINIT and SPKILL (or the stop of SPFACT /
@@ -36,6 +49,22 @@ struct SparseSolver {
 // The communicator value handed to the solver.
 inline constexpr int SPARSE_COMM = 9;
 
+// The fill-reducing ordering, ICNTL(7) = 4: PORD.  Measured on a 2-D mixed
+// cavity and a 3-D hexahedral channel (about 35,000 equations each), its
+// factorisation takes 1.2 to 1.3 times the flops of SCOTCH's; in 3-D a third
+// to two thirds of those of AMD, AMF and QAMD (in 2-D about the same); and its
+// analysis is quicker than SCOTCH's.
+// SCOTCH's orderings vary from run to run, and so did the last digits of the
+// listings; PORD's do not.  METIS is not in the build.
+inline constexpr int SPARSE_ORDERING = 4;
+
+// The ordering used for REQUESTED on a system of N equations and NZ entries.
+// PORD stops the whole process on a structurally dense graph (a complete
+// graph of any size, nearly complete ones of a few unknowns), so a small
+// system (N < 1000) or a dense one (more than N/10 entries a row) is ordered
+// by AMD (0) instead; its ordering hardly matters there.
+int ordering_for(int requested, std::int64_t N, std::int64_t NZ);
+
 // SPSOLV(V, NEQ, ISYM): solves the assembled system with right-hand side
 // V(NEQ), leaving the solution in V, and empties the assembler.  ISYM 0:
 // unsymmetric (the whole matrix stored), 1: symmetric positive definite (one
@@ -55,5 +84,93 @@ void SPFACT(SparseSolver& s, Units& units);
 void SPSUBS(SparseSolver& s, double* V, Units& units);
 // Prints "Killing solver...", terminates the instance and releases the arrays.
 void SPKILL(SparseSolver& s, Units& units);
+
+// What a SparseSystem has done: counts, the wall time of each phase, and the
+// factorisation's figures.
+struct SparseStats {
+  int analyses = 0;        // JOB = 1 calls
+  int factorizations = 0;  // JOB = 2 calls
+  double assembly_s = 0;   // from the start of an assembly to its solve
+  double analysis_s = 0, factor_s = 0, solve_s = 0;
+  // The same of the last iteration alone (no analysis in it unless the
+  // pattern was new).
+  double last_assembly_s = 0, last_factor_s = 0, last_solve_s = 0;
+  // The quickest iteration without an analysis (assembly, factorisation and
+  // solution), 0 before there is one.
+  double best_iteration_s = 0;
+  int delayed_pivots = 0;  // INFOG(13) of the last factorisation
+  int max_delayed_pivots = 0;
+  double factor_mb = 0;    // MUMPS factor storage of the last factorisation, MB
+  double mumps_mb = 0;     // memory MUMPS used in it (INFOG(21)), MB
+  double factor_flops = 0; // RINFOG(3) of the last factorisation
+};
+
+// The system of one pass on the sparse path, kept across iterations and steps.
+class SparseSystem {
+ public:
+  explicit SparseSystem(Units& units) : units_(&units), sa_(units) {}
+  SparseSystem(const SparseSystem&) = delete;
+  SparseSystem& operator=(const SparseSystem&) = delete;
+
+  // Starts an assembly ("Initializing Sparse Assembler...").  The numbering is
+  // the equation count NEQ and the arrays the element equation numbers come
+  // from (the pass's equation numbers and the element connectivity); when it
+  // or ISYM differs from the one held, the pattern and the MUMPS instance are
+  // released and the assembly builds a new pattern.
+  void begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
+             std::span<const std::int32_t> NEL);
+  SparseAssembler& assembler() { return sa_; }
+  // Solves the assembled system with right-hand side V(NEQ), leaving the
+  // solution in V.  The instance is (re)created and analysed when the
+  // pattern is new or has grown; then factorisation and solution.  The
+  // messages and stops are those of SPSOLV.
+  void solve(double* V, int NEQ);
+  // Terminates the MUMPS instance ("Killing solver..."), releasing its
+  // factors; the pattern stays, and the next solve analyses again.
+  void release_solver();
+  const SparseStats& stats() const { return stats_; }
+  // The equation count of the numbering held.
+  int equations() const { return neq_; }
+  // ICNTL(7) of the next analysis.
+  int ordering = SPARSE_ORDERING;
+
+ private:
+  Units* units_;
+  SparseAssembler sa_;
+  SparseSolver s_;
+  int isym_ = -1, neq_ = -1;
+  std::vector<std::int32_t> id_, nel_;
+  std::int64_t analysed_ = -1;  // the pattern generation of the analysis
+  std::chrono::steady_clock::time_point started_{};
+  SparseStats stats_;
+};
+
+// The sparse systems of a run, one per pass, and the one being assembled.
+class SparsePasses {
+ public:
+  // Also tells the C allocator to keep large freed blocks in the heap (see
+  // keep_freed_memory).
+  explicit SparsePasses(Units& units);
+  SparseSystem& pass(int ipass);
+  // release_solver() of every pass: before another solve that needs the
+  // memory (the mesh solve after the passes).
+  void release_solvers();
+  SparseSystem* current = nullptr;
+
+ private:
+  Units* units_;
+  std::vector<std::unique_ptr<SparseSystem>> systems_;
+};
+
+// MUMPS allocates its working space afresh at every factorisation.  The C
+// allocator maps such a block and unmaps it when freed, so every page is
+// faulted in again at the next factorisation (a third of the time of a
+// factorisation).  This makes the allocator take large blocks from the heap
+// and keep freed ones there for the next use; the peak memory is the same.
+void keep_freed_memory();
+
+// The BLAS library the process has loaded (its resolved file name, an
+// optimised library before the reference one), or "none".
+std::string loaded_blas();
 
 }  // namespace flowfe

@@ -9,9 +9,11 @@
 #include "core/record_io.hpp"
 #include "core/run_stop.hpp"
 #include "driver/time_step.hpp"
+#include "solvers/sparse_solver.hpp"
 #include "driver/driver_support.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/time_functions.hpp"
+#include "solvers/skyline_layout.hpp"
 
 namespace flowfe {
 namespace {
@@ -51,6 +53,75 @@ TEST(Numbering, PassMasksNodeOrderAndFixedFields) {
     }
     EXPECT_EQ(got1, c.node1) << c.pass;
     EXPECT_EQ(got2, c.node2) << c.pass;
+  }
+}
+
+// MBAND = 1 on quadrilateral grids whose velocities on the first grid row are
+// fixed, numbered from that row up or in a scrambled order: every pressure
+// equation follows every velocity equation of the elements that hold its
+// node (a node-order numbering breaks this), the count of equations is that
+// of the node-order numbering and the profile at most twice its profile.
+TEST(Numbering, DelayedPressuresFollowTheVelocitiesOfTheirElements) {
+  struct Case {
+    const char* what;
+    int ndim, nx, ny;
+    bool scrambled;
+  };
+  const Case cases[] = {{"4-node rows", 4, 3, 3, false}, {"9-node rows", 9, 2, 3, false},
+                        {"9-node scrambled", 9, 3, 2, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int m = k.ndim == 9 ? 2 : 1, gx = m * k.nx + 1, gy = m * k.ny + 1, np = gx * gy;
+    std::vector<int> number(np);
+    for (int i = 0; i < np; ++i) number[i] = i + 1;
+    if (k.scrambled)
+      for (int i = 0; i < np; ++i) std::swap(number[i], number[(7 * i + 3) % np]);
+    auto node = [&](int ix, int iy) { return number[ix + gx * iy]; };
+    std::vector<std::int32_t> icode(11 * np, 1), nel;
+    IMat ICODE(icode.data(), 11, np);
+    for (int iy = 0; iy < gy; ++iy)
+      for (int ix = 0; ix < gx; ++ix) {
+        const int n = node(ix, iy);
+        ICODE(1, n) = ICODE(2, n) = iy == 0 ? 1 : 0;
+        ICODE(4, n) = ix % m == 0 && iy % m == 0 ? 0 : 1;
+      }
+    for (int ey = 0; ey < k.ny; ++ey)
+      for (int ex = 0; ex < k.nx; ++ex) {
+        for (int jy = 0; jy <= m; ++jy)
+          for (int jx = 0; jx <= m; ++jx) nel.push_back(node(m * ex + jx, m * ey + jy));
+        nel.push_back(1);
+      }
+    const int net = k.nx * k.ny;
+    const IMat NEL(nel.data(), k.ndim + 1, net);
+    const ElementNodes elements{NEL, net, k.ndim};
+    auto pressures_last = [&](IMat ID) {
+      for (int e = 1; e <= net; ++e)
+        for (int a = 1; a <= k.ndim; ++a)
+          for (int b = 1; b <= k.ndim; ++b) {
+            const int p = ID(4, NEL(a, e));
+            if (p != 0 && (ID(1, NEL(b, e)) > p || ID(2, NEL(b, e)) > p)) return false;
+          }
+      return true;
+    };
+    flowfe::Run run(1000);
+    auto profile = [&](IMat ID, int neq) {
+      std::vector<std::int32_t> maxa(neq + 1), mht(neq + 1);
+      std::int64_t nwk = 0;
+      MAXATE(maxa.data(), mht.data(), ID.data(), nel.data(), net, k.ndim, neq, nwk, 11,
+             k.ndim + 1, run.units, run.sw);
+      return nwk;
+    };
+    std::vector<std::int32_t> id0(11 * np), id1(11 * np);
+    const IMat ID0(id0.data(), 11, np), ID1(id1.data(), 11, np);
+    const int neq0 = number_pass(ICODE, ID0, np, 1);
+    const int neq1 = number_pass(ICODE, ID1, np, 1, &elements);
+    EXPECT_EQ(neq1, neq0);
+    EXPECT_FALSE(pressures_last(ID0));
+    EXPECT_TRUE(pressures_last(ID1));
+    EXPECT_LE(profile(ID1, neq1), 2 * profile(ID0, neq0));
+    // Pass 2 holds no pressure: the node order stays.
+    EXPECT_EQ(number_pass(ICODE, ID1, np, 2, &elements), number_pass(ICODE, ID0, np, 2));
+    EXPECT_EQ(id1, id0);
   }
 }
 
@@ -273,7 +344,9 @@ TEST(TimeStep, MemoryReportText) {
             "        MAXIMUM DEFINITION MEMORY ..................... NTOT=   48000000\n\n"
             "        MAX. NUM. OF TERMS IN STIFFNESS MATRIX ........  NWK=       5000\n\n\n" +
                 need + have);
-  EXPECT_EQ(con.screen.str(), need + have);
+  // The screen also names the BLAS library, which the solver has loaded.
+  EXPECT_NE(loaded_blas(), "none");
+  EXPECT_EQ(con.screen.str(), need + have + " BLAS LIBRARY IN USE: " + loaded_blas() + "\n");
 }
 
 TEST(TimeStep, SlicesAreCarvedInOrderAndClearedAndNwkfIsOneWhenSparse) {
@@ -320,7 +393,13 @@ TEST(TimeStep, SlicesAreCarvedInOrderAndClearedAndNwkfIsOneWhenSparse) {
   EXPECT_NE(read_file("fort.56").find("NWK=          1"), std::string::npos);
 }
 
-TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
+// IBOUND = 1: each step runs a preliminary run and a real one.  Whatever the
+// preliminary run changes (here FLWDIR writes -5 into every velocity) is put
+// back before the real run, which numbers its equations from the codes the
+// switching left (here it closes u at node 1, so that velocity is 0 and has
+// no equation); the next step's preliminary run numbers from the node codes
+// again.
+TEST(TimeStep, IboundRealRunStartsFromThePreviousStepWithTheSwitchedCodes) {
   TempDir dir;
   flowfe::Run run(200000);
   Console con(run);
@@ -328,39 +407,53 @@ TEST(TimeStep, IboundStepRunsTwiceAndSecondRunStartsFromTheStepReference) {
   Record rec;
   Routines r = drv::dense_routines(rec);
   CtxRoutine elem = drv::linear_element(rec);
-  std::vector<int> prelm;
-  std::vector<double> tt1_at_start, u_at_start;
+  struct Start {
+    int iprelm, code, neq;
+    double tt1, u1, u2;
+  };
+  std::vector<Start> starts;
   r.ELEM2D = [&](ElemCtx& c) {
-    if (c.IPASS == 1 && c.ITER == 0) {
-      prelm.push_back(c.IPRELM);
-      tt1_at_start.push_back(c.TT1(1));
-      u_at_start.push_back(c.GNODE(2, 1, 1));
-    }
+    if (c.IPASS == 1 && c.ITER == 0)
+      starts.push_back({c.IPRELM, c.ICODE(1, 1), c.NEQ, c.TT1(1), c.GNODE(2, 1, 1),
+                        c.GNODE(2, 1, 2)});
     elem(c);
   };
   int flwdir = 0;
   r.FLWDIR = [&flwdir](ElemCtx& c) {
     ++flwdir;
-    for (int n = 1; n <= c.NPT(); ++n) c.GNODE(1, 1, n) = -5.0;
+    for (int n = 1; n <= c.NPT(); ++n)
+      for (int f = 1; f <= 2; ++f) {
+        c.GNODE(1, f, n) = c.GNODE(2, f, n) = -5.0;
+        c.ID(f, n) = c.ICODE(f, n) == 0 ? 1 : 0;
+      }
+    c.ID(1, 1) = 0;
   };
   int prnodv = 0;
   r.PRNODV = [&prnodv](ElemCtx&) { ++prnodv; };
   Problem p;
   p.nkorp = {2};
   EXPECT_EQ(MAINPR(run, drv::stages_for(p, r)), 0);
-  EXPECT_EQ(prelm, (std::vector<int>{1, 0, 1, 0}));
   EXPECT_EQ(flwdir, 2);
   EXPECT_EQ(prnodv, 2);  // tables only after the real run
-  // Each run of a step starts from the reference TT1 had at the start of the step.
-  ASSERT_EQ(tt1_at_start.size(), 4u);
-  EXPECT_EQ(tt1_at_start[0], 0.0);
-  EXPECT_EQ(tt1_at_start[1], 0.0);
-  EXPECT_EQ(tt1_at_start[2], tt1_at_start[3]);
-  EXPECT_NE(tt1_at_start[2], 0.0);
-  // The preliminary run hands level 1 of the velocities (here as FLWDIR left
-  // it) to level 2 of the real run.
-  EXPECT_EQ(u_at_start[1], -5.0);
-  EXPECT_EQ(u_at_start[3], -5.0);
+  ASSERT_EQ(starts.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    const Start& s = starts[static_cast<std::size_t>(k)];
+    const bool real = k % 2 == 1;
+    EXPECT_EQ(s.iprelm, real ? 0 : 1) << k;
+    EXPECT_EQ(s.code != 0, real) << k;
+    EXPECT_EQ(s.neq, starts[0].neq - (real ? 1 : 0)) << k;
+    if (real) {
+      const Start& pre = starts[static_cast<std::size_t>(k - 1)];
+      // The reference, the other velocities as the previous step left them.
+      EXPECT_EQ(s.tt1, pre.tt1) << k;
+      EXPECT_EQ(s.u2, pre.u2) << k;
+      EXPECT_EQ(s.u1, 0.0) << k;
+    }
+  }
+  EXPECT_EQ(starts[0].tt1, 0.0);
+  EXPECT_NE(starts[2].tt1, 0.0);
+  EXPECT_NE(starts[2].u2, 0.0);
+  EXPECT_NE(starts[2].u2, -5.0);
   // The memory report of step 1 is written for both runs.
   EXPECT_EQ(drv::count_of(con.screen.str(), "YOU NEED FOR SOLVING"), 2);
 }

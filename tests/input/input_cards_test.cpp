@@ -279,23 +279,38 @@ TEST(Numbering, NodeWithoutCardIsFullyConstrained) {
   EXPECT_NE(l.find("\n            2\n"), std::string::npos) << l;
 }
 
-TEST(Numbering, NumprlPutsPressuresAfterVelocitiesAndRenumbersTheRest) {
-  // Node 1 all fields free; node 2 with the pressure fixed.
-  std::vector<std::int32_t> id = {1, 2, 3, 4, 0, 5, 6, 7, 0, 8, 0,
-                                  9, 10, 11, 0, 0, 12, 13, 14, 0, 15, 0};
-  IMat ID(id.data(), 11, 2);
-  int neqf = 15;
-  NUMPRL(ID, neqf, 2, 0.0, 2);
-  const std::vector<std::int32_t> expect = {1, 2, 3, 7, 0, 8, 9, 10, 0, 11, 0,
-                                            4, 5, 6, 0, 0, 12, 13, 14, 0, 15, 0};
-  EXPECT_EQ(id, expect);
-  EXPECT_EQ(neqf, 15);
-  // With a penalty factor every pressure is marked and numbered after the velocities.
-  NUMPRL(ID, neqf, 2, 1.0, 2);
-  EXPECT_EQ(ID(4, 1), 7);
-  EXPECT_EQ(ID(4, 2), 8);
-  EXPECT_EQ(ID(6, 1), 9);
-  EXPECT_EQ(neqf, 16);
+// MBAND = 1: a chain of three nodes in two 2-node elements {1,2} and {2,3};
+// node 1 has u, v, p and field 6 free, node 2 u, v, p, node 3 u, p.  Each
+// pressure is numbered right after the last node of the elements that hold
+// it: p1 after node 2, p2 and p3 after node 3.  With a penalty factor every
+// pressure is numbered, the fixed one of node 3 too.
+TEST(Numbering, NumprlDelaysEachPressureAfterTheVelocitiesOfItsElements) {
+  std::vector<std::int32_t> nel = {1, 2, 1, 2, 3, 1};
+  const ElementNodes elements{IMat(nel.data(), 3, 2), 2, 2};
+  struct Case {
+    double penalt;
+    int neqf;
+    std::vector<std::int32_t> node1, node2, node3;
+  };
+  const Case cases[] = {
+      {0.0, 8, {1, 2, 0, 6, 0, 3, 0, 0, 0, 0, 0}, {4, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0},
+       {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {1.0, 9, {1, 2, 0, 6, 0, 3, 0, 0, 0, 0, 0}, {4, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0},
+       {7, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    // The node-card numbering: equation numbers where a field is free.
+    std::vector<std::int32_t> id = {1, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0,
+                                    5, 6, 0, 7, 0, 0, 0, 0, 0, 0, 0,
+                                    8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    IMat ID(id.data(), 11, 3);
+    int neqf = 0;
+    NUMPRL(ID, neqf, 3, k.penalt, elements);
+    EXPECT_EQ(neqf, k.neqf) << k.penalt;
+    EXPECT_EQ(std::vector<std::int32_t>(id.begin(), id.begin() + 11), k.node1) << k.penalt;
+    EXPECT_EQ(std::vector<std::int32_t>(id.begin() + 11, id.begin() + 22), k.node2) << k.penalt;
+    EXPECT_EQ(std::vector<std::int32_t>(id.begin() + 22, id.end()), k.node3) << k.penalt;
+  }
 }
 
 TEST(Numbering, ElementPressureCountAndVectorLength) {

@@ -277,10 +277,8 @@ TEST(InputDeck, SolidValidationMessages) {
     const char* text;
     const char* message;
   };
-  // hex8.dat: line 5 the control card, 17 the element group, 18 the second group card.
+  // hex8.dat: line 18 the second element group card, 32 a traction record.
   const Case cases[] = {
-      {5, "    0    0    0   15      0.00     0.001    1    1    0    0    0",
-       "ELEMENT GROUP CARD AT LINE 17: MBAND = 1 NEEDS TWO-DIMENSIONAL ELEMENTS (NETIP = 2)"},
       {18, "    1    1    9 0.000D+00",
        "SECOND ELEMENT GROUP CARD AT LINE 18: NODES PER ELEMENT NP2DMX = 9 DOES NOT FIT"},
       {32, "         7         1         2         3         4         2         0         0",

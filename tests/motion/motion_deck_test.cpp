@@ -1,8 +1,10 @@
 // Decks with a motion mode run through the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "elements/flow2d/flow2d_deck_support.hpp"
@@ -107,43 +109,132 @@ TEST(MotionDeck, ExpandingWallOverThreeSteps) {
     EXPECT_NEAR(r.u.at(d.node(d.gx - 1, iy)), nu * REWALL / xw, 1e-5) << "row " << iy;
 }
 
-// IBOUND = 1 on a channel of fluid elements: every step runs a preliminary run
-// that ends with the flow-direction switching, then the real run; no element
-// is a wall element, so a steady answer is that of the plain run.
-TEST(MotionDeck, PreliminaryRunsEndWithTheFlowDirectionSwitch) {
+// Start-up of plane channel flow: walls y = 0 and 1, fluid at rest, a body
+// force G along x from t = 0.  u(y, t) = G/(2 nu) y (1 - y) - sum over odd n of
+// 4 G / (nu pi^3 n^3) sin(n pi y) exp(-n^2 pi^2 nu t).
+double channel_startup(double y, double t, double G, double nu) {
+  const double pi = 3.141592653589793;
+  double u = G / (2 * nu) * y * (1 - y);
+  for (int n = 1; n < 200; n += 2)
+    u -= 4 * G / (nu * pi * pi * pi * n * n * n) * std::sin(n * pi * y) *
+         std::exp(-n * n * pi * pi * nu * t);
+  return u;
+}
+
+DeckInput channel_startup_deck(int ibound) {
   DeckInput in;
-  in.N = 9;
-  in.nx = 2;
-  in.ny = 2;
-  in.x1 = 2.0;
-  in.DENS = 10.0;
-  in.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
-    if (y == 0.0 || y == 1.0 || x == 0.0) {
-      fu = fv = true;
-      u = x == 0.0 ? 4 * y * (1 - y) : 0.0;
-      v = 0.0;
+  in.N = 4;
+  in.nx = 1;
+  in.ny = 10;
+  in.NSTAC = 0;
+  in.NKORP = 20;
+  in.DT = 0.05;
+  in.DENS = 10.0;  // nu = AMI / DENS = 0.1
+  in.AMI = 1.0;
+  in.GX = 1.0;
+  in.IBOUND = ibound;
+  in.fixp = {{0, 0}};
+  in.bc = [](double, double y, bool& fu, double& u, bool& fv, double& v) {
+    fv = true;  // fully developed: no cross flow
+    fu = y == 0.0 || y == 1.0;
+    u = v = 0.0;
+  };
+  return in;
+}
+
+// IBOUND = 1 on a flow that never reverses: the preliminary run of each step
+// leaves the previous step as it was, so after 20 steps of 0.05 the profile
+// is the one of t = 1 (the series, to the time error of backward Euler) and
+// the IBOUND = 0 answer to round-off.  A preliminary answer taken as the
+// previous step would advance the flow twice per step (about t = 2).
+TEST(MotionDeck, ChannelStartUpWithPreliminaryRunsFollowsTheSeries) {
+  const DeckMesh d = deck_mesh(channel_startup_deck(0));
+  std::map<int, double> plain;
+  for (int ibound : {0, 1}) {
+    const RunResult r = run_deck(write_deck(channel_startup_deck(ibound)));
+    ASSERT_EQ(r.status, 0) << r.screen.substr(0, 2000);
+    ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
+    for (int iy = 1; iy < d.gy - 1; ++iy) {
+      const int n = d.node(0, iy);
+      const double exact = channel_startup(d.ys[n], 1.0, 1.0, 0.1);
+      EXPECT_NEAR(r.gu.at(n), exact, 0.012) << "IBOUND " << ibound << " y " << d.ys[n];
+      if (ibound == 0)
+        plain[n] = r.gu.at(n);
+      else
+        EXPECT_NEAR(r.gu.at(n), plain.at(n), 1e-11) << "y " << d.ys[n];
     }
+  }
+}
+
+// A flow through an opening that reverses: rows of five 1 x 1 elements, the
+// third a wall element (the opening), the others fluid; side walls x = 0 and
+// 5, the bottom fed at x = 1 with v = +1 at step 1 and -1 at step 2 and open
+// elsewhere, the top open at pressure 0.  The switching opens the wall elements while the
+// flow before them in the row goes up and closes them (every velocity of
+// their nodes fixed at 0) when it goes down, whatever the node cards say; the
+// real run of the step solves with the switched codes.
+TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
+  struct Case {
+    int ibound, steps;
+    bool cards_closed;  // the opening's velocities fixed at 0 on the node cards
+    bool closed;        // expected: every velocity of the opening 0
   };
-  const std::string plain = write_deck(in);
-  std::string switched = plain;
-  // The control card is the third line; IBOUND is its tenth field (I5 after I10).
-  std::size_t at = 0;
-  for (int k = 0; k < 2; ++k) at = switched.find('\n', at) + 1;
-  ASSERT_EQ(switched.substr(at + 50, 5), "    0");
-  switched.replace(at + 50, 5, "    1");
-  const RunResult r0 = run_deck(plain);
-  const RunResult r1 = run_deck(switched);
-  ASSERT_EQ(r0.status, 0) << r0.screen.substr(0, 2000);
-  ASSERT_EQ(r1.status, 0) << r1.screen.substr(0, 2000);
-  ASSERT_FALSE(r0.u.empty());
-  auto count = [](const std::string& t, const std::string& w) {
-    int k = 0;
-    for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++k;
-    return k;
-  };
-  EXPECT_GT(count(r1.screen, "ITER="), count(r0.screen, "ITER="));  // the preliminary run
-  for (const auto& [n, val] : r0.u) EXPECT_NEAR(r1.u.at(n), val, 2e-5) << n;
-  for (const auto& [n, val] : r0.v) EXPECT_NEAR(r1.v.at(n), val, 2e-5) << n;
+  const Case cases[] = {{1, 1, false, false},
+                        {1, 2, false, true},
+                        {0, 2, false, false},
+                        {1, 1, true, false},
+                        {0, 1, true, true}};
+  std::map<int, double> opened_u;  // step 1 of the first case
+  for (const Case& k : cases) {
+    DeckInput in;
+    in.N = 4;
+    in.nx = 5;
+    in.ny = 2;
+    in.x1 = 5.0;
+    in.y1 = 2.0;
+    in.NKORP = k.steps;
+    in.IBOUND = k.ibound;
+    in.MBAND = 1;  // the first nodes lie on the bottom
+    in.lower_left_first = true;
+    in.etype = [](int ex, int) { return ex == 2 ? 2 : 1; };
+    in.function = {{0.0, 1.0}, {1.0, 1.0}, {2.0, -1.0}, {10.0, -1.0}};
+    in.bc = [&k](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+      u = v = 0.0;
+      fu = fv = x == 0.0 || x == 5.0 || (y == 0.0 && x == 1.0) ||
+                (k.cards_closed && (x == 2.0 || x == 3.0));
+      if (y == 0.0 && x == 1.0) v = 1.0;
+    };
+    // Pressure 0 along the top (it also holds the pressure modes of the
+    // equal-order 4-node element).
+    in.pbc = [](double, double y, bool& fixed, double& value) {
+      fixed = y == 2.0;
+      value = 0.0;
+    };
+    const RunResult r = run_deck(write_deck(in));
+    const std::string what = "IBOUND " + std::to_string(k.ibound) + ", " +
+                             std::to_string(k.steps) + " steps" +
+                             (k.cards_closed ? ", closed on the cards" : "");
+    ASSERT_EQ(r.status, 0) << what << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+    const DeckMesh d = deck_mesh(in);
+    double largest = 0.0;
+    for (int ix = 2; ix <= 3; ++ix)
+      for (int iy = 0; iy < d.gy; ++iy) {
+        const int n = d.node(ix, iy);
+        largest = std::max({largest, std::fabs(r.gu.at(n)), std::fabs(r.gv.at(n))});
+      }
+    if (k.closed)
+      EXPECT_EQ(largest, 0.0) << what;
+    else
+      EXPECT_GT(largest, 1e-3) << what;
+    // The flow at the feed follows the time function in every case.
+    EXPECT_NEAR(r.gv.at(d.node(1, 0)), k.steps == 1 ? 1.0 : -1.0, 1e-12) << what;
+    // Opened by the switching, the opening closed on the cards carries the
+    // flow of the one open on the cards (the real run has more equations
+    // than the node cards numbered).
+    if (k.ibound == 1 && k.steps == 1 && !k.cards_closed) opened_u = r.gu;
+    if (k.ibound == 1 && k.steps == 1 && k.cards_closed)
+      for (const auto& [n, val] : opened_u) EXPECT_NEAR(r.gu.at(n), val, 1e-10) << what << n;
+  }
 }
 
 }  // namespace

@@ -166,33 +166,60 @@ TEST(SkylineSolvers, SymmetricReportsEveryNonPositivePivot) {
 }
 
 // Zero pivot at equation 2 of a full 3x3 matrix: l(3,2) and V(2) stay
-// undivided, the pivot is reported on the screen and in the listing, and the
-// run goes on.
-TEST(SkylineSolvers, UnsymmetricZeroPivotIsReported) {
+// undivided, the factorisation goes on silently and returns the equation.
+TEST(SkylineSolvers, UnsymmetricZeroPivotIsReturned) {
   TempDir dir;
   Console c;
-  c.units.open(IIZLAZ, "run.lst");
   // K = [1 1 2; 1 1 3; 4 5 6]: u(2,2) = 1 - 1*1 = 0.
   IV maxa = {1, 3, 6};
   RV au = {1.0, 1.0, 1.0, 2.0, 3.0, 6.0};
   RV al = {0.0, 1.0, 0.0, 4.0, 5.0, 0.0};
-  UACTCL(au.data(), al.data(), nullptr, maxa.data(), 3, 1, c.units, c.sw);
+  EXPECT_EQ(UACTCL(au.data(), al.data(), nullptr, maxa.data(), 3, 1, c.units, c.sw), 2);
   EXPECT_EQ(0.0, au[2]);
   EXPECT_EQ(4.0, al[3]);        // l(3,1) = 4 / 1
   EXPECT_EQ(5.0 - 4.0, al[4]);  // l(3,2) = 5 - 4*1, not divided by u(2,2) = 0
-  const std::string msg =
-      "\n PIVOT OF MAGNITUDE AT MOST 1.0E-20 FOR EQUATION NUM.       2\n"
-      " PIVOT=  0.000000000000D+00 - NOT DIVIDED BY\n";
-  EXPECT_EQ(msg, c.text());
-  c.units.close(IIZLAZ);
-  EXPECT_EQ(msg, read_file("run.lst"));
+  EXPECT_EQ("", c.text());
   RV v = {1.0, 2.0, 3.0};
-  UACTCL(au.data(), al.data(), v.data(), maxa.data(), 3, 2, c.units, c.sw);
+  EXPECT_EQ(UACTCL(au.data(), al.data(), v.data(), maxa.data(), 3, 2, c.units, c.sw), 0);
   // Forward: y = (1, 1, 3 - 4 - 1) ; back: x3 = y3/u33, then V(2) undivided.
   const double u33 = 6.0 - (2.0 * 4.0 + (3.0 - 2.0) * 1.0);
   const double x3 = (3.0 - 4.0 - 1.0) / u33;
   EXPECT_DOUBLE_EQ(x3, v[2]);
   EXPECT_DOUBLE_EQ(1.0 - (3.0 - 2.0) * x3, v[1]);
+}
+
+// The first zero pivot of a run is reported once, on the screen and the
+// listing, naming the node whose equation it is; a pressure equation names
+// the remedies.
+TEST(SkylineSolvers, ZeroPivotReportedOncePerRun) {
+  struct Case {
+    int eq;
+    const char* text;
+  };
+  // Node 1: u = 1, p = 2; node 2: u = 3.
+  std::vector<std::int32_t> id = {1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const IMat ID(id.data(), 11, 2);
+  const Case cases[] = {
+      {2,
+       "\n ZERO PIVOT IN THE PRESSURE EQUATION       2 OF NODE       1 - NOT DIVIDED BY.\n"
+       " NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS ELEMENTS (MBAND = 1) OR USE THE "
+       "SPARSE SOLVER (ISPARS = 1).\n FURTHER ZERO PIVOTS ARE NOT REPORTED.\n"},
+      {3,
+       "\n ZERO PIVOT IN EQUATION       3 (FIELD  1 OF NODE       2) - NOT DIVIDED BY.\n"
+       " FURTHER ZERO PIVOTS ARE NOT REPORTED.\n"},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    Console c;
+    c.units.open(IIZLAZ, "run.lst");
+    report_zero_pivot(c.units, c.sw, ID, 2, 0);  // no zero pivot: nothing
+    EXPECT_EQ("", c.text());
+    report_zero_pivot(c.units, c.sw, ID, 2, k.eq);
+    report_zero_pivot(c.units, c.sw, ID, 2, 1);  // later ones stay silent
+    EXPECT_EQ(k.text, c.text());
+    c.units.close(IIZLAZ);
+    EXPECT_EQ(k.text, read_file("run.lst"));
+  }
 }
 
 TEST(SkylineSolvers, UnsymmetricTraceWhenDebugging) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -36,22 +37,21 @@ Extracted extract(SparseAssembler& sa) {
   return e;
 }
 
-// Reference: value and presence per (row, column).
+// Reference: value and presence per (row, column).  A pair is present once an
+// element couples it, whatever the value; a set of 0.0 does nothing.
 struct DenseRef {
   explicit DenseRef(int n) : val(n + 1, RV(n + 1, 0.0)), on(n + 1, std::vector<char>(n + 1, 0)) {}
   void add(int r, int c, double v) {
-    if (v == 0.0) return;
-    if (!on[r][c]) {
-      on[r][c] = 1;
-      val[r][c] = v;
-    } else if ((val[r][c] += v) == 0.0) {
-      on[r][c] = 0;
-    }
+    on[r][c] = 1;
+    if (v != 0.0) val[r][c] += v;
   }
   void set(int r, int c, double v) {
     if (v == 0.0) return;
     on[r][c] = 1;
     val[r][c] = v;
+  }
+  void zero() {
+    for (RV& row : val) std::fill(row.begin(), row.end(), 0.0);
   }
   Extracted entries() const {
     Extracted e;
@@ -68,6 +68,9 @@ struct DenseRef {
   std::vector<std::vector<char>> on;
 };
 
+// Random elements (some with an equation twice) and single entries, with
+// cancellations and zeros, against the dense reference; half of them added
+// before the pattern is folded, half after.
 TEST(SparseAssembler, RandomElementsWithCancellations) {
   std::mt19937 rng(2024);
   const double values[] = {1.0, -1.0, 0.5, -0.5, 0.25, 2.0, 0.0};
@@ -87,12 +90,16 @@ TEST(SparseAssembler, RandomElementsWithCancellations) {
           ref.set(r, col, v);
           continue;
         }
+        if (step == 20) {
+          sa.fold();  // a pattern in place before the second half
+        }
         const int nd = 1 + rng() % 6;
         IV lm(nd, 0);
         std::vector<int> pool(n);
         for (int q = 0; q < n; ++q) pool[q] = q + 1;
         std::shuffle(pool.begin(), pool.end(), rng);
         for (int k = 0; k < nd && k < n; ++k) lm[k] = rng() % 5 ? pool[k] : 0;
+        if (nd > 1 && rng() % 4 == 0) lm[nd - 1] = lm[0];  // an equation twice in one element
         RV ske(nd * nd);
         for (double& x : ske) x = values[rng() % 7];
         sa.SA_ADDELM(nd, lm.data(), ske.data());
@@ -104,28 +111,31 @@ TEST(SparseAssembler, RandomElementsWithCancellations) {
       EXPECT_EQ(want.irn, got.irn);
       EXPECT_EQ(want.jcn, got.jcn);
       EXPECT_EQ(want.a, got.a);
+      const auto nonzero = std::count_if(want.a.begin(), want.a.end(), [](double v) { return v != 0.0; });
+      EXPECT_EQ(nonzero, sa.nonzeros());
       sa.SA_KILL();
     }
   }
 }
 
+// A cancelled sum and a zero contribution stay in the pattern as explicit
+// zeros, which the count line leaves out; a value that is not a number counts.
 TEST(SparseAssembler, EdgeCasesAndMessages) {
   test::Console c;
   SparseAssembler sa(c.units);
   sa.SA_INIT(0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   IV lm = {2, 1};
-  RV one = {0.0, 1.0, 0.0, 0.0};  // SKE(2,1) = 1 -> (1, 2)
+  RV one = {0.0, 1.0, 0.0, 0.0};  // SKE(2,1) = 1 -> (1, 2); the rest explicit zeros
   sa.SA_ADDELM(2, lm.data(), one.data());
   RV minus = {0.0, -1.0, 0.0, 0.0};
   sa.SA_ADDELM(2, lm.data(), minus.data());
   std::int32_t nz = -1;
   sa.SA_COUNT(nz);
-  EXPECT_EQ(0, nz);  // cancelled entry removed
-  RV withnan = {nan, 0.0, 0.0, 0.0};
+  EXPECT_EQ(4, nz);  // (1,1), (1,2), (2,1), (2,2), all 0.0
+  EXPECT_EQ(0, sa.nonzeros());
+  RV withnan = {nan, 0.0, 0.0, 0.0};  // (2, 2)
   sa.SA_ADDELM(2, lm.data(), withnan.data());
-  sa.SA_COUNT(nz);
-  EXPECT_EQ(1, nz);
   sa.SA_SETENT(2, 1, 3.0);
   sa.SA_SETENT(1, 2, 4.0);
   sa.SA_SETENT(2, 5, 5.0);
@@ -134,19 +144,82 @@ TEST(SparseAssembler, EdgeCasesAndMessages) {
   sa.SA_SETENT(3, 3, 0.0);   // creates nothing
   sa.SA_SETENT(1, 2, 1e35);  // overwrites
   Extracted e = extract(sa);
-  EXPECT_EQ((IV{1, 1, 2, 2, 2}), e.irn);
-  EXPECT_EQ((IV{2, 7, 1, 2, 5}), e.jcn);
-  EXPECT_EQ(1e35, e.a[0]);
-  EXPECT_EQ(6.0, e.a[1]);
-  EXPECT_TRUE(std::isnan(e.a[3]));
+  EXPECT_EQ((IV{1, 1, 1, 2, 2, 2}), e.irn);
+  EXPECT_EQ((IV{1, 2, 7, 1, 2, 5}), e.jcn);
+  EXPECT_EQ(0.0, e.a[0]);
+  EXPECT_EQ(1e35, e.a[1]);
+  EXPECT_EQ(6.0, e.a[2]);
+  EXPECT_EQ(3.0, e.a[3]);
+  EXPECT_TRUE(std::isnan(e.a[4]));
   sa.SA_ZERO();
   e = extract(sa);
-  EXPECT_EQ(RV(5, 0.0), e.a);
+  EXPECT_EQ(RV(6, 0.0), e.a);
   sa.SA_KILL();
   EXPECT_EQ(
-      "Initializing Sparse Assembler...\nNonzero count: 5\nNonzero count: 5\n"
+      "Initializing Sparse Assembler...\nNonzero count: 5\nNonzero count: 0\n"
       "Killing Sparse Assembler...\n",
       c.text());
+}
+
+// Two 3-node elements sharing node 2 (two unknowns per node, node 3's second
+// unknown fixed): three assemblies, the first with the coupling block zero as
+// a first iterate gives it.  The pattern is built by the first assembly and
+// kept: the same storage, the explicit zeros in place, and each assembly's
+// values those of a dense sum.
+TEST(SparseAssembler, PatternBuiltOnceAndValuesScattered) {
+  const int n = 5;
+  const IV lm1 = {1, 2, 3, 4, 5, 0};  // nodes 1, 2, 3 (u, v each)
+  const IV lm2 = {3, 4, 5, 0, 1, 2};  // nodes 2, 3, 1
+  test::Console c;
+  SparseAssembler sa(c.units);
+  sa.SA_INIT(0);
+  std::int64_t generation = -1;
+  const double* storage = nullptr;
+  for (int iter = 0; iter < 3; ++iter) {
+    if (iter > 0) sa.SA_REUSE();
+    std::vector<RV> dense(n + 1, RV(n + 1, 0.0));
+    for (const IV* lm : {&lm1, &lm2}) {
+      RV ske(36);
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+          // u-v coupling (odd with even local index) zero in the first iterate
+          const bool coupling = (i + j) % 2 == 1;
+          ske[j + 6 * i] = coupling && iter == 0 ? 0.0 : 1.0 + i + 10.0 * j + iter;
+          if ((*lm)[i] != 0 && (*lm)[j] != 0) dense[(*lm)[j]][(*lm)[i]] += ske[j + 6 * i];
+        }
+      sa.SA_ADDELM(6, lm->data(), ske.data());
+    }
+    const Extracted e = extract(sa);
+    // Every pair of the two elements: all 25 (rows and columns 1..5).
+    ASSERT_EQ(25u, e.a.size());
+    for (std::size_t k = 0; k < e.a.size(); ++k)
+      EXPECT_EQ(dense[e.irn[k]][e.jcn[k]], e.a[k]) << e.irn[k] << "," << e.jcn[k];
+    if (iter == 0) {
+      generation = sa.generation();
+      storage = sa.values();
+      EXPECT_LT(sa.nonzeros(), 25);  // explicit zeros kept
+    } else {
+      EXPECT_EQ(generation, sa.generation());
+      EXPECT_EQ(storage, sa.values());
+      EXPECT_EQ(25, sa.nonzeros());
+    }
+  }
+  // A pair outside the pattern grows it, with the right values.
+  sa.SA_REUSE();
+  const IV far = {1, 5};
+  const RV ske = {2.0, 3.0, 4.0, 5.0};  // (1,1) 2, (5,1) 3, (1,5) 4, (5,5) 5
+  sa.SA_ADDELM(2, far.data(), ske.data());
+  const IV lone = {6};
+  const RV six = {7.0};
+  sa.SA_ADDELM(1, lone.data(), six.data());
+  const Extracted e = extract(sa);
+  EXPECT_NE(generation, sa.generation());
+  ASSERT_EQ(26u, e.a.size());
+  EXPECT_EQ(6, e.irn.back());
+  EXPECT_EQ(7.0, e.a.back());
+  EXPECT_EQ(4.0, e.a[4]);   // (1, 5)
+  EXPECT_EQ(3.0, e.a[20]);  // (5, 1)
+  EXPECT_EQ(5, sa.nonzeros());
 }
 
 // Symmetric mode takes the local lower triangle: LM = (5, 3), local (2,1) goes

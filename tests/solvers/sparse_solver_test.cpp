@@ -143,5 +143,101 @@ TEST(SparseSolver, RepeatedSolves) {
   }
 }
 
+// The system of a pass over iterations: a chain of two-node elements, each
+// iteration with other values.  One analysis serves while the numbering
+// holds; a new numbering (another ID or other elements) and a pattern that
+// grows bring a new one.  Every solution matches a dense solve.
+TEST(SparseSystem, AnalysisOncePerNumbering) {
+  struct Mesh {
+    IV id, nel;
+    int neq;
+  };
+  // Elements k = 1..n-1 join equations k and k+1; `shift` renumbers them.
+  const auto chain = [](int n, int shift) {
+    Mesh m;
+    m.neq = n;
+    for (int k = 1; k <= n; ++k) m.id.push_back((k - 1 + shift) % n + 1);
+    for (int k = 1; k < n; ++k) m.nel.insert(m.nel.end(), {k, k + 1});
+    return m;
+  };
+  const auto assemble_and_solve = [](SparseSystem& s, const Mesh& m, int iter) {
+    s.begin(0, m.neq, m.id, m.nel);
+    const int n = m.neq;
+    test::Dense K(n, RV(n, 0.0));
+    for (std::size_t e = 0; e + 1 < m.nel.size(); e += 2) {
+      const IV lm = {m.id[m.nel[e] - 1], m.id[m.nel[e + 1] - 1]};
+      // The coupling is zero in the first iteration, as a zero first iterate gives it.
+      const double off = iter == 0 ? 0.0 : -0.5 - 0.1 * iter;
+      const RV ske = {3.0 + iter, off, 2.0 * off, 3.0};
+      s.assembler().SA_ADDELM(2, lm.data(), ske.data());
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) K[lm[j] - 1][lm[i] - 1] += ske[j + 2 * i];
+    }
+    RV b(n), x(n);
+    for (int i = 0; i < n; ++i) b[i] = 1.0 + i;
+    x = b;
+    s.solve(x.data(), n);
+    // The residual of the dense matrix.
+    for (int i = 0; i < n; ++i) {
+      double r = -b[i];
+      for (int j = 0; j < n; ++j) r += K[i][j] * x[j];
+      EXPECT_NEAR(r, 0.0, 1e-12) << "iteration " << iter << " row " << i;
+    }
+  };
+  test::Console c;
+  SparseSystem s(c.units);
+  const Mesh a = chain(6, 0);
+  for (int iter = 0; iter < 4; ++iter) assemble_and_solve(s, a, iter);
+  EXPECT_EQ(1, s.stats().analyses);
+  EXPECT_EQ(4, s.stats().factorizations);
+  // The screen: the first iteration creates and analyses, the second only
+  // factorises; the count line counts the values that are not 0.0.
+  const std::string first =
+      "Initializing Sparse Assembler...\n"
+      " Initializing solver...\n"
+      "Nonzero count: 6\n"
+      " Starting analysis...\n"
+      " Starting factorization...\n"
+      "Initializing Sparse Assembler...\n"
+      "Nonzero count: 16\n"
+      " Starting factorization...\n";
+  EXPECT_EQ(first, c.text().substr(0, first.size()));
+
+  assemble_and_solve(s, chain(6, 2), 1);  // the same pattern size, renumbered
+  EXPECT_EQ(2, s.stats().analyses);
+  assemble_and_solve(s, chain(6, 2), 2);
+  EXPECT_EQ(2, s.stats().analyses);
+  assemble_and_solve(s, chain(7, 2), 1);  // one more equation
+  EXPECT_EQ(3, s.stats().analyses);
+  Mesh fewer = chain(7, 2);  // the same equations, one element less
+  fewer.nel.resize(fewer.nel.size() - 2);
+  fewer.nel.insert(fewer.nel.end(), {7, 7});
+  assemble_and_solve(s, fewer, 1);
+  EXPECT_EQ(4, s.stats().analyses);
+
+  // The same numbering, but an element adds a pair outside the pattern: the
+  // pattern grows and is analysed again.
+  s.begin(0, fewer.neq, fewer.id, fewer.nel);
+  for (int k = 1; k <= 7; ++k) s.assembler().SA_SETENT(k, k, 2.0);
+  const IV lm = {1, 5};
+  const RV ske = {0.0, 1.0, 1.0, 0.0};
+  s.assembler().SA_ADDELM(2, lm.data(), ske.data());
+  RV x(7, 3.0);
+  s.solve(x.data(), 7);
+  EXPECT_EQ(5, s.stats().analyses);
+  EXPECT_DOUBLE_EQ(1.0, x[0]);
+  EXPECT_DOUBLE_EQ(1.5, x[1]);
+}
+
+// Orderings: PORD, asked for, is kept for a large sparse system and replaced
+// by AMD where it would stop the process (a small or dense graph).
+TEST(SparseSystem, OrderingForSmallOrDenseSystems) {
+  EXPECT_EQ(4, ordering_for(4, 36482, 1410698));
+  EXPECT_EQ(0, ordering_for(4, 1, 1));
+  EXPECT_EQ(0, ordering_for(4, 999, 5000));
+  EXPECT_EQ(0, ordering_for(4, 2000, 2000 * 300));
+  EXPECT_EQ(3, ordering_for(3, 1, 1));
+}
+
 }  // namespace
 }  // namespace flowfe

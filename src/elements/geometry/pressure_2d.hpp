@@ -10,23 +10,20 @@
 // values instead.
 #pragma once
 
+#include "core/mesh_args.hpp"
 #include "core/work.hpp"
 
 namespace flowfe {
 
 class Units;
 
-struct Pres2dArgs {
+// The mesh block: rows 1 and 2 of CCORD are read; NDIM is 4 or 9.
+struct Pres2dArgs : MeshArgs {
   RArr3 GNODE;        // GNODE(2,11,NP): level 2 of vx, vy, p and T is read
-  IMat NEL;           // NEL(NDIM+1,NET)
-  RMat CCORD;         // CCORD(3,NP): current coordinates (rows 1 and 2)
   RMat EPRES;         // EPRES(IDPRIT,NET), written
   int INDAX = 0;      // 1 axisymmetric (x is the radius)
-  int NDIM = 4;       // nodes per element, 4 or 9
   int IDPRIT = 0;     // values per element that EPRES has room for
   double PENALT = 0.0;
-  int NET = 0;
-  int IUNIT = 56;     // message unit of the kernel
   int IUPW = 0;       // the kernel's upwind switch
   double AKT = 0.0;   // the kernel's conduction coefficient
 };

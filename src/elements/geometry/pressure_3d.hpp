@@ -12,22 +12,18 @@
 // EPRES) get no value; nothing is stored when IDPRIT = 0.
 #pragma once
 
+#include "core/mesh_args.hpp"
 #include "core/work.hpp"
 
 namespace flowfe {
 
 class Units;
 
-struct Pres3dArgs {
+struct Pres3dArgs : MeshArgs {
   RArr3 GNODE;       // GNODE(2,11,NP): level 2 of the velocities is read
-  IMat NEL;          // NEL(NDIM+1,NET)
-  RMat CCORD;        // CCORD(3,NP): current coordinates
   RMat EPRES;        // EPRES(IDPRIT,NET), added into
-  int NET = 0;
-  int NDIM = 8;
   int IDPRIT = 0;
   double PENALT = 0.0;
-  int IUNIT = 56;    // message unit of the kernels
   int LANG = 1;
 };
 

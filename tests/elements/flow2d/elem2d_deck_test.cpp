@@ -201,6 +201,48 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
   }
 }
 
+// Grid rows numbered from the no-slip bottom up: a node-order numbering of
+// the 9-node elements meets pressure equations before the velocities they
+// couple to, and the skyline path meets zero pivots, reported once with the
+// node.  With MBAND = 1 every pass numbers each pressure after the velocities
+// of its elements: the skyline path converges to the sparse path's answer,
+// on a profile no larger than twice the node-order one.
+TEST(Elem2DDeck, DelayedPressureNumberingOnTheSkylinePath) {
+  DeckInput base = channel_deck(9, 4, 2, plug);
+  base.DENS = 1.0;
+  base.AMI = 0.2;
+  base.rows_in_order = true;
+  auto count = [](const std::string& t, const std::string& w) {
+    int n = 0;
+    for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++n;
+    return n;
+  };
+  auto nwk = [](const std::string& listing) {
+    const auto at = listing.find("NWK=");
+    return at == std::string::npos ? -1L : std::stol(listing.substr(at + 4, 12));
+  };
+  DeckInput plain = base;
+  plain.MAXIT = 3;
+  const RunResult r0 = run_deck(write_deck(plain));
+  EXPECT_EQ(count(r0.screen, "ZERO PIVOT IN THE PRESSURE EQUATION"), 1) << tail_of(r0.screen);
+  EXPECT_EQ(count(r0.screen, "(MBAND = 1) OR USE THE SPARSE SOLVER (ISPARS = 1)"), 1);
+  DeckInput sparse = base;
+  sparse.ISPARS = 1;
+  const RunResult ref = run_deck(write_deck(sparse));
+  RUN_OR_SKIP(ref);
+  DeckInput delayed = base;
+  delayed.MBAND = 1;
+  const RunResult r = run_deck(write_deck(delayed));
+  RUN_OR_SKIP(r);
+  EXPECT_EQ(count(r.screen, "ZERO PIVOT"), 0);
+  EXPECT_GT(nwk(r0.listing), 0);
+  EXPECT_LE(nwk(r.listing), 2 * nwk(r0.listing));
+  ASSERT_EQ(r.gu.size(), ref.gu.size());
+  for (const auto& [n, val] : ref.gu) EXPECT_NEAR(r.gu.at(n), val, 1e-8) << "u " << n;
+  for (const auto& [n, val] : ref.gv) EXPECT_NEAR(r.gv.at(n), val, 1e-8) << "v " << n;
+  for (const auto& [n, val] : ref.gp) EXPECT_NEAR(r.gp.at(n), val, 1e-5 * (1 + std::fabs(val)));
+}
+
 TEST(Elem2DDeck, TractionRecordOffTheElementIsRefused) {
   DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
@@ -261,11 +303,11 @@ double along(const std::vector<double>& pos, const std::vector<double>& val, dou
          val[k + 2] * (t - a) * (t - b) / ((c - a) * (c - b));
 }
 
-TEST(Elem2DDeck, LidDrivenCavityRe100) {
+DeckInput cavity_deck(int n) {
   DeckInput s;
   s.title = "LID-DRIVEN CAVITY RE=100";
   s.N = 9;
-  s.nx = s.ny = 10;
+  s.nx = s.ny = n;
   s.AMI = 0.01;
   s.DENS = 1.0;
   s.EPSTR = 1e-8;
@@ -277,6 +319,37 @@ TEST(Elem2DDeck, LidDrivenCavityRe100) {
     }
   };
   s.fixp = {{0, 0}};  // the pressure level of the closed cavity
+  return s;
+}
+
+// The sparse path over the Newton iterations of a cavity: one analysis for
+// the pass (its pattern holds from the zero first iterate on), a
+// factorisation per iteration, the answers of the skyline path, and two runs
+// with the same listing.
+TEST(Elem2DDeck, SparsePathAnalysesOnceAndRepeatsItsListing) {
+  DeckInput s = cavity_deck(12);  // over 1000 equations: ordered by PORD
+  const RunResult ref = run_deck(write_deck(s));
+  RUN_OR_SKIP(ref);
+  s.ISPARS = 1;
+  const RunResult a = run_deck(write_deck(s));
+  RUN_OR_SKIP(a);
+  const RunResult b = run_deck(write_deck(s));
+  EXPECT_EQ(a.listing, b.listing);
+  const auto count = [](const std::string& text, const std::string& what) {
+    int k = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++k;
+    return k;
+  };
+  EXPECT_EQ(1, count(a.screen, "Starting analysis..."));
+  EXPECT_GE(count(a.screen, "Starting factorization..."), 3);
+  EXPECT_EQ(count(a.screen, "Starting factorization..."), count(a.screen, " ITER= ") - 1);
+  ASSERT_EQ(ref.gu.size(), a.gu.size());
+  for (const auto& [n, val] : ref.gu) EXPECT_NEAR(a.gu.at(n), val, 1e-9) << "u " << n;
+  for (const auto& [n, val] : ref.gv) EXPECT_NEAR(a.gv.at(n), val, 1e-9) << "v " << n;
+}
+
+TEST(Elem2DDeck, LidDrivenCavityRe100) {
+  const DeckInput s = cavity_deck(10);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   RUN_OR_SKIP(r);

@@ -1,5 +1,6 @@
 #include "flow2d_deck_support.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -48,7 +49,7 @@ DeckMesh deck_mesh(const DeckInput& s) {
   d.xs.assign(d.NP + 1, 0.0);
   d.ys.assign(d.NP + 1, 0.0);
   std::vector<int> rows;
-  if (d.m == 1) {
+  if (d.m == 1 || s.rows_in_order) {
     for (int iy = 0; iy < d.gy; ++iy) rows.push_back(iy);
   } else {
     for (int iy = 1; iy < d.gy; iy += 2) {
@@ -75,11 +76,11 @@ std::string write_deck(const DeckInput& s) {
   o << ifmt(5, 2) << "\n";  // card format
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, s.IBOUND) << ifmt(5, 0)
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
-    << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, 0) << ifmt(5, s.IFACT1)
+    << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                       // IREST INIUNV
   o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";        // period
@@ -129,13 +130,25 @@ std::string write_deck(const DeckInput& s) {
     for (int ex = 0; ex < s.nx; ++ex) {
       const int e = 1 + ex + ey * s.nx;
       const int ix = d.m * ex, iy = d.m * ey, m = d.m;
-      o << ifmt(10, e) << ifmt(10, d.node(ix + m, iy + m)) << ifmt(10, d.node(ix, iy + m))
-        << ifmt(10, d.node(ix, iy)) << ifmt(10, d.node(ix + m, iy))
-        << ifmt(10, s.etype ? s.etype(ex, ey) : 1) << "\n";
+      // Corners and mid-sides counterclockwise from the upper right corner,
+      // or from the lower left one (the same cycle shifted by two).
+      std::array<int, 4> corner = {d.node(ix + m, iy + m), d.node(ix, iy + m), d.node(ix, iy),
+                                   d.node(ix + m, iy)};
+      std::array<int, 4> mid{};
       if (s.N == 9)
-        o << ifmt(5, d.node(ix + 1, iy + 2)) << ifmt(5, d.node(ix, iy + 1))
-          << ifmt(5, d.node(ix + 1, iy)) << ifmt(5, d.node(ix + 2, iy + 1))
-          << ifmt(5, d.node(ix + 1, iy + 1)) << "\n";
+        mid = {d.node(ix + 1, iy + 2), d.node(ix, iy + 1), d.node(ix + 1, iy),
+               d.node(ix + 2, iy + 1)};
+      if (s.lower_left_first) {
+        std::rotate(corner.begin(), corner.begin() + 2, corner.end());
+        std::rotate(mid.begin(), mid.begin() + 2, mid.end());
+      }
+      o << ifmt(10, e);
+      for (int n : corner) o << ifmt(10, n);
+      o << ifmt(10, s.etype ? s.etype(ex, ey) : 1) << "\n";
+      if (s.N == 9) {
+        for (int n : mid) o << ifmt(5, n);
+        o << ifmt(5, d.node(ix + 1, iy + 1)) << "\n";
+      }
     }
   // Materials: DENS INDAMI INDLDL; GX GY GZ AMI BETA TETA0 (fluid only: no
   // conduction cards).
@@ -153,10 +166,12 @@ std::string write_deck(const DeckInput& s) {
   for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
     << fmt("%10.3f", 0.0) << "\n";              // initial values
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1, two points
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
-  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  std::vector<std::pair<double, double>> tf = s.function;
+  if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
+  const long npts = static_cast<long>(tf.size());
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n";     // NTABFT MAXTFT
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n";     // function 1 and its points
+  for (const auto& [t, f] : tf) o << fmt("%10.3E", t) << fmt("%10.3E", f) << "\n";
   for (const auto& t : s.tractions) {
     for (int w : t) o << ifmt(10, w);
     o << "\n";

@@ -25,6 +25,16 @@ struct DeckInput {
   int MAXIT = 20;
   double EPSTR = 1e-8;
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0;
+  int IBOUND = 0;              // 1: a preliminary run and flow-direction switching per step
+  int MBAND = 0;               // 1: each pressure numbered after the velocities of its elements
+  // Grid rows numbered bottom to top (0, 1, 2, ...) for 9-node elements too,
+  // so the first nodes lie on the bottom side and a node-order numbering meets
+  // pressures before velocities they couple to.
+  bool rows_in_order = false;
+  // Element nodes listed from the lower left corner, counterclockwise (node 4
+  // one grid row above node 1, as the flow-direction switching reads rows);
+  // otherwise from the upper right corner.
+  bool lower_left_first = false;
   int IALE = 0;                // 2: the moving-mesh element routine
   int METOD = 1;                // 2 fractional step, 4 segregated projection
   double DENS = 1.0, AMI = 1.0, GX = 0.0, GY = 0.0;
@@ -36,6 +46,8 @@ struct DeckInput {
   std::vector<std::pair<int, int>> fixp;
   // Traction records: element, two nodes, x and y factors.
   std::vector<std::array<int, 5>> tractions;
+  // Time function 1 as points (t, f); constant 1 when empty.
+  std::vector<std::pair<double, double>> function;
   // Transport models: the selector and its constants PARLDL[1..19].
   int INDLDL = 0;
   std::array<double, 20> PARLDL{};

@@ -123,8 +123,9 @@ Mesh3 make_mesh(const Deck3Spec& s) {
       }
 
   // Node numbers: nodes with a free velocity component first, then the fully
-  // constrained ones, each group by z, y, x, so that every pressure equation
-  // comes after free velocities it couples to.
+  // constrained ones (or the other way round with fixed_first), each group by
+  // z, y, x, so that every pressure equation comes after free velocities it
+  // couples to (unless fixed_first).
   std::vector<long> ids;
   for (const auto& [k, p] : pts) ids.push_back(k);
   auto free_velocity = [&](long k) {
@@ -135,7 +136,7 @@ Mesh3 make_mesh(const Deck3Spec& s) {
   };
   std::stable_sort(ids.begin(), ids.end(), [&](long a, long b) {
     const bool fa = free_velocity(a), fb = free_velocity(b);
-    if (fa != fb) return fa;
+    if (fa != fb) return s.fixed_first ? fb : fa;
     const auto &pa = pts.at(a), &pb = pts.at(b);
     if (pa[2] != pb[2]) return pa[2] < pb[2];
     if (pa[1] != pb[1]) return pa[1] < pb[1];
@@ -198,7 +199,7 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
     << ifmt(5, s.IVTK == 1 ? 1 : 0) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.IVTK) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
-    << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, s.IFACT1)
+    << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                 // IREST INIUNV
   o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";  // steps and step size

@@ -56,6 +56,10 @@ struct Deck3Spec {
   int MAXIT = 20;
   double EPSTR = 1e-8;
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0, IVTK = 0;
+  int MBAND = 0;  // 1: each pressure numbered after the velocities of its elements
+  // Node numbers: the fully constrained nodes (an inlet, the walls) first;
+  // otherwise the nodes with a free velocity component come first.
+  bool fixed_first = false;
   double PENALT = 0.0;  // > 0: penalty formulation, no pressure unknowns
   double DENS = 1.0, AMI = 1.0;
   int INDAMI = 0;  // 1: Casson viscosity

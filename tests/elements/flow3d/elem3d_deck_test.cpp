@@ -774,6 +774,55 @@ TEST(Tet3DDeck, AssemblyPathsGiveTheSameAnswer) {
   expect_same_answer(entrance(Kind::T10, 2.0), "10-node tetrahedra");
 }
 
+// The inlet and the walls numbered first (as a mesher may number them): a
+// node-order numbering meets pressure equations before the velocities they
+// couple to, and the skyline path meets zero pivots, reported once with the
+// node.  With MBAND = 1 every pass numbers each pressure after the velocities
+// of its elements, and the skyline path converges to the sparse path's answer.
+TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
+  struct Case {
+    const char* what;
+    Kind kind;
+    double dens;
+  };
+  for (const Case& k : {Case{"10-node tetrahedra", Kind::T10, 2.0},
+                        Case{"21-node hexahedra", Kind::H21, 20.0}}) {
+    SCOPED_TRACE(k.what);
+    Deck3Spec s = entrance(k.kind, k.dens);
+    s.fixed_first = true;
+    const Mesh3 m = make_mesh(s);
+    auto count = [](const std::string& t, const std::string& w) {
+      int n = 0;
+      for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++n;
+      return n;
+    };
+    Deck3Spec plain = s;
+    plain.MAXIT = 3;
+    const Run3 r0 = run3(write_deck(plain, m));
+    EXPECT_EQ(count(r0.screen, "ZERO PIVOT IN THE PRESSURE EQUATION"), 1);
+    EXPECT_EQ(count(r0.screen, "(MBAND = 1) OR USE THE SPARSE SOLVER (ISPARS = 1)"), 1);
+    Deck3Spec sparse = s;
+    sparse.ISPARS = 1;
+    const Run3 ref = run3(write_deck(sparse, m));
+    ASSERT_RAN(ref);
+    Deck3Spec delayed = s;
+    delayed.MBAND = 1;
+    const Run3 r = run3(write_deck(delayed, m));
+    ASSERT_RAN(r);
+    EXPECT_EQ(count(r.screen, "ZERO PIVOT"), 0);
+    // The profile of the delayed numbering stays near the node-order one.
+    auto nwk = [](const std::string& listing) {
+      const auto at = listing.find("NWK=");
+      return at == std::string::npos ? -1L : std::stol(listing.substr(at + 4, 12));
+    };
+    EXPECT_GT(nwk(r0.listing), 0);
+    EXPECT_LE(nwk(r.listing), 2 * nwk(r0.listing));
+    for (const auto& [n, val] : ref.w) EXPECT_NEAR(r.w.at(n), val, 1e-5) << n;
+    for (const auto& [n, val] : ref.v) EXPECT_NEAR(r.v.at(n), val, 1e-5) << n;
+    for (const auto& [n, val] : ref.p) EXPECT_NEAR(r.p.at(n), val, 1e-5 * (1 + std::fabs(val))) << n;
+  }
+}
+
 // The Gmsh views the run writes for 10-node tetrahedra load in Gmsh, with the
 // pressure and speed of every corner.
 TEST(Tet3DDeck, GmshViewsOfTheResultsLoad) {

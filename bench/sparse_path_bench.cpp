@@ -1,0 +1,234 @@
+// The sparse path against the solver's floor.
+//
+// For a two-dimensional case (lid-driven cavity of 9-node quadrilaterals) and
+// a three-dimensional one (channel of 8-node hexahedra) the program runs a
+// whole steady deck in this process, each case in a child process of its own
+// so that its peak memory is its own, and prints:
+//   - the phases of a Newton iteration on the sparse path: assembly (element
+//     routines and scatter), the analysis (once per pattern), factorisation
+//     and solution, per iteration;
+//   - bare MUMPS on the matrix of the last iteration, in the same process:
+//     its analysis, and the best of three refactorisations and solutions;
+//   - the ratio of the iteration to the bare refactorisation and solution;
+//   - the peak resident memory against the MUMPS factor storage plus the
+//     arrays of the mesh (the memory the program reports it needs);
+//   - bare MUMPS with each fill-reducing ordering on the same matrix.
+//
+//   flowfe_sparse_path_bench [cavity N] [hex NX NY NZ] [deck FILE] [--orderings]
+// (deck FILE: a deck of one's own, with ISPARS = 1, given by its full path)
+// Without cases: cavity 64 and hex 20 20 32 (about 35,000 equations each).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/run_state.hpp"
+#include "driver/run.hpp"
+#include "solvers/sparse_solver.hpp"
+
+#ifndef FLOWFE_BENCH_DIR
+#define FLOWFE_BENCH_DIR "bench"
+#endif
+
+extern "C" int MPI_Init(int* argc, char*** argv);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// VmHWM of this process, MB.
+double peak_rss_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
+}
+
+// The memory the program reports it needs (the arrays of the mesh), MB.
+double reported_need_mb(const std::string& screen) {
+  const std::string tag = "YOU NEED FOR SOLVING THIS PROBLEM";
+  const auto at = screen.find(tag);
+  return at == std::string::npos ? 0.0 : std::atof(screen.c_str() + at + tag.size());
+}
+
+struct Bare {
+  double analysis_s = 0, factor_solve_s = 0, factor_s = 0, solve_s = 0, flops = 0, factor_mb = 0;
+  int ordering_used = -1;
+};
+
+// Bare MUMPS on (IRN, JCN, A): analysis once, then the best of `repeat`
+// refactorisations and solutions.
+Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
+                std::vector<double> a, int ordering, int repeat) {
+  DMUMPS_STRUC_C id{};
+  id.sym = 0;
+  id.par = 1;
+  id.comm_fortran = flowfe::SPARSE_COMM;
+  id.job = -1;
+  dmumps_c(&id);
+  id.icntl[0] = id.icntl[1] = id.icntl[2] = -1;
+  id.icntl[3] = 0;
+  id.icntl[6] = ordering;
+  id.icntl[13] = 150;
+  id.n = n;
+  id.nnz = static_cast<MUMPS_INT8>(a.size());
+  id.irn = irn.data();
+  id.jcn = jcn.data();
+  id.a = a.data();
+  std::vector<double> rhs(n);
+  id.rhs = rhs.data();
+  Bare b;
+  auto t = Clock::now();
+  id.job = 1;
+  dmumps_c(&id);
+  b.analysis_s = since(t);
+  b.ordering_used = id.infog[6];
+  b.factor_solve_s = b.factor_s = b.solve_s = 1e30;
+  for (int k = 0; k < repeat && id.info[0] >= 0; ++k) {
+    std::fill(rhs.begin(), rhs.end(), 1.0);
+    t = Clock::now();
+    id.job = 2;
+    dmumps_c(&id);
+    const double f = since(t);
+    t = Clock::now();
+    id.job = 3;
+    dmumps_c(&id);
+    const double s = since(t);
+    b.factor_s = std::min(b.factor_s, f);
+    b.solve_s = std::min(b.solve_s, s);
+    b.factor_solve_s = std::min(b.factor_solve_s, f + s);
+  }
+  b.flops = id.rinfog[2];
+  const auto words = [](int w) { return w < 0 ? -1e6 * w : static_cast<double>(w); };
+  b.factor_mb = 8.0 * words(id.infog[8]) / 1e6;
+  if (id.info[0] < 0) std::printf("  bare MUMPS failed: INFO(1) = %d\n", id.info[0]);
+  id.job = -2;
+  dmumps_c(&id);
+  return b;
+}
+
+int run_case(const std::vector<std::string>& args, bool orderings) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("flowfe-sparse-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string cmd = "python3 '" FLOWFE_BENCH_DIR "/make_channel_deck.py'";
+  std::string name;
+  for (const std::string& a : args) cmd += " " + a, name += (name.empty() ? "" : " ") + a;
+  cmd += " --sparse > '" + (dir / "deck.dat").string() + "'";
+  if (args[0] == "deck") cmd = "cp '" + args[1] + "' '" + (dir / "deck.dat").string() + "'";
+  if (std::system(cmd.c_str()) != 0) {
+    std::printf("%s: no deck (python3 and %s needed)\n", name.c_str(), FLOWFE_BENCH_DIR);
+    return 1;
+  }
+  std::filesystem::current_path(dir);
+
+  flowfe::Run run;
+  std::istringstream in("deck.dat\n\n\n");
+  std::ostringstream screen;
+  run.units.set_console(&screen, &in);
+  run.sparse = std::make_shared<flowfe::SparsePasses>(run.units);
+  const auto t = Clock::now();
+  const int status = flowfe::MAINPR(run, flowfe::default_stages());
+  const double wall = since(t);
+  const double peak = peak_rss_mb();
+  const double mesh_mb = reported_need_mb(screen.str());
+  flowfe::SparseSystem& s = run.sparse->pass(1);
+  const flowfe::SparseStats st = s.stats();
+  const int n = s.equations();
+  const int it = std::max(st.factorizations, 1);
+
+  std::printf("\n%s: %d equations, %lld entries, status %d, %d Newton iterations, run %.2f s\n",
+              name.c_str(), n, static_cast<long long>(s.assembler().entries()), status,
+              st.factorizations, wall);
+  std::printf("  BLAS: %s\n", flowfe::loaded_blas().c_str());
+  const double mean_iter = (st.assembly_s + st.factor_s + st.solve_s) / it;
+  std::printf("  mean of the run's iterations: assembly %.3f s, factorisation %.3f s, solution "
+              "%.3f s (sum %.3f s); analysis %.3f s once (%d analyses)\n",
+              st.assembly_s / it, st.factor_s / it, st.solve_s / it, mean_iter, st.analysis_s,
+              st.analyses);
+  const double per_iter = st.best_iteration_s > 0 ? st.best_iteration_s : mean_iter;
+  std::printf("  a Newton iteration on the kept pattern: the last, assembly %.3f s, "
+              "factorisation %.3f s, solution %.3f s; the quickest %.3f s\n",
+              st.last_assembly_s, st.last_factor_s, st.last_solve_s, per_iter);
+  std::printf("  delayed pivots (INFOG(13)): last %d, most %d\n", st.delayed_pivots,
+              st.max_delayed_pivots);
+
+  // The matrix of the last iteration, as the program holds it.
+  flowfe::SparseAssembler& sa = s.assembler();
+  std::vector<MUMPS_INT> jcn(sa.columns().begin(), sa.columns().end());
+  std::vector<MUMPS_INT> irn(jcn.size());
+  sa.entry_rows(irn.data());
+  std::vector<double> a(sa.values(), sa.values() + irn.size());
+  const int ordering = flowfe::ordering_for(flowfe::SPARSE_ORDERING, n, a.size());
+  const Bare b = bare_mumps(n, irn, jcn, a, ordering, std::max(3, st.factorizations));
+  std::printf("  bare MUMPS (ordering %d): analysis %.3f s, refactorisation %.3f s + solution "
+              "%.3f s = %.3f s\n",
+              b.ordering_used, b.analysis_s, b.factor_s, b.solve_s, b.factor_solve_s);
+  std::printf("  RATIO iteration / bare refactorisation and solution (quickest of each): %.2f "
+              "on the kept pattern, %.2f as the run's mean with its analysis\n",
+              per_iter / b.factor_solve_s, (mean_iter + st.analysis_s / it) / b.factor_solve_s);
+  std::printf("  peak RSS %.1f MB; MUMPS factors %.1f MB + mesh arrays %.1f MB; "
+              "RATIO peak / (factors + mesh) %.2f; MUMPS's own use (INFOG(21)) %.0f MB\n",
+              peak, st.factor_mb, mesh_mb, peak / (st.factor_mb + mesh_mb), st.mumps_mb);
+  if (orderings) {
+    std::printf("  orderings on this matrix (bare MUMPS, best of 2):\n");
+    std::printf("    %-8s %10s %10s %10s %12s %10s\n", "ICNTL(7)", "analysis", "factor", "solve",
+                "flops", "factor MB");
+    for (int o : {0, 2, 3, 4, 6}) {
+      const Bare x = bare_mumps(n, irn, jcn, a, o, 2);
+      std::printf("    %-8d %10.3f %10.3f %10.3f %12.3e %10.1f\n", x.ordering_used, x.analysis_s,
+                  x.factor_s, x.solve_s, x.flops, x.factor_mb);
+    }
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int zero = 0;
+  char** none = nullptr;
+  MPI_Init(&zero, &none);
+  std::vector<std::vector<std::string>> cases;
+  bool orderings = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--orderings") {
+      orderings = true;
+    } else if ((a == "cavity" || a == "deck") && k + 1 < argc) {
+      cases.push_back({a, argv[k + 1]});
+      k += 1;
+    } else if (a == "hex" && k + 3 < argc) {
+      cases.push_back({a, argv[k + 1], argv[k + 2], argv[k + 3]});
+      k += 3;
+    }
+  }
+  if (cases.empty()) cases = {{"cavity", "64"}, {"hex", "20", "20", "32"}};
+  int worst = 0;
+  for (const auto& c : cases) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int st = run_case(c, orderings);
+      std::fflush(stdout);
+      _exit(st);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    worst = std::max(worst, WIFEXITED(st) ? WEXITSTATUS(st) : 1);
+  }
+  return worst;
+}
