@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 # only the reference BLAS); the serial build, as the threaded one does not
 # help on a loaded machine.
 PACKAGES=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
-          libmumps-seq-dev libopenblas0-serial python3 python3-vtk9 gmsh)
+          libmumps-seq-dev libopenblas0-serial python3 python3-vtk9 gmsh clang
+          libclang-rt-14-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,9 @@
 #include "core/card_reader.hpp"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 
@@ -12,34 +16,112 @@ bool is_comment(std::string_view line) {
   return line[1] == ' ' || line[1] == '*' || line[1] == '-';
 }
 
-Card RDCARD(Units& units, int iunit) {
+std::string CardKind::expected_text() const {
+  std::string t = std::string(name.empty() ? std::string_view("NEXT") : name) + " CARD";
+  if (!count.empty())
+    t += " " + std::to_string(index) + " OF " + std::string(count) + " = " +
+         std::to_string(expected);
+  return t;
+}
+
+namespace {
+
+bool number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e' ||
+         c == 'D' || c == 'd';
+}
+
+std::string article(std::string_view name) {
+  const char c = name.empty() ? 'X' : name[0];
+  return (c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U') ? "AN " : "A ";
+}
+
+// Fault of a card that did not read.  In a counted group a card that fails
+// at its first value, or holds too few, is likely a card of another group (a
+// count that does not match its cards): the count is named.  A later value
+// that does not read is a fault of this card.
+[[noreturn]] void unreadable(Units& units, const Card& card, int field, const std::string& text) {
+  if (!card.kind.count.empty() && field <= 1) count_fault(units, card, text);
+  input_fault(units, card, text);
+}
+
+}  // namespace
+
+Card RDCARD(Units& units, int iunit, const CardKind& kind) {
+  std::string line;
   for (;;) {
-    std::string line = units.read_line(iunit);
+    if (!units.try_read_line(iunit, line)) {
+      const std::string msg = "INPUT ERROR: END OF FILE AFTER LINE " +
+                              std::to_string(units.line_number(iunit)) + " OF " +
+                              units.path(iunit) + ": " + kind.expected_text() + " EXPECTED";
+      units.write_list(SCREEN, {msg});
+      if (units.is_open(56)) units.write_list(56, {msg});
+      stop_run(msg);
+    }
     std::string image = fio::card_image(line);
-    if (!is_comment(image)) return Card{std::move(image), units.line_number(iunit)};
+    if (is_comment(image)) continue;
+    Card card{std::move(image), units.line_number(iunit), kind, false};
+    const bool past = units.last_line_cut(iunit) ||
+                      (line.size() > 100 && line.find_first_not_of(" \t", 100) != std::string::npos);
+    if (past) {
+      card.cut = line.size() > 100 && number_char(line[99]) && number_char(line[100]);
+      input_warning(units, "WARNING: LINE " + std::to_string(card.line) +
+                               " HAS TEXT PAST COLUMN 100, WHICH IS NOT READ");
+    }
+    return card;
   }
 }
 
 void parse_card(Units& units, int iunit, const Card& card, std::string_view layout,
                 std::span<const fio::Target> targets) {
-  units.parse_card(iunit, card.line, card.text, layout, targets);
+  if (card.kind.name.empty() && !card.cut && card.text.find('\t') == std::string::npos) {
+    units.parse_card(iunit, card.line, card.text, layout, targets);
+    return;
+  }
+  const auto tab = card.text.find('\t');
+  if (tab != std::string::npos)
+    input_fault(units, card,
+                "TAB IN COLUMN " + std::to_string(tab + 1) +
+                    ": THIS CARD IS READ BY COLUMNS AND NEEDS BLANKS");
+  if (card.cut) input_fault(units, card, "A NUMBER RUNS PAST COLUMN 100, WHERE THE CARD ENDS");
+  try {
+    fio::read_records(layout, std::span<const std::string>(&card.text, 1), targets);
+  } catch (const fio::FormatError& e) {
+    unreadable(units, card, e.field, "FIELD " + std::to_string(e.field) + ": " + e.what());
+  }
 }
 
 void parse_list(Units& units, int iunit, const Card& card, std::span<const fio::Target> targets,
                 std::string_view card_name) {
+  Card named = card;
+  if (named.kind.name.empty()) named.kind.name = card_name;
+  if (card.cut) input_fault(units, named, "A NUMBER RUNS PAST COLUMN 100, WHERE THE CARD ENDS");
   fio::ListReader reader(targets);
   bool done = false;
   try {
     done = reader.feed(card.text);
   } catch (const fio::FormatError& e) {
-    input_fault(units, card_name, card.line,
-                "VALUE " + std::to_string(e.field) + " IS NOT A NUMBER: " + e.what());
+    unreadable(units, named, e.field,
+               "VALUE " + std::to_string(e.field) + " IS NOT A NUMBER: " + e.what());
   }
   (void)iunit;
   if (!done)
-    input_fault(units, card_name, card.line,
-                "THE CARD HOLDS " + std::to_string(reader.filled()) + " OF " +
-                    std::to_string(targets.size()) + " VALUES");
+    unreadable(units, named, 0,
+               "THE CARD HOLDS " + std::to_string(reader.filled()) + " OF " +
+                   std::to_string(targets.size()) + " VALUES");
+}
+
+bool reads_as_list(const Card& card, int ints, int reals) {
+  std::vector<int> iv(static_cast<std::size_t>(std::max(ints, 0)));
+  std::vector<double> rv(static_cast<std::size_t>(std::max(reals, 0)));
+  std::vector<fio::Target> list;
+  for (int& v : iv) list.emplace_back(v);
+  for (double& v : rv) list.emplace_back(v);
+  try {
+    return fio::ListReader(list).feed(card.text);
+  } catch (const fio::FormatError&) {
+    return false;
+  }
 }
 
 void input_fault(Units& units, std::string_view card_name, long line, const std::string& text) {
@@ -48,6 +130,38 @@ void input_fault(Units& units, std::string_view card_name, long line, const std:
   units.write_list(SCREEN, {msg});
   if (units.is_open(56)) units.write_list(56, {msg});
   stop_run(msg);
+}
+
+void input_fault(Units& units, const Card& card, const std::string& text) {
+  input_fault(units, card.kind.name.empty() ? std::string_view("INPUT") : card.kind.name,
+              card.line, text);
+}
+
+void count_fault(Units& units, const Card& card, const std::string& text, std::string_view what) {
+  const CardKind& k = card.kind;
+  std::string msg = "INPUT ERROR: " + std::string(k.name) + " CARDS: " +
+                    std::to_string(k.index - 1) + " READ, " + std::string(k.count) + " = " +
+                    std::to_string(k.expected) + " EXPECTED; LINE " + std::to_string(card.line) +
+                    " IS ";
+  if (!what.empty())
+    msg += std::string(what);
+  else
+    msg += "NOT " + article(k.name) + std::string(k.name) + " CARD: " + text;
+  units.write_list(SCREEN, {msg});
+  if (units.is_open(56)) units.write_list(56, {msg});
+  stop_run(msg);
+}
+
+void input_warning(Units& units, const std::string& text) {
+  units.write_list(SCREEN, {text});
+  if (units.is_open(56)) units.write_list(56, {text});
+}
+
+std::string real_text(double value, std::string_view layout) {
+  std::vector<std::string> text;
+  const std::array<fio::Item, 1> item{fio::Item(value)};
+  fio::format_to(text, layout, item);
+  return text.empty() ? std::string() : text.front();
 }
 
 std::string outside(std::string_view what, long long value, long long lo, long long hi) {

@@ -25,6 +25,7 @@ struct Run {
   Work work;
   Switches sw;
   std::string title;  // the 80-character problem heading
+  bool check_only = false;  // IREST = 0: the run stops before its first step
   // The sparse path's systems (pattern and solver instance of each pass),
   // kept from step to step; made by the first step that needs them.
   std::shared_ptr<SparsePasses> sparse;

@@ -19,6 +19,7 @@ struct Units::File {
   std::FILE* fp = nullptr;
   long lines_read = 0;
   bool writing = false;  // last operation was a write (stdio needs a seek between)
+  bool cut_text = false; // the last line read had text past MAX_LINE, skipped
   bool append = false;   // opened for appending: every write goes to the end
 };
 
@@ -67,6 +68,12 @@ void Units::open_staged(int n, const std::string& path, Access access) {
 
 void Units::open_read(int n, const std::string& path, Access access, int record_length) {
   close(n);
+  // A directory or a device opens for reading but holds no records (or never
+  // ends a line): only a regular file is read.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    io_failure(*this, "CANNOT OPEN FILE " + path + " ON UNIT " + std::to_string(n) +
+                          ": NOT A REGULAR FILE");
   std::FILE* fp = std::fopen(path.c_str(), "rb");
   keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
 }
@@ -214,24 +221,42 @@ bool Units::try_read_line(int n, std::string& line) {
   if (n == KEYBOARD) {
     if (!std::getline(*keyboard_, line)) return false;
     ++keyboard_lines_;
-  } else {
-    File& f = file(n, Access::Formatted);
-    if (f.writing) {
-      std::fseek(f.fp, 0, SEEK_CUR);
-      f.writing = false;
-    }
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f.fp)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      line.push_back(static_cast<char>(c));
-    }
-    if (!any) return false;
-    ++f.lines_read;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  File& f = file(n, Access::Formatted);
+  if (f.writing) {
+    std::fseek(f.fp, 0, SEEK_CUR);
+    f.writing = false;
+  }
+  // A line ends at LF, CR-LF or a lone CR.  At most MAX_LINE characters are
+  // kept; the rest of a longer line is skipped, noting whether it held text.
+  f.cut_text = false;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(f.fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = std::fgetc(f.fp);
+      if (next != '\n' && next != EOF) std::ungetc(next, f.fp);
+      break;
+    }
+    if (line.size() < MAX_LINE)
+      line.push_back(static_cast<char>(c));
+    else if (c != ' ')
+      f.cut_text = true;
+  }
+  if (!any) return false;
+  // A UTF-8 byte-order mark before the first line is no part of it.
+  if (f.lines_read == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  ++f.lines_read;
   return true;
+}
+
+bool Units::last_line_cut(int n) const {
+  auto it = files_.find(n);
+  return it != files_.end() && it->second->cut_text;
 }
 
 std::string Units::read_line(int n) {

@@ -7,8 +7,9 @@
 // KEYBOARD (input); tests may point both at string streams.
 //
 // Three kinds of file exist:
-//   formatted sequential text (records are lines ending in LF; a CR before the
-//     LF is dropped on reading),
+//   formatted sequential text (records are lines ending in LF; on reading a
+//     line also ends at CR-LF or a lone CR, a byte-order mark before the
+//     first line is skipped, and a line keeps at most MAX_LINE characters),
 //   unformatted sequential binary: every record is framed by its length in bytes
 //     as a 4-byte little-endian integer before and after the data, the framing
 //     common Fortran compilers use,
@@ -52,7 +53,8 @@ class Units {
   // Opens `path` on unit `n`.  With `replace` an existing file is truncated;
   // without it a formatted file is opened for reading and appending at its end
   // (writes go after the existing text); `read_only` opens an existing file for
-  // reading only.  Throws RunStop through fatal() when the file cannot be opened.
+  // reading only (a path that is not a regular file is refused).  Throws
+  // RunStop through fatal() when the file cannot be opened.
   void open(int n, const std::string& path, Access access = Access::Formatted,
             bool replace = true, int record_length = 0);
   void open_read(int n, const std::string& path, Access access = Access::Formatted,
@@ -90,11 +92,15 @@ class Units {
   // Writes one raw line (a line end is added).
   void write_line(int n, std::string_view text);
 
+  // Longest line kept by read_line; the rest of a longer line is skipped.
+  static constexpr std::size_t MAX_LINE = 4096;
   // Reads the next line (CR stripped; not padded).  At end of file: fatal stop
   // "END OF FILE ON UNIT n" naming the file.  KEYBOARD reads the console.
   std::string read_line(int n);
   // Like read_line but returns false at end of file instead of stopping.
   bool try_read_line(int n, std::string& line);
+  // Whether the last line read on unit n had non-blank text past MAX_LINE.
+  bool last_line_cut(int n) const;
   // Reads the targets by `layout` from as many cards as it needs.  A card that
   // does not fit ends the run naming the unit's file, line number, card and field.
   void read(int n, std::string_view layout, std::span<const fio::Target> targets);

@@ -11,6 +11,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "input/control_cards.hpp"
 #include "output/step_files.hpp"
 
 namespace flowfe {
@@ -46,6 +47,8 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
   ICOPY(w.word(lhead + 2), static_cast<std::int32_t>(lint));
   ICOPY(w.word(lhead + 3), static_cast<std::int32_t>(lreal));
   if (stages.input) stages.input(run, lint, lreal, LMAX);
+  // A check-only deck has passed every check a run makes before its first step.
+  if (run.check_only) RSTCHK(run.units, 0, IIZLAZ);
   SETUPT(run, lint, periods);
   TTLPUT(w.ints(ltitle), run.title);
 }

@@ -1,6 +1,10 @@
 #include "input/control_cards.hpp"
 
+#include <array>
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/card_reader.hpp"
 #include "core/run_stop.hpp"
@@ -11,7 +15,7 @@
 namespace flowfe {
 
 std::string RDHEAD(Units& units, int iulaz, int iizlaz) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"HEADING"});
   std::string title = card.text.substr(0, 80);
   units.write(iizlaz, "(/,/,6X,'H E A D I N G  O F  P R O B L E M',/,6X,33('-'))");
   units.write(iizlaz, "(/,/,78('*'),/,A80,/,78('*'),/,/,/)", {title});
@@ -19,7 +23,7 @@ std::string RDHEAD(Units& units, int iulaz, int iizlaz) {
 }
 
 void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"CARD-FORMAT"});
   parse_card(units, iulaz, card, "(5I5)", {sw.INDFOR});
   units.write(iizlaz, "(/,/,6X,'F O R M A T  F O R  I N P U T  D A T A',/,6X,38('-'),/,/)");
   units.write(iizlaz,
@@ -30,7 +34,7 @@ void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw) {
 }
 
 void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"BASIC DATA"});
   parse_card(units, iulaz, card, "(I10,15I5)",
              {d.NP, d.NGET, d.NMATT, d.NSTAC, d.NPER, sw.NPRINT, d.INDFL, d.IPENAL, sw.IALE(),
               sw.IBOUND, sw.IVTK});
@@ -64,14 +68,14 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 
 void RDBAS0(Units& units, int iulaz, int& NP, int& NGET, int& NMATT, int& NSTAC, int& NPER,
             int& NPRINT) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"BASIC DATA"});
   parse_card(units, iulaz, card, "(15I5)", {NP, NGET, NMATT, NSTAC, NPER, NPRINT});
   for (int* v : {&NGET, &NMATT, &NPER, &NPRINT})
     if (*v == 0) *v = 1;
 }
 
 void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"CONTROL"});
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
              {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
               sw.IFACT1, sw.ISYMSK, sw.ISPARS});
@@ -103,7 +107,7 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 }
 
 void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"RESTART"});
   // IREST is columns 1-5 whatever INDSC is; the other fields depend on INDSC.
   if (sw.INDSC == 0)
     parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.INIUNV});
@@ -122,11 +126,27 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   RVec DTPER = rvec(work, d.LVREME, d.NPER);
   IVec NKORP = ivec(work, d.LNTABF, d.NPER);
   units.write(iizlaz, "(6X,'D A T A  F O R  T I M E  S T E P S',/,6X,48('-'),/,/)");
+  double end_time = 0.0;
   for (int i = 1; i <= d.NPER; ++i) {
-    Card card = RDCARD(units, iulaz);
+    Card card = RDCARD(units, iulaz, {"PERIOD", "NPER", i, d.NPER});
     int nk = 0;
     double dt = 0.0;
     parse_card(units, iulaz, card, "(I5,D10.3)", {nk, dt});
+    if (nk < 0)
+      input_fault(units, card, "NEGATIVE NUMBER OF TIME STEPS NKORP = " + std::to_string(nk));
+    // The step size adds up to the time of every step: it must be a finite
+    // number, and in a transient run (NSTAC = 0) a positive one.
+    if (!std::isfinite(dt) || (d.NSTAC == 0 && dt <= 0.0)) {
+      input_fault(units, card,
+                  "TIME STEP DT =" + real_text(dt) +
+                      (std::isfinite(dt) ? " IS NOT POSITIVE IN A TRANSIENT RUN (NSTAC = 0)"
+                                         : " IS NOT A FINITE NUMBER"));
+    }
+    end_time += nk * dt;
+    if (!std::isfinite(end_time))
+      input_fault(units, card,
+                  "THE TIME AT THE END OF PERIOD " + std::to_string(i) +
+                      " (NKORP * DT SUMMED) IS NOT A FINITE NUMBER");
     units.write(iizlaz, "(6X,'PERIOD NUMBER..... NPER=',I5,/)", {i});
     units.write(iizlaz,
                 "(11X,'NUMBER OF TIME STEPS PER PERIOD................. NKORP =',I5,/,16X,"
@@ -137,8 +157,36 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   }
 }
 
+namespace {
+
+// Whether a card read for the initial-value card is one more prescribed-value
+// card: a free list of node, field, function and value (the fixed columns of
+// the initial values would take it in), with a node of the mesh and a field
+// number.
+bool reads_as_prescribed_value(const Card& card, const InputData& d) {
+  if (!reads_as_list(card, 3, 1)) return false;
+  int node = 0, field = 0, fun = 0;
+  double value = 0.0;
+  const std::array<fio::Target, 4> t{fio::Target(node), fio::Target(field), fio::Target(fun),
+                                     fio::Target(value)};
+  fio::ListReader(t).feed(card.text);
+  std::istringstream words(card.text);
+  std::string w;
+  int n = 0;
+  while (words >> w) ++n;
+  return (n == 4 || card.text.find(',') != std::string::npos) && node >= 1 && node <= d.NP &&
+         field >= 1 && field <= 11;
+}
+
+}  // namespace
+
 void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"INITIAL VALUE"});
+  if (reads_as_prescribed_value(card, d))
+    input_fault(units, card,
+                "THE CARD READS AS A PRESCRIBED VALUE CARD: THERE ARE MORE PRESCRIBED VALUE "
+                "CARDS THAN NUMZAD = " +
+                    std::to_string(d.NUMZAD));
   parse_card(units, iulaz, card, "(5F10.3)", {d.UO, d.VO, d.WO, d.PO, d.TO});
   units.write(iizlaz,
               "(/,/,/,6X,'D A T A   A B O U T   I N I T I A L   V A L U E S',/,6X,49('-'),/,/,"
@@ -151,7 +199,7 @@ void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
 }
 
 void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"TIME FUNCTION COUNT"});
   parse_card(units, iulaz, card, "(15I5)", {d.NTABFT, d.MAXTFT});
   if (d.NTABFT < 0)
     input_fault(units, "TIME FUNCTION COUNT", card.line,
@@ -166,7 +214,7 @@ void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
 }
 
 void RDEND(Units& units, int iulaz) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"END (STOP)"});
   if (card.text.compare(0, 4, "STOP") != 0) units.write_list(SCREEN, {"Missing end of file"});
 }
 

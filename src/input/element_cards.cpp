@@ -1,11 +1,17 @@
 #include "input/element_cards.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include "core/card_reader.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/hex_kernel.hpp"
+#include "elements/geometry/quad_kernel.hpp"
+#include "elements/geometry/tet_kernels.hpp"
+#include "elements/geometry/tet_rules.hpp"
 
 namespace flowfe {
 
@@ -24,21 +30,43 @@ bool valid_ndim(int family, int ndim) {
   return false;
 }
 
+// Whether a card read for the material card is one more element card of the
+// group: a first-card layout of element number and node numbers, all of them
+// within the mesh, with no decimal point in the density field.
+bool reads_as_element(const Card& card, const InputData& d) {
+  if (card.text.substr(0, 10).find('.') != std::string::npos) return false;
+  const int family = card_family(d.NETIP);
+  const int nodes = family == 2 ? 4 : std::min(d.NDIM, 8);
+  std::array<int, 9> v{};
+  std::vector<fio::Target> t;
+  for (int k = 0; k <= nodes; ++k) t.emplace_back(v[static_cast<std::size_t>(k)]);
+  try {
+    fio::read_records(family == 2 || d.NDIM == 4 || d.NDIM == 8 ? "(11I10)" : "(13I5)",
+                      std::span<const std::string>(&card.text, 1), t);
+  } catch (const fio::FormatError&) {
+    return false;
+  }
+  if (v[0] < 1) return false;
+  for (int k = 1; k <= nodes; ++k)
+    if (v[static_cast<std::size_t>(k)] < 1 || v[static_cast<std::size_t>(k)] > d.NP) return false;
+  return true;
+}
+
 void read_motion_cards(Units& units, int iulaz, Motion& m) {
   if (m.IMOTN == 3) {
-    Card a = RDCARD(units, iulaz);
+    Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
     parse_card(units, iulaz, a, "(F10.3,I5,2F10.7,E10.3)",
                {m.TPER, m.KMOT3, m.VMOT17, m.VMOT18, m.VMOT8});
-    Card b = RDCARD(units, iulaz);
+    Card b = RDCARD(units, iulaz, {"SECOND MOTION"});
     parse_card(units, iulaz, b, "(3F10.3,2I5,3F10.3)",
                {m.VMOT1, m.VMOT2, m.VMOT3, m.KMOT1, m.KMOT2, m.VMOT9, m.VMOT10, m.VMOT11});
-    Card c = RDCARD(units, iulaz);
+    Card c = RDCARD(units, iulaz, {"THIRD MOTION"});
     parse_card(units, iulaz, c, "(4F10.3)", {m.VMOT4, m.VMOT5, m.VMOT6, m.VMOT7});
   } else if (m.IMOTN == 1 || m.IMOTN == 2 || m.IMOTN == 4 || m.IMOTN == 5) {
-    Card a = RDCARD(units, iulaz);
+    Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
     parse_card(units, iulaz, a, "(F10.3,6F10.7,I5)",
                {m.TPER, m.AMPL, m.VMOT12, m.RCIRC, m.VMOT13, m.VMOT14, m.VMOT15, m.ISUBMD});
-    Card b = RDCARD(units, iulaz);
+    Card b = RDCARD(units, iulaz, {"SECOND MOTION"});
     parse_card(units, iulaz, b, "(2I5,2F10.7,F10.3,I5,2F10.7,2I5)",
                {m.KMOT4, m.NCIRC, m.PCIRC, m.XCIRC, m.VMOT16, m.KMOT3, m.VMOT17, m.VMOT18,
                 m.KMOT5, m.KMOT6});
@@ -48,7 +76,11 @@ void read_motion_cards(Units& units, int iulaz, Motion& m) {
 }  // namespace
 
 void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card first = RDCARD(units, iulaz);
+  Card first = RDCARD(units, iulaz, {"ELEMENT GROUP"});
+  if (reads_as_list(first, 12, 3))
+    input_fault(units, first,
+                "THE CARD READS AS A NODE CARD: THERE ARE MORE NODE CARDS THAN NP = " +
+                    std::to_string(d.NP));
   parse_card(units, iulaz, first, "(I5,I10,7I5)",
              {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5});
   if (d.NETIP != 2 && d.NETIP != 3 && d.NETIP != 22 && d.NETIP != 33)
@@ -61,6 +93,13 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (d.NETIP == 2 && d.INDAX != 0 && d.INDAX != 1)
     input_fault(units, "ELEMENT GROUP", first.line,
                 "AXISYMMETRY INDICATOR INDAX = " + std::to_string(d.INDAX) + " IS NOT 0 OR 1");
+  // The segregated scheme is built for plane elements on a fixed mesh.
+  if (sw.METOD() == 4 && card_family(d.NETIP) == 3)
+    input_fault(units, first,
+                "METOD = 4 (SEGREGATED SCHEME) NEEDS TWO-DIMENSIONAL ELEMENTS; NETIP = " +
+                    std::to_string(d.NETIP));
+  if (sw.METOD() == 4 && sw.IALE() == 2)
+    input_fault(units, first, "METOD = 4 (SEGREGATED SCHEME) CANNOT RUN WITH IALE = 2");
   read_motion_cards(units, iulaz, sw.motion);
   units.write(iizlaz,
               "(/,/,/,6X,'B A S I C   D A T A   F O R    E L E M E N T S',/,6X,53('-'),/,/,/,"
@@ -71,7 +110,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
               "2D IN PLANE X-Y OR 3D IN XYZ SPACE',/,16X,'EQ.1; AXISYMMETRIC IN PLANE XY',/,/,/)",
               {d.NETIP, d.NET, d.INDAX});
 
-  Card second = RDCARD(units, iulaz);
+  Card second = RDCARD(units, iulaz, {"SECOND ELEMENT GROUP"});
   int nmat2d = 0;
   parse_card(units, iulaz, second, "(3I5,D10.3)", {nmat2d, nmat2d, d.NP2DMX, d.PENALT});
   nmat2d = 1;
@@ -81,6 +120,10 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "NODES PER ELEMENT NP2DMX = " + std::to_string(d.NP2DMX) +
                     " DOES NOT FIT ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) +
                     " (2: 4 OR 9; 3: 4, 5, 8, 10 OR 21)");
+  if (sw.IALE() == 2 && card_family(d.NETIP) == 3 && d.NP2DMX != 8 && d.NP2DMX != 21)
+    input_fault(units, second,
+                "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = " +
+                    std::to_string(d.NP2DMX));
   units.write(iizlaz,
               "(6X,'I N P U T   D A T A   F O R   E L E M E N T S',/,6X,45('-'),/,/,/,11X,"
               "'TOTAL NUMBER OF MATERIAL ...................... NMAT2D =',I5,/,16X,'EQ.0; "
@@ -104,10 +147,11 @@ void NDESCD(int& ndim, int np2dmx, int& ndes, int netip) {
     ndes = 0;
 }
 
-void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
+void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
   const int ndim = d.NDIM, net = d.NET, np = d.NP;
   const int family = card_family(d.NETIP);
   IMat NEL = imat(work, d.LNEL, ndim + 1, net);
+  d.element_lines.assign(static_cast<std::size_t>(net) + 1, 0);
   std::vector<int> v(static_cast<std::size_t>(ndim + 2), 0);
   auto targets = [&](int from, int to) {  // v[from..to]
     std::vector<fio::Target> t;
@@ -117,7 +161,7 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   for (int i = 1; i <= net; ++i) {
     int iel = 0;
     std::fill(v.begin(), v.end(), 0);
-    Card c1 = RDCARD(units, iulaz);
+    Card c1 = RDCARD(units, iulaz, {"ELEMENT", "NET", i, net});
     Card c2;
     bool two_cards = false;
     // v[1..ndim] node numbers, v[ndim+1] the type word (0 where none is read).
@@ -126,7 +170,7 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
       for (auto& x : targets(1, 5)) t.push_back(x);
       parse_card(units, iulaz, c1, "(11I10)", t);
       if (ndim >= 5) {
-        c2 = RDCARD(units, iulaz);
+        c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
         two_cards = true;
         parse_card(units, iulaz, c2, "(13I5)", targets(5, 9));
       }
@@ -142,12 +186,18 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, 8)) t.push_back(x);
       parse_card(units, iulaz, c1, "(13I5)", t);
-      c2 = RDCARD(units, iulaz);
+      c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
       two_cards = true;
       parse_card(units, iulaz, c2, "(13I5)", targets(9, 21));
     }
     if (iel < 1 || iel > net)
       input_fault(units, "ELEMENT", c1.line, outside("ELEMENT NUMBER", iel, 1, net));
+    long& given = d.element_lines[static_cast<std::size_t>(iel)];
+    if (given != 0)
+      input_fault(units, "ELEMENT", c1.line,
+                  "ELEMENT " + std::to_string(iel) + " ALREADY GIVEN AT LINE " +
+                      std::to_string(given));
+    given = c1.line;
     for (int k = 1; k <= ndim; ++k) {
       const int node = v[static_cast<std::size_t>(k)];
       if (node < 1 || node > np) {
@@ -158,6 +208,14 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
                         std::to_string(k) + ")");
       }
     }
+    for (int k = 2; k <= ndim; ++k)
+      for (int j = 1; j < k; ++j)
+        if (v[static_cast<std::size_t>(k)] == v[static_cast<std::size_t>(j)])
+          input_fault(units, "ELEMENT", c1.line,
+                      "ELEMENT " + std::to_string(iel) + ": NODE " +
+                          std::to_string(v[static_cast<std::size_t>(k)]) +
+                          " IS GIVEN TWICE (POSITIONS " + std::to_string(j) + " AND " +
+                          std::to_string(k) + ")");
     // A 9-node element takes node 5 from its second card, and has no type word.
     const bool has_type = (family == 2 && ndim == 4) || (family == 3 && (ndim == 4 || ndim == 8));
     for (int k = 1; k <= ndim; ++k) NEL(k, iel) = v[static_cast<std::size_t>(k)];
@@ -198,15 +256,26 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   d.GY = 0.0;
   d.AMI = 0.0;
   d.TETA0 = 0.0;
-  Card c = RDCARD(units, iulaz);
+  Card c = RDCARD(units, iulaz, {"MATERIAL"});
+  if (reads_as_element(c, d))
+    input_fault(units, c,
+                "THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE ELEMENT CARDS THAN NET = " +
+                    std::to_string(d.NET));
   parse_card(units, iulaz, c, "(F10.2,2I5)", {d.DENS, d.INDAMI, sw.INDLDL});
+  // The transport models tell fluid from wall elements by the type word, which
+  // the cards of 9-node quadrilaterals and 21-node hexahedra do not carry.
+  if ((d.NETIP == 2 && d.NDIM == 9 && (sw.INDLDL == 1 || sw.INDLDL == 2)) ||
+      (d.NETIP == 3 && d.NDIM == 21 && sw.INDLDL == 1))
+    input_fault(units, c,
+                "INDLDL = " + std::to_string(sw.INDLDL) + " NEEDS ELEMENT TYPE WORDS, WHICH " +
+                    std::to_string(d.NDIM) + "-NODE ELEMENT CARDS DO NOT CARRY");
   if (sw.INDLDL != 0) {
-    Card p1 = RDCARD(units, iulaz);
+    Card p1 = RDCARD(units, iulaz, {"FIRST TRANSPORT-MODEL"});
     std::vector<fio::Target> t1, t2;
     for (int k = 1; k <= 9; ++k) t1.emplace_back(sw.PARLDL[static_cast<std::size_t>(k)]);
     for (int k = 10; k <= 19; ++k) t2.emplace_back(sw.PARLDL[static_cast<std::size_t>(k)]);
     parse_card(units, iulaz, p1, "(12E10.4)", t1);
-    Card p2 = RDCARD(units, iulaz);
+    Card p2 = RDCARD(units, iulaz, {"SECOND TRANSPORT-MODEL"});
     parse_card(units, iulaz, p2, "(12E10.4)", t2);
   }
   units.write(iizlaz,
@@ -216,16 +285,16 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
               "VISCOSITY IS CONSTANTS',/,16X,'EQ.1; GENERALIZED CASSON RELATION IS USED',/,/,/)",
               {d.DENS, d.INDAMI});
   if (d.INDFL == 0 || d.INDFL == 2) {
-    Card k = RDCARD(units, iulaz);
+    Card k = RDCARD(units, iulaz, {"CONDUCTION"});
     parse_card(units, iulaz, k, "(F10.2)", {d.CONDUC});
     units.write(iizlaz, "(11X,'CONDUCTION COEFFICIENT ................... CONDUC= ',D13.5,/,/)",
                 {d.CONDUC});
-    Card s = RDCARD(units, iulaz);
+    Card s = RDCARD(units, iulaz, {"SPECIFIC HEAT"});
     parse_card(units, iulaz, s, "(F10.2)", {d.SPECH});
     units.write(iizlaz, "(11X,'SPEC. HEAT AT CONST. PRESSURE ............ SPECH = ',F10.2,/,/)",
                 {d.SPECH});
   }
-  Card g = RDCARD(units, iulaz);
+  Card g = RDCARD(units, iulaz, {"GRAVITY AND VISCOSITY"});
   parse_card(units, iulaz, g, "(6D10.2)", {d.GX, d.GY, d.GZ, d.AMI, d.BETA, d.TETA0});
   units.write(iizlaz,
               "(11X,'GRAVITY ACCELERATION IN X DIRECTION ......... GX =',D10.2,/,/,11X,'GRAVITY "
@@ -235,6 +304,122 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
               "EXPANSION .......... BETA =',D10.2,/,/,11X,'REFERENCE TEMPERATURE "
               ".................... TETA0 =',D10.2,/,/,/)",
               {d.GX, d.GY, d.GZ, d.AMI, d.BETA, d.TETA0});
+}
+
+namespace {
+
+// Integration points of the element rules: reference coordinates, up to 27.
+struct PointSet {
+  std::array<std::array<double, 3>, 27> p{};
+  int n = 0;
+  void add(double r, double s, double t) { p[static_cast<std::size_t>(n++)] = {r, s, t}; }
+};
+
+PointSet element_points(int family, int ndim) {
+  PointSet ps;
+  if (family == 2) {
+    const int ng = ndim == 9 ? 3 : 2;
+    for (int i = 1; i <= ng; ++i)
+      for (int j = 1; j <= ng; ++j) ps.add(XGQ(ng, i), XGQ(ng, j), 0.0);
+  } else if (ndim == 8 || ndim == 21) {
+    const int ng = ndim == 21 ? 3 : 2;
+    for (int i = 1; i <= ng; ++i)
+      for (int j = 1; j <= ng; ++j)
+        for (int k = 1; k <= ng; ++k) ps.add(gauss_x(ng, i), gauss_x(ng, j), gauss_x(ng, k));
+  } else {
+    const int npt = ndim == 5 ? 5 : 4;
+    for (int ip = 1; ip <= npt; ++ip) {
+      double r = 0.0, s = 0.0, t = 0.0, w = 0.0;
+      if (ndim == 5)
+        TETG5(r, s, t, w, ip);
+      else
+        TETG4(r, s, t, w, ip);
+      ps.add(r, s, t);
+    }
+  }
+  return ps;
+}
+
+// The Jacobian determinant at a point over the product of the lengths of the
+// tangent vectors: 1 for a right-angled element, 0 for a flat one, negative
+// for an inverted one, whatever the element's size.  NaN when a tangent has
+// no length or a coordinate is not finite.
+double shape_quality(int family, int ndim, const std::array<double, 3>& pt, const double* x,
+                     const double* y, const double* z) {
+  double J[3][3] = {};
+  const int dims = family == 2 ? 2 : 3;
+  if (family == 2) {
+    std::array<double, 9> shf{}, dsr{}, dss{};
+    const int nn = quad_shape(pt[0], pt[1], ndim, shf.data(), dsr.data(), dss.data());
+    for (int k = 0; k < nn; ++k) {
+      J[0][0] += dsr[static_cast<std::size_t>(k)] * x[k];
+      J[0][1] += dsr[static_cast<std::size_t>(k)] * y[k];
+      J[1][0] += dss[static_cast<std::size_t>(k)] * x[k];
+      J[1][1] += dss[static_cast<std::size_t>(k)] * y[k];
+    }
+  } else {
+    std::array<double, 21> shf{};
+    std::array<double, 63> dsh{};
+    int nn = ndim;
+    if (ndim == 8 || ndim == 21)
+      nn = hex_shape(pt[0], pt[1], pt[2], ndim, shf, dsh);
+    else
+      tet_shape(pt[0], pt[1], pt[2], ndim, shf.data(), dsh.data());
+    for (int k = 0; k < nn; ++k)
+      for (int i = 0; i < 3; ++i) {
+        const double dk = dsh[static_cast<std::size_t>(i + 3 * k)];
+        J[i][0] += dk * x[k];
+        J[i][1] += dk * y[k];
+        J[i][2] += dk * z[k];
+      }
+  }
+  double det = 0.0, lengths = 1.0;
+  if (dims == 2) {
+    det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+    for (int i = 0; i < 2; ++i) lengths *= std::hypot(J[i][0], J[i][1]);
+  } else {
+    det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
+          J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
+          J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
+    for (int i = 0; i < 3; ++i) lengths *= std::sqrt(J[i][0] * J[i][0] + J[i][1] * J[i][1] + J[i][2] * J[i][2]);
+  }
+  if (!(lengths > 0.0) || !std::isfinite(lengths)) return std::nan("");
+  return det / lengths;
+}
+
+}  // namespace
+
+void check_element_shapes(Units& units, Work& work, const InputData& d) {
+  // Below this the element is flat at the point: its tangents are parallel to
+  // within about 1e-8 radians.
+  constexpr double MIN_QUALITY = 1e-8;
+  const int ndim = d.NDIM, net = d.NET, np = d.NP;
+  const int family = card_family(d.NETIP);
+  if (family != 2 && family != 3) return;
+  IMat NEL = imat(work, d.LNEL, ndim + 1, net);
+  RMat CORD = rmat(work, d.LCORD, 3, np);
+  const PointSet ps = element_points(family, ndim);
+  std::array<double, 21> x{}, y{}, z{};
+  for (int e = 1; e <= net; ++e) {
+    for (int k = 1; k <= ndim; ++k) {
+      const int n = NEL(k, e);
+      x[static_cast<std::size_t>(k - 1)] = CORD(1, n);
+      y[static_cast<std::size_t>(k - 1)] = CORD(2, n);
+      z[static_cast<std::size_t>(k - 1)] = CORD(3, n);
+    }
+    for (int ip = 0; ip < ps.n; ++ip) {
+      const double q = shape_quality(family, ndim, ps.p[static_cast<std::size_t>(ip)], x.data(),
+                                     y.data(), z.data());
+      if (q > MIN_QUALITY) continue;
+      const std::size_t at = static_cast<std::size_t>(e);
+      input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
+                  "ELEMENT " + std::to_string(e) + " IS " +
+                      (q < 0.0 ? "INVERTED" : "DEGENERATE") +
+                      " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
+                      real_text(q, "(1PE10.2)") + " AT INTEGRATION POINT " + std::to_string(ip + 1) +
+                      " OF " + std::to_string(ps.n));
+    }
+  }
 }
 
 }  // namespace flowfe

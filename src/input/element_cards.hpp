@@ -16,13 +16,23 @@ class Units;
 struct Switches;
 
 // RDGRUP: the two element-group cards and the motion cards; sets NETIP, NET,
-// INDAX, NP2DMX, PENALT and the MOTION record, and checks NETIP/NDIM.
+// INDAX, NP2DMX, PENALT and the MOTION record, and checks NETIP/NDIM.  The
+// segregated scheme (METOD 4) is refused with solid elements and with the
+// moving mesh (IALE = 2), the moving mesh with tetrahedra.
 void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d);
 // NDESCD: NDIM from NP2DMX and the element vector length NDES.
 void NDESCD(int& ndim, int np2dmx, int& ndes, int netip);
-// RDELEM: the element cards into NEL (d.LNEL) and their echo.
-void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d);
-// RDMATR: the material cards (INDLDL and PARLDL go to the switches).
+// RDELEM: the element cards into NEL (d.LNEL) and their echo; the line of
+// each element's card goes to d.element_lines.  An element number given twice
+// and a node given twice within one element are refused.
+void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d);
+// Refuses the first element whose Jacobian determinant is not positive, or is
+// degenerate for the element's size, at an integration point of its rule
+// (needs NEL, the coordinates and d.element_lines).
+void check_element_shapes(Units& units, Work& work, const InputData& d);
+// RDMATR: the material cards (INDLDL and PARLDL go to the switches).  The
+// transport models (INDLDL 1 and 2) are refused with element cards that carry
+// no type word (9-node quadrilaterals, 21-node hexahedra).
 void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d);
 
 }  // namespace flowfe

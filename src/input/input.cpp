@@ -65,7 +65,7 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
   RDTABF(u, w, IULAZ, IIZLAZ, d);
 
   d.LNGPSI = alloc(8 * static_cast<std::int64_t>(d.NUMST), 1);
-  RDSURF(u, w, IULAZ, IIZLAZ, d);
+  RDSURF(u, w, IULAZ, IIZLAZ, d, sw.INDLDL);
 
   RDEND(u, IULAZ);
 }
@@ -92,6 +92,9 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
 
   InputData d;
   read_deck_cards(u, w, sw, d, LMAX);
+  // The tools read decks whose mesh is still to be made; an analysis needs
+  // every element in shape.
+  check_element_shapes(u, w, d);
   const std::int64_t np = d.NP;
   ZATVOF(u, sw, 0, 0, IULAZ);
 
@@ -100,7 +103,10 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   TGRELE(u, w.ints(d.LNEL), d.NDIM, d.NET, 1, IGRAF, d.NETIP, d.NDIM, w.ints(d.LNGPSI), d.NUMST);
   u.flush(IGRAF);  // the mesh is whole on disk before the first step
 
-  RSTCHK(u, d.IREST, IIZLAZ);
+  // A check-only deck (IREST = 0) goes on through every check that a run
+  // makes before its first step; the start-up stops it there.
+  run.check_only = d.IREST == 0;
+  input_warnings(u, w, sw, d);
 
   // MAXA always has room for two entries (the symmetric layout writes MAXA(2)).
   d.LMAXA = alloc(std::max<std::int64_t>(static_cast<std::int64_t>(d.NEQF) + 1, 2), 1);
@@ -108,6 +114,11 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // The schemes of METOD 2 and 4 assemble and solve their own skyline
   // systems (unsymmetric and symmetric profile) whatever the solver switches.
   if (sw.METOD() == 2 || sw.METOD() == 4) {
+    if (sw.ISYMSK == 1 || sw.ISPARS == 1)
+      input_warning(u, "WARNING: METOD = " + std::to_string(sw.METOD()) +
+                           " SOLVES ITS OWN SKYLINE SYSTEMS: ISYMSK = " +
+                           std::to_string(sw.ISYMSK) + " AND ISPARS = " +
+                           std::to_string(sw.ISPARS) + " ARE SWITCHED OFF");
     sw.ISYMSK = 0;
     sw.ISPARS = 0;
   }
@@ -158,6 +169,23 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   INISTA(u, sw, a, kkorak, vvreme);
 
   CTLSET(w, LINT, LREAL, d, LMAX, kkorak, vvreme);
+}
+
+void input_warnings(Units& units, Work& work, const Switches& sw, const InputData& d) {
+  if (d.PENALT > 0.0 && d.PENALT < 1.0) {
+    IMat ID = imat(work, d.LID, 11, d.NP);
+    bool pressure = false;
+    for (int n = 1; n <= d.NP && !pressure; ++n) pressure = ID(4, n) != 0;
+    if (pressure) {
+      input_warning(units, "WARNING: PENALT =" + real_text(d.PENALT) +
+                               " IS BETWEEN 0 AND 1 WITH PRESSURE EQUATIONS: THE PRESSURE "
+                               "COMES OUT HALVED");
+    }
+  }
+  if (sw.flags.IALFA == 2 && d.NSTAC == 1)
+    input_warning(units,
+                  "WARNING: IALFA = 2 ON A STEADY RUN (NSTAC = 1): EACH STEP IS STILL WEIGHTED "
+                  "BY ALFA = 0.5");
 }
 
 void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double& VVREME) {

@@ -28,9 +28,15 @@ void read_deck_cards(Units& units, Work& work, Switches& sw, InputData& d, std::
 
 // INPUT: called by SETUP with the pointers of ICTRL (46 integers) and RCTRL (11
 // reals).  Sets run.title and run.sw, lays out its arrays from LMAX on and
-// leaves LMAX at their top.  A check-only deck (IREST = 0) ends the run here,
-// normally, after the echo and the mesh records.
+// leaves LMAX at their top.  A check-only deck (IREST = 0) sets
+// run.check_only and goes through every check all the same; the start-up ends
+// it normally before the first step.
 void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX);
+
+// The warnings of settings that change a result silently: a penalty factor
+// between 0 and 1 with pressure equations, IALFA = 2 on a steady run.  One
+// line each on the screen and the listing.
+void input_warnings(Units& units, Work& work, const Switches& sw, const InputData& d);
 
 // INISTA: the initial state.  KKORAK and VVREME become 0; CCORD = CORD; INDEL
 // counts per node; TT1 = 0; with INIUNV = 1 the temperatures of "INITIAL.UNV".

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace flowfe {
 
@@ -29,6 +30,9 @@ struct InputData {
   int NUMZAD = 0, NUMST = 0, NTABFT = 0, MAXTFT = 0;
   // numbering and sizing
   int NEQF = 0, NWKF = 0, IDPRIT = 0;
+  // deck line of the (first) card of each element, for the messages of the
+  // element checks
+  std::vector<long> element_lines;
   // pointers into WORK
   std::int64_t LVREME = 0, LNTABF = 0, LID = 0, LCORD = 0, LICODE = 0, LNEL = 0, LNZAD = 0,
                LZADVR = 0, LTABF = 0, LITFMA = 0, LNGPSI = 0, LMAXA = 0, LMHT = 0, LIDVEL = 0,

@@ -10,7 +10,7 @@
 namespace flowfe {
 
 void RDNZST(Units& units, int iulaz, int iizlaz, InputData& d) {
-  Card card = RDCARD(units, iulaz);
+  Card card = RDCARD(units, iulaz, {"PRESCRIBED VALUE COUNT"});
   parse_card(units, iulaz, card, "(5I5)", {d.NUMZAD, d.NUMST});
   if (d.NUMZAD < 0)
     input_fault(units, "PRESCRIBED VALUE COUNT", card.line,
@@ -32,7 +32,7 @@ void RDZAD(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
   RVec ZADVR = rvec(work, d.LZADVR, d.NUMZAD);
   lines.assign(static_cast<std::size_t>(d.NUMZAD), 0);
   for (int i = 1; i <= d.NUMZAD; ++i) {
-    Card card = RDCARD(units, iulaz);
+    Card card = RDCARD(units, iulaz, {"PRESCRIBED VALUE", "NUMZAD", i, d.NUMZAD});
     int node = 0, field = 0, fun = 0;
     double value = 0.0;
     parse_list(units, iulaz, card, {node, field, fun, value}, "PRESCRIBED VALUE");
@@ -64,7 +64,7 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   RArr3 TABF = rarr3(work, d.LTABF, 2, d.NTABFT, d.MAXTFT);
   IVec ITFMA = ivec(work, d.LITFMA, d.NTABFT);
   for (int g = 1; g <= d.NTABFT; ++g) {
-    Card head = RDCARD(units, iulaz);
+    Card head = RDCARD(units, iulaz, {"TIME FUNCTION", "NTABFT", g, d.NTABFT});
     int ifsc = 0, imax = 0;
     parse_card(units, iulaz, head, "(2I5)", {ifsc, imax});
     if (ifsc < 1 || ifsc > d.NTABFT)
@@ -79,7 +79,7 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
                 {ifsc, imax});
     ITFMA(ifsc) = imax;
     for (int j = 1; j <= imax; ++j) {
-      Card p = RDCARD(units, iulaz);
+      Card p = RDCARD(units, iulaz, {"TIME FUNCTION POINT", "IMAX", j, imax});
       double t = 0.0, f = 0.0;
       parse_card(units, iulaz, p, "(2D10.3)", {t, f});
       TABF(1, ifsc, j) = t;
@@ -122,11 +122,11 @@ bool is_face_3d(Work& work, const InputData& d, const int* w) {
 
 }  // namespace
 
-void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
+void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d, int INDLDL) {
   IMat NGPSI = imat(work, d.LNGPSI, 8, d.NUMST);
   const int family = d.NETIP;  // force-evaluation types consume the cards only
   for (int j = 1; j <= d.NUMST; ++j) {
-    Card card = RDCARD(units, iulaz);
+    Card card = RDCARD(units, iulaz, {"SURFACE TRACTION", "NUMST", j, d.NUMST});
     if (family != 2 && family != 3) continue;
     const int nw = family == 2 ? 5 : 8;
     int w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -139,24 +139,25 @@ void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
     for (int k = 1; k <= nnodes; ++k)
       if (w[k] < 0 || w[k] > d.NP)
         input_fault(units, "SURFACE TRACTION", card.line, outside("NODE NUMBER", w[k], 0, d.NP));
-    if (family == 2 && !is_side_2d(work, d, w[0], w[1], w[2])) {
-      // A record whose nodes are not the end corners of one side of its
-      // element would load no side: reported, and left out (all words 0).
-      for (int unit : {SCREEN, iizlaz})
-        units.write(unit,
-                    "(' SURFACE TRACTION RECORD',I5,': NODES',2I10,' ARE NOT A SIDE OF "
-                    "ELEMENT',I10,' - RECORD SKIPPED')",
-                    {j, w[1], w[2], w[0]});
-      continue;
-    }
-    if (family == 3 && !is_face_3d(work, d, w)) {
-      for (int unit : {SCREEN, iizlaz})
-        units.write(unit,
-                    "(' SURFACE TRACTION RECORD',I5,': NODES',4I10,' ARE NOT A LOADABLE FACE OF "
-                    "ELEMENT',I10,' - RECORD SKIPPED')",
-                    {j, w[1], w[2], w[3], w[4], w[0]});
-      continue;
-    }
+    // A record whose nodes are not the end corners of one side (or a face) of
+    // its element would load nothing.
+    if (family == 2 && !is_side_2d(work, d, w[0], w[1], w[2]))
+      input_fault(units, card,
+                  "NODES " + std::to_string(w[1]) + " AND " + std::to_string(w[2]) +
+                      " ARE NOT THE CORNERS OF A SIDE OF ELEMENT " + std::to_string(w[0]));
+    if (family == 3 && !is_face_3d(work, d, w))
+      input_fault(units, card,
+                  "NODES " + std::to_string(w[1]) + ", " + std::to_string(w[2]) + ", " +
+                      std::to_string(w[3]) + " AND " + std::to_string(w[4]) +
+                      " ARE NOT A LOADABLE FACE OF ELEMENT " + std::to_string(w[0]) +
+                      (d.NDIM == 4 ? " (4-NODE TETRAHEDRA TAKE NO FACE LOADS)" : ""));
+    // The transport models load a record marked 4 by time function 4.
+    const int mark = family == 2 ? 4 : 6;
+    if (INDLDL != 0 && w[mark - 1] == 4 && d.NTABFT < 4)
+      input_fault(units, card,
+                  "WORD " + std::to_string(mark) +
+                      " = 4 LOADS THE RECORD BY TIME FUNCTION 4, BUT NTABFT = " +
+                      std::to_string(d.NTABFT));
     for (int k = 0; k < nw; ++k) NGPSI(k + 1, j) = w[k];
   }
   if (d.NUMST == 0) return;

@@ -18,6 +18,21 @@ constexpr const char* NODE_HEADING =
     "(6X,'D A T A   F O R   N O D A L   P O I N T   D A T A',/,6X,49('-'),/,/,/,6X,"
     "'NUM. OF NODE,   NUM. OF EQUATIONS,  COORD. OF NODES',/)";
 
+// Whether a card that should be a node card is the element-group card that
+// follows the node cards: it is not a whole node list, and reads as a group
+// card with a known element type.
+bool reads_as_element_group(const Card& card) {
+  if (reads_as_list(card, 12, 3)) return false;
+  int netip = 0, net = 0;
+  try {
+    const std::array<fio::Target, 2> group{fio::Target(netip), fio::Target(net)};
+    fio::read_records("(I5,I10)", std::span<const std::string>(&card.text, 1), group);
+  } catch (const fio::FormatError&) {
+    return false;
+  }
+  return (netip == 2 || netip == 3 || netip == 22 || netip == 33) && net >= 0;
+}
+
 }  // namespace
 
 void force_codes(std::int32_t* codes, int ipenal, int indfl) {
@@ -53,7 +68,7 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
   std::vector<char> seen(static_cast<std::size_t>(np) + 1, 0);
   int neq = 0;
   for (int card_no = 1; card_no <= np; ++card_no) {
-    Card card = RDCARD(units, iulaz);
+    Card card = RDCARD(units, iulaz, {"NODE", "NP", card_no, np});
     // The node number comes first and selects the row the rest of the list fills;
     // values after a slash keep what the row holds.
     int n = 0;
@@ -62,9 +77,11 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
       try {
         first.feed(card.text);
       } catch (const fio::FormatError&) {
-        input_fault(units, "NODE", card.line, "THE NODE NUMBER IS NOT A NUMBER");
+        count_fault(units, card, "THE NODE NUMBER IS NOT A NUMBER");
       }
     }
+    if (reads_as_element_group(card))
+      count_fault(units, card, "", "AN ELEMENT-GROUP CARD");
     if (n < 1 || n > np) input_fault(units, "NODE", card.line, outside("NODE NUMBER", n, 1, np));
     std::array<int, 11> codes{};
     std::array<double, 3> xyz{};
@@ -111,6 +128,11 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
     missing.emplace_back(i);
   }
   if (!missing.empty()) {
+    // The listing names them all just below.
+    units.write_list(SCREEN, {"WARNING: " + std::to_string(missing.size()) +
+                              " NODE(S) WITHOUT A NODE CARD ARE FULLY CONSTRAINED, THE FIRST "
+                              "NODE " + std::to_string(missing.front().as_int()) +
+                              " (LIST ON THE LISTING)"});
     units.write(iizlaz,
                 "(/,6X,'WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:',/)");
     units.write(iizlaz, "(6X,10I7)", missing);
@@ -223,7 +245,7 @@ void RDNOD0(Units& units, IMat ID, RMat CORD, int NP, int IULAZ, int IIZLAZ, int
       ndof > 0 ? "(I5,1X," + std::to_string(ndof) + "(I2),2X,3F10.6,I5)" : "(I5,1X,2X,3F10.6,I5)";
   NEQ = 0;
   for (int card_no = 1; card_no <= NP; ++card_no) {
-    Card card = RDCARD(units, IULAZ);
+    Card card = RDCARD(units, IULAZ, {"NODE", "NP", card_no, NP});
     int n = 0;
     std::vector<int> codes(static_cast<std::size_t>(ndof), 0);
     std::array<double, 3> xyz{};

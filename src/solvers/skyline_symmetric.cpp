@@ -29,6 +29,8 @@ void report_pivot(Units& units, int LANG, int N, double pivot) {
 
 void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t /*NWK*/,
             int KKK, Units& units, const Switches& sw) {
+  // No equation: nothing to factorise or solve (and no array to view).
+  if (NN <= 0) return;
   // 1-based views: A(k) = ASYM[k-1], M(j) = MAXA[j-1], X(n) = V[n-1].
   double* A = ASYM - 1;
   const std::int32_t* M = MAXA - 1;

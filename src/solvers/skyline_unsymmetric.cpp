@@ -22,6 +22,8 @@ inline bool divisible(double pivot) { return std::fabs(pivot) > PIVMIN; }
 int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ, int KKK,
            Units& units, const Switches& sw) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" UACTCL"});
+  // No equation: nothing to factorise or solve (and no array to view).
+  if (NEQ <= 0) return 0;
   // 1-based views; M(0) = 0 is the address before the first column.
   double* U = AU - 1;
   double* L = AL - 1;

@@ -92,7 +92,7 @@ TEST(InputDeck, SolidMeshRecordsListEveryElementAndTheWallFaces) {
   EXPECT_TRUE(has(r.graphics, "         1         7 1 1 1 0 1 0 0 0 1 0 1\n")) << r.graphics;
   EXPECT_TRUE(has(r.graphics, "         2         7 0 0 0 0 1 1 1 1 1 1 1\n"));
   EXPECT_TRUE(has(r.graphics,
-                  "         1         0         0         8  0.00000E+00  0.00000E+00  0.00000E+00\n"));
+                  "         1         0         0         8  0.00000E+00  0.00000E+00  0.10000E+01\n"));
 }
 
 TEST(InputDeck, GoldenListingOfTheExampleDeck) {
@@ -184,15 +184,35 @@ TEST(InputDeck, InitialStateNodeOutsideTheMeshIsRefused) {
 TEST(InputDeck, NodeWithoutCardIsConstrainedAndReported) {
   TempDir dir;
   flowfe::Run run(kNtot);
+  // NP = 16 with a second card for node 9 in place of a card for node 16,
+  // which no element uses.
+  std::string deck = with_line(example_deck(), 5, "        16    1    1    1    1    0    1    0    0    0    0");
+  deck = with_line(deck, 24,
+                   " 15 1 1 1 0 1 1 1 1 1 1 1   2.00  1.00  0.00\n"
+                   "  9 0 0 1 1 1 1 1 1 1 1 1   1.50  0.50  0.00");
+  DeckRun r = run_deck(run, deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.listing, "WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:\n\n"
+                             "           16\n"))
+      << r.listing;
+  EXPECT_TRUE(has(r.screen, " WARNING: 1 NODE(S) WITHOUT A NODE CARD ARE FULLY CONSTRAINED, THE "
+                            "FIRST NODE 16"))
+      << r.screen;
+  EXPECT_TRUE(has(r.graphics, "        16         7 1 1 1 1 1 1 1 1 1 1 1\n"));
+}
+
+// A node left without a card sits at the origin: an element that uses it is
+// refused by its shape.
+TEST(InputDeck, ElementOnANodeWithoutCardIsRefused) {
+  TempDir dir;
+  flowfe::Run run(kNtot);
   // The card of node 10 is replaced by a second card for node 9.
   const std::string deck =
       with_line(example_deck(), 19, "  9 0 0 1 1 1 1 1 1 1 1 1   1.50  0.50  0.00");
   DeckRun r = run_deck(run, deck);
-  ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.listing, "WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:\n\n"
-                             "           10\n"))
-      << r.listing;
-  EXPECT_TRUE(has(r.graphics, "        10         7 1 1 1 1 1 1 1 1 1 1 1\n"));
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(has(r.screen, "INPUT ERROR: ELEMENT CARD AT LINE 30: ELEMENT 2 IS INVERTED"))
+      << r.screen;
 }
 
 TEST(InputDeck, ValidationMessagesNameTheCard) {
@@ -208,7 +228,9 @@ TEST(InputDeck, ValidationMessagesNameTheCard) {
        "NODE CARD AT LINE 10: NODE NUMBER 16 IS OUTSIDE 1 TO 15"},
       {10, "  0 1 1 1 0 1 1 1 1 1 1 1   0.00  0.00  0.00",
        "NODE CARD AT LINE 10: NODE NUMBER 0 IS OUTSIDE 1 TO 15"},
-      {10, "  1 1 1 1 0", "NODE CARD AT LINE 10: THE CARD HOLDS 5 OF 15 VALUES"},
+      {10, "  1 1 1 1 0",
+       "NODE CARDS: 0 READ, NP = 15 EXPECTED; LINE 10 IS NOT A NODE CARD: THE CARD HOLDS 5 OF 15 "
+       "VALUES"},
       {26, "    5         2    0    0    0", "ELEMENT GROUP CARD AT LINE 26: ELEMENT TYPE NETIP = 5"},
       {26, "    2        -2    0    0    0",
        "ELEMENT GROUP CARD AT LINE 26: NEGATIVE NUMBER OF ELEMENTS NET"},
@@ -229,7 +251,9 @@ TEST(InputDeck, ValidationMessagesNameTheCard) {
       {36, "6 12 1 1.0", "PRESCRIBED VALUE CARD AT LINE 36: FIELD NUMBER 12 IS OUTSIDE 1 TO 11"},
       {36, "6 1 2 1.0",
        "PRESCRIBED VALUE CARD AT LINE 36: TIME FUNCTION NUMBER 2 IS OUTSIDE 1 TO 1"},
-      {36, "6 1 1", "PRESCRIBED VALUE CARD AT LINE 36: THE CARD HOLDS 3 OF 4 VALUES"},
+      {36, "6 1 1",
+       "PRESCRIBED VALUE CARDS: 0 READ, NUMZAD = 1 EXPECTED; LINE 36 IS NOT A PRESCRIBED VALUE "
+       "CARD: THE CARD HOLDS 3 OF 4 VALUES"},
       {38, "   -1    2",
        "TIME FUNCTION COUNT CARD AT LINE 38: NEGATIVE NUMBER OF TIME FUNCTIONS NTABFT"},
       {38, "    1   -2", "TIME FUNCTION COUNT CARD AT LINE 38: NEGATIVE NUMBER OF POINTS MAXTFT"},
@@ -270,13 +294,13 @@ TEST(InputDeck, SolidValidationMessages) {
 }
 
 // A solid traction record must name a face its element can load; one that
-// does not is reported and left out (its words stay 0), and the run goes on.
-TEST(InputDeck, TractionRecordsThatNameNoFaceAreSkipped) {
+// does not would load nothing and is refused.
+TEST(InputDeck, TractionRecordsThatNameNoFaceAreRefused) {
   struct Case {
     const char* deck;
     int line;
     const char* text;
-    bool skipped;
+    bool refused;
   };
   const Case cases[] = {
       {"hex8.dat", 32, "         1         1         2         3         5         2         0         0", true},
@@ -286,8 +310,11 @@ TEST(InputDeck, TractionRecordsThatNameNoFaceAreSkipped) {
     TempDir dir;
     flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(data_file(c.deck), c.line, c.text));
-    EXPECT_EQ(r.status, 0) << r.screen;
-    EXPECT_EQ(has(r.screen, "ARE NOT A LOADABLE FACE OF ELEMENT"), c.skipped) << c.text << r.screen;
+    EXPECT_EQ(r.status != 0, c.refused) << r.screen;
+    EXPECT_EQ(has(r.screen, "SURFACE TRACTION CARD AT LINE 32: NODES 1, 2, 3 AND 5 ARE NOT A "
+                            "LOADABLE FACE OF ELEMENT 1"),
+              c.refused)
+        << c.text << r.screen;
   }
 }
 

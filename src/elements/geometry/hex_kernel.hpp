@@ -111,7 +111,11 @@ struct HexPointOut {
 int hex_shape(double r, double s, double t, int N, std::array<double, 21>& SHF,
               std::array<double, 3 * 21>& DSH);
 
-// The point kernel.  DET below 1e-15: the determinant message with the node
+// A point whose Jacobian determinant is at most this fraction of the product
+// of the lengths of its three tangent vectors counts as degenerate.
+inline constexpr double DEGENERATE_RATIO = 1e-12;
+
+// The point kernel.  DET degenerate (above): the determinant message with the node
 // table goes to the screen and the listing, every output of the call is set to
 // zero (the point then contributes nothing), and the kernel returns.  A face
 // area factor at or below 1e-15 writes the face message to the screen and the

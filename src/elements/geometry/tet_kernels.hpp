@@ -34,8 +34,9 @@ inline constexpr int MAXNT = 10;  // nodes of the largest tetrahedron
 inline constexpr double SIXTH_10 = 0.16666666666666666;
 inline constexpr double SIXTH_4 = 0.1666666716337204;
 
-// Below this |det J| the kernels report the element.
-inline constexpr double TET_DET_MIN = 1e-15;
+// Below this |det J|, as a fraction of the product of the lengths of the three
+// tangent vectors (so whatever the element's size), the kernels report it.
+inline constexpr double TET_DET_MIN = 1e-12;
 
 // What the tetrahedral kernels read.  The arrays are the caller's.
 struct TetPointIn {

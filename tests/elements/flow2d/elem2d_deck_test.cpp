@@ -243,16 +243,16 @@ TEST(Elem2DDeck, DelayedPressureNumberingOnTheSkylinePath) {
   for (const auto& [n, val] : ref.gp) EXPECT_NEAR(r.gp.at(n), val, 1e-5 * (1 + std::fabs(val)));
 }
 
-TEST(Elem2DDeck, TractionRecordOffTheElementIsReportedAndSkipped) {
+TEST(Elem2DDeck, TractionRecordOffTheElementIsRefused) {
   DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
   // Element 1's corners are grid points (2,2), (0,2), (0,0), (2,0): the
-  // diagonal (2,2)-(0,0) is no side.
+  // diagonal (2,2)-(0,0) is no side, and would load nothing.
   s.tractions = {{1, d.node(2, 2), d.node(0, 0), 1, 1}};
   const RunResult r = run_deck(write_deck(s));
-  RUN_OR_SKIP(r);
-  EXPECT_NE(r.listing.find("ARE NOT A SIDE OF ELEMENT"), std::string::npos);
-  for (int n = 1; n <= d.NP; ++n) near5(r.u.at(n), d.ys[n], 1.0, "u");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.screen.find("ARE NOT THE CORNERS OF A SIDE OF ELEMENT 1"), std::string::npos)
+      << r.screen;
 }
 
 TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {

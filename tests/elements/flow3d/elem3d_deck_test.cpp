@@ -237,22 +237,16 @@ TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
 // Flow between plates driven by traction records: each listed face carries a
 // unit traction along its outward normal.  On the inlet z = 0 alone this sets
 // p = -1 there against p = 0 at the free outlet z = 2: dp/dz = 1/2 and
-// w = (dp/dz)/(2 mu) y (y - 1) = y (y - 1)/2, towards the inlet.  A record
-// that names no face of its element is reported at input and skipped.
+// w = (dp/dz)/(2 mu) y (y - 1) = y (y - 1)/2, towards the inlet.
 TEST(Hex3DDeck, TractionRecordsDrivePlanePoiseuilleFlow) {
   Deck3Spec s = plates(Kind::H21, 1, 2, 2);
   s.GY = 0.0;
   s.traction_face = [](double, double, double z) { return z == 0.0; };
   s.IVTK = 1;
-  Mesh3 m = make_mesh(s);
+  const Mesh3 m = make_mesh(s);
   ASSERT_EQ(m.tractions.size(), 2u);
-  // Element 1's face t = +1 with one corner swapped for a node of face t = -1.
-  const auto& e1 = m.elements[0];
-  m.tractions.push_back({1, e1[0], e1[1], e1[2], e1[4]});
   const Run3 r = run3(write_deck(s, m));
   ASSERT_RAN(r);
-  EXPECT_NE(r.listing.find("ARE NOT A LOADABLE FACE OF ELEMENT         1 - RECORD SKIPPED"),
-            std::string::npos);
   const auto& vel = r.vtk.at("Velocities");
   const auto& pr = r.vtk.at("Pressures");
   for (int n = 1; n <= m.NP; ++n) {
@@ -619,7 +613,7 @@ TEST(Tet3DDeck, PlanePoiseuilleOn10NodeTetrahedraIsExact) {
 // Traction records on tetrahedra: on 10- and 5-node elements the listed faces
 // get the face term (the traction of the current iterate); the Poiseuille
 // outlet has none, so the exact flow stays the answer.  A 4-node element has
-// no face kernel: its records are reported at input and skipped.
+// no face kernel: a record on it would load nothing and is refused.
 TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
   {
     Deck3Spec s = plates(Kind::T10, 1, 2, 1);
@@ -637,9 +631,9 @@ TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
     const Mesh3 m = make_mesh(s);
     ASSERT_GT(m.tractions.size(), 0u);
     const Run3 r = run3(write_deck(s, m));
-    ASSERT_RAN(r);
-    EXPECT_NE(r.listing.find("RECORD SKIPPED"), std::string::npos) << tail(r.listing, 4000);
-    for (int n = 1; n <= m.NP; ++n) EXPECT_NEAR(r.w.at(n), m.xyz[n][1], 2e-5) << n;
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.screen.find("(4-NODE TETRAHEDRA TAKE NO FACE LOADS)"), std::string::npos)
+        << r.screen;
   }
 }
 

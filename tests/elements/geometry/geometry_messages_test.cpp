@@ -81,6 +81,35 @@ TEST(HexKernelMessages, NegativeDeterminantReportsAndZeroesTheOutputs) {
   EXPECT_NE(lst.find("   48"), std::string::npos);
 }
 
+// A cube of edge 1e-5 has DET = (0.5e-5)^3 = 1.25e-16 in the reference cube
+// of edge 2: a small element, not a flat one.  It keeps its point (the
+// derivatives scale as 1/h) and no message is written; a flat one of the
+// same size is still reported.
+TEST(HexKernelMessages, SmallElementIsNoDegenerateOne) {
+  Console c;
+  const double h = 0.5e-5;
+  const auto tiny = testing::make_xyzel([h](const Vec3& x) { return Vec3{h * x[0], h * x[1], h * x[2]}; });
+  const auto flat = testing::make_xyzel([h](const Vec3& x) { return Vec3{h * x[0], h * x[1], 0.0}; });
+  const auto uel = testing::make_uel(tiny, 8, [](const Vec3& x) { return x; },
+                                     [](const Vec3& x) { return x[0]; });
+  std::vector<std::int32_t> nel(9, 0);
+  HexPointIn in;
+  in.R = 0.1, in.S = 0.2, in.T = 0.3;
+  in.XYZEL = tiny.data();
+  in.UEL = uel.data();
+  in.NBREL = 1;
+  in.NEL = IMat(nel.data(), 9, 1);
+  HexPointOut out;
+  SHPH21(c.units, in, out);
+  EXPECT_NEAR(out.DET, h * h * h, 1e-30);
+  EXPECT_NEAR(out.shd3(1, 1), 0.125 * (1 + in.S) * (1 + in.T) / h, 1e-6 / h);
+  EXPECT_EQ(c.screen.str().find("DETERMINANTE"), std::string::npos) << c.screen.str();
+  in.XYZEL = flat.data();
+  SHPH21(c.units, in, out);
+  EXPECT_EQ(out.DET, 0.0);
+  EXPECT_NE(c.screen.str().find("DETERMINANTE LESS THEN ZERO FOR ELEMENT"), std::string::npos);
+}
+
 // A face whose area factor is at most 1e-15 while the volume Jacobian is
 // still positive: the face r = +1 shrunk to 1e-8 by 1e-8, the element long
 // in x.  English and Serbian texts go to the screen and the listing; any

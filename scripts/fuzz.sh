@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Fuzzes the input stage: builds the libFuzzer target with clang in
+# build-fuzz/, first runs every saved input once (the seed decks of
+# tests/fuzz/corpus and the crashes kept in tests/fuzz/crashes), then a
+# campaign of the given number of seconds (default 60) that grows
+# build-fuzz/corpus from the seeds.  A crash, a hang or a sanitizer report
+# ends it with a nonzero status and leaves the input in tests/fuzz/crashes.
+#   scripts/fuzz.sh [seconds]         FUZZ_JOBS=4 runs four workers
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+SECS=${1:-60}
+JOBS=${FUZZ_JOBS:-1}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_input
+mkdir -p build-fuzz/corpus tests/fuzz/crashes
+# The target works in a scratch directory of its own: every path is absolute.
+FUZZ=("$ROOT/build-fuzz/fuzz_input" -timeout=20 -rss_limit_mb=4096
+      -artifact_prefix="$ROOT/tests/fuzz/crashes/")
+FILES=()
+for f in "$ROOT"/tests/fuzz/corpus/* "$ROOT"/tests/fuzz/crashes/*; do
+  [ -f "$f" ] && FILES+=("$f")
+done
+"${FUZZ[@]}" "${FILES[@]}" >build-fuzz/replay.log 2>&1 || {
+  tail -40 build-fuzz/replay.log; echo "fuzz: a saved input fails"; exit 1; }
+echo "fuzz: ${#FILES[@]} saved inputs replayed"
+cd build-fuzz
+if [ "$JOBS" -gt 1 ]; then
+  rm -f fuzz-*.log
+  status=0
+  "${FUZZ[@]}" -max_total_time="$SECS" -jobs="$JOBS" -workers="$JOBS" -print_final_stats=1 \
+    "$ROOT/build-fuzz/corpus" "$ROOT/tests/fuzz/corpus" || status=$?
+  grep -h "stat::number_of_executed_units" fuzz-*.log | \
+    awk '{n += $2} END {print "fuzz: " n " executions in all workers"}'
+  exit $status
+fi
+"${FUZZ[@]}" -max_total_time="$SECS" -print_final_stats=1 "$ROOT/build-fuzz/corpus" \
+  "$ROOT/tests/fuzz/corpus"

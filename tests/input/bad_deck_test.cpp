@@ -1,0 +1,281 @@
+// Decks that users get wrong, each spliced into a small valid deck and run
+// through the program's own stages: the run stops with one message naming the
+// line, the card and the field, and a nonzero status, both as a run (IREST =
+// 1) and as its check-only twin (IREST = 0).  Decks that are right but unusual
+// (line ends, a byte-order mark, tabs in a free list, settings that earn a
+// warning, no free equation) run to the end with status 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "input/input_deck_support.hpp"
+
+namespace flowfe {
+namespace {
+
+constexpr std::int64_t kNtot = 2'000'000;
+
+// quad4.dat: 6 nodes, 2 four-node quadrilaterals, transient, two periods.
+//   4 basic data   5 control   6 restart   7, 8 periods   9-14 nodes
+//  15 element group (motion cards 16, 17)   18 second group card
+//  19, 20 elements   21 material   22 gravity   23 counts   24 prescribed value
+//  25 initial values   26 time-function count   27-30 time function
+//  31 traction record   32 STOP
+// check_only.dat: 15 nodes, 2 nine-node quadrilaterals; 6 control,
+//  7 restart, 33 material.   tet4.dat: 4 basic data.  hex8.dat: 5 control.
+struct Row {
+  const char* name;
+  const char* deck;                    // file of tests/input/data, or "example"
+  std::map<int, std::string> lines;    // replaced lines (a text may hold several)
+  int restart_line;                    // the restart card, 0: not to be twinned
+  bool refused;                        // nonzero status expected
+  const char* message;                 // on the screen (and the listing)
+};
+
+std::string base_deck(const std::string& name) {
+  if (name == "example")
+    return read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/check_only.dat");
+  return data_file(name);
+}
+
+// Applies the replacements from the last line up, so that a replacement by
+// several lines leaves the numbers of the others as they were.
+std::string spliced(const Row& row, int irest) {
+  std::string deck = base_deck(row.deck);
+  std::map<int, std::string> lines = row.lines;
+  if (row.restart_line > 0 && lines.count(row.restart_line) == 0)
+    lines[row.restart_line] = "    0    0";
+  if (row.restart_line > 0) {
+    std::string& r = lines[row.restart_line];
+    r.replace(0, 5, irest == 1 ? "    1" : "    0");
+  }
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) deck = with_line(deck, it->first, it->second);
+  return deck;
+}
+
+const std::string kPad(97, ' ');
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      // Elements.
+      {"repeated element number", "quad4.dat",
+       {{20, "         1         2         3         6         5         2"}}, 6, true,
+       "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 1 ALREADY GIVEN AT LINE 19"},
+      {"repeated node in an element", "quad4.dat",
+       {{20, "         2         2         3         3         5         2"}}, 6, true,
+       "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 2: NODE 3 IS GIVEN TWICE (POSITIONS 2 AND 3)"},
+      {"inverted element", "quad4.dat",
+       {{20, "         2         2         5         6         3         2"}}, 6, true,
+       "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 2 IS INVERTED"},
+      {"flat element", "quad4.dat",
+       {{12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000"},
+        {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000"},
+        {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000"}}, 6, true,
+       "INPUT ERROR: ELEMENT CARD AT LINE 19: ELEMENT 1 IS DEGENERATE"},
+      {"small elements are elements", "quad4.dat",
+       {{9, "  1 1 1 1 0 1 1 1 1 1 1 1   0.0  0.0  0.0"},
+        {10, "  2 0 0 1 0 1 1 1 1 1 1 1   1.0E-9  0.0  0.0"},
+        {11, "  3 0 0 1 0 1 1 1 1 1 1 1   2.0E-9  0.0  0.0"},
+        {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.0  1.0E-9  0.0"},
+        {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.0E-9  1.0E-9  0.0"},
+        {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.0E-9  1.0E-9  0.0"}},
+       6, false, "The control for input data is finished"},
+      // Transport models and traction records.
+      {"transport model with 9-node elements", "example",
+       {{33, "      1.00    0    1\n0.0\n0.0"}}, 7, true,
+       "INPUT ERROR: MATERIAL CARD AT LINE 33: INDLDL = 1 NEEDS ELEMENT TYPE WORDS, WHICH 9-NODE "
+       "ELEMENT CARDS DO NOT CARRY"},
+      {"traction by a time function the deck lacks", "quad4.dat",
+       {{21, "      1.00    0    1\n0.0\n0.0"},
+        {31, "         1         1         2         4         1"}}, 6, true,
+       "INPUT ERROR: SURFACE TRACTION CARD AT LINE 33: WORD 4 = 4 LOADS THE RECORD BY TIME "
+       "FUNCTION 4, BUT NTABFT = 1"},
+      {"traction record on no side", "quad4.dat",
+       {{31, "         1         1         5         0         1"}}, 6, true,
+       "INPUT ERROR: SURFACE TRACTION CARD AT LINE 31: NODES 1 AND 5 ARE NOT THE CORNERS OF A "
+       "SIDE OF ELEMENT 1"},
+      // Time steps.
+      {"negative NKORP", "quad4.dat", {{7, "   -2     0.100"}}, 6, true,
+       "INPUT ERROR: PERIOD CARD AT LINE 7: NEGATIVE NUMBER OF TIME STEPS NKORP = -2"},
+      {"zero DT in a transient run", "quad4.dat", {{7, "    2     0.000"}}, 6, true,
+       "INPUT ERROR: PERIOD CARD AT LINE 7: TIME STEP DT = 0.000E+00 IS NOT POSITIVE IN A "
+       "TRANSIENT RUN (NSTAC = 0)"},
+      {"negative DT in a transient run", "quad4.dat", {{8, "    3    -0.500"}}, 6, true,
+       "INPUT ERROR: PERIOD CARD AT LINE 8: TIME STEP DT =-5.000E-01 IS NOT POSITIVE"},
+      {"time past the largest number", "quad4.dat", {{7, "    2 1.00D+308"}}, 6, true,
+       "INPUT ERROR: PERIOD CARD AT LINE 7: THE TIME AT THE END OF PERIOD 1 (NKORP * DT SUMMED) "
+       "IS NOT A FINITE NUMBER"},
+      // Schemes.
+      {"segregated scheme with solid elements", "hex8.dat",
+       {{5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 17: METOD = 4 (SEGREGATED SCHEME) NEEDS "
+       "TWO-DIMENSIONAL ELEMENTS; NETIP = 3"},
+      {"segregated scheme on a moving mesh", "quad4.dat",
+       {{4, "         6    1    1    0    2    0    1    0    2    0    0"},
+        {5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 15: METOD = 4 (SEGREGATED SCHEME) CANNOT RUN "
+       "WITH IALE = 2"},
+      {"moving mesh on tetrahedra", "tet4.dat",
+       {{4, "         4    1    1    0    2    0    1    0    2    0    0"}}, 6, true,
+       "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = 4"},
+      {"fractional step with 9-node elements", "example",
+       {{6, "    0    0    0   15      0.00     0.001    2    0    0    0    0"}}, 7, true,
+       " METOD =    2 NEEDS  4-NODE ELEMENTS; NDIM =    9"},
+      {"initial state file missing", "quad4.dat", {{6, "    0    1"}}, 6, true,
+       "CANNOT OPEN FILE INITIAL.UNV"},
+      // Card images.
+      {"tab in a fixed-column card", "quad4.dat", {{7, "    2\t0.100"}}, 6, true,
+       "INPUT ERROR: PERIOD CARD AT LINE 7: TAB IN COLUMN 6: THIS CARD IS READ BY COLUMNS AND "
+       "NEEDS BLANKS"},
+      {"tabs separate a free list", "quad4.dat",
+       {{9, "  1\t1 1 1 0 1 1 1 1 1 1 1\t0.000\t0.000\t0.000"}}, 6, false,
+       "The control for input data is finished"},
+      {"number cut at column 100", "quad4.dat",
+       {{19, "         1         1         2         5         4         1" + kPad.substr(60) +
+                 "12345"}},
+       6, true, "INPUT ERROR: ELEMENT CARD AT LINE 19: A NUMBER RUNS PAST COLUMN 100"},
+      {"text past column 100", "quad4.dat",
+       {{19, "         1         1         2         5         4         1" + kPad.substr(57) +
+                 "   note"}},
+       6, false, "WARNING: LINE 19 HAS TEXT PAST COLUMN 100, WHICH IS NOT READ"},
+      // Counts that do not match their cards, and the end of the file.
+      {"more nodes counted than given", "quad4.dat",
+       {{4, "         7    1    1    0    2    0    1    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: NODE CARDS: 6 READ, NP = 7 EXPECTED; LINE 15 IS AN ELEMENT-GROUP CARD"},
+      {"more elements counted than given", "quad4.dat", {{15, "    2         3    0    1    0"}},
+       6, true, "INPUT ERROR: ELEMENT CARDS: 2 READ, NET = 3 EXPECTED; LINE 21 IS NOT AN ELEMENT CARD"},
+      {"more prescribed values counted than given", "quad4.dat", {{23, "    2    1"}}, 6, true,
+       "INPUT ERROR: PRESCRIBED VALUE CARDS: 1 READ, NUMZAD = 2 EXPECTED; LINE 25 IS NOT A "
+       "PRESCRIBED VALUE CARD"},
+      {"fewer nodes counted than given", "quad4.dat",
+       {{4, "         5    1    1    0    2    0    1    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 14: THE CARD READS AS A NODE CARD: THERE ARE MORE "
+       "NODE CARDS THAN NP = 5"},
+      {"fewer elements counted than given", "quad4.dat", {{15, "    2         1    0    1    0"}},
+       6, true,
+       "INPUT ERROR: MATERIAL CARD AT LINE 20: THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE "
+       "ELEMENT CARDS THAN NET = 1"},
+      {"fewer prescribed values counted than given", "quad4.dat",
+       {{23, "    0    1"}, {24, "6 1 1 1.0"}}, 6, true,
+       "INPUT ERROR: INITIAL VALUE CARD AT LINE 24: THE CARD READS AS A PRESCRIBED VALUE CARD: "
+       "THERE ARE MORE PRESCRIBED VALUE CARDS THAN NUMZAD = 0"},
+      // Warnings.
+      {"penalty factor below 1 with pressure equations", "quad4.dat",
+       {{18, "    1    1    4 5.000D-01"}}, 6, false,
+       "WARNING: PENALT = 5.000E-01 IS BETWEEN 0 AND 1 WITH PRESSURE EQUATIONS"},
+      {"IALFA = 2 on a steady run", "quad4.dat",
+       {{4, "         6    1    1    1    2    0    1    0    0    0    0"},
+        {5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"}}, 6, false,
+       "WARNING: IALFA = 2 ON A STEADY RUN (NSTAC = 1)"},
+      {"fractional step switches the sparse solver off", "quad4.dat",
+       {{5, "    0    0    0   15      0.00     0.001    2    0    0    0    1"}}, 6, false,
+       "WARNING: METOD = 2 SOLVES ITS OWN SKYLINE SYSTEMS: ISYMSK = 0 AND ISPARS = 1 ARE "
+       "SWITCHED OFF"},
+  };
+  return table;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+DeckRun run_whole(const std::string& deck, const std::string& answers = "deck.dat\n\n\n") {
+  flowfe::Run run(kNtot);
+  return run_deck(run, deck, answers, true);
+}
+
+TEST(BadDecks, StopWithAMessageNamingTheCard) {
+  for (const Row& row : rows()) {
+    // The run, then its check-only twin; an accepted deck only as a check.
+    for (int irest : {1, 0}) {
+      if (!row.refused && irest == 1) continue;
+      TempDir dir;
+      const DeckRun r = run_whole(spliced(row, irest));
+      const std::string what = std::string(row.name) + (irest == 0 ? " (check only)" : "");
+      if (row.refused) {
+        EXPECT_NE(r.status, 0) << what << "\n" << r.screen;
+        EXPECT_FALSE(has(r.screen, "END OF CALCULATION")) << what;
+      } else {
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.screen;
+        EXPECT_TRUE(has(r.listing, "The control for input data is finished")) << what;
+      }
+      // The program's own input messages and warnings go to the screen and
+      // the listing.
+      const std::string m = row.message;
+      const bool both = m.rfind("INPUT ERROR", 0) == 0 || m.rfind("WARNING", 0) == 0;
+      EXPECT_TRUE(both ? has(r.screen, m) && has(r.listing, m) : has(r.screen, m) || has(r.listing, m))
+          << what << "\n" << m << "\n" << r.screen;
+    }
+  }
+}
+
+// The end of the deck where a card is still expected names that card.
+TEST(BadDecks, EarlyEndOfFileNamesTheCardExpected) {
+  const std::string full = data_file("quad4.dat");
+  struct Cut {
+    int keep;  // lines kept
+    const char* message;
+  };
+  const Cut cuts[] = {
+      {20, "INPUT ERROR: END OF FILE AFTER LINE 20 OF deck.dat: MATERIAL CARD EXPECTED"},
+      {12, "INPUT ERROR: END OF FILE AFTER LINE 12 OF deck.dat: NODE CARD 5 OF NP = 6 EXPECTED"},
+      {0, "INPUT ERROR: END OF FILE AFTER LINE 0 OF deck.dat: HEADING CARD EXPECTED"},
+  };
+  for (const Cut& c : cuts) {
+    TempDir dir;
+    std::string deck;
+    std::size_t at = 0;
+    for (int i = 0; i < c.keep; ++i) at = full.find('\n', at) + 1;
+    deck = full.substr(0, at);
+    const DeckRun r = run_whole(deck);
+    EXPECT_NE(r.status, 0) << c.message;
+    EXPECT_TRUE(has(r.screen, c.message)) << r.screen;
+  }
+}
+
+// Line ends of other systems and a byte-order mark read as plain lines; a
+// directory given as the deck is refused before a listing is made.
+TEST(BadDecks, LineEndsMarksAndWhatIsNotADeck) {
+  const std::string lf = data_file("quad4.dat");
+  auto replaced = [&](const std::string& end) {
+    std::string out;
+    for (char ch : lf) out += ch == '\n' ? end : std::string(1, ch);
+    return out;
+  };
+  for (const std::string& deck :
+       {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + replaced("\r")}) {
+    TempDir dir;
+    const DeckRun r = run_whole(deck);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(has(r.listing, "\nTWO FOUR-NODE QUADRILATERALS")) << r.listing.substr(0, 3000);
+    EXPECT_TRUE(has(r.listing, "The control for input data is finished"));
+  }
+  TempDir dir;
+  std::filesystem::create_directory("decks");
+  const DeckRun r = run_whole("", "decks\n\n\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(has(r.screen, "CANNOT OPEN FILE decks ON UNIT 57: NOT A REGULAR FILE")) << r.screen;
+  EXPECT_FALSE(std::filesystem::exists("decks.lst"));
+}
+
+// Every node fully constrained: no free equation.  The solvers have nothing to
+// do and the run goes through its steps to the end.
+TEST(BadDecks, NoFreeEquationRunsToTheEnd) {
+  TempDir dir;
+  std::string deck = with_line(data_file("quad4.dat"), 6, "    1    0");
+  for (int line = 9; line <= 14; ++line) {
+    std::istringstream in(deck);
+    std::string text;
+    for (int i = 1; i <= line; ++i) std::getline(in, text);
+    deck = with_line(deck, line, text.substr(0, 3) + " 1 1 1 1 1 1 1 1 1 1 1" + text.substr(25));
+  }
+  const DeckRun r = run_whole(deck);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, "END OF CALCULATION")) << r.screen;
+}
+
+}  // namespace
+}  // namespace flowfe
