@@ -94,8 +94,13 @@ Routines make_program_routines() {
   r.SA_START = [](ElemCtx& c) {
     SparseSystem& s = c.SPASSES->pass(c.IPASS);
     c.SPASSES->current = &s;
-    s.begin(0, c.NEQ, {c.ID.data(), static_cast<std::size_t>(c.ID.dim1() * c.ID.dim2())},
-            {c.NEL.data(), static_cast<std::size_t>(c.NEL.dim1() * c.NEL.dim2())});
+    SparseNumbering n;
+    n.ID = {c.ID.data(), static_cast<std::size_t>(c.ID.dim1() * c.ID.dim2())};
+    n.NDOF = static_cast<int>(c.ID.dim1());
+    n.NEL = {c.NEL.data(), static_cast<std::size_t>(c.NEL.dim1() * c.NEL.dim2())};
+    n.NELSTR = static_cast<int>(c.NEL.dim1());
+    n.NNODE = c.NDIM();
+    s.begin(0, c.NEQ, n);
   };
   r.SPSOLV = [](ElemCtx& c) { c.SPASSES->current->solve(first_of(c.RHSVEC), c.NEQ); };
   r.CONVRG = [](ElemCtx& c, int k) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/units.hpp"
+#include "solvers/heap.hpp"
 
 namespace flowfe {
 
@@ -15,6 +16,8 @@ void SparseAssembler::release() {
   vals_.clear();
   extra_ = {};
   extra_count_ = 0;
+  touched_ = {};
+  provisional_ = false;
   ++generation_;
 }
 
@@ -79,6 +82,13 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
   }
 
   // Scatter in the order of the element's columns and rows.
+  if (provisional_) {
+    for (std::int64_t i = 0; i < nd; ++i) {
+      if (LM[i] <= 0) continue;
+      for (std::int64_t j = isym_ != 0 ? i : 0; j < nd; ++j)
+        if (LM[j] > 0 && pos_[j + nd * i] >= 0) touched_[pos_[j + nd * i]] = 1;
+    }
+  }
   for (std::int64_t i = 0; i < nd; ++i) {
     const std::int32_t col = LM[i];
     if (col <= 0) continue;
@@ -138,13 +148,108 @@ double& SparseAssembler::extra(std::int32_t row, std::int32_t col) {
 void SparseAssembler::SA_SETENT(std::int32_t ROW, std::int32_t COL, double V) {
   if (V == 0.0 || ROW <= 0 || COL <= 0) return;
   const std::int64_t p = find(ROW, COL);
-  if (p >= 0)
+  if (p >= 0) {
     vals_[p] = V;
-  else
+    if (provisional_) touched_[p] = 1;
+  } else
     extra(ROW, COL) = V;
 }
 
+void SparseAssembler::couple(int NEQ, const std::int32_t* ID, int NDOF, const std::int32_t* NEL,
+                             int NELSTR, int NNODE, int NE) {
+  release();
+  const std::int64_t neq = std::max(NEQ, 0);
+  // The equations of each element, each once.
+  std::vector<std::int64_t> eptr(static_cast<std::size_t>(std::max(NE, 0)) + 1, 0);
+  std::vector<std::int32_t> eqs;
+  std::vector<std::int32_t> mark(static_cast<std::size_t>(neq) + 1, 0);
+  for (std::int64_t e = 0; e < NE; ++e) {
+    const std::int32_t* row = NEL + e * NELSTR;
+    for (int k = 0; k < NNODE; ++k) {
+      const std::int32_t n = row[k];
+      if (n <= 0) continue;
+      const std::int32_t* idn = ID + static_cast<std::int64_t>(n - 1) * NDOF;
+      for (int d = 0; d < NDOF; ++d) {
+        const std::int32_t q = idn[d];
+        if (q < 1 || q > neq || mark[q] == e + 1) continue;
+        mark[q] = static_cast<std::int32_t>(e + 1);
+        eqs.push_back(q);
+      }
+    }
+    eptr[e + 1] = static_cast<std::int64_t>(eqs.size());
+  }
+  // The elements of each equation.
+  std::vector<std::int64_t> iptr(static_cast<std::size_t>(neq) + 2, 0);
+  for (const std::int32_t q : eqs) ++iptr[q + 1];
+  for (std::int64_t q = 1; q <= neq; ++q) iptr[q + 1] += iptr[q];
+  std::vector<std::int32_t> inc(eqs.size());
+  {
+    std::vector<std::int64_t> next(iptr.begin(), iptr.end() - 1);
+    for (std::int64_t e = 0; e < NE; ++e)
+      for (std::int64_t p = eptr[e]; p < eptr[e + 1]; ++p)
+        inc[next[eqs[p]]++] = static_cast<std::int32_t>(e);
+  }
+  // Rows and columns share the elements, so the pattern is structurally
+  // symmetric: the count of column c is that of row c.  Taking the columns
+  // in ascending order fills every row sorted.
+  std::fill(mark.begin(), mark.end(), 0);
+  rowptr_.assign(static_cast<std::size_t>(neq) + 2, 0);
+  for (std::int64_t c = 1; c <= neq; ++c) {
+    std::int64_t count = 0;
+    for (std::int64_t k = iptr[c]; k < iptr[c + 1]; ++k)
+      for (std::int64_t p = eptr[inc[k]]; p < eptr[inc[k] + 1]; ++p)
+        if (mark[eqs[p]] != c) mark[eqs[p]] = static_cast<std::int32_t>(c), ++count;
+    rowptr_[c + 1] = rowptr_[c] + count;
+  }
+  prepare_heap(static_cast<std::size_t>(rowptr_[neq + 1]) * 13);
+  cols_.resize(static_cast<std::size_t>(rowptr_[neq + 1]));
+  std::fill(mark.begin(), mark.end(), 0);
+  std::vector<std::int64_t> fill(rowptr_.begin(), rowptr_.end() - 1);
+  for (std::int64_t c = 1; c <= neq; ++c)
+    for (std::int64_t k = iptr[c]; k < iptr[c + 1]; ++k)
+      for (std::int64_t p = eptr[inc[k]]; p < eptr[inc[k] + 1]; ++p) {
+        const std::int32_t r = eqs[p];
+        if (mark[r] == c) continue;
+        mark[r] = static_cast<std::int32_t>(c);
+        cols_[fill[r]++] = static_cast<std::int32_t>(c);
+      }
+  vals_.assign(cols_.size(), 0.0);
+  touched_.assign(cols_.size(), 0);
+  nrows_ = static_cast<std::int32_t>(neq);
+  provisional_ = true;
+}
+
+void SparseAssembler::prune() {
+  std::int64_t w = 0;
+  for (std::int32_t r = 1; r <= nrows_; ++r) {
+    const std::int64_t b = rowptr_[r], e = rowptr_[r + 1];
+    rowptr_[r] = w;
+    for (std::int64_t p = b; p < e; ++p)
+      if (touched_[p]) {
+        cols_[w] = cols_[p];
+        vals_[w++] = vals_[p];
+      }
+  }
+  rowptr_[nrows_ + 1] = w;
+  cols_.resize(w);
+  vals_.resize(w);
+  // Give back a large unused tail (copying costs a hole in the heap, so a
+  // small one stays).
+  if (4 * w < 3 * static_cast<std::int64_t>(cols_.capacity())) {
+    cols_.shrink_to_fit();
+    vals_.shrink_to_fit();
+  }
+  touched_ = {};
+  provisional_ = false;
+  ++generation_;
+}
+
 void SparseAssembler::fold() {
+  if (provisional_) prune();
+  merge_outside();
+}
+
+void SparseAssembler::merge_outside() {
   if (extra_count_ == 0) return;
   const auto nrows = static_cast<std::int32_t>(std::max<std::size_t>(nrows_ + 1, extra_.size()) - 1);
   std::vector<std::int64_t> rowptr(static_cast<std::size_t>(nrows) + 2, 0);
@@ -182,7 +287,12 @@ void SparseAssembler::fold() {
 }
 
 void SparseAssembler::SA_ZERO() {
-  fold();
+  // A laid-out pattern keeps the record of its pairs until its assembly ends.
+  if (provisional_)
+    for (auto& row : extra_)
+      for (Entry& x : row) x.second = 0.0;
+  else
+    fold();
   std::fill(vals_.begin(), vals_.end(), 0.0);
 }
 

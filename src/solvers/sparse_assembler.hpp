@@ -10,9 +10,16 @@
 // element (one merge of each of its rows with its sorted equation numbers).
 // A pair missing from the pattern goes to a sorted list of its row outside
 // the pattern; the lists are merged into the pattern (a new, larger pattern)
-// when the entries are counted, zeroed or extracted.  So the first assembly
-// on a new numbering builds the pattern, and later assemblies only add into
-// it: nothing is allocated once the pattern is complete.
+// when the entries are counted, zeroed or extracted.  Nothing is allocated
+// once the pattern is complete.
+//
+// A pass that knows its element connectivity gives it to couple() before its
+// first assembly: the pattern is then laid out at once, every pair of
+// equations of the nodes of one element, and the first assembly records the
+// pairs it adds to; the pairs it left untouched are dropped when the
+// assembly ends.  So the pattern is exactly the pairs the elements add to,
+// as it would be if it grew entry by entry, at the cost of one pass over the
+// connectivity.
 //
 // The cycle of a one-off solve: SA_INIT, SA_ZERO, any number of SA_ADDELM and
 // SA_SETENT, then (inside SPSOLV) SA_COUNT, SA_EXTRACT and SA_KILL.  A pattern
@@ -60,6 +67,13 @@ class SparseAssembler {
   // Prints the release line and releases the pattern.
   void SA_KILL();
 
+  // Lays out the pattern from the element connectivity (see above): the
+  // equations of element e are ID(k, n) for the nodes n = NEL(1..NNODE, e)
+  // (0 for none) and k = 1..NDOF, those in 1..NEQ.  ID(NDOF, *) and
+  // NEL(NELSTR, NE) are stored by columns.  Replaces any pattern held.
+  void couple(int NEQ, const std::int32_t* ID, int NDOF, const std::int32_t* NEL, int NELSTR,
+              int NNODE, int NE);
+
   bool live() const { return live_; }
   int ISYM() const { return isym_; }
 
@@ -92,6 +106,10 @@ class SparseAssembler {
   // that are outside the pattern into R's list and sets their positions.
   void place_outside(std::int32_t r, std::int64_t j, std::int64_t nd, std::int64_t ns);
   void release();
+  // Drops the pairs of a laid-out pattern that no addition touched.
+  void prune();
+  // Merges the entries outside the pattern into it.
+  void merge_outside();
 
   Units* units_;
   int isym_ = 0;
@@ -105,6 +123,10 @@ class SparseAssembler {
   std::vector<std::vector<Entry>> extra_;
   std::int64_t extra_count_ = 0;
   std::vector<Entry> merged_;  // scratch of place_outside()
+  // While a pattern laid out by couple() awaits its first assembly: which of
+  // its pairs were added to (one byte each).
+  std::vector<std::uint8_t> touched_;
+  bool provisional_ = false;
   // Scratch of one element: its equation numbers sorted with their local
   // indices, and the pattern position of each of its pairs.
   std::vector<std::int64_t> sorted_;

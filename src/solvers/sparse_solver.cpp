@@ -2,7 +2,6 @@
 #include "solvers/sparse_solver.hpp"
 
 #include <link.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +10,7 @@
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "solvers/heap.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 extern "C" int MPI_Init(int* argc, char*** argv);
@@ -185,8 +185,9 @@ void SPSOLV(double* V, int NEQ, int ISYM, SparseAssembler& sa, Units& units) {
   SPKILL(s, units);
 }
 
-void SparseSystem::begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
-                         std::span<const std::int32_t> NEL) {
+void SparseSystem::begin(int ISYM, int NEQ, const SparseNumbering& numbering) {
+  const std::span<const std::int32_t> ID = numbering.ID, NEL = numbering.NEL;
+  started_ = Clock::now();
   const bool same = ISYM == isym_ && NEQ == neq_ && std::ranges::equal(ID, id_) &&
                     std::ranges::equal(NEL, nel_);
   if (same && sa_.live()) {
@@ -195,12 +196,17 @@ void SparseSystem::begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
     // A new numbering: a new pattern, and a new instance at the next solve.
     release_solver();
     sa_.SA_INIT(ISYM);
+    const auto columns = [](std::span<const std::int32_t> a, int rows) {
+      return rows > 0 ? static_cast<int>(a.size() / static_cast<std::size_t>(rows)) : 0;
+    };
+    if (numbering.NDOF > 0 && numbering.NELSTR >= numbering.NNODE)
+      sa_.couple(NEQ, ID.data(), numbering.NDOF, NEL.data(), numbering.NELSTR, numbering.NNODE,
+                 columns(NEL, numbering.NELSTR));
     isym_ = ISYM;
     neq_ = NEQ;
     id_.assign(ID.begin(), ID.end());
     nel_.assign(NEL.begin(), NEL.end());
   }
-  started_ = Clock::now();
 }
 
 void SparseSystem::release_solver() {
@@ -220,6 +226,8 @@ void SparseSystem::solve(double* V, int NEQ) {
   const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
   if (fresh) {
     release_solver();
+    // The rows of the entries, and the analysis's copies of the graph.
+    prepare_heap(static_cast<std::size_t>(sa_.entries()) * 24 + static_cast<std::size_t>(NEQ) * 128);
     create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
     // The structure in coordinates: the rows written out, the columns and
     // the values the assembler's own (MUMPS reads them only).
@@ -243,6 +251,12 @@ void SparseSystem::solve(double* V, int NEQ) {
     stats_.analysis_s += seconds_since(t);
     ++stats_.analyses;
     analysed_ = sa_.generation();
+    // The analysis's working memory goes back to the system (the
+    // factorisation's blocks are larger and would not reuse it), and the
+    // top of the heap is made ready for the factorisation's estimate of its
+    // memory (INFOG(17), MB).
+    release_free_memory();
+    prepare_heap(static_cast<std::size_t>(std::max(INFOG(id, 17), 0)) << 20);
   }
   auto t = Clock::now();
   factorise(s_, *units_);
@@ -265,11 +279,6 @@ void SparseSystem::solve(double* V, int NEQ) {
     const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
     if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
   }
-}
-
-void keep_freed_memory() {
-  mallopt(M_MMAP_THRESHOLD, INT_MAX);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
 SparsePasses::SparsePasses(Units& units) : units_(&units) { keep_freed_memory(); }

@@ -105,6 +105,17 @@ struct SparseStats {
   double factor_flops = 0; // RINFOG(3) of the last factorisation
 };
 
+// The numbering of a pass: ID(NDOF, *) the equation numbers of each node's
+// fields, NEL(NELSTR, NE) the elements, their nodes in the first NNODE words
+// (0 for none); both stored by columns.
+struct SparseNumbering {
+  std::span<const std::int32_t> ID;
+  int NDOF = 1;
+  std::span<const std::int32_t> NEL;
+  int NELSTR = 1;
+  int NNODE = 1;
+};
+
 // The system of one pass on the sparse path, kept across iterations and steps.
 class SparseSystem {
  public:
@@ -116,9 +127,9 @@ class SparseSystem {
   // the equation count NEQ and the arrays the element equation numbers come
   // from (the pass's equation numbers and the element connectivity); when it
   // or ISYM differs from the one held, the pattern and the MUMPS instance are
-  // released and the assembly builds a new pattern.
-  void begin(int ISYM, int NEQ, std::span<const std::int32_t> ID,
-             std::span<const std::int32_t> NEL);
+  // released, the pattern is laid out from the connectivity, and the
+  // assembly keeps the pairs it adds to.
+  void begin(int ISYM, int NEQ, const SparseNumbering& numbering);
   SparseAssembler& assembler() { return sa_; }
   // Solves the assembled system with right-hand side V(NEQ), leaving the
   // solution in V.  The instance is (re)created and analysed when the
@@ -149,7 +160,7 @@ class SparseSystem {
 class SparsePasses {
  public:
   // Also tells the C allocator to keep large freed blocks in the heap (see
-  // keep_freed_memory).
+  // keep_freed_memory in solvers/heap.hpp).
   explicit SparsePasses(Units& units);
   SparseSystem& pass(int ipass);
   // release_solver() of every pass: before another solve that needs the
@@ -162,12 +173,6 @@ class SparsePasses {
   std::vector<std::unique_ptr<SparseSystem>> systems_;
 };
 
-// MUMPS allocates its working space afresh at every factorisation.  The C
-// allocator maps such a block and unmaps it when freed, so every page is
-// faulted in again at the next factorisation (a third of the time of a
-// factorisation).  This makes the allocator take large blocks from the heap
-// and keep freed ones there for the next use; the peak memory is the same.
-void keep_freed_memory();
 
 // The BLAS library the process has loaded (its resolved file name, an
 // optimised library before the reference one), or "none".

@@ -1,0 +1,33 @@
+// Heap preparation for the large arrays of the sparse path.
+#include "solvers/heap.hpp"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+namespace flowfe {
+
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, INT_MAX);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+void prepare_heap(std::size_t bytes) {
+  // The heap is trimmed when its free top passes the trim threshold: a larger
+  // top would be given back at once.
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  if (bytes < 2 * huge || bytes >= INT_MAX / 2) return;
+  void* p = std::malloc(bytes);
+  if (p == nullptr) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  std::free(p);
+}
+
+void release_free_memory() { malloc_trim(0); }
+
+}  // namespace flowfe
