@@ -118,6 +118,84 @@ TEST(SparseAssembler, RandomElementsWithCancellations) {
   }
 }
 
+// A pattern laid out from a connectivity (3-node elements, two fields per
+// node, some fixed): elements add over parts of their equations, some in the
+// other triangle only, some couple equations of different elements, and
+// single entries fall inside and outside the layout; one zeroing comes in
+// between.  The pattern extracted is exactly the pairs added to, as when it
+// grows entry by entry, with the dense sums; the next assembly on it keeps
+// its storage.
+TEST(SparseAssembler, LaidOutPatternKeepsThePairsAddedTo) {
+  std::mt19937 rng(77);
+  const double values[] = {1.0, -1.0, 0.5, 0.0, 2.0};
+  for (int isym : {0, 1}) {
+    for (int trial = 0; trial < 12; ++trial) {
+      const int np = 3 + rng() % 10, ne = 1 + rng() % 8;
+      IV id(2 * np, 0);
+      int neq = 0;
+      for (std::int32_t& q : id) q = rng() % 4 ? ++neq : 0;
+      std::shuffle(id.begin(), id.end(), rng);  // numbers in no particular order
+      IV nel(4 * ne, 0);
+      for (int e = 0; e < ne; ++e) {
+        for (int k = 0; k < 3; ++k) nel[4 * e + k] = rng() % 6 ? 1 + rng() % np : 0;
+        nel[4 * e + 3] = 99;  // the type word, not a node
+      }
+      test::Console c;
+      SparseAssembler sa(c.units);
+      sa.SA_INIT(isym);
+      sa.couple(neq, id.data(), 2, nel.data(), 4, 3, ne);
+      const std::int64_t laid_out = sa.generation();
+      DenseRef ref(std::max(neq, 1) + 2);
+      std::vector<IV> lms;
+      for (int e = 0; e < ne; ++e) {
+        IV lm;
+        for (int k = 0; k < 3; ++k)
+          for (int d = 0; d < 2; ++d)
+            if (nel[4 * e + k] > 0 && rng() % 5) lm.push_back(id[2 * (nel[4 * e + k] - 1) + d]);
+        if (rng() % 5 == 0) lm.push_back(1 + rng() % (neq + 2));  // outside the element
+        if (!lm.empty()) lms.push_back(lm);
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+          sa.SA_REUSE();
+          ref.zero();
+        }
+        const double* storage = sa.values();
+        const std::int64_t generation = sa.generation();
+        for (const IV& lm : lms) {
+          const int nd = static_cast<int>(lm.size());
+          RV ske(nd * nd);
+          for (double& x : ske) x = values[rng() % 5];
+          sa.SA_ADDELM(nd, lm.data(), ske.data());
+          for (int i = 0; i < nd; ++i)
+            for (int j = isym ? i : 0; j < nd; ++j)
+              if (lm[i] != 0 && lm[j] != 0) ref.add(lm[j], lm[i], ske[j + nd * i]);
+          if (pass == 0 && rng() % 4 == 0) {
+            const int r = 1 + rng() % (neq + 2), col = 1 + rng() % (neq + 2);
+            sa.SA_SETENT(r, col, 3.0);
+            ref.set(r, col, 3.0);
+          }
+          if (pass == 0 && rng() % 7 == 0) {
+            sa.SA_ZERO();
+            ref.zero();
+          }
+        }
+        const Extracted got = extract(sa), want = ref.entries();
+        EXPECT_EQ(want.irn, got.irn) << "isym " << isym << " trial " << trial;
+        EXPECT_EQ(want.jcn, got.jcn);
+        EXPECT_EQ(want.a, got.a);
+        if (pass == 0) {
+          EXPECT_NE(laid_out, sa.generation());
+        }
+        if (pass == 1) {
+          EXPECT_EQ(generation, sa.generation());
+          EXPECT_EQ(storage, sa.values());
+        }
+      }
+    }
+  }
+}
+
 // A cancelled sum and a zero contribution stay in the pattern as explicit
 // zeros, which the count line leaves out; a value that is not a number counts.
 TEST(SparseAssembler, EdgeCasesAndMessages) {
