@@ -46,12 +46,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// Megabytes are 10^6 bytes throughout, as MUMPS and the program count them
+// (/proc counts KiB).
+
 // VmHWM of this process, MB.
 double peak_rss_mb() {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1.024e-3;
+  return 0.0;
+}
+
+// VmRSS of this process, MB.
+double rss_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) * 1.024e-3;
   return 0.0;
 }
 
@@ -64,11 +76,14 @@ double reported_need_mb(const std::string& screen) {
 
 struct Bare {
   double analysis_s = 0, factor_solve_s = 0, factor_s = 0, solve_s = 0, flops = 0, factor_mb = 0;
+  // The whole sequence: the analysis and every factorisation and solution,
+  // the first factorisation (in fresh memory) included.
+  double sequence_s = 0;
   int ordering_used = -1;
 };
 
-// Bare MUMPS on (IRN, JCN, A): analysis once, then the best of `repeat`
-// refactorisations and solutions.
+// Bare MUMPS on (IRN, JCN, A): analysis once, then `repeat` factorisations
+// and solutions; the best of them, and the time of the whole sequence.
 Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
                 std::vector<double> a, int ordering, int repeat) {
   DMUMPS_STRUC_C id{};
@@ -93,6 +108,7 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
   id.job = 1;
   dmumps_c(&id);
   b.analysis_s = since(t);
+  b.sequence_s = b.analysis_s;
   b.ordering_used = id.infog[6];
   b.factor_solve_s = b.factor_s = b.solve_s = 1e30;
   for (int k = 0; k < repeat && id.info[0] >= 0; ++k) {
@@ -108,6 +124,7 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
     b.factor_s = std::min(b.factor_s, f);
     b.solve_s = std::min(b.solve_s, s);
     b.factor_solve_s = std::min(b.factor_solve_s, f + s);
+    b.sequence_s += f + s;
   }
   b.flops = id.rinfog[2];
   const auto words = [](int w) { return w < 0 ? -1e6 * w : static_cast<double>(w); };
@@ -133,6 +150,7 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   }
   std::filesystem::current_path(dir);
 
+  const double before_mb = rss_mb();
   flowfe::Run run;
   std::istringstream in("deck.dat\n\n\n");
   std::ostringstream screen;
@@ -171,16 +189,29 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   sa.entry_rows(irn.data());
   std::vector<double> a(sa.values(), sa.values() + irn.size());
   const int ordering = flowfe::ordering_for(flowfe::SPARSE_ORDERING, n, a.size());
-  const Bare b = bare_mumps(n, irn, jcn, a, ordering, std::max(3, st.factorizations));
+  const Bare b = bare_mumps(n, irn, jcn, a, ordering, std::max(1, st.factorizations));
   std::printf("  bare MUMPS (ordering %d): analysis %.3f s, refactorisation %.3f s + solution "
               "%.3f s = %.3f s\n",
               b.ordering_used, b.analysis_s, b.factor_s, b.solve_s, b.factor_solve_s);
   std::printf("  RATIO iteration / bare refactorisation and solution (quickest of each): %.2f "
               "on the kept pattern, %.2f as the run's mean with its analysis\n",
               per_iter / b.factor_solve_s, (mean_iter + st.analysis_s / it) / b.factor_solve_s);
+  const double run_s = st.assembly_s + st.analysis_s + st.factor_s + st.solve_s;
+  std::printf("  RATIO whole run / bare MUMPS doing the same (one analysis, %d factorisations and "
+              "solutions, the first in fresh memory): %.3f s / %.3f s = %.2f\n",
+              st.factorizations, run_s, b.sequence_s, run_s / b.sequence_s);
   std::printf("  peak RSS %.1f MB; MUMPS factors %.1f MB + mesh arrays %.1f MB; "
               "RATIO peak / (factors + mesh) %.2f; MUMPS's own use (INFOG(21)) %.0f MB\n",
               peak, st.factor_mb, mesh_mb, peak / (st.factor_mb + mesh_mb), st.mumps_mb);
+  // The least any program can hold at MUMPS's peak: the process before the
+  // run, the mesh arrays, the matrix in MUMPS's input form (row, column and
+  // value of every entry) and what MUMPS itself uses.
+  const double input_mb = 16.0 * static_cast<double>(s.assembler().entries()) / 1e6;
+  const double floor_mb = before_mb + mesh_mb + input_mb + st.mumps_mb;
+  std::printf("  floor: process %.1f + mesh %.1f + input matrix %.1f + MUMPS %.0f = %.1f MB; "
+              "RATIO peak / floor %.2f, floor / (factors + mesh) %.2f\n",
+              before_mb, mesh_mb, input_mb, st.mumps_mb, floor_mb, peak / floor_mb,
+              floor_mb / (st.factor_mb + mesh_mb));
   if (orderings) {
     std::printf("  orderings on this matrix (bare MUMPS, best of 2):\n");
     std::printf("    %-8s %10s %10s %10s %12s %10s\n", "ICNTL(7)", "analysis", "factor", "solve",
