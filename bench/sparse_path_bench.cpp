@@ -156,6 +156,25 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   std::ostringstream screen;
   run.units.set_console(&screen, &in);
   run.sparse = std::make_shared<flowfe::SparsePasses>(run.units);
+  // The matrix of the last iteration of the first pass, as the program holds
+  // it; a 3-D penalty run releases it before each step's mesh solve.
+  struct Matrix {
+    int n = 0;
+    std::vector<MUMPS_INT> irn, jcn;
+    std::vector<double> a;
+  } m;
+  const auto capture = [&m](flowfe::SparseSystem& s) {
+    flowfe::SparseAssembler& sa = s.assembler();
+    sa.fold();
+    m.n = s.equations();
+    m.jcn.assign(sa.columns().begin(), sa.columns().end());
+    m.irn.resize(m.jcn.size());
+    sa.entry_rows(m.irn.data());
+    m.a.assign(sa.values(), sa.values() + m.irn.size());
+  };
+  run.sparse->before_release = [&](int ipass, flowfe::SparseSystem& s) {
+    if (ipass == 1) capture(s);
+  };
   const auto t = Clock::now();
   const int status = flowfe::MAINPR(run, flowfe::default_stages());
   const double wall = since(t);
@@ -163,11 +182,12 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   const double mesh_mb = reported_need_mb(screen.str());
   flowfe::SparseSystem& s = run.sparse->pass(1);
   const flowfe::SparseStats st = s.stats();
-  const int n = s.equations();
+  if (s.equations() >= 0) capture(s);
+  const int n = m.n;
   const int it = std::max(st.factorizations, 1);
 
   std::printf("\n%s: %d equations, %lld entries, status %d, %d Newton iterations, run %.2f s\n",
-              name.c_str(), n, static_cast<long long>(s.assembler().entries()), status,
+              name.c_str(), n, static_cast<long long>(m.a.size()), status,
               st.factorizations, wall);
   std::printf("  BLAS: %s\n", flowfe::loaded_blas().c_str());
   const double mean_iter = (st.assembly_s + st.factor_s + st.solve_s) / it;
@@ -182,12 +202,9 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   std::printf("  delayed pivots (INFOG(13)): last %d, most %d\n", st.delayed_pivots,
               st.max_delayed_pivots);
 
-  // The matrix of the last iteration, as the program holds it.
-  flowfe::SparseAssembler& sa = s.assembler();
-  std::vector<MUMPS_INT> jcn(sa.columns().begin(), sa.columns().end());
-  std::vector<MUMPS_INT> irn(jcn.size());
-  sa.entry_rows(irn.data());
-  std::vector<double> a(sa.values(), sa.values() + irn.size());
+  const std::vector<MUMPS_INT>& irn = m.irn;
+  const std::vector<MUMPS_INT>& jcn = m.jcn;
+  const std::vector<double>& a = m.a;
   const int ordering = flowfe::ordering_for(flowfe::SPARSE_ORDERING, n, a.size());
   const Bare b = bare_mumps(n, irn, jcn, a, ordering, std::max(1, st.factorizations));
   std::printf("  bare MUMPS (ordering %d): analysis %.3f s, refactorisation %.3f s + solution "
@@ -206,7 +223,7 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   // The least any program can hold at MUMPS's peak: the process before the
   // run, the mesh arrays, the matrix in MUMPS's input form (row, column and
   // value of every entry) and what MUMPS itself uses.
-  const double input_mb = 16.0 * static_cast<double>(s.assembler().entries()) / 1e6;
+  const double input_mb = 16.0 * static_cast<double>(a.size()) / 1e6;
   const double floor_mb = before_mb + mesh_mb + input_mb + st.mumps_mb;
   std::printf("  floor: process %.1f + mesh %.1f + input matrix %.1f + MUMPS %.0f = %.1f MB; "
               "RATIO peak / floor %.2f, floor / (factors + mesh) %.2f\n",

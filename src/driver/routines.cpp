@@ -94,9 +94,9 @@ Routines make_program_routines() {
   r.SA_START = [](ElemCtx& c) {
     SparseSystem& s = c.SPASSES->pass(c.IPASS);
     c.SPASSES->current = &s;
-    SparseNumbering n;
+    Connectivity n;
     n.ID = {c.ID.data(), static_cast<std::size_t>(c.ID.dim1() * c.ID.dim2())};
-    n.NDOF = static_cast<int>(c.ID.dim1());
+    n.LDID = n.NDOF = static_cast<int>(c.ID.dim1());
     n.NEL = {c.NEL.data(), static_cast<std::size_t>(c.NEL.dim1() * c.NEL.dim2())};
     n.NELSTR = static_cast<int>(c.NEL.dim1());
     n.NNODE = c.NDIM();

@@ -190,6 +190,16 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     std::fill(A, A + nwk, 0.0);
   } else {
     a.SA->SA_INIT(1);
+    // The pattern laid out from the elements; the assembly keeps the pairs
+    // it adds to.
+    Connectivity mesh;
+    mesh.ID = {a.IDMSH.data(), static_cast<std::size_t>(4 * a.NP)};
+    mesh.LDID = 4;
+    mesh.NDOF = 3;
+    mesh.NEL = {a.NEL.data(), static_cast<std::size_t>(a.NEL.dim1() * a.NEL.dim2())};
+    mesh.NELSTR = static_cast<int>(a.NEL.dim1());
+    mesh.NNODE = a.NDIM;
+    a.SA->couple(neq, mesh);
     a.SA->SA_ZERO();
   }
   std::fill(rhs, rhs + neq, 0.0);

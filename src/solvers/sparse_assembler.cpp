@@ -155,20 +155,34 @@ void SparseAssembler::SA_SETENT(std::int32_t ROW, std::int32_t COL, double V) {
     extra(ROW, COL) = V;
 }
 
-void SparseAssembler::couple(int NEQ, const std::int32_t* ID, int NDOF, const std::int32_t* NEL,
-                             int NELSTR, int NNODE, int NE) {
+void SparseAssembler::release_pattern() {
   release();
+  rowptr_.shrink_to_fit();
+  cols_.shrink_to_fit();
+  vals_.shrink_to_fit();
+  live_ = false;
+}
+
+void SparseAssembler::couple(int NEQ, const Connectivity& mesh) {
+  release();
+  const std::int32_t* ID = mesh.ID.data();
+  const std::int32_t* NEL = mesh.NEL.data();
+  const int LDID = mesh.LDID, NDOF = std::min(mesh.NDOF, mesh.LDID), NELSTR = mesh.NELSTR;
+  const int NNODE = std::min(mesh.NNODE, mesh.NELSTR);
+  const std::int64_t NE =
+      NELSTR > 0 ? static_cast<std::int64_t>(mesh.NEL.size()) / NELSTR : 0;
+  const std::int64_t nnodes = LDID > 0 ? static_cast<std::int64_t>(mesh.ID.size()) / LDID : 0;
   const std::int64_t neq = std::max(NEQ, 0);
   // The equations of each element, each once.
-  std::vector<std::int64_t> eptr(static_cast<std::size_t>(std::max(NE, 0)) + 1, 0);
+  std::vector<std::int64_t> eptr(static_cast<std::size_t>(NE) + 1, 0);
   std::vector<std::int32_t> eqs;
   std::vector<std::int32_t> mark(static_cast<std::size_t>(neq) + 1, 0);
   for (std::int64_t e = 0; e < NE; ++e) {
     const std::int32_t* row = NEL + e * NELSTR;
     for (int k = 0; k < NNODE; ++k) {
       const std::int32_t n = row[k];
-      if (n <= 0) continue;
-      const std::int32_t* idn = ID + static_cast<std::int64_t>(n - 1) * NDOF;
+      if (n <= 0 || n > nnodes) continue;
+      const std::int32_t* idn = ID + static_cast<std::int64_t>(n - 1) * LDID;
       for (int d = 0; d < NDOF; ++d) {
         const std::int32_t q = idn[d];
         if (q < 1 || q > neq || mark[q] == e + 1) continue;

@@ -31,12 +31,26 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace flowfe {
 
 class Units;
+
+// The element connectivity a pattern is laid out from.  Node n's equation
+// numbers are ID(1..NDOF, n) of ID(LDID, *); element e's nodes are
+// NEL(1..NNODE, e) of NEL(NELSTR, *), 0 for none.  Both are stored by
+// columns; the number of elements is the length of NEL over NELSTR.
+struct Connectivity {
+  std::span<const std::int32_t> ID;
+  int LDID = 1;
+  int NDOF = 1;
+  std::span<const std::int32_t> NEL;
+  int NELSTR = 1;
+  int NNODE = 1;
+};
 
 class SparseAssembler {
  public:
@@ -68,11 +82,11 @@ class SparseAssembler {
   void SA_KILL();
 
   // Lays out the pattern from the element connectivity (see above): the
-  // equations of element e are ID(k, n) for the nodes n = NEL(1..NNODE, e)
-  // (0 for none) and k = 1..NDOF, those in 1..NEQ.  ID(NDOF, *) and
-  // NEL(NELSTR, NE) are stored by columns.  Replaces any pattern held.
-  void couple(int NEQ, const std::int32_t* ID, int NDOF, const std::int32_t* NEL, int NELSTR,
-              int NNODE, int NE);
+  // equations of an element are those of its nodes that lie in 1..NEQ.
+  // Replaces any pattern held.
+  void couple(int NEQ, const Connectivity& mesh);
+  // Releases the pattern without a message (SA_INIT makes a new one).
+  void release_pattern();
 
   bool live() const { return live_; }
   int ISYM() const { return isym_; }

@@ -185,7 +185,7 @@ void SPSOLV(double* V, int NEQ, int ISYM, SparseAssembler& sa, Units& units) {
   SPKILL(s, units);
 }
 
-void SparseSystem::begin(int ISYM, int NEQ, const SparseNumbering& numbering) {
+void SparseSystem::begin(int ISYM, int NEQ, const Connectivity& numbering) {
   const std::span<const std::int32_t> ID = numbering.ID, NEL = numbering.NEL;
   started_ = Clock::now();
   const bool same = ISYM == isym_ && NEQ == neq_ && std::ranges::equal(ID, id_) &&
@@ -196,12 +196,7 @@ void SparseSystem::begin(int ISYM, int NEQ, const SparseNumbering& numbering) {
     // A new numbering: a new pattern, and a new instance at the next solve.
     release_solver();
     sa_.SA_INIT(ISYM);
-    const auto columns = [](std::span<const std::int32_t> a, int rows) {
-      return rows > 0 ? static_cast<int>(a.size() / static_cast<std::size_t>(rows)) : 0;
-    };
-    if (numbering.NDOF > 0 && numbering.NELSTR >= numbering.NNODE)
-      sa_.couple(NEQ, ID.data(), numbering.NDOF, NEL.data(), numbering.NELSTR, numbering.NNODE,
-                 columns(NEL, numbering.NELSTR));
+    sa_.couple(NEQ, numbering);
     isym_ = ISYM;
     neq_ = NEQ;
     id_.assign(ID.begin(), ID.end());
@@ -290,9 +285,22 @@ SparseSystem& SparsePasses::pass(int ipass) {
   return *systems_[k - 1];
 }
 
+void SparseSystem::release() {
+  release_solver();
+  sa_.release_pattern();
+  isym_ = neq_ = -1;
+  id_ = {};
+  nel_ = {};
+}
+
 void SparsePasses::release_solvers() {
-  for (auto& s : systems_)
-    if (s) s->release_solver();
+  for (std::size_t k = 0; k < systems_.size(); ++k) {
+    if (!systems_[k]) continue;
+    if (before_release && systems_[k]->equations() >= 0)
+      before_release(static_cast<int>(k) + 1, *systems_[k]);
+    systems_[k]->release();
+  }
+  release_free_memory();
 }
 
 std::string loaded_blas() {

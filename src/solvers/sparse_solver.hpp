@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -105,17 +106,6 @@ struct SparseStats {
   double factor_flops = 0; // RINFOG(3) of the last factorisation
 };
 
-// The numbering of a pass: ID(NDOF, *) the equation numbers of each node's
-// fields, NEL(NELSTR, NE) the elements, their nodes in the first NNODE words
-// (0 for none); both stored by columns.
-struct SparseNumbering {
-  std::span<const std::int32_t> ID;
-  int NDOF = 1;
-  std::span<const std::int32_t> NEL;
-  int NELSTR = 1;
-  int NNODE = 1;
-};
-
 // The system of one pass on the sparse path, kept across iterations and steps.
 class SparseSystem {
  public:
@@ -129,7 +119,7 @@ class SparseSystem {
   // or ISYM differs from the one held, the pattern and the MUMPS instance are
   // released, the pattern is laid out from the connectivity, and the
   // assembly keeps the pairs it adds to.
-  void begin(int ISYM, int NEQ, const SparseNumbering& numbering);
+  void begin(int ISYM, int NEQ, const Connectivity& numbering);
   SparseAssembler& assembler() { return sa_; }
   // Solves the assembled system with right-hand side V(NEQ), leaving the
   // solution in V.  The instance is (re)created and analysed when the
@@ -139,6 +129,9 @@ class SparseSystem {
   // Terminates the MUMPS instance ("Killing solver..."), releasing its
   // factors; the pattern stays, and the next solve analyses again.
   void release_solver();
+  // release_solver(), and the pattern too: the next assembly lays it out
+  // again.
+  void release();
   const SparseStats& stats() const { return stats_; }
   // The equation count of the numbering held.
   int equations() const { return neq_; }
@@ -163,10 +156,15 @@ class SparsePasses {
   // keep_freed_memory in solvers/heap.hpp).
   explicit SparsePasses(Units& units);
   SparseSystem& pass(int ipass);
-  // release_solver() of every pass: before another solve that needs the
-  // memory (the mesh solve after the passes).
+  // release() of every pass, and the freed memory back to the system:
+  // before another solve that needs the memory (the mesh solve after the
+  // passes).  The next assembly of a pass lays out its pattern, and its
+  // solve analyses, anew.
   void release_solvers();
   SparseSystem* current = nullptr;
+  // Called with each pass's system (and its number) just before
+  // release_solvers() releases it, when it holds a pattern.
+  std::function<void(int ipass, SparseSystem&)> before_release;
 
  private:
   Units* units_;

@@ -143,7 +143,7 @@ TEST(SparseAssembler, LaidOutPatternKeepsThePairsAddedTo) {
       test::Console c;
       SparseAssembler sa(c.units);
       sa.SA_INIT(isym);
-      sa.couple(neq, id.data(), 2, nel.data(), 4, 3, ne);
+      sa.couple(neq, {id, 2, 2, nel, 4, 3});
       const std::int64_t laid_out = sa.generation();
       DenseRef ref(std::max(neq, 1) + 2);
       std::vector<IV> lms;

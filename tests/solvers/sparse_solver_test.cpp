@@ -161,7 +161,7 @@ TEST(SparseSystem, AnalysisOncePerNumbering) {
     return m;
   };
   const auto assemble_and_solve = [](SparseSystem& s, const Mesh& m, int iter) {
-    s.begin(0, m.neq, {m.id, 1, m.nel, 2, 2});
+    s.begin(0, m.neq, {m.id, 1, 1, m.nel, 2, 2});
     const int n = m.neq;
     test::Dense K(n, RV(n, 0.0));
     for (std::size_t e = 0; e + 1 < m.nel.size(); e += 2) {
@@ -217,7 +217,7 @@ TEST(SparseSystem, AnalysisOncePerNumbering) {
 
   // The same numbering, but an element adds a pair outside the pattern: the
   // pattern grows and is analysed again.
-  s.begin(0, fewer.neq, {fewer.id, 1, fewer.nel, 2, 2});
+  s.begin(0, fewer.neq, {fewer.id, 1, 1, fewer.nel, 2, 2});
   for (int k = 1; k <= 7; ++k) s.assembler().SA_SETENT(k, k, 2.0);
   const IV lm = {1, 5};
   const RV ske = {0.0, 1.0, 1.0, 0.0};
