@@ -229,6 +229,42 @@ TEST(SparseSystem, AnalysisOncePerNumbering) {
   EXPECT_DOUBLE_EQ(1.5, x[1]);
 }
 
+// Releasing the passes (before the mesh solve) hands each live system to the
+// hook, frees its instance and its pattern, and the next assembly of the pass
+// lays the pattern out and analyses again, with the right answer.
+TEST(SparsePasses, ReleaseFreesPatternAndSolver) {
+  test::Console c;
+  SparsePasses passes(c.units);
+  const IV id = {1, 2, 3};
+  const IV nel = {1, 2, 2, 3};  // two 2-node elements
+  const auto solve = [&](SparseSystem& s) {
+    s.begin(0, 3, {id, 1, 1, nel, 2, 2});
+    const RV ske = {2.0, -1.0, -1.0, 2.0};
+    for (std::size_t e = 0; e < 4; e += 2) {
+      const IV lm = {nel[e], nel[e + 1]};
+      s.assembler().SA_ADDELM(2, lm.data(), ske.data());
+    }
+    RV x = {1.0, 2.0, 1.0};  // the solution is 1, 1, 1
+    s.solve(x.data(), 3);
+    for (double v : x) EXPECT_NEAR(1.0, v, 1e-14);
+  };
+  SparseSystem& s = passes.pass(1);
+  passes.pass(2);  // a pass that never assembled: not handed over
+  solve(s);
+  solve(s);
+  EXPECT_EQ(1, s.stats().analyses);
+  std::vector<std::pair<int, std::int64_t>> seen;
+  passes.before_release = [&](int ipass, SparseSystem& sys) {
+    seen.emplace_back(ipass, sys.assembler().entries());
+  };
+  passes.release_solvers();
+  EXPECT_EQ((std::vector<std::pair<int, std::int64_t>>{{1, 7}}), seen);
+  EXPECT_EQ(0, s.assembler().entries());
+  EXPECT_FALSE(s.assembler().live());
+  solve(s);
+  EXPECT_EQ(2, s.stats().analyses);
+}
+
 // Orderings: PORD, asked for, is kept for a large sparse system and replaced
 // by AMD where it would stop the process (a small or dense graph).
 TEST(SparseSystem, OrderingForSmallOrDenseSystems) {
