@@ -116,10 +116,22 @@ void set_controls(SparseSolver& s, int ordering) {
   ICNTL(id, 14) = 150;
 }
 
+// The analysis, with the heap made ready for it and, after it, for the
+// factorisation (see solvers/heap.hpp).
 void analyse(SparseSolver& s, Units& units) {
   units.write_list(SCREEN, {"Starting analysis..."});
+  DMUMPS_STRUC_C& id = s.MUMPSID;
+  // The analysis's copies of the graph.
+  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(id.nnz, 0)) * 20 +
+               static_cast<std::size_t>(std::max(id.n, 0)) * 128);
   call(s, 1);
-  if (INFO(s.MUMPSID, 1) < 0) fail(s, units);
+  if (INFO(id, 1) < 0) fail(s, units);
+  // The analysis's working memory goes back to the system (the
+  // factorisation's blocks are larger and would not reuse it), and the top
+  // of the heap is made ready for the factorisation's estimate of its memory
+  // (INFOG(17), MB).
+  release_free_memory();
+  prepare_heap(static_cast<std::size_t>(std::max(INFOG(id, 17), 0)) << 20);
 }
 
 void factorise(SparseSolver& s, Units& units) {
@@ -172,6 +184,8 @@ void SPSOLV(double* V, int NEQ, int ISYM, SparseAssembler& sa, Units& units) {
   std::int32_t NZ = 0;
   sa.SA_COUNT(NZ);
   SparseSolver s;
+  // The entries in coordinates.
+  prepare_heap(static_cast<std::size_t>(NZ) * 16);
   SPINIT(s, NEQ, NZ, ISYM, units);
   const std::int64_t nonzeros = sa.nonzeros();
   sa.SA_EXTRACT(NZ, s.IRN.data(), s.JCN.data(), s.A.data());
@@ -221,8 +235,8 @@ void SparseSystem::solve(double* V, int NEQ) {
   const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
   if (fresh) {
     release_solver();
-    // The rows of the entries, and the analysis's copies of the graph.
-    prepare_heap(static_cast<std::size_t>(sa_.entries()) * 24 + static_cast<std::size_t>(NEQ) * 128);
+    // The rows of the entries.
+    prepare_heap(static_cast<std::size_t>(sa_.entries()) * 4);
     create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
     // The structure in coordinates: the rows written out, the columns and
     // the values the assembler's own (MUMPS reads them only).
@@ -246,12 +260,6 @@ void SparseSystem::solve(double* V, int NEQ) {
     stats_.analysis_s += seconds_since(t);
     ++stats_.analyses;
     analysed_ = sa_.generation();
-    // The analysis's working memory goes back to the system (the
-    // factorisation's blocks are larger and would not reuse it), and the
-    // top of the heap is made ready for the factorisation's estimate of its
-    // memory (INFOG(17), MB).
-    release_free_memory();
-    prepare_heap(static_cast<std::size_t>(std::max(INFOG(id, 17), 0)) << 20);
   }
   auto t = Clock::now();
   factorise(s_, *units_);
