@@ -291,7 +291,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 {d.CONDUC});
     Card s = RDCARD(units, iulaz, {"SPECIFIC HEAT"});
     parse_card(units, iulaz, s, "(F10.2)", {d.SPECH});
-    units.write(iizlaz, "(11X,'SPEC. HEAT AT CONST. PRESSURE ............ SPECH = ',F10.2,/,/)",
+    units.write(iizlaz, "(11X,'SPECIFIC HEAT AT CONST. PRESSURE ......... SPECH = ',F10.2,/,/)",
                 {d.SPECH});
   }
   Card g = RDCARD(units, iulaz, {"GRAVITY AND VISCOSITY"});

@@ -473,7 +473,7 @@ TEST(ElementCards, MaterialsByIndflAndIndldl) {
     EXPECT_NE(l.find("           CONDUCTION COEFFICIENT ................... CONDUC=   0.60000D+00\n"),
               std::string::npos)
         << l;
-    EXPECT_NE(l.find("           SPEC. HEAT AT CONST. PRESSURE ............ SPECH =    4180.00\n"),
+    EXPECT_NE(l.find("           SPECIFIC HEAT AT CONST. PRESSURE ......... SPECH =    4180.00\n"),
               std::string::npos);
   }
 }
