@@ -2,13 +2,12 @@
 //
 // They are zero at the start of a run; the start-up sets NFSI and the input
 // stage sets the rest in deck order.  From the first time step on they are only
-// read (the transport-model elements rewrite some PARLDL values; the passes
-// keep `numbering` and `IPIVRP` up to date).  The run owns
+// read (the transport-model elements rewrite some PARLDL values; the skyline
+// solve sets `IPIVRP`).  The run owns
 // one Switches object and hands it to the routines that need it.
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 namespace flowfe {
 
@@ -58,15 +57,6 @@ struct FlagBlock {
   int IALFA = 0;
 };
 
-// The equation numbering the passes use, for solvers that keep work per
-// numbering (an analysis of the sparsity pattern): serial[p] is raised each
-// time pass p (1 or 2) numbers its equations differently from the last
-// numbering of pass p in the run; key[p] is a checksum of that numbering.
-struct PassNumbering {
-  std::array<long, 3> serial{};
-  std::array<std::uint64_t, 3> key{};
-};
-
 struct Switches {
   int LANG = 0;    // 1 English texts
   int IDEBUG = 0;  // > 0: routines print their name on entry
@@ -89,7 +79,6 @@ struct Switches {
   InterfaceBlock fsi;     // the rest of the interface block
   int group_field5 = 0;  // fifth field of the first element-group card; no reader
   long LICODE = 0;        // pointer of ICODE in WORK
-  PassNumbering numbering;
   int IPIVRP = 0;         // 1 once a zero pivot of the passes has been reported
   Motion motion;          // IMOTN lives in motion.IMOTN
   std::array<double, 20> PARLDL{};  // 1-based: PARLDL[1..19]

@@ -85,24 +85,6 @@ int number_pass(IMat ICODE, IMat ID, int NP, int ipass, const ElementNodes* dela
   return neq;
 }
 
-void note_numbering(PassNumbering& numbering, int pass, IMat ID, int NP, int NEQ) {
-  // FNV-1a over NEQ and the 11 numbers of every node.
-  std::uint64_t h = 1469598103934665603ULL;
-  auto mix = [&h](std::int64_t v) {
-    for (int b = 0; b < 8; ++b) {
-      h ^= static_cast<std::uint64_t>((v >> (8 * b)) & 0xff);
-      h *= 1099511628211ULL;
-    }
-  };
-  mix(NEQ);
-  for (int n = 1; n <= NP; ++n)
-    for (int k = 1; k <= 11; ++k) mix(ID(k, n));
-  if (numbering.serial[pass] == 0 || numbering.key[pass] != h) {
-    numbering.key[pass] = h;
-    ++numbering.serial[pass];
-  }
-}
-
 namespace {
 
 [[noreturn]] void arrays_too_small(ElemCtx& c) {
@@ -136,7 +118,6 @@ void start_pass(const Routines& R, ElemCtx& c) {
   // segregated scheme numbers each velocity component by itself.
   if (c.METOD() == 2 && c.IDV.data() != nullptr) IDVSAV(c.IDV.data(), c.ID.data(), np, c.NEQ);
   if (c.METOD() == 4 && c.IPASS == 1) number_per_field(c.ID, np);
-  note_numbering(c.sw->numbering, pass, c.ID, np, c.NEQ);
   if (c.NEQ > c.NEQF()) arrays_too_small(c);
   // 2. Skyline sizing in the layout of the solver in use.
   const CtxRoutine& sizing = c.ISYMSK() == 1 ? R.MAXASY : R.MAXATE;

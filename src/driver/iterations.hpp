@@ -37,8 +37,5 @@ void ITERAT(const Routines& R, ElemCtx& c);
 // elements that hold its node are numbered (number_delayed).  Returns NEQ.
 int number_pass(IMat ICODE, IMat ID, int NP, int ipass, const ElementNodes* delayed = nullptr);
 
-// Raises numbering.serial[pass] when the numbering ID (NEQ equations) differs
-// from the last numbering of that pass (by its checksum numbering.key[pass]).
-void note_numbering(PassNumbering& numbering, int pass, IMat ID, int NP, int NEQ);
 
 }  // namespace flowfe
