@@ -212,7 +212,10 @@ void BM_SA_ADDELM(benchmark::State& state) {
   Quiet q;
   SparseAssembler sa(q.units);
   for (auto _ : state) {
+    // A first assembly as a pass makes it: the pattern laid out from the
+    // connectivity, then the additions.
     sa.SA_INIT(0);
+    sa.couple(b.NEQ, {b.ID, NDOF, NDOF, b.NEL, NNODE + 1, NNODE});
     assemble_sparse(b, sa);
     sa.fold();
     state.PauseTiming();
@@ -223,7 +226,7 @@ void BM_SA_ADDELM(benchmark::State& state) {
 }
 BENCHMARK(BM_SA_ADDELM)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same additions into the pattern that the first assembly built, as the
+// The same additions into the pattern of the first assembly, as the
 // iterations after the first make them.
 void BM_SA_REUSE(benchmark::State& state) {
   const Box& b = box();

@@ -55,30 +55,19 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
     if (LM[i] > 0) sorted_[ns++] = (static_cast<std::int64_t>(LM[i]) << 32) | i;
   std::sort(sorted_.begin(), sorted_.begin() + ns);
 
-  // Equal numbers in one element (rare) take the entry-by-entry way below.
-  bool equal_numbers = false;
-  for (std::int64_t q = 1; q < ns; ++q)
-    if ((sorted_[q] >> 32) == (sorted_[q - 1] >> 32)) equal_numbers = true;
-
   // Positions: one merge of each row the element touches with its columns.
-  // A pair outside the pattern gets its place in the row's list of such
-  // entries, all of the row's new pairs merged in at once: position -2 - k
-  // for place k.
+  // A pair outside the pattern (-1) goes to its row's list of such entries.
   for (std::int64_t j = 0; j < nd; ++j) {
     const std::int32_t r = LM[j];
     if (r <= 0) continue;
     std::int64_t p = r <= nrows_ ? rowptr_[r] : 0;
     const std::int64_t e = r <= nrows_ ? rowptr_[r + 1] : 0;
-    bool missing = false;
     for (std::int64_t q = 0; q < ns; ++q) {
       const auto c = static_cast<std::int32_t>(sorted_[q] >> 32);
       const std::int64_t i = sorted_[q] & 0xffffffff;
       while (p < e && cols_[p] < c) ++p;
-      const bool found = p < e && cols_[p] == c;
-      pos_[j + nd * i] = found ? p : -1;
-      if (!found && (isym_ == 0 || i <= j)) missing = true;
+      pos_[j + nd * i] = p < e && cols_[p] == c ? p : -1;
     }
-    if (missing && !equal_numbers) place_outside(r, j, nd, ns);
   }
 
   // Scatter in the order of the element's columns and rows.
@@ -97,39 +86,9 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
       if (row <= 0) continue;
       const double v = SKE[j + nd * i];
       const std::int64_t p = pos_[j + nd * i];
-      double& a = p >= 0 ? vals_[p] : p <= -2 ? extra_[row][-2 - p].second : extra(row, col);
+      double& a = p >= 0 ? vals_[p] : extra(row, col);
       if (v != 0.0) a += v;
     }
-  }
-}
-
-void SparseAssembler::place_outside(std::int32_t r, std::int64_t j, std::int64_t nd,
-                                    std::int64_t ns) {
-  if (static_cast<std::size_t>(r) >= extra_.size()) extra_.resize(static_cast<std::size_t>(r) + 1);
-  std::vector<Entry>& x = extra_[r];
-  const auto wanted = [&](std::int64_t i) {
-    return pos_[j + nd * i] == -1 && (isym_ == 0 || i <= j);
-  };
-  merged_.clear();
-  std::size_t a = 0;
-  for (std::int64_t q = 0; q < ns; ++q) {
-    const std::int64_t i = sorted_[q] & 0xffffffff;
-    if (!wanted(i)) continue;
-    const auto c = static_cast<std::int32_t>(sorted_[q] >> 32);
-    while (a < x.size() && x[a].first < c) merged_.push_back(x[a++]);
-    if (a < x.size() && x[a].first == c) continue;
-    merged_.emplace_back(c, 0.0);
-    ++extra_count_;
-  }
-  merged_.insert(merged_.end(), x.begin() + static_cast<std::ptrdiff_t>(a), x.end());
-  x.swap(merged_);
-  for (std::int64_t q = 0; q < ns; ++q) {
-    const std::int64_t i = sorted_[q] & 0xffffffff;
-    if (!wanted(i)) continue;
-    const auto c = static_cast<std::int32_t>(sorted_[q] >> 32);
-    const auto it = std::lower_bound(x.begin(), x.end(), c,
-                                     [](const Entry& en, std::int32_t k) { return en.first < k; });
-    pos_[j + nd * i] = -2 - (it - x.begin());
   }
 }
 

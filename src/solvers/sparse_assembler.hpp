@@ -116,9 +116,6 @@ class SparseAssembler {
   // The value of (row, col) among the entries outside the pattern, created
   // as 0.0 when missing.
   double& extra(std::int32_t row, std::int32_t col);
-  // Merges the pairs of local row J (equation R) of the element being added
-  // that are outside the pattern into R's list and sets their positions.
-  void place_outside(std::int32_t r, std::int64_t j, std::int64_t nd, std::int64_t ns);
   void release();
   // Drops the pairs of a laid-out pattern that no addition touched.
   void prune();
@@ -136,7 +133,6 @@ class SparseAssembler {
   // Entries outside the pattern, per row, sorted by column, until fold().
   std::vector<std::vector<Entry>> extra_;
   std::int64_t extra_count_ = 0;
-  std::vector<Entry> merged_;  // scratch of place_outside()
   // While a pattern laid out by couple() awaits its first assembly: which of
   // its pairs were added to (one byte each).
   std::vector<std::uint8_t> touched_;
