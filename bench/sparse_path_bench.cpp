@@ -49,21 +49,13 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // Megabytes are 10^6 bytes throughout, as MUMPS and the program count them
 // (/proc counts KiB).
 
-// VmHWM of this process, MB.
-double peak_rss_mb() {
+// A memory line of /proc/self/status ("VmHWM:" the peak, "VmRSS:" the
+// present resident memory) of this process, MB.
+double status_mb(const std::string& key) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1.024e-3;
-  return 0.0;
-}
-
-// VmRSS of this process, MB.
-double rss_mb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) * 1.024e-3;
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size()) * 1.024e-3;
   return 0.0;
 }
 
@@ -150,7 +142,7 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   }
   std::filesystem::current_path(dir);
 
-  const double before_mb = rss_mb();
+  const double before_mb = status_mb("VmRSS:");
   flowfe::Run run;
   std::istringstream in("deck.dat\n\n\n");
   std::ostringstream screen;
@@ -178,7 +170,7 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   const auto t = Clock::now();
   const int status = flowfe::MAINPR(run, flowfe::default_stages());
   const double wall = since(t);
-  const double peak = peak_rss_mb();
+  const double peak = status_mb("VmHWM:");
   const double mesh_mb = reported_need_mb(screen.str());
   flowfe::SparseSystem& s = run.sparse->pass(1);
   const flowfe::SparseStats st = s.stats();
