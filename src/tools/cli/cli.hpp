@@ -112,11 +112,6 @@ void require_fits(std::string_view layout, const fio::Item& value, const std::st
 
 // Requires hexahedra with their corners in positions 1 to 8 (NDIM 8 or more).
 void require_hexahedra(const Deck& deck);
-// The same, for a subcommand that names its tool (the name is not repeated in
-// the message: main puts the subcommand before it).
-inline void require_hexahedra(const Deck& deck, std::string_view /*tool*/) {
-  require_hexahedra(deck);
-}
 
 // Writes the deck again with the node cards replaced by cards of the given
 // coordinates (codes as read), into `name` in the current folder.
