@@ -81,12 +81,20 @@ int Args::integer(std::string_view name, int fallback) {
 
 std::string Args::choice(std::string_view name, const std::vector<std::string>& choices,
                          std::string_view fallback) {
-  const std::string v = text(name, fallback);
-  for (const auto& c : choices)
-    if (c == v) return v;
+  return one_of(name, text(name, fallback), choices);
+}
+
+std::string choice_list(const std::vector<std::string>& choices) {
   std::string list;
   for (const auto& c : choices) list += (list.empty() ? "" : ", ") + c;
-  fail("option --" + std::string(name) + ": '" + v + "' is none of " + list);
+  return list;
+}
+
+std::string one_of(std::string_view name, const std::string& value,
+                   const std::vector<std::string>& choices) {
+  for (const auto& c : choices)
+    if (c == value) return value;
+  fail("option --" + std::string(name) + ": '" + value + "' is none of " + choice_list(choices));
 }
 
 fs::path Args::out_dir() { return fs::path(text("out", ".")); }

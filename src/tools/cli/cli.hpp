@@ -65,6 +65,13 @@ class Args {
   std::map<std::string, bool, std::less<>> used_;
 };
 
+// The choices as the messages list them: "a, b, c".
+std::string choice_list(const std::vector<std::string>& choices);
+// `value` when it is one of `choices` (exact match); otherwise option --`name`
+// is refused with the list of choices.
+std::string one_of(std::string_view name, const std::string& value,
+                   const std::vector<std::string>& choices);
+
 // The answer to a console question: the value of option `name` when given,
 // otherwise `question` is printed and one line read from standard input (a
 // blank line takes `fallback`; end of input without a fallback is refused).
