@@ -189,14 +189,14 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {
   Units& u = deck.run.units;
   u.open(IUDECK, name);
   const IMat ICODE = deck.ICODE();
+  std::vector<fio::Item> card;
   std::string line;
   for (long no = 1; std::getline(in, line); ++no) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (no > deck.lines.before_nodes && no <= deck.lines.last_node && !is_comment(line)) {
       const int n = std::atoi(line.c_str());
       if (n >= 1 && n <= deck.NP()) {
-        std::vector<fio::Item> card;
-        card.emplace_back(n);
+        card.assign({fio::Item(n)});
         for (int k = 1; k <= 11; ++k) card.emplace_back(ICODE(k, n));
         for (int k = 1; k <= 3; ++k) card.emplace_back(X(k, n));
         u.write(IUDECK, "(I6,11I3,3(1P,E17.9))", card);
