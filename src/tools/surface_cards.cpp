@@ -115,14 +115,14 @@ void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
 
 void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT,
             int NFIRST) {
+  if (NET > NFIRST)
+    refuse_mesh(units, "FACE3D: the faces of the first " + std::to_string(NFIRST) +
+                           " elements are written; the mesh has " + std::to_string(NET));
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, "3D.DAT");
   auto on_surface = [&](int a, int b, int c, int d) {
     return ICNT(a) < 8 && ICNT(b) < 8 && ICNT(c) < 8 && ICNT(d) < 8;
   };
-  if (NET > NFIRST)
-    refuse_mesh(units, "FACE3D: the faces of the first " + std::to_string(NFIRST) +
-                           " elements are written; the mesh has " + std::to_string(NET));
   const int ne = NDIM >= 8 ? NET : 0;
   for (int e = 1; e <= ne; ++e) {
     const int N1 = NEL(1, e), N2 = NEL(2, e), N3 = NEL(3, e), N4 = NEL(4, e);

@@ -81,12 +81,20 @@ int Args::integer(std::string_view name, int fallback) {
 
 std::string Args::choice(std::string_view name, const std::vector<std::string>& choices,
                          std::string_view fallback) {
-  const std::string v = text(name, fallback);
-  for (const auto& c : choices)
-    if (c == v) return v;
+  return one_of(name, text(name, fallback), choices);
+}
+
+std::string choice_list(const std::vector<std::string>& choices) {
   std::string list;
   for (const auto& c : choices) list += (list.empty() ? "" : ", ") + c;
-  fail("option --" + std::string(name) + ": '" + v + "' is none of " + list);
+  return list;
+}
+
+std::string one_of(std::string_view name, const std::string& value,
+                   const std::vector<std::string>& choices) {
+  for (const auto& c : choices)
+    if (c == value) return value;
+  fail("option --" + std::string(name) + ": '" + value + "' is none of " + choice_list(choices));
 }
 
 fs::path Args::out_dir() { return fs::path(text("out", ".")); }
@@ -181,14 +189,14 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {
   Units& u = deck.run.units;
   u.open(IUDECK, name);
   const IMat ICODE = deck.ICODE();
+  std::vector<fio::Item> card;
   std::string line;
   for (long no = 1; std::getline(in, line); ++no) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (no > deck.lines.before_nodes && no <= deck.lines.last_node && !is_comment(line)) {
       const int n = std::atoi(line.c_str());
       if (n >= 1 && n <= deck.NP()) {
-        std::vector<fio::Item> card;
-        card.emplace_back(n);
+        card.assign({fio::Item(n)});
         for (int k = 1; k <= 11; ++k) card.emplace_back(ICODE(k, n));
         for (int k = 1; k <= 3; ++k) card.emplace_back(X(k, n));
         u.write(IUDECK, "(I6,11I3,3(1P,E17.9))", card);

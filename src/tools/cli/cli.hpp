@@ -65,6 +65,13 @@ class Args {
   std::map<std::string, bool, std::less<>> used_;
 };
 
+// The choices as the messages list them: "a, b, c".
+std::string choice_list(const std::vector<std::string>& choices);
+// `value` when it is one of `choices` (exact match); otherwise option --`name`
+// is refused with the list of choices.
+std::string one_of(std::string_view name, const std::string& value,
+                   const std::vector<std::string>& choices);
+
 // The answer to a console question: the value of option `name` when given,
 // otherwise `question` is printed and one line read from standard input (a
 // blank line takes `fallback`; end of input without a fallback is refused).
@@ -112,11 +119,6 @@ void require_fits(std::string_view layout, const fio::Item& value, const std::st
 
 // Requires hexahedra with their corners in positions 1 to 8 (NDIM 8 or more).
 void require_hexahedra(const Deck& deck);
-// The same, for a subcommand that names its tool (the name is not repeated in
-// the message: main puts the subcommand before it).
-inline void require_hexahedra(const Deck& deck, std::string_view /*tool*/) {
-  require_hexahedra(deck);
-}
 
 // Writes the deck again with the node cards replaced by cards of the given
 // coordinates (codes as read), into `name` in the current folder.

@@ -40,12 +40,8 @@ struct RealArray {
 // The kind of a family: option --kind, or the console question when absent.
 std::string kind_of(Args& args, const std::string& question, const std::vector<std::string>& kinds,
                     const std::string& fallback) {
-  std::string list;
-  for (const auto& k : kinds) list += (list.empty() ? "" : ", ") + k;
-  const std::string answer = ask(args, "kind", question + " (" + list + ")", fallback);
-  for (const auto& k : kinds)
-    if (k == answer) return answer;
-  fail("option --kind: '" + answer + "' is none of " + list);
+  return one_of("kind", ask(args, "kind", question + " (" + choice_list(kinds) + ")", fallback),
+                kinds);
 }
 
 // The deck of a tool that writes 8-node element cards: read, checked, and the
