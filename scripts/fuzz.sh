@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the input stage: builds the libFuzzer target with clang in
-# build-fuzz/, first runs every saved input once (the seed decks of
-# tests/fuzz/corpus and the crashes kept in tests/fuzz/crashes), then a
-# campaign of the given number of seconds (default 60) that grows
-# build-fuzz/corpus from the seeds.  A crash, a hang or a sanitizer report
+# build-fuzz/, first runs every saved input once (the seed decks: the bad and
+# odd decks of tests/fuzz/corpus, the example decks and the input-stage test
+# decks; and the crashes kept in tests/fuzz/crashes), then a campaign of the
+# given number of seconds (default 60) that grows build-fuzz/corpus from the
+# seeds.  A crash, a hang or a sanitizer report
 # ends it with a nonzero status and leaves the input in tests/fuzz/crashes.
 #   scripts/fuzz.sh [seconds]         FUZZ_JOBS=4 runs four workers
 set -euo pipefail
@@ -15,11 +16,17 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_input
 mkdir -p build-fuzz/corpus tests/fuzz/crashes
+# The seeds in one folder, the example and test decks as they stand today.
+SEEDS=$ROOT/build-fuzz/seeds
+rm -rf "$SEEDS" && mkdir -p "$SEEDS"
+cp "$ROOT"/tests/fuzz/corpus/* "$SEEDS/"
+for f in "$ROOT"/examples/*.dat; do cp "$f" "$SEEDS/example_$(basename "$f")"; done
+for f in "$ROOT"/tests/input/data/*.dat; do cp "$f" "$SEEDS/input_$(basename "$f")"; done
 # The target works in a scratch directory of its own: every path is absolute.
 FUZZ=("$ROOT/build-fuzz/fuzz_input" -timeout=20 -rss_limit_mb=4096
       -artifact_prefix="$ROOT/tests/fuzz/crashes/")
 FILES=()
-for f in "$ROOT"/tests/fuzz/corpus/* "$ROOT"/tests/fuzz/crashes/*; do
+for f in "$SEEDS"/* "$ROOT"/tests/fuzz/crashes/*; do
   [ -f "$f" ] && FILES+=("$f")
 done
 "${FUZZ[@]}" "${FILES[@]}" >build-fuzz/replay.log 2>&1 || {
@@ -30,10 +37,10 @@ if [ "$JOBS" -gt 1 ]; then
   rm -f fuzz-*.log
   status=0
   "${FUZZ[@]}" -max_total_time="$SECS" -jobs="$JOBS" -workers="$JOBS" -print_final_stats=1 \
-    "$ROOT/build-fuzz/corpus" "$ROOT/tests/fuzz/corpus" || status=$?
+    "$ROOT/build-fuzz/corpus" "$SEEDS" || status=$?
   grep -h "stat::number_of_executed_units" fuzz-*.log | \
     awk '{n += $2} END {print "fuzz: " n " executions in all workers"}'
   exit $status
 fi
 "${FUZZ[@]}" -max_total_time="$SECS" -print_final_stats=1 "$ROOT/build-fuzz/corpus" \
-  "$ROOT/tests/fuzz/corpus"
+  "$SEEDS"
