@@ -36,6 +36,13 @@ std::string article(std::string_view name) {
   return (c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U') ? "AN " : "A ";
 }
 
+// A message that ends the input stage: on the screen and, when it is open,
+// the listing; then the run stops.
+[[noreturn]] void stop_input(Units& units, const std::string& msg) {
+  input_warning(units, msg);
+  stop_run(msg);
+}
+
 // Fault of a card that did not read.  In a counted group a card that fails
 // at its first value, or holds too few, is likely a card of another group (a
 // count that does not match its cards): the count is named.  A later value
@@ -51,12 +58,9 @@ Card RDCARD(Units& units, int iunit, const CardKind& kind) {
   std::string line;
   for (;;) {
     if (!units.try_read_line(iunit, line)) {
-      const std::string msg = "INPUT ERROR: END OF FILE AFTER LINE " +
-                              std::to_string(units.line_number(iunit)) + " OF " +
-                              units.path(iunit) + ": " + kind.expected_text() + " EXPECTED";
-      units.write_list(SCREEN, {msg});
-      if (units.is_open(56)) units.write_list(56, {msg});
-      stop_run(msg);
+      stop_input(units, "INPUT ERROR: END OF FILE AFTER LINE " +
+                            std::to_string(units.line_number(iunit)) + " OF " +
+                            units.path(iunit) + ": " + kind.expected_text() + " EXPECTED");
     }
     std::string image = fio::card_image(line);
     if (is_comment(image)) continue;
@@ -125,11 +129,8 @@ bool reads_as_list(const Card& card, int ints, int reals) {
 }
 
 void input_fault(Units& units, std::string_view card_name, long line, const std::string& text) {
-  const std::string msg = "INPUT ERROR: " + std::string(card_name) + " CARD AT LINE " +
-                          std::to_string(line) + ": " + text;
-  units.write_list(SCREEN, {msg});
-  if (units.is_open(56)) units.write_list(56, {msg});
-  stop_run(msg);
+  stop_input(units, "INPUT ERROR: " + std::string(card_name) + " CARD AT LINE " +
+                        std::to_string(line) + ": " + text);
 }
 
 void input_fault(Units& units, const Card& card, const std::string& text) {
@@ -147,9 +148,7 @@ void count_fault(Units& units, const Card& card, const std::string& text, std::s
     msg += std::string(what);
   else
     msg += "NOT " + article(k.name) + std::string(k.name) + " CARD: " + text;
-  units.write_list(SCREEN, {msg});
-  if (units.is_open(56)) units.write_list(56, {msg});
-  stop_run(msg);
+  stop_input(units, msg);
 }
 
 void input_warning(Units& units, const std::string& text) {

@@ -308,24 +308,43 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 
 namespace {
 
-// Integration points of the element rules: reference coordinates, up to 27.
-struct PointSet {
-  std::array<std::array<double, 3>, 27> p{};
-  int n = 0;
-  void add(double r, double s, double t) { p[static_cast<std::size_t>(n++)] = {r, s, t}; }
+// The reference derivatives of the element's shape functions at the
+// integration points of its rule (up to 27), the same for every element of
+// the group: dN_k/d(r,s,t)_i at dsh[ip][i + 3*k] (i = 0, 1 for plane elements).
+struct RuleDerivatives {
+  std::array<std::array<double, 3 * 21>, 27> dsh{};
+  int points = 0;
+  int nodes = 0;
 };
 
-PointSet element_points(int family, int ndim) {
-  PointSet ps;
+RuleDerivatives rule_derivatives(int family, int ndim) {
+  RuleDerivatives rd;
+  auto add = [&](double r, double s, double t) {
+    std::array<double, 3 * 21>& dsh = rd.dsh[static_cast<std::size_t>(rd.points++)];
+    std::array<double, 21> shf{};
+    if (family == 2) {
+      std::array<double, 9> dsr{}, dss{};
+      rd.nodes = quad_shape(r, s, ndim, shf.data(), dsr.data(), dss.data());
+      for (int k = 0; k < rd.nodes; ++k) {
+        dsh[static_cast<std::size_t>(3 * k)] = dsr[static_cast<std::size_t>(k)];
+        dsh[static_cast<std::size_t>(1 + 3 * k)] = dss[static_cast<std::size_t>(k)];
+      }
+    } else if (ndim == 8 || ndim == 21) {
+      rd.nodes = hex_shape(r, s, t, ndim, shf, dsh);
+    } else {
+      tet_shape(r, s, t, ndim, shf.data(), dsh.data());
+      rd.nodes = ndim;
+    }
+  };
   if (family == 2) {
     const int ng = ndim == 9 ? 3 : 2;
     for (int i = 1; i <= ng; ++i)
-      for (int j = 1; j <= ng; ++j) ps.add(XGQ(ng, i), XGQ(ng, j), 0.0);
+      for (int j = 1; j <= ng; ++j) add(XGQ(ng, i), XGQ(ng, j), 0.0);
   } else if (ndim == 8 || ndim == 21) {
     const int ng = ndim == 21 ? 3 : 2;
     for (int i = 1; i <= ng; ++i)
       for (int j = 1; j <= ng; ++j)
-        for (int k = 1; k <= ng; ++k) ps.add(gauss_x(ng, i), gauss_x(ng, j), gauss_x(ng, k));
+        for (int k = 1; k <= ng; ++k) add(gauss_x(ng, i), gauss_x(ng, j), gauss_x(ng, k));
   } else {
     const int npt = ndim == 5 ? 5 : 4;
     for (int ip = 1; ip <= npt; ++ip) {
@@ -334,37 +353,31 @@ PointSet element_points(int family, int ndim) {
         TETG5(r, s, t, w, ip);
       else
         TETG4(r, s, t, w, ip);
-      ps.add(r, s, t);
+      add(r, s, t);
     }
   }
-  return ps;
+  return rd;
 }
 
-// The Jacobian determinant at a point over the product of the lengths of the
+// The Jacobian determinant at a point, from the reference derivatives `dsh`
+// of its `nn` shape functions, over the product of the lengths of the
 // tangent vectors: 1 for a right-angled element, 0 for a flat one, negative
 // for an inverted one, whatever the element's size.  NaN when a tangent has
 // no length or a coordinate is not finite.
-double shape_quality(int family, int ndim, const std::array<double, 3>& pt, const double* x,
+double shape_quality(int family, const std::array<double, 3 * 21>& dsh, int nn, const double* x,
                      const double* y, const double* z) {
   double J[3][3] = {};
   const int dims = family == 2 ? 2 : 3;
   if (family == 2) {
-    std::array<double, 9> shf{}, dsr{}, dss{};
-    const int nn = quad_shape(pt[0], pt[1], ndim, shf.data(), dsr.data(), dss.data());
     for (int k = 0; k < nn; ++k) {
-      J[0][0] += dsr[static_cast<std::size_t>(k)] * x[k];
-      J[0][1] += dsr[static_cast<std::size_t>(k)] * y[k];
-      J[1][0] += dss[static_cast<std::size_t>(k)] * x[k];
-      J[1][1] += dss[static_cast<std::size_t>(k)] * y[k];
+      const double dr = dsh[static_cast<std::size_t>(3 * k)];
+      const double ds = dsh[static_cast<std::size_t>(1 + 3 * k)];
+      J[0][0] += dr * x[k];
+      J[0][1] += dr * y[k];
+      J[1][0] += ds * x[k];
+      J[1][1] += ds * y[k];
     }
   } else {
-    std::array<double, 21> shf{};
-    std::array<double, 63> dsh{};
-    int nn = ndim;
-    if (ndim == 8 || ndim == 21)
-      nn = hex_shape(pt[0], pt[1], pt[2], ndim, shf, dsh);
-    else
-      tet_shape(pt[0], pt[1], pt[2], ndim, shf.data(), dsh.data());
     for (int k = 0; k < nn; ++k)
       for (int i = 0; i < 3; ++i) {
         const double dk = dsh[static_cast<std::size_t>(i + 3 * k)];
@@ -398,7 +411,7 @@ void check_element_shapes(Units& units, Work& work, const InputData& d) {
   if (family != 2 && family != 3) return;
   IMat NEL = imat(work, d.LNEL, ndim + 1, net);
   RMat CORD = rmat(work, d.LCORD, 3, np);
-  const PointSet ps = element_points(family, ndim);
+  const RuleDerivatives rule = rule_derivatives(family, ndim);
   std::array<double, 21> x{}, y{}, z{};
   for (int e = 1; e <= net; ++e) {
     for (int k = 1; k <= ndim; ++k) {
@@ -407,9 +420,9 @@ void check_element_shapes(Units& units, Work& work, const InputData& d) {
       y[static_cast<std::size_t>(k - 1)] = CORD(2, n);
       z[static_cast<std::size_t>(k - 1)] = CORD(3, n);
     }
-    for (int ip = 0; ip < ps.n; ++ip) {
-      const double q = shape_quality(family, ndim, ps.p[static_cast<std::size_t>(ip)], x.data(),
-                                     y.data(), z.data());
+    for (int ip = 0; ip < rule.points; ++ip) {
+      const double q = shape_quality(family, rule.dsh[static_cast<std::size_t>(ip)], rule.nodes,
+                                     x.data(), y.data(), z.data());
       if (q > MIN_QUALITY) continue;
       const std::size_t at = static_cast<std::size_t>(e);
       input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
@@ -417,7 +430,7 @@ void check_element_shapes(Units& units, Work& work, const InputData& d) {
                       (q < 0.0 ? "INVERTED" : "DEGENERATE") +
                       " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
                       real_text(q, "(1PE10.2)") + " AT INTEGRATION POINT " + std::to_string(ip + 1) +
-                      " OF " + std::to_string(ps.n));
+                      " OF " + std::to_string(rule.points));
     }
   }
 }
