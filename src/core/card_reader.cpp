@@ -17,10 +17,16 @@ bool is_comment(std::string_view line) {
 }
 
 std::string CardKind::expected_text() const {
-  std::string t = std::string(name.empty() ? std::string_view("NEXT") : name) + " CARD";
-  if (!count.empty())
-    t += " " + std::to_string(index) + " OF " + std::string(count) + " = " +
-         std::to_string(expected);
+  std::string t(name.empty() ? std::string_view("NEXT") : name);
+  t += " CARD";
+  if (!count.empty()) {
+    t += ' ';
+    t += std::to_string(index);
+    t += " OF ";
+    t += count;
+    t += " = ";
+    t += std::to_string(expected);
+  }
   return t;
 }
 
