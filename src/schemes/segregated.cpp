@@ -39,9 +39,11 @@ SegElement& seg_element() {
 // diagonals of the zero pivots would push that part into the other
 // pressures and from there into the velocities.)  A regular matrix keeps its
 // entries.  The zero pivots are found by factorizing a copy without
-// messages.
-void shift_singular(ElemCtx& c, int net, std::int64_t nwk) {
-  if (net < 1) return;
+// messages.  With `factor` a regular matrix takes the copy's factors, as
+// SACTCL with KKK = 1 would leave it (the same numbers, and no pivot to
+// report), and true is returned; a shifted matrix is left to be factorized.
+bool shift_singular(ElemCtx& c, int net, std::int64_t nwk, bool factor) {
+  if (net < 1) return false;
   double dmax = 0.0;
   for (int k = 1; k <= net; ++k) dmax = std::max(dmax, std::abs(c.ASKYU(c.MAXA(k))));
   const double shift = 1e-10 * dmax;
@@ -53,8 +55,12 @@ void shift_singular(ElemCtx& c, int net, std::int64_t nwk) {
   bool singular = false;
   for (int k = 1; k <= net && !singular; ++k)
     singular = !(f[static_cast<std::size_t>(c.MAXA(k) - 1)] > shift);
-  if (singular)
-    for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += shift;
+  if (!singular) {
+    if (factor) std::copy(f.begin(), f.end(), &c.ASKYU(1));
+    return factor;
+  }
+  for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += shift;
+  return false;
 }
 
 }  // namespace
@@ -165,7 +171,11 @@ void SEGMOM2D(ElemCtx& c, int k) {
   for (int n = 1; n <= np; ++n) c.ID(4, n) = 0;
 }
 
-std::int64_t PRJMAT(ElemCtx& c) {
+namespace {
+
+// PRJMAT; given `factored`, a regular matrix is left factorized and
+// *factored tells whether it was.
+std::int64_t projection_matrix(ElemCtx& c, bool* factored) {
   const int net = c.NET();
   SegElement& S = seg_element();
   for (int e = 1; e <= net; ++e) {
@@ -216,9 +226,14 @@ std::int64_t PRJMAT(ElemCtx& c) {
     for (int l = k; l >= top; --l) c.ASKYU(++J) = col[static_cast<std::size_t>(l)];
   }
   c.MAXA(net + 1) = static_cast<std::int32_t>(J + 1);
-  shift_singular(c, net, J);
+  const bool f = shift_singular(c, net, J, factored != nullptr);
+  if (factored) *factored = f;
   return J;
 }
+
+}  // namespace
+
+std::int64_t PRJMAT(ElemCtx& c) { return projection_matrix(c, nullptr); }
 
 void SEGPRJ2D(ElemCtx& c) {
   Units& u = *c.units;
@@ -231,10 +246,14 @@ void SEGPRJ2D(ElemCtx& c) {
   }
   CLEAR(first_of(c.RHSVEC), net);
   std::int64_t nwkp = 0;
-  if (entry == 0 || entry == 3) nwkp = PRJMAT(c);
+  // A regular matrix comes factorized: the test for a singular one has
+  // factorized it already.
+  bool factored = false;
+  if (entry == 0 || entry == 3) nwkp = projection_matrix(c, &factored);
 
   auto solve_pressure = [&]() {
-    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 1, u, *c.sw);
+    if (!factored)
+      SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 1, u, *c.sw);
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 2, u, *c.sw);
   };
   // Forms every element's matrices (SEGELK into S) and adds elem(e) to the

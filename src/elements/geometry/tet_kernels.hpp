@@ -72,12 +72,13 @@ struct TetPointOut {
 // (DSH[(i-1) + 3*(k-1)]) of the N-node tetrahedron (N = 4, 5 or 10).
 void tet_shape(double r, double s, double t, int N, double* SHF, double* DSH);
 
-// Volume kernels.  |det J| < 1e-15 writes "determinante less then zero for
-// element" and NBREL on the screen; SHPT4 and SHPT4B go on with the
-// near-singular inverse, SHPT10 returns with every output zero (the point
-// contributes nothing).  A negative corner volume makes SHPT4 and SHPT4B
-// print a warning with the element number and go on; SHPT10 prints "negative
-// volume" with the element number and stops the run.
+// Volume kernels.  |det J| at most TET_DET_MIN of the product of the tangent
+// lengths writes "determinante less then zero for element" and NBREL on the
+// screen; SHPT4 and SHPT4B go on with the near-singular inverse, SHPT10
+// returns with every output zero (the point contributes nothing).  A
+// negative corner volume makes SHPT4 and SHPT4B print a warning with the
+// element number and go on; SHPT10 prints "negative volume" with the element
+// number and stops the run.
 void SHPT4(Units& units, const TetPointIn& in, TetPointOut& out);
 void SHPT4B(Units& units, const TetPointIn& in, TetPointOut& out);
 void SHPT10(Units& units, const TetPointIn& in, TetPointOut& out);
