@@ -172,13 +172,8 @@ void SHPH21(Units& units, const HexPointIn& in, HexPointOut& out) {
   for (int i = 0; i < 9; ++i) Jinv[i] = J[i];
   int l[3], m[3];
   out.DET = MINV(Jinv, 3, l, m);
-  // Degenerate for the element's size: the determinant against the product
-  // of the lengths of the three tangents (dx/dr, dx/ds, dx/dt), so that a
-  // small element is not taken for a flat one.
-  double tangents = 1.0;
-  for (int i = 0; i < 3; ++i)
-    tangents *= std::sqrt(J[i] * J[i] + J[i + 3] * J[i + 3] + J[i + 6] * J[i + 6]);
-  if (!(out.DET > DEGENERATE_RATIO * tangents)) {
+  // Degenerate for the element's size (degenerate.hpp).
+  if (!(out.DET > DEGENERATE_RATIO * tangent_product(J))) {
     determinant_message(units, in, N, out.DET);
     // A degenerate point contributes nothing: no value of an earlier call
     // may survive into the caller's sums.

@@ -20,6 +20,7 @@
 #include <array>
 
 #include "core/work.hpp"
+#include "elements/geometry/degenerate.hpp"
 
 namespace flowfe {
 
@@ -110,10 +111,6 @@ struct HexPointOut {
 // DSH(i,k) = dN_k/d(r,s,t)_i, nn = 8 for N = 8 and 21 otherwise.  Returns nn.
 int hex_shape(double r, double s, double t, int N, std::array<double, 21>& SHF,
               std::array<double, 3 * 21>& DSH);
-
-// A point whose Jacobian determinant is at most this fraction of the product
-// of the lengths of its three tangent vectors counts as degenerate.
-inline constexpr double DEGENERATE_RATIO = 1e-12;
 
 // The point kernel.  DET degenerate (above): the determinant message with the node
 // table goes to the screen and the listing, every output of the call is set to

@@ -103,15 +103,13 @@ bool tet_common(Units& units, const TetPointIn& in, TetPointOut& o, const Member
       for (int k = 1; k <= N; ++k) sum += dsh[(i - 1) + 3 * (k - 1)] * xyz(k, j);
       aj[(i - 1) + 3 * (j - 1)] = sum;
     }
-  // The lengths of the tangents dx/dr, dx/ds, dx/dt measure the element's
-  // size for the degenerate test (taken before MINV inverts aj in place).
-  double tangents = 1.0;
-  for (int i = 0; i < 3; ++i)
-    tangents *= std::sqrt(aj[i] * aj[i] + aj[i + 3] * aj[i + 3] + aj[i + 6] * aj[i + 6]);
+  // The element's size for the degenerate test (degenerate.hpp), taken
+  // before MINV inverts aj in place.
+  const double tangents = tangent_product(aj);
   int l3[3], m3[3];
   const double detj = MINV(aj, 3, l3, m3);
   o.DET = detj;
-  if (!(std::fabs(detj) > TET_DET_MIN * tangents)) {
+  if (!(std::fabs(detj) > DEGENERATE_RATIO * tangents)) {
     small_det_message(units, in.NBREL);
     if (fam == Family::Quadratic) {
       zero_all(o);

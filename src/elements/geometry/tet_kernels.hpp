@@ -22,6 +22,7 @@
 #include <array>
 
 #include "core/work.hpp"
+#include "elements/geometry/degenerate.hpp"
 
 namespace flowfe {
 
@@ -34,9 +35,6 @@ inline constexpr int MAXNT = 10;  // nodes of the largest tetrahedron
 inline constexpr double SIXTH_10 = 0.16666666666666666;
 inline constexpr double SIXTH_4 = 0.1666666716337204;
 
-// Below this |det J|, as a fraction of the product of the lengths of the three
-// tangent vectors (so whatever the element's size), the kernels report it.
-inline constexpr double TET_DET_MIN = 1e-12;
 
 // What the tetrahedral kernels read.  The arrays are the caller's.
 struct TetPointIn {
@@ -72,8 +70,8 @@ struct TetPointOut {
 // (DSH[(i-1) + 3*(k-1)]) of the N-node tetrahedron (N = 4, 5 or 10).
 void tet_shape(double r, double s, double t, int N, double* SHF, double* DSH);
 
-// Volume kernels.  |det J| at most TET_DET_MIN of the product of the tangent
-// lengths writes "determinante less then zero for element" and NBREL on the
+// Volume kernels.  |det J| at most DEGENERATE_RATIO of the product of the
+// tangent lengths (degenerate.hpp) writes "determinante less then zero for element" and NBREL on the
 // screen; SHPT4 and SHPT4B go on with the near-singular inverse, SHPT10
 // returns with every output zero (the point contributes nothing).  A
 // negative corner volume makes SHPT4 and SHPT4B print a warning with the
