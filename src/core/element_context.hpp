@@ -200,6 +200,8 @@ struct ElemCtx {
   int NBREL = 0;         // element counter left by the 2-D routines
   double PGP = 0.0;      // scratch real the 2-D point kernel may write
   int IPRELM = 0;        // 1 in the preliminary run of an IBOUND step
+  int ZEROPV = 0;        // first equation of the pass's skyline factor with a zero pivot
+                         // and nothing coupled to it (0: none); set by each factorisation
   mutable int IFACT1v = 0;  // see IFACT1()
 
   // ---- control-block words (references into ICTRL / RCTRL) -----------------

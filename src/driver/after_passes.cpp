@@ -4,6 +4,7 @@
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 #include "core/work.hpp"
+#include "solvers/finite_check.hpp"
 #include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
@@ -31,10 +32,13 @@ void after_passes(const Routines& R, ElemCtx& c) {
   // 3. Penalty pressure recovery; in three dimensions wall growth and the mesh
   // solve after it.
   if (c.PENALT() > 1.0) {
+    const FinitePlace recovery{c.KKORAK(), c.ITER, c.NETIP() == 2 ? "PRES2D" : "PRES3D", {}, 0};
     if (c.NETIP() == 2) {
       if (R.PRES2D) R.PRES2D(c);
+      check_finite_element_pressures(*c.units, c.IIZLAZ(), recovery, c.EPRES, c.IDPRIT(), c.NET());
     } else if (c.NETIP() == 3) {
       if (R.PRES3D) R.PRES3D(c);
+      check_finite_element_pressures(*c.units, c.IIZLAZ(), recovery, c.EPRES, c.IDPRIT(), c.NET());
       // WALGRW moves the wall by FACTOR = -(DT*PARLDL(16)) times the growth term.
       if (R.WALGRW) R.WALGRW(c);
       Units& u = *c.units;

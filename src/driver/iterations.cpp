@@ -11,6 +11,8 @@
 #include "core/utilities.hpp"
 #include "schemes/idv_save.hpp"
 #include "core/time_functions.hpp"
+#include "solvers/finite_check.hpp"
+#include "solvers/skyline_unsymmetric.hpp"
 
 namespace flowfe {
 
@@ -108,6 +110,7 @@ namespace {
 
 void start_pass(const Routines& R, ElemCtx& c) {
   const int np = c.NPT();
+  c.ZEROPV = 0;
   // 1. Numbering of the pass; the step's arrays were sized for NEQF equations.
   // With MBAND = 1 every pressure follows the velocities of its elements.
   const int pass = c.IPASS >= 2 ? 2 : 1;
@@ -157,6 +160,34 @@ void unsym_solve(const Routines& R, ElemCtx& c) {
   if (!R.UACTCL) not_in_build(c, "UACTCL");
   R.UACTCL(c, 1);
   R.UACTCL(c, 2);
+}
+
+// The nodal values an iteration of a pass has just computed: fields 1 to 5
+// in pass 1, the transport fields 6 to 11 in pass 2.
+void check_pass_values(ElemCtx& c, const Selection& sel) {
+  const bool first = c.IPASS == 1;
+  check_finite_fields(*c.units, c.IIZLAZ(),
+                      {c.KKORAK(), c.ITER, sel.element_name, "PASS", c.IPASS}, c.GNODE, c.NPT(),
+                      first ? 1 : 6, first ? 5 : 11);
+}
+
+// The solver goes on past a zero pivot, and a pass may still converge.  A
+// zero pivot of an equation that nothing couples to (a node of no element, a
+// free field that no element builds, a group without elements) leaves that
+// value open: whatever the solver leaves there is no answer of the problem.
+// When the factor of the step's last solution has one, the run stops naming
+// the equation and its node and field (among K1..K2 of ID).
+void stop_on_zero_pivot(ElemCtx& c, const char* routine, int K1, int K2) {
+  if (c.ZEROPV == 0) return;
+  int node = 0, field = 0;
+  equation_owner(c.ID, c.NPT(), c.ZEROPV, K1, K2, node, field);
+  static constexpr const char* layout =
+      "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') IN THE LAST ITERATION OF "
+      "STEP',I6,' (',A,')',/,' NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS UNDETERMINED',"
+      "/,' STOPPING CALCULATION')";
+  for (int unit : {SCREEN, c.IIZLAZ()})
+    c.units->write(unit, layout, {c.ZEROPV, field, node, c.KKORAK(), routine});
+  stop_run("zero pivot");
 }
 
 void screen_lines(ElemCtx& c) {
@@ -255,10 +286,12 @@ void ITERAT(const Routines& R, ElemCtx& c) {
           if (c.ID(k, n) != 0) ++neqk;
         c.NEQ = neqk;
         unsym_solve(R, c);
-        for (int n = 1; n <= np; ++n) {
+        stop_on_zero_pivot(c, sel.element_name, k, k);
+        for (int n = 1; n <= np; ++n)
           if (c.ID(k, n) != 0) c.GNODE(2, k, n) = c.RHSVEC(c.ID(k, n));
-          u.write_list(c.IIZLAZ(), {"GNODE = ", n, c.GNODE(2, k, n)});
-        }
+        check_finite_fields(u, c.IIZLAZ(), {c.KKORAK(), c.ITER, sel.element_name, "STAGE", k},
+                            c.GNODE, np, k, k);
+        for (int n = 1; n <= np; ++n) u.write_list(c.IIZLAZ(), {"GNODE = ", n, c.GNODE(2, k, n)});
         ++c.IPASS;
         continue;
       }
@@ -288,6 +321,7 @@ void ITERAT(const Routines& R, ElemCtx& c) {
       // 10. Update.
       for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
       GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, np);
+      check_pass_values(c, sel);
     }
     // Element types 22 and 33 assemble nothing: the increment is zero and
     // nothing is solved.  The fractional-step drivers have solved and updated.
@@ -308,6 +342,7 @@ void ITERAT(const Routines& R, ElemCtx& c) {
       if (c.NETIP() == 2) pressures_2d(R, c);
       continue;
     }
+    stop_on_zero_pivot(c, sel.element_name, 1, 11);
     // One call of the fractional step advances the whole step: its second
     // pass would repeat the explicit sub-steps without a pressure system.
     if (c.IPASS == 1 && sel.kind != Selection::Kind::FractionalStep) {

@@ -1,5 +1,7 @@
 #include "driver/routines.hpp"
 
+#include <vector>
+
 #include "core/run_state.hpp"
 #include "coupling/fluid_forces.hpp"
 #include "coupling/interface_exchange.hpp"
@@ -44,6 +46,21 @@ Args pressure_args(const ElemCtx& c) {
   return a;
 }
 
+// The first of the pass's equations with a zero pivot and nothing coupled to
+// them whose value the run would keep: a nodal pressure of a penalty run
+// (field 4 with PENALT > 1 and element pressures) is replaced by the pressure
+// recovery after the passes, and is left out.  0 when there is none.
+int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
+  if (open.empty()) return 0;
+  if (!(c.PENALT() > 1.0 && c.IDPRIT() > 0)) return open.front();
+  std::vector<char> pressure(static_cast<std::size_t>(c.NEQ) + 1, 0);
+  for (int n = 1; n <= c.NPT(); ++n)
+    if (const int q = c.ID(4, n); q > 0 && q <= c.NEQ) pressure[static_cast<std::size_t>(q)] = 1;
+  for (int q : open)
+    if (!pressure[static_cast<std::size_t>(q)]) return q;
+  return 0;
+}
+
 // Each subsystem registers its routines here as it lands.
 Routines make_program_routines() {
   Routines r;
@@ -84,10 +101,19 @@ Routines make_program_routines() {
     const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
                             first_of(c.MAXA), c.NEQ, kkk, *c.units, *c.sw);
     report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero);
+    if (kkk == 1)
+      c.ZEROPV = zero == 0 ? 0
+                           : first_undetermined(c, uncoupled_zero_pivots(
+                                                       first_of(c.ASKYU), first_of(c.ASKYL),
+                                                       first_of(c.MAXA), c.NEQ));
   };
   r.SACTCL = [](ElemCtx& c, int kkk) {
-    SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, kkk, *c.units,
-           *c.sw);
+    const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
+                            c.NWK, kkk, *c.units, *c.sw);
+    if (kkk == 1)
+      c.ZEROPV = zero == 0 ? 0
+                           : first_undetermined(c, uncoupled_zero_pivots_sym(
+                                                       first_of(c.ASKYU), first_of(c.MAXA), c.NEQ));
   };
   // The pass's sparse system: its pattern and analysis are kept while the
   // pass numbers its equations (ID) over the same elements (NEL) the same way.

@@ -7,6 +7,7 @@
 #include "core/units.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "solvers/assembly.hpp"
+#include "solvers/finite_check.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/sparse_assembler.hpp"
 #include "solvers/sparse_solver.hpp"
@@ -278,6 +279,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
       const int k = IDMSH(c, n);
       if (k != 0) a.CCORD(c, n) = a.CORD(c, n) + rhs[k - 1];
     }
+  check_finite_coordinates(units, a.IUNIT, {a.KKORAK, a.ITER, v.name, {}, 0}, a.CCORD, a.NP, 3);
 }
 
 }  // namespace flowfe

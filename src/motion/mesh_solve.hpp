@@ -33,6 +33,9 @@ struct MovmshArgs : MeshArgs {
   std::int64_t* LMAX = nullptr;
   std::int64_t NTOT = 0;
   SparseAssembler* SA = nullptr;  // used when sw.ISPARS != 0
+  // The step and iteration of the solve, for the message of a position that
+  // is not finite (which stops the run).
+  int KKORAK = 0, ITER = 0;
 };
 
 // Role flags of IDMSH(4,n): 0 no element, 1 fluid elements only, -1 fluid and
@@ -46,9 +49,11 @@ struct MeshSolveVariant {
   bool sparse_allowed = true;  // the sparse path when sw.ISPARS != 0
   int assembled_type = 0;      // 0: every element; else only elements of this type word
   double E = 1e9;              // Young's modulus (Poisson's ratio 0.3)
+  const char* name = "MOVMSH"; // the routine, in the message of a position not finite
 };
 
-// The solve of MOVMSH with the choices of `v`.
+// The solve of MOVMSH with the choices of `v`.  A new position that is not
+// finite stops the run, naming the node and the coordinate.
 void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolveVariant& v);
 
 // SKYSYM sizing of the mesh problem from IDMSH(1..NDOF, node) (rows of 4 words).

@@ -11,6 +11,7 @@ void MOVMS1(Units& units, const Switches& sw, MovmshArgs& a) {
   v.sparse_allowed = false;
   v.assembled_type = 1;
   v.E = 1e14;
+  v.name = "MOVMS1";
   mesh_solve(units, sw, a, v);
 }
 

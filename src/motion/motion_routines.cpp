@@ -95,6 +95,8 @@ void MOVMSH(ElemCtx& c) {
   a.work = c.work;
   a.LMAX = &c.LMAX;
   a.NTOT = c.NTOT;
+  a.KKORAK = c.KKORAK();
+  a.ITER = c.ITER;
   std::unique_ptr<SparseAssembler> own;
   a.SA = c.SA;
   if (c.ISPARS() != 0 && a.SA == nullptr) {

@@ -1,6 +1,7 @@
 #include "schemes/fractional_step.hpp"
 
 #include <array>
+#include <vector>
 
 #include "core/units.hpp"
 #include "core/utilities.hpp"
@@ -9,6 +10,7 @@
 #include "elements/geometry/point_routines_3d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "solvers/assembly.hpp"
+#include "solvers/finite_check.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
 namespace flowfe {
@@ -156,11 +158,19 @@ void run_substeps(ElemCtx& c, FrsElement& E, Terms&& terms) {
       const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
                               first_of(c.MAXA), c.NEQ, 1, u, *c.sw);
       report_zero_pivot(u, *c.sw, c.ID, np, zero);
+      if (zero != 0) {
+        const std::vector<int> open = uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL),
+                                                            first_of(c.MAXA), c.NEQ);
+        if (!open.empty()) c.ZEROPV = open.front();
+      }
       UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
              2, u, *c.sw);
       for (int n = 1; n <= np; ++n)
         if (c.ID(4, n) != 0) c.GNODE(2, 4, n) = c.RHSVEC(c.ID(4, n));
     }
+    check_finite_fields(u, c.IIZLAZ(),
+                        {c.KKORAK(), c.ITER, E.NSD == 3 ? "FRSTEP3D" : "FRSTEP2D", "SUB-STEP", istep},
+                        c.GNODE, np, 1, 4);
     u.write_list(SCREEN, {"ISTEP= ", istep});
   }
 }

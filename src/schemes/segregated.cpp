@@ -10,6 +10,7 @@
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "solvers/assembly.hpp"
+#include "solvers/finite_check.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/skyline_symmetric.hpp"
 
@@ -388,6 +389,7 @@ void SEGPRJ2D(ElemCtx& c) {
       c.GNODE(2, k, n) += over_lump(c.RHSVEC(q), xml(c, k, n));
       if (k == 1) u.write_list(iiz, {"I, GNODE(2,1,I)= ", n, c.GNODE(2, 1, n), q});
     }
+    check_finite_fields(u, iiz, {c.KKORAK(), c.ITER, "SEGPRJ2D", "STAGE", s}, c.GNODE, np, k, k);
     if (s == 4) {
       c.IPASS = 5;
       continue;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -11,6 +12,10 @@
 namespace flowfe {
 
 namespace {
+
+// A pivot of at most this magnitude is taken as zero: the factorisation
+// divides by +ZERO_PIVOT in its place.
+constexpr double ZERO_PIVOT = 1e-15;
 
 void report_pivot(Units& units, int LANG, int N, double pivot) {
   if (LANG == 1)
@@ -27,14 +32,15 @@ void report_pivot(Units& units, int LANG, int N, double pivot) {
 
 }  // namespace
 
-void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t /*NWK*/,
-            int KKK, Units& units, const Switches& sw) {
+int SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t /*NWK*/,
+           int KKK, Units& units, const Switches& sw) {
   // No equation: nothing to factorise or solve (and no array to view).
-  if (NN <= 0) return;
+  if (NN <= 0) return 0;
   // 1-based views: A(k) = ASYM[k-1], M(j) = MAXA[j-1], X(n) = V[n-1].
   double* A = ASYM - 1;
   const std::int32_t* M = MAXA - 1;
   if (KKK < 2) {
+    int first_zero = 0;
     for (long N = 1; N <= NN; ++N) {
       const long KN = M[N], KL = KN + 1, KU = M[N + 1] - 1, KH = KU - KL;
       if (KH > 0) {
@@ -50,7 +56,7 @@ void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int6
         for (long KK = KL; KK <= KU; ++KK) {
           --K;
           const long KI = M[K];
-          if (std::fabs(A[KI]) <= 1e-15) A[KI] = 1e-15;
+          if (std::fabs(A[KI]) <= ZERO_PIVOT) A[KI] = ZERO_PIVOT;
           const double C = A[KK] / A[KI];
           B += C * A[KK];
           A[KK] = C;
@@ -58,8 +64,9 @@ void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int6
         A[KN] -= B;
       }
       if (A[KN] <= 0.0) report_pivot(units, sw.LANG, static_cast<int>(N), A[KN]);
+      if (!(std::fabs(A[KN]) > ZERO_PIVOT) && first_zero == 0) first_zero = static_cast<int>(N);
     }
-    return;
+    return first_zero;
   }
   double* X = V - 1;
   for (long N = 1; N <= NN; ++N) {
@@ -77,6 +84,25 @@ void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int6
     long K = N;
     for (long KK = KL; KK <= KU; ++KK) X[--K] -= A[KK] * X[N];
   }
+  return 0;
+}
+
+std::vector<int> uncoupled_zero_pivots_sym(const double* ASYM, const std::int32_t* MAXA, int NN) {
+  std::vector<int> zeros;
+  if (NN <= 0) return zeros;
+  const double* A = ASYM - 1;
+  const std::int32_t* M = MAXA - 1;
+  // coupled[r]: row or column r holds an entry off the diagonal.  Column N
+  // holds rows N-1, N-2, ... after its diagonal.
+  std::vector<char> coupled(static_cast<std::size_t>(NN) + 1, 0);
+  for (long N = 1; N <= NN; ++N)
+    for (long KK = M[N] + 1, row = N - 1; KK < M[N + 1]; ++KK, --row)
+      if (A[KK] != 0.0)
+        coupled[static_cast<std::size_t>(row)] = coupled[static_cast<std::size_t>(N)] = 1;
+  for (long N = 1; N <= NN; ++N)
+    if (!(std::fabs(A[M[N]]) > ZERO_PIVOT) && !coupled[static_cast<std::size_t>(N)])
+      zeros.push_back(static_cast<int>(N));
+  return zeros;
 }
 
 }  // namespace flowfe

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace flowfe {
 
@@ -14,9 +15,18 @@ struct Switches;
 // of magnitude at most 1e-15 is set to +1e-15 before it is divided by; a new
 // pivot <= 0 is reported on the screen (English for sw.LANG = 1, Serbian for
 // 0, nothing otherwise) and the factorisation goes on.
-// KKK >= 2 reduces and back-substitutes V(NN) with the factors (ASYM untouched).
+// The factorisation returns the first equation whose pivot is zero (magnitude
+// at most 1e-15, or not a number), 0 when there is none: the caller decides
+// what an undetermined equation means for its problem.
+// KKK >= 2 reduces and back-substitutes V(NN) with the factors (ASYM untouched)
+// and returns 0.
 // NWK is not needed by the algorithm.
-void SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t NWK,
-            int KKK, Units& units, const Switches& sw);
+int SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t NWK, int KKK,
+           Units& units, const Switches& sw);
+
+// After a factorisation that met a zero pivot: the equations whose pivot is
+// zero and whose row and column hold no entry off the diagonal (see
+// uncoupled_zero_pivots of the unsymmetric solver).
+std::vector<int> uncoupled_zero_pivots_sym(const double* ASYM, const std::int32_t* MAXA, int NN);
 
 }  // namespace flowfe

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/run_state.hpp"
 #include "core/switches.hpp"
@@ -66,17 +67,42 @@ int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ,
   return first_zero;
 }
 
+std::vector<int> uncoupled_zero_pivots(const double* AU, const double* AL,
+                                       const std::int32_t* MAXA, int NEQ) {
+  std::vector<int> zeros;
+  if (NEQ <= 0) return zeros;
+  const double* U = AU - 1;
+  const double* L = AL - 1;
+  const std::int32_t* MP = MAXA - 1;
+  auto M = [MP](long j) -> long { return j > 0 ? MP[j] : 0; };
+  // coupled[r]: row or column r holds an entry off the diagonal.
+  std::vector<char> coupled(static_cast<std::size_t>(NEQ) + 1, 0);
+  for (long j = 1; j <= NEQ; ++j)
+    for (long p = M(j - 1) + 1, r = j - (M(j) - M(j - 1) - 1); p < M(j); ++p, ++r)
+      if (U[p] != 0.0 || L[p] != 0.0)
+        coupled[static_cast<std::size_t>(r)] = coupled[static_cast<std::size_t>(j)] = 1;
+  for (long j = 1; j <= NEQ; ++j)
+    if (!divisible(U[M(j)]) && !coupled[static_cast<std::size_t>(j)])
+      zeros.push_back(static_cast<int>(j));
+  return zeros;
+}
+
+void equation_owner(const IMat& ID, int NP, int EQ, int K1, int K2, int& node, int& field) {
+  node = field = 0;
+  for (int n = 1; n <= NP; ++n)
+    for (int k = K1; k <= K2; ++k)
+      if (ID(k, n) == EQ) {
+        node = n;
+        field = k;
+        return;
+      }
+}
+
 void report_zero_pivot(Units& units, Switches& sw, const IMat& ID, int NP, int EQ) {
   if (sw.IPIVRP != 0 || EQ <= 0) return;
   sw.IPIVRP = 1;
   int node = 0, field = 0;
-  for (int n = 1; n <= NP && node == 0; ++n)
-    for (int k = 1; k <= 11; ++k)
-      if (ID(k, n) == EQ) {
-        node = n;
-        field = k;
-        break;
-      }
+  equation_owner(ID, NP, EQ, 1, 11, node, field);
   for (int unit : {SCREEN, IIZLAZ}) {
     if (field == 4)
       units.write(unit,

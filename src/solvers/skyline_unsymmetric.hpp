@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/work.hpp"
 
@@ -24,6 +25,22 @@ struct Switches;
 // Trace " UACTCL" on the screen when sw.IDEBUG > 0.
 int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ, int KKK,
            Units& units, const Switches& sw);
+
+// After a factorisation (KKK = 1) that met a zero pivot: the equations, in
+// order, whose pivot is zero and whose row and column hold no entry off the
+// diagonal (no element couples them to another equation).
+// Such an equation is missing from the problem: the value it is left with is
+// no answer of the problem.  A zero pivot of a coupled equation comes from
+// the order of elimination (a pressure before the velocities it couples to):
+// the factor stays usable, and an iteration that converges with it converges
+// to the solution.  A row or column of the factors is empty exactly when it
+// is empty in the matrix.
+std::vector<int> uncoupled_zero_pivots(const double* AU, const double* AL,
+                                       const std::int32_t* MAXA, int NEQ);
+
+// The node and field that own equation EQ in the numbering ID(11,NP), among
+// the fields K1..K2 (node order, then field order); 0 and 0 when none does.
+void equation_owner(const IMat& ID, int NP, int EQ, int K1, int K2, int& node, int& field);
 
 // The first zero pivot of a run, reported once (sw.IPIVRP set): equation EQ
 // with the field and node that own it in the numbering ID(11,NP), on the
