@@ -79,6 +79,7 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
              {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
               sw.IFACT1, sw.ISYMSK, sw.ISPARS});
+  d.control_line = card.line;
   if (sw.ISPARS == 1) {
     sw.IUELST = 987;
     sw.IUELVL = 988;

@@ -114,6 +114,14 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   int nmat2d = 0;
   parse_card(units, iulaz, second, "(3I5,D10.3)", {nmat2d, nmat2d, d.NP2DMX, d.PENALT});
   nmat2d = 1;
+  // The fractional step takes the element terms into its explicit sub-steps:
+  // a penalty term there is stable for no usable step size.
+  if (sw.METOD() == 2 && d.PENALT > 1.0)
+    input_fault(units, second,
+                "PENALT =" + real_text(d.PENALT) + " (FIELD 4) WITH METOD = 2 ON THE CONTROL CARD "
+                "AT LINE " + std::to_string(d.control_line) + " (FIELD 7): THE FRACTIONAL STEP "
+                "CANNOT TAKE A PENALTY FORMULATION; USE METOD = 1, OR PENALT = 0 WITH PRESSURE "
+                "UNKNOWNS");
   if (d.NP2DMX == 0) d.NP2DMX = 4;
   if (!valid_ndim(card_family(d.NETIP), d.NP2DMX))
     input_fault(units, "SECOND ELEMENT GROUP", second.line,

@@ -12,8 +12,9 @@ namespace flowfe {
 struct InputData {
   // basic-data card
   int NP = 0, NGET = 0, NMATT = 0, NSTAC = 0, NPER = 0, INDFL = 0, IPENAL = 0;
-  // second control card
+  // second control card, and its deck line
   int IFORM = 0, MAXIT = 0, MBAND = 0;
+  long control_line = 0;
   double EPSTA = 0.0, EPSTR = 0.0;
   // restart card
   int IREST = 0;

@@ -238,5 +238,34 @@ TEST(SchemeDeck, NineNodeElementsAreRefused) {
   }
 }
 
+// The fractional step takes the penalty term into its explicit sub-steps,
+// where it is stable for no usable step size (the run grew to NaN within a
+// few dozen steps): such a deck stops at input, naming both cards, in a
+// check-only run (IREST = 0) as well.
+TEST(SchemeDeck, FractionalStepWithAPenaltyIsRefusedAtInput) {
+  for (int irest : {1, 0}) {
+    DeckInput s = channel(2, 20, 0.01, true);
+    s.IPENAL = 1;
+    s.PENALT = 1e4;
+    std::string deck = testing2d::write_deck(s);
+    std::size_t restart = 0;  // the restart card: line 5
+    for (int k = 0; k < 4; ++k) restart = deck.find('\n', restart) + 1;
+    deck.replace(restart, 5, irest == 1 ? "    1" : "    0");
+    const RunResult r = testing2d::run_deck(deck);
+    SCOPED_TRACE(irest);
+    EXPECT_NE(r.status, 0);
+    // The second element-group card follows the node cards.
+    const testing2d::DeckMesh m = testing2d::deck_mesh(s);
+    const std::string want = "INPUT ERROR: SECOND ELEMENT GROUP CARD AT LINE " +
+                             std::to_string(7 + m.NP + 1) +
+                             ": PENALT = 1.000E+04 (FIELD 4) WITH METOD = 2 ON THE CONTROL CARD "
+                             "AT LINE 4 (FIELD 7): THE FRACTIONAL STEP CANNOT TAKE A PENALTY "
+                             "FORMULATION; USE METOD = 1, OR PENALT = 0 WITH PRESSURE UNKNOWNS";
+    EXPECT_NE(r.screen.find(want), std::string::npos) << r.screen;
+    EXPECT_NE(r.listing.find(want), std::string::npos);
+    EXPECT_EQ(r.screen.find("ISTEP="), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace flowfe
