@@ -21,6 +21,7 @@ struct Units::File {
   bool writing = false;  // last operation was a write (stdio needs a seek between)
   bool cut_text = false; // the last line read had text past MAX_LINE, skipped
   bool append = false;   // opened for appending: every write goes to the end
+  int write_errno = 0;   // errno of the first write that failed
 };
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
@@ -47,7 +48,38 @@ namespace {
   u.screen().flush();
   stop_run(text);
 }
+
+// The unit of the listing, which receives the message of another file that
+// cannot be written besides the screen.
+constexpr int LISTING = 56;
 }  // namespace
+
+// The name a user knows the file by: a staged file's own name.
+std::string Units::write_failure_text(const File& f, int err) const {
+  const std::string& name = f.final_path.empty() ? f.path : f.final_path;
+  return "CANNOT WRITE FILE " + name + ": " + (err != 0 ? std::strerror(err) : "WRITE ERROR");
+}
+
+void Units::report_write_failure(const File& f, int err) {
+  const std::string text = write_failure_text(f, err);
+  *screen_ << ' ' << text << '\n';
+  screen_->flush();
+  auto listing = files_.find(LISTING);
+  if (listing != files_.end() && listing->second.get() != &f && !std::ferror(listing->second->fp)) {
+    std::fprintf(listing->second->fp, " %s\n", text.c_str());
+    std::fflush(listing->second->fp);
+  }
+}
+
+void Units::write_failed(File& f) {
+  if (f.write_errno == 0) f.write_errno = errno != 0 ? errno : EIO;
+  report_write_failure(f, f.write_errno);
+  stop_run(write_failure_text(f, f.write_errno));
+}
+
+void Units::check_written(File& f, bool ok) {
+  if (!ok || std::ferror(f.fp)) write_failed(f);
+}
 
 void Units::open(int n, const std::string& path, Access access, bool replace, int record_length) {
   close(n);
@@ -96,18 +128,24 @@ void Units::close(int n, bool remove_file) {
 
 void Units::finish(File& f, Ending ending) {
   const bool write_failed = std::ferror(f.fp) != 0;
+  errno = 0;
   const bool close_failed = std::fclose(f.fp) != 0;
-  const int err = errno;
-  if (ending == Ending::Remove || (ending == Ending::Abandon && !f.final_path.empty())) {
+  const int err = close_failed && errno != 0 ? errno : f.write_errno;
+  const bool staged = !f.final_path.empty();
+  if (ending == Ending::Remove || (ending == Ending::Abandon && staged)) {
     std::remove(f.path.c_str());
     return;
   }
-  if (f.final_path.empty() || ending == Ending::Abandon) return;
-  // A staged file takes its name only when every byte of it is written.
+  // A failed run has said why already; what its files hold stays as it is.
+  if (ending == Ending::Abandon) return;
+  // A file is complete only when every byte of it is written; a staged file
+  // takes its name only then.
   if (write_failed || close_failed) {
-    std::remove(f.path.c_str());
-    io_failure(*this, "CANNOT WRITE FILE " + f.final_path + ": " + std::strerror(err));
+    if (staged) std::remove(f.path.c_str());
+    report_write_failure(f, err);
+    stop_run(write_failure_text(f, err));
   }
+  if (!staged) return;
   if (std::rename(f.path.c_str(), f.final_path.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     std::remove(f.path.c_str());
@@ -117,7 +155,7 @@ void Units::finish(File& f, Ending ending) {
 
 void Units::rewind(int n) {
   File& f = file(n, Access::Formatted);
-  std::fflush(f.fp);
+  check_written(f, std::fflush(f.fp) == 0);
   std::rewind(f.fp);
   f.lines_read = 0;
   f.writing = false;
@@ -125,18 +163,29 @@ void Units::rewind(int n) {
 
 void Units::flush(int n) {
   auto it = files_.find(n);
-  if (it != files_.end()) std::fflush(it->second->fp);
+  if (it != files_.end()) check_written(*it->second, std::fflush(it->second->fp) == 0);
 }
 
 void Units::flush_all() {
-  for (auto& [n, f] : files_) std::fflush(f->fp);
+  for (auto& [n, f] : files_) check_written(*f, std::fflush(f->fp) == 0);
   screen_->flush();
 }
 
 bool Units::close_all(bool complete) {
+  bool all_done = true;
+  // Every buffer goes out while the listing is still open to take the
+  // message of a file that cannot be written; after such a failure the run
+  // has failed, and the staged files are dropped.
+  if (complete)
+    for (auto& [n, f] : files_)
+      if (std::fflush(f->fp) != 0 || std::ferror(f->fp)) {
+        if (f->write_errno == 0) f->write_errno = errno != 0 ? errno : EIO;
+        report_write_failure(*f, f->write_errno);
+        complete = all_done = false;
+        break;
+      }
   std::map<int, std::unique_ptr<File>> files = std::move(files_);
   files_.clear();
-  bool all_done = true;
   for (auto& [n, f] : files) {
     try {
       finish(*f, complete ? Ending::Complete : Ending::Abandon);
@@ -198,8 +247,9 @@ void Units::write_line(int n, std::string_view text) {
   }
   File& f = file(n, Access::Formatted);
   if (!f.writing) start_writing(f);
-  std::fwrite(text.data(), 1, text.size(), f.fp);
-  std::fputc('\n', f.fp);
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f.fp) == text.size() &&
+                  std::fputc('\n', f.fp) != EOF;
+  if (!ok) write_failed(f);
 }
 
 void Units::write(int n, std::string_view layout, std::span<const fio::Item> items) {
@@ -324,9 +374,10 @@ void Units::write_record(int n, const void* data, std::size_t bytes) {
   File& f = file(n, Access::Unformatted);
   if (!f.writing) start_writing(f);
   const std::uint32_t len = static_cast<std::uint32_t>(bytes);
-  std::fwrite(&len, 4, 1, f.fp);
-  if (bytes) std::fwrite(data, 1, bytes, f.fp);
-  std::fwrite(&len, 4, 1, f.fp);
+  const bool ok = std::fwrite(&len, 4, 1, f.fp) == 1 &&
+                  (bytes == 0 || std::fwrite(data, 1, bytes, f.fp) == bytes) &&
+                  std::fwrite(&len, 4, 1, f.fp) == 1;
+  if (!ok) write_failed(f);
 }
 
 bool Units::at_end(int n) {
@@ -366,14 +417,14 @@ void Units::write_direct(int n, long rec, const void* data, std::size_t bytes) {
   File& f = file(n, Access::Direct);
   const long lrec = f.record_length > 0 ? f.record_length : static_cast<long>(bytes);
   std::fseek(f.fp, (rec - 1) * lrec, SEEK_SET);
-  std::fwrite(data, 1, bytes, f.fp);
+  if (std::fwrite(data, 1, bytes, f.fp) != bytes) write_failed(f);
   f.writing = true;
 }
 
 void Units::read_direct(int n, long rec, void* data, std::size_t bytes) {
   File& f = file(n, Access::Direct);
   const long lrec = f.record_length > 0 ? f.record_length : static_cast<long>(bytes);
-  std::fflush(f.fp);
+  check_written(f, std::fflush(f.fp) == 0);
   std::fseek(f.fp, (rec - 1) * lrec, SEEK_SET);
   f.writing = false;
   if (std::fread(data, 1, bytes, f.fp) != bytes)

@@ -70,12 +70,18 @@ class Units {
   // failed ends the run (the staged file is removed).
   void close(int n, bool remove_file = false);
   void rewind(int n);
+  // Writes out what the buffers of unit n (of every unit) hold.
   void flush(int n);
   void flush_all();
   // Closes every unit.  Staged files take their final names when `complete`;
   // otherwise (a failed run) they are removed with whatever they held.
-  // Returns false when a staged file could not be completed (said on the
-  // screen; every unit is closed all the same).
+  // Returns false when a file of a complete run could not be written whole
+  // (said on the screen, and in the listing when it can take it; the staged
+  // files are then removed, and every unit is closed all the same).
+  //
+  // Every write, flush and close of a file is checked: the first that fails
+  // stops the run with "CANNOT WRITE FILE name: reason" on the screen and in
+  // the listing (when it is another file), and the run exits nonzero.
   bool close_all(bool complete = true);
 
   // ---- formatted text ---------------------------------------------------
@@ -139,6 +145,14 @@ class Units {
   File& file(int n, Access access);  // opens fort.N on first use
   void start_writing(File& f);
   void finish(File& f, Ending ending);
+  // A write, flush or close that failed: "CANNOT WRITE FILE name: reason" on
+  // the screen and in the listing (when it is open and another file), then
+  // the run stops.  check_written stops when `ok` is false or the file's
+  // error flag is set.
+  std::string write_failure_text(const File& f, int err) const;
+  void report_write_failure(const File& f, int err);
+  [[noreturn]] void write_failed(File& f);
+  void check_written(File& f, bool ok);
   // Makes the file fp, opened as `path`, unit n; stops the run when the open
   // failed (fp null), with `what` naming the file in the message.
   File& keep(int n, std::FILE* fp, const std::string& path, const std::string& what,

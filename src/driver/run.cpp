@@ -90,6 +90,8 @@ void ENDRUN(Run& run, int iunit) {
                   "(/,/,78('*'),/,'.............................END OF ANALYSIS"
                   "....................................',/,78('*'),/)",
                   {});
+  // Every file is on disk before the run says it has ended.
+  run.units.flush_all();
   run.units.write_list(SCREEN, {"END OF CALCULATION"});
   end_run();
 }

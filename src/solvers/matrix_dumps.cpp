@@ -1,6 +1,8 @@
 #include "solvers/matrix_dumps.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -133,7 +135,8 @@ void MPSDMP(Units& units, const double* AU, const double* AL, const std::int32_t
     put(out, x.v);
   }
   for (int i = 0; i < NEQ; ++i) put(out, RHS[i]);
-  if (!out) file_failure(units, "WRITE ERROR ON " + path);
+  out.close();
+  if (!out) file_failure(units, "CANNOT WRITE FILE " + path + ": " + std::strerror(errno));
 }
 
 void SPDUMP(Units& units, SparseSolver& s, int NZ) {
