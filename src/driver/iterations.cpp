@@ -175,18 +175,19 @@ void check_pass_values(ElemCtx& c, const Selection& sel) {
 // zero pivot of an equation that nothing couples to (a node of no element, a
 // free field that no element builds, a group without elements) leaves that
 // value open: whatever the solver leaves there is no answer of the problem.
-// When the factor of the step's last solution has one, the run stops naming
-// the equation and its node and field (among K1..K2 of ID).
+// When the factor of the step's last solution has one, or a solution with
+// one is not finite (the symmetric solver divides by the zero), the run stops
+// naming the equation and its node and field (among K1..K2 of ID).
 void stop_on_zero_pivot(ElemCtx& c, const char* routine, int K1, int K2) {
   if (c.ZEROPV == 0) return;
   int node = 0, field = 0;
   equation_owner(c.ID, c.NPT(), c.ZEROPV, K1, K2, node, field);
   static constexpr const char* layout =
-      "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') IN THE LAST ITERATION OF "
-      "STEP',I6,' (',A,')',/,' NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS UNDETERMINED',"
-      "/,' STOPPING CALCULATION')";
+      "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') IN ITERATION',I5,"
+      "' OF STEP',I6,' (',A,')',/,' NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS "
+      "UNDETERMINED',/,' STOPPING CALCULATION')";
   for (int unit : {SCREEN, c.IIZLAZ()})
-    c.units->write(unit, layout, {c.ZEROPV, field, node, c.KKORAK(), routine});
+    c.units->write(unit, layout, {c.ZEROPV, field, node, c.ITER, c.KKORAK(), routine});
   stop_run("zero pivot");
 }
 
@@ -241,9 +242,10 @@ void ITERAT(const Routines& R, ElemCtx& c) {
     }
     // 1. Iteration limit.
     if (c.ITER > c.MAXIT()) {
-      u.write(c.IIZLAZ(),
-              "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)",
-              {c.MAXIT()});
+      for (int unit : {c.IIZLAZ(), SCREEN})
+        u.write(unit,
+                "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)",
+                {c.MAXIT()});
       stop_run("iteration limit");
     }
     // 2. An empty Sparse Assembler for this iteration.
@@ -321,6 +323,8 @@ void ITERAT(const Routines& R, ElemCtx& c) {
       // 10. Update.
       for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
       GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, np);
+      if (c.ZEROPV != 0 && !fields_finite(c.GNODE, np, 1, 11))
+        stop_on_zero_pivot(c, sel.element_name, 1, 11);
       check_pass_values(c, sel);
     }
     // Element types 22 and 33 assemble nothing: the increment is zero and

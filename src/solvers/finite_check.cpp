@@ -24,6 +24,13 @@ void stop_not_finite(Units& units, int IIZLAZ, const FinitePlace& at, std::strin
   stop_run("value not finite");
 }
 
+bool fields_finite(const RArr3& GNODE, int NP, int K1, int K2) {
+  for (int n = 1; n <= NP; ++n)
+    for (int k = K1; k <= K2; ++k)
+      if (!std::isfinite(GNODE(2, k, n))) return false;
+  return true;
+}
+
 void check_finite_fields(Units& units, int IIZLAZ, const FinitePlace& at, const RArr3& GNODE,
                          int NP, int K1, int K2) {
   for (int n = 1; n <= NP; ++n)

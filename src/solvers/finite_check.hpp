@@ -41,8 +41,12 @@ struct FinitePlace {
                                   std::string_view quantity, int index, std::string_view owner,
                                   int number, double value);
 
-// Level 2 (the current iterate) of the nodal fields K1..K2 of GNODE(2,11,NP),
-// node by node: the first value that is not finite stops the run.
+// Whether level 2 (the current iterate) of the nodal fields K1..K2 of
+// GNODE(2,11,NP) is finite at every node.
+bool fields_finite(const RArr3& GNODE, int NP, int K1, int K2);
+
+// The same check, node by node: the first value that is not finite stops the
+// run.
 void check_finite_fields(Units& units, int IIZLAZ, const FinitePlace& at, const RArr3& GNODE,
                          int NP, int K1, int K2);
 

@@ -1,0 +1,145 @@
+// Zero pivots on the skyline path, through the time step with the program's
+// own skyline sizing and solvers: an equation that no element term reaches
+// (a node of no element, a group without elements) leaves its value open,
+// and the run stops naming it; a zero pivot that only the order of
+// elimination makes (a coupled equation) leaves a usable factor, and the run
+// converges and ends normally.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "core/test_dir_support.hpp"
+#include "driver/driver_support.hpp"
+
+namespace flowfe {
+namespace {
+
+using drv::Console;
+using drv::Problem;
+
+// What the test element assembles into the skyline of the pass, for the
+// target x* = (1, 2, 3, ...): 4 on the diagonal of every equation of the
+// nodes it reaches (all but `orphan`; none when `empty`), and with `saddle`
+// the first two equations coupled as [[0, 1], [1, 0]] (a zero first pivot).
+struct Assembly {
+  int orphan = 0;
+  bool empty = false;
+  bool saddle = false;
+};
+
+CtxRoutine test_element(const Assembly& a) {
+  return [a](ElemCtx& c) {
+    if (a.empty) return;
+    const bool matrix = c.ITER == 0 || c.IFACT1() != 1;
+    std::vector<double> x(static_cast<std::size_t>(c.NEQ) + 1, 0.0);
+    for (int n = 1; n <= c.NPT(); ++n)
+      for (int k = 1; k <= 11; ++k)
+        if (c.ID(k, n) != 0) x[static_cast<std::size_t>(c.ID(k, n))] = c.GNODE(2, k, n);
+    for (int n = 1; n <= c.NPT(); ++n) {
+      if (n == a.orphan) continue;
+      for (int k = 1; k <= 11; ++k) {
+        const int i = c.ID(k, n);
+        if (i == 0) continue;
+        if (a.saddle && i <= 2) {
+          const int j = 3 - i;  // the other one of the pair: K(i,j) = 1
+          if (matrix) {
+            // Entry (1,2) sits just above the diagonal of column 2, (2,1) at
+            // the same address of the lower triangle's row 2 (unsymmetric
+            // profile); the symmetric layout holds (1,2) once, just after
+            // the diagonal of column 2.
+            const std::int64_t at = c.ISYMSK() == 1 ? c.MAXA(2) + 1 : c.MAXA(2) - 1;
+            if (i == 1) c.ASKYU(at) = 1.0;
+            if (i == 2 && c.ISYMSK() == 0) c.ASKYL(at) = 1.0;
+          }
+          c.RHSVEC(i) += j - x[static_cast<std::size_t>(j)];
+          continue;
+        }
+        if (matrix) c.ASKYU(c.MAXA(i)) += 4.0;
+        c.RHSVEC(i) += 4.0 * (i - x[static_cast<std::size_t>(i)]);
+      }
+    }
+  };
+}
+
+struct PivotCase {
+  const char* name;
+  int isymsk;
+  Assembly assembly;
+  int maxit;
+  bool stops;
+  const char* message;  // a line the screen and the listing hold
+};
+
+void PrintTo(const PivotCase& p, std::ostream* os) { *os << p.name; }
+
+class ZeroPivot : public ::testing::TestWithParam<PivotCase> {};
+
+// The strip of two quadrilaterals (nodes 1 to 6, fields 1 to 3 free: 18
+// equations of pass 1, numbered node by node).  Each stopping row would catch
+// a run that printed "ZERO PIVOT" and exited 0 with an arbitrary value at the
+// equation; the converging rows catch a stop on a factor that is sound.
+TEST_P(ZeroPivot, UndeterminedEquationStopsTheRunAndAnOrderingZeroDoesNot) {
+  const PivotCase& p = GetParam();
+  TempDir dir;
+  flowfe::Run run(200000);
+  Console con(run);
+  run.sw.ISYMSK = p.isymsk;
+  Routines r = program_routines();
+  r.ELEM2D = test_element(p.assembly);
+  r.MOVBND = {};
+  r.PRNODV = r.STAGP1 = r.WRSTPN = r.WRPOSV = {};
+  Problem prob;
+  prob.nx = 2;
+  prob.maxit = p.maxit;
+  const int status = MAINPR(run, drv::stages_for(prob, r));
+  const std::string screen = con.screen.str(), listing = read_file("fort.56");
+  EXPECT_EQ(status != 0, p.stops) << screen;
+  EXPECT_NE(screen.find(p.message), std::string::npos) << screen;
+  EXPECT_NE(listing.find(p.message), std::string::npos) << listing;
+  EXPECT_EQ(screen.find("END OF CALCULATION") == std::string::npos, p.stops);
+  if (p.stops) return;
+  // The converged values are x*: equation i (field k of node n) holds i.
+  Work& w = run.work;
+  IVec ictrl = ivec(w, w.word(3), 46);
+  RArr3 gnode = rarr3(w, ictrl(ictrl::LGNODE), 2, 11, prob.np());
+  for (int n = 1; n <= prob.np(); ++n)
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(gnode(2, k, n), 3 * (n - 1) + k, 1e-12) << n << " " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skyline, ZeroPivot,
+    ::testing::Values(
+        // Node 3 (equations 7 to 9) belongs to no element.
+        PivotCase{"UnsymmetricOrphanNode", 0, {3, false, false}, 5, true,
+                  " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
+                  "OF STEP     1 (ELEM2D)\n NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS "
+                  "UNDETERMINED\n STOPPING CALCULATION\n"},
+        // The symmetric solver divides by 1e-15 in place of the zero when a
+        // later column spans the equation: the pass converges with 0 there.
+        PivotCase{"SymmetricOrphanNode", 1, {3, false, false}, 5, true,
+                  " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
+                  "OF STEP     1 (ELEM2D)\n"},
+        // No element assembles anything.  The symmetric solver divides by
+        // the zero itself: the first solution is not finite, and the zero
+        // pivot is named as its cause.
+        PivotCase{"UnsymmetricEmptyGroup", 0, {0, true, false}, 5, true,
+                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    0 "
+                  "OF STEP     1 (ELEM2D)\n"},
+        PivotCase{"SymmetricEmptyGroup", 1, {0, true, false}, 5, true,
+                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    0 "
+                  "OF STEP     1 (ELEM2D)\n"},
+        // An iteration that never converges with the zero pivot ends at the
+        // iteration limit, nonzero as well.
+        PivotCase{"OrphanNodeWithoutConvergence", 0, {3, false, false}, 0, true,
+                  "IT IS ACHIEVED MAXIMUM     0 ITERATIONS WITHOUT MAKING CONVERGENCE !!"},
+        // Equations 1 and 2 coupled only to each other with a zero
+        // diagonal: the first pivot is zero by the order of elimination, the
+        // factor with it converges to x*, and the run ends normally.
+        PivotCase{"CoupledZeroPivotConverges", 0, {0, false, true}, 5, false,
+                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - NOT DIVIDED BY.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowfe
