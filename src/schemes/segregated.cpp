@@ -256,6 +256,8 @@ void SEGPRJ2D(ElemCtx& c) {
     if (!factored)
       SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 1, u, *c.sw);
     SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), net, nwkp, 2, u, *c.sw);
+    check_finite_element_pressures(u, iiz, {c.KKORAK(), c.ITER, "SEGPRJ2D", "STAGE", c.IPASS},
+                                   RMat(first_of(c.RHSVEC), 1, net), 1, net);
   };
   // Forms every element's matrices (SEGELK into S) and adds elem(e) to the
   // right side of the element's pressure equation, if it has one.
@@ -387,9 +389,10 @@ void SEGPRJ2D(ElemCtx& c) {
       const int q = c.ID(k, n);
       if (q == 0) continue;
       c.GNODE(2, k, n) += over_lump(c.RHSVEC(q), xml(c, k, n));
+      check_finite_value(u, iiz, {c.KKORAK(), c.ITER, "SEGPRJ2D", "STAGE", s}, "FIELD", k, "NODE",
+                         n, c.GNODE(2, k, n));
       if (k == 1) u.write_list(iiz, {"I, GNODE(2,1,I)= ", n, c.GNODE(2, 1, n), q});
     }
-    check_finite_fields(u, iiz, {c.KKORAK(), c.ITER, "SEGPRJ2D", "STAGE", s}, c.GNODE, np, k, k);
     if (s == 4) {
       c.IPASS = 5;
       continue;

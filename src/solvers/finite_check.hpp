@@ -16,6 +16,7 @@
 // closes every file and drops the per-step files not yet complete.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "core/work.hpp"
@@ -40,6 +41,14 @@ struct FinitePlace {
 [[noreturn]] void stop_not_finite(Units& units, int IIZLAZ, const FinitePlace& at,
                                   std::string_view quantity, int index, std::string_view owner,
                                   int number, double value);
+
+// One value: stops the run when it is not finite.
+inline void check_finite_value(Units& units, int IIZLAZ, const FinitePlace& at,
+                               std::string_view quantity, int index, std::string_view owner,
+                               int number, double value) {
+  if (!std::isfinite(value))
+    stop_not_finite(units, IIZLAZ, at, quantity, index, owner, number, value);
+}
 
 // Whether level 2 (the current iterate) of the nodal fields K1..K2 of
 // GNODE(2,11,NP) is finite at every node.
