@@ -100,12 +100,12 @@ Routines make_program_routines() {
   r.UACTCL = [](ElemCtx& c, int kkk) {
     const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
                             first_of(c.MAXA), c.NEQ, kkk, *c.units, *c.sw);
-    report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero);
-    if (kkk == 1)
-      c.ZEROPV = zero == 0 ? 0
-                           : first_undetermined(c, uncoupled_zero_pivots(
-                                                       first_of(c.ASKYU), first_of(c.ASKYL),
-                                                       first_of(c.MAXA), c.NEQ));
+    const std::vector<int> open =
+        zero == 0 ? std::vector<int>()
+                  : uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.MAXA),
+                                          c.NEQ);
+    report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero, open.empty() || open.front() != zero);
+    if (kkk == 1) c.ZEROPV = first_undetermined(c, open);
   };
   r.SACTCL = [](ElemCtx& c, int kkk) {
     const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,

@@ -157,12 +157,12 @@ void run_substeps(ElemCtx& c, FrsElement& E, Terms&& terms) {
     if (istep == 4 && c.NEQ > 0) {
       const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
                               first_of(c.MAXA), c.NEQ, 1, u, *c.sw);
-      report_zero_pivot(u, *c.sw, c.ID, np, zero);
-      if (zero != 0) {
-        const std::vector<int> open = uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL),
-                                                            first_of(c.MAXA), c.NEQ);
-        if (!open.empty()) c.ZEROPV = open.front();
-      }
+      const std::vector<int> open =
+          zero == 0 ? std::vector<int>()
+                    : uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.MAXA),
+                                            c.NEQ);
+      report_zero_pivot(u, *c.sw, c.ID, np, zero, open.empty() || open.front() != zero);
+      if (!open.empty()) c.ZEROPV = open.front();
       UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
              2, u, *c.sw);
       for (int n = 1; n <= np; ++n)

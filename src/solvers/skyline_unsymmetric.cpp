@@ -98,13 +98,13 @@ void equation_owner(const IMat& ID, int NP, int EQ, int K1, int K2, int& node, i
       }
 }
 
-void report_zero_pivot(Units& units, Switches& sw, const IMat& ID, int NP, int EQ) {
+void report_zero_pivot(Units& units, Switches& sw, const IMat& ID, int NP, int EQ, bool coupled) {
   if (sw.IPIVRP != 0 || EQ <= 0) return;
   sw.IPIVRP = 1;
   int node = 0, field = 0;
   equation_owner(ID, NP, EQ, 1, 11, node, field);
   for (int unit : {SCREEN, IIZLAZ}) {
-    if (field == 4)
+    if (field == 4 && coupled)
       units.write(unit,
                   "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,"
                   "' - NOT DIVIDED BY.',/,' NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS "

@@ -45,7 +45,10 @@ void equation_owner(const IMat& ID, int NP, int EQ, int K1, int K2, int& node, i
 // The first zero pivot of a run, reported once (sw.IPIVRP set): equation EQ
 // with the field and node that own it in the numbering ID(11,NP), on the
 // screen and in the listing.  A pressure equation names the remedies: the
-// delayed pressure numbering (MBAND = 1) or the sparse solver (ISPARS = 1).
-void report_zero_pivot(Units& units, Switches& sw, const IMat& ID, int NP, int EQ);
+// delayed pressure numbering (MBAND = 1) or the sparse solver (ISPARS = 1),
+// unless `coupled` is false: an equation that nothing couples to is not
+// mended by another order.
+void report_zero_pivot(Units& units, Switches& sw, const IMat& ID, int NP, int EQ,
+                       bool coupled = true);
 
 }  // namespace flowfe

@@ -1,0 +1,93 @@
+// Zero pivots that leave an equation open (nothing couples to it) against
+// those that only the order of elimination makes, in both skyline layouts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
+#include "solvers/skyline_symmetric.hpp"
+#include "solvers/skyline_unsymmetric.hpp"
+
+namespace flowfe {
+namespace {
+
+// A full 3 x 3 profile.  Unsymmetric layout: column j holds its rows above
+// the diagonal, then the diagonal at MAXA(j) (upper triangle in AU, the lower
+// one by rows in AL).  Symmetric layout: the diagonal at MAXA(j), then rows
+// j-1, j-2, ...
+struct Matrix3 {
+  const char* name;
+  double a[3][3];
+  std::vector<int> open;  // the equations left open
+};
+
+void PrintTo(const Matrix3& m, std::ostream* os) { *os << m.name; }
+
+class UncoupledZeroPivots : public ::testing::TestWithParam<Matrix3> {};
+
+// Each row would catch a test that takes any zero pivot for an open
+// equation (stopping runs whose factor is sound) or misses an equation with
+// an empty row and column.
+TEST_P(UncoupledZeroPivots, FoundInBothLayouts) {
+  const Matrix3& m = GetParam();
+  std::ostringstream screen;
+  Units units;
+  units.set_console(&screen, nullptr);
+  Switches sw;
+  sw.LANG = -1;
+  // Unsymmetric.
+  const std::int32_t maxa_u[4] = {1, 3, 6, 7};
+  std::vector<double> au(6, 0.0), al(6, 0.0);
+  au[0] = m.a[0][0];
+  au[1] = m.a[0][1], al[1] = m.a[1][0], au[2] = m.a[1][1];
+  au[3] = m.a[0][2], al[3] = m.a[2][0], au[4] = m.a[1][2], al[4] = m.a[2][1], au[5] = m.a[2][2];
+  const int first_u = UACTCL(au.data(), al.data(), nullptr, maxa_u, 3, 1, units, sw);
+  EXPECT_EQ(uncoupled_zero_pivots(au.data(), al.data(), maxa_u, 3), m.open);
+  if (!m.open.empty()) {
+    EXPECT_NE(first_u, 0);
+  }
+  // Symmetric (the upper triangle).
+  const std::int32_t maxa_s[4] = {1, 2, 4, 7};
+  std::vector<double> as = {m.a[0][0], m.a[1][1], m.a[0][1], m.a[2][2], m.a[1][2], m.a[0][2]};
+  SACTCL(as.data(), nullptr, maxa_s, 3, 6, 1, units, sw);
+  EXPECT_EQ(uncoupled_zero_pivots_sym(as.data(), maxa_s, 3), m.open);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skyline, UncoupledZeroPivots,
+    ::testing::Values(
+        Matrix3{"Regular", {{4, 1, 0}, {1, 4, 1}, {0, 1, 4}}, {}},
+        // Equation 2 of a node that no element holds.
+        Matrix3{"EmptyMiddleEquation", {{4, 0, 1}, {0, 0, 0}, {1, 0, 4}}, {2}},
+        Matrix3{"EmptyMatrix", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 2, 3}},
+        // A pressure (equation 1) before the velocity it couples to: a zero
+        // first pivot, but a coupled equation.
+        Matrix3{"PressureFirst", {{0, 1, 0}, {1, 4, 1}, {0, 1, 4}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An open pressure equation is reported without the advice on the order of
+// the equations, which cannot mend it.
+TEST(ZeroPivotReport, OpenEquationGetsNoAdviceOnTheOrder) {
+  TempDir dir;
+  std::ostringstream screen;
+  Units units;
+  units.set_console(&screen, nullptr);
+  Switches sw;
+  std::vector<std::int32_t> id(11, 0);
+  id[3] = 1;  // node 1: the pressure is equation 1
+  const IMat ID(id.data(), 11, 1);
+  units.open(56, "run.lst");
+  report_zero_pivot(units, sw, ID, 1, 1, false);
+  EXPECT_EQ(screen.str(),
+            "\n ZERO PIVOT IN EQUATION       1 (FIELD  4 OF NODE       1) - NOT DIVIDED BY.\n"
+            " FURTHER ZERO PIVOTS ARE NOT REPORTED.\n");
+}
+
+}  // namespace
+}  // namespace flowfe
