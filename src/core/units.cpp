@@ -66,8 +66,11 @@ void Units::report_write_failure(const File& f, int err) {
   screen_->flush();
   auto listing = files_.find(LISTING);
   if (listing != files_.end() && listing->second.get() != &f && !std::ferror(listing->second->fp)) {
-    std::fprintf(listing->second->fp, " %s\n", text.c_str());
-    std::fflush(listing->second->fp);
+    std::FILE* fp = listing->second->fp;
+    std::fputc(' ', fp);
+    std::fputs(text.c_str(), fp);
+    std::fputc('\n', fp);
+    std::fflush(fp);
   }
 }
 
