@@ -242,10 +242,9 @@ void ITERAT(const Routines& R, ElemCtx& c) {
     }
     // 1. Iteration limit.
     if (c.ITER > c.MAXIT()) {
-      for (int unit : {c.IIZLAZ(), SCREEN})
-        u.write(unit,
-                "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)",
-                {c.MAXIT()});
+      static constexpr const char* layout =
+          "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)";
+      for (int unit : {c.IIZLAZ(), SCREEN}) u.write(unit, layout, {c.MAXIT()});
       stop_run("iteration limit");
     }
     // 2. An empty Sparse Assembler for this iteration.

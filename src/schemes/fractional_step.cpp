@@ -168,9 +168,9 @@ void run_substeps(ElemCtx& c, FrsElement& E, Terms&& terms) {
       for (int n = 1; n <= np; ++n)
         if (c.ID(4, n) != 0) c.GNODE(2, 4, n) = c.RHSVEC(c.ID(4, n));
     }
-    check_finite_fields(u, c.IIZLAZ(),
-                        {c.KKORAK(), c.ITER, E.NSD == 3 ? "FRSTEP3D" : "FRSTEP2D", "SUB-STEP", istep},
-                        c.GNODE, np, 1, 4);
+    const FinitePlace at{c.KKORAK(), c.ITER, E.NSD == 3 ? "FRSTEP3D" : "FRSTEP2D", "SUB-STEP",
+                         istep};
+    check_finite_fields(u, c.IIZLAZ(), at, c.GNODE, np, 1, 4);
     u.write_list(SCREEN, {"ISTEP= ", istep});
   }
 }

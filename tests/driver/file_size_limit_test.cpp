@@ -2,15 +2,15 @@
 // it): the first write, flush or close that fails stops the run with
 // "CANNOT WRITE FILE name: reason" and a nonzero exit, and every per-step
 // file left under its own name is whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -65,8 +65,8 @@ struct LimitedRun {
 LimitedRun run_limited(const std::string& deck, rlim_t limit) {
   std::string tmpl = (fs::temp_directory_path() / "flowfe-fsize-XXXXXX").string();
   const fs::path dir(mkdtemp(tmpl.data()));
-  { std::FILE* f = std::fopen((dir / "deck.dat").c_str(), "w"); std::fputs(deck.c_str(), f); std::fclose(f); }
-  { std::FILE* f = std::fopen((dir / "answers.txt").c_str(), "w"); std::fputs("deck.dat\n\n\n", f); std::fclose(f); }
+  std::ofstream(dir / "deck.dat") << deck;
+  std::ofstream(dir / "answers.txt") << "deck.dat\n\n\n";
   int out[2];
   EXPECT_EQ(pipe(out), 0);
   const pid_t pid = fork();
@@ -88,7 +88,8 @@ LimitedRun run_limited(const std::string& deck, rlim_t limit) {
   close(out[1]);
   LimitedRun r;
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.screen.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    r.screen.append(buf, static_cast<std::size_t>(n));
   close(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);

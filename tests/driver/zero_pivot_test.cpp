@@ -105,7 +105,8 @@ TEST_P(ZeroPivot, UndeterminedEquationStopsTheRunAndAnOrderingZeroDoesNot) {
   IVec ictrl = ivec(w, w.word(3), 46);
   RArr3 gnode = rarr3(w, ictrl(ictrl::LGNODE), 2, 11, prob.np());
   for (int n = 1; n <= prob.np(); ++n)
-    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(gnode(2, k, n), 3 * (n - 1) + k, 1e-12) << n << " " << k;
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_NEAR(gnode(2, k, n), 3 * (n - 1) + k, 1e-12) << "node " << n << " field " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         // diagonal: the first pivot is zero by the order of elimination, the
         // factor with it converges to x*, and the run ends normally.
         PivotCase{"CoupledZeroPivotConverges", 0, {0, false, true}, 5, false,
-                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - NOT DIVIDED BY.\n"}),
+                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1)"
+                  " - NOT DIVIDED BY.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
