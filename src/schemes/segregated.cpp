@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/switches.hpp"
@@ -22,6 +23,9 @@ double& xml(const ElemCtx& c, int k, int n) { return c.XMLUMP(k + 2 * (n - 1)); 
 // Velocity-derived increment divided by the lumped diagonal; a node without
 // a diagonal (it belongs to no element) is left as it is.
 double over_lump(double v, double l) { return l != 0.0 ? v / l : 0.0; }
+
+// Relative rounding of a sum, against the sum of its absolute terms.
+constexpr double ROUNDING = 16.0 * std::numeric_limits<double>::epsilon();
 
 SegElement& seg_element() {
   static SegElement S;
@@ -61,6 +65,47 @@ bool shift_singular(ElemCtx& c, int net, std::int64_t nwk, bool factor) {
   }
   for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += shift;
   return false;
+}
+
+// The velocities at the start of a cycle, kept in rows 1 and 2 of W3B
+// (which no other routine of the scheme uses; stages 4 and 5 sum the
+// absolute terms of their corrections in row 3).
+void keep_cycle_start(ElemCtx& c) {
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 2; ++k) c.W3B(k, n) = c.GNODE(2, k, n);
+}
+
+// Change of the free velocities since the start of the cycle (Euclidean
+// norm).
+double cycle_change(const ElemCtx& c) {
+  double d = 0.0;
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 2; ++k)
+      if (c.ID(k, n) != 0) d += (c.GNODE(2, k, n) - c.W3B(k, n)) * (c.GNODE(2, k, n) - c.W3B(k, n));
+  return std::sqrt(d);
+}
+
+// A cycle has converged when the momentum systems of stages 1 and 2 changed
+// the free velocities by at most EPSTR of their size (`momentum`, Euclidean
+// norms), and so did the whole cycle, or both changes are within `floor`, the
+// rounding of the cycle's velocity corrections.  Stages 1 and 2 change
+// nothing only where the velocities and pressures hold the step's
+// backward-Euler momentum equations: the lumped terms L_k u_k on the two
+// sides cancel, and the inertia is rho M/dt alone.  (A singular pressure
+// matrix, raised on its diagonal, gives its pressure modes values far larger
+// than the flow's: their corrections cancel only up to rounding, and below
+// that the velocities cannot settle.)  One listing line per cycle reports
+// the changes and the size.
+bool cycle_converged(ElemCtx& c, double momentum, double floor) {
+  double ref = 0.0;
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 2; ++k)
+      if (c.ID(k, n) != 0) ref += c.GNODE(2, k, n) * c.GNODE(2, k, n);
+  ref = std::sqrt(ref);
+  const double d = cycle_change(c);
+  c.units->write_list(c.IIZLAZ(),
+                      {"CYCLE, VELOCITY CHANGES, NORM= ", c.ITER + 1, momentum, d, ref});
+  return !(std::max(momentum, d) > std::max(c.EPSTR() * ref, floor));
 }
 
 }  // namespace
@@ -240,6 +285,8 @@ void SEGPRJ2D(ElemCtx& c) {
   const int np = c.NPT(), net = c.NET(), iiz = c.IIZLAZ();
   SegElement& S = seg_element();
   const int entry = c.IPASS;
+  // What the momentum systems of this cycle changed.
+  const double momentum = entry == 3 ? cycle_change(c) : 0.0;
   if (entry == 0 || entry >= 3) {
     SEGMOM2D(c, 1);
     SEGMOM2D(c, 2);
@@ -273,6 +320,8 @@ void SEGPRJ2D(ElemCtx& c) {
     return neq;
   };
 
+  // Sum of squares of the velocity corrections' absolute terms.
+  double rounding = 0.0;
   for (;;) {
     const int s = c.IPASS;
     if (s == 0) {
@@ -301,6 +350,7 @@ void SEGPRJ2D(ElemCtx& c) {
     }
     if (s == 1 || s == 2) {
       const int k = s;
+      if (k == 1) keep_cycle_start(c);
       const int neqk = count(k);
       std::int64_t nwk = 0;
       if (neqk > 0)
@@ -372,19 +422,25 @@ void SEGPRJ2D(ElemCtx& c) {
     const int k = s - 3;
     const int neqk = count(k);
     CLEAR(first_of(c.RHSVEC), neqk);
+    for (int n = 1; n <= np; ++n) c.W3B(3, n) = 0.0;
     for (int e = 1; e <= net; ++e) {
       c.NBREL = e;
       SEGELK(c, e, true, true, S);
       const auto& B = k == 1 ? S.BXE : S.BYE;
       for (int j = 0; j < 4; ++j) {
-        const int q = c.ID(k, c.NEL(j + 1, e));
-        if (q != 0) c.RHSVEC(q) += B[j] * c.PELEM(1, e);
+        const int n = c.NEL(j + 1, e);
+        const int q = c.ID(k, n);
+        if (q == 0) continue;
+        c.RHSVEC(q) += B[j] * c.PELEM(1, e);
+        c.W3B(3, n) += std::abs(B[j] * c.PELEM(1, e));
       }
     }
     c.NBREL = net + 1;
     for (int n = 1; n <= np; ++n) {
       const int q = c.ID(k, n);
       if (q == 0) continue;
+      const double r = over_lump(c.W3B(3, n), xml(c, k, n));
+      rounding += r * r;
       c.GNODE(2, k, n) += over_lump(c.RHSVEC(q), xml(c, k, n));
       if (k == 1) u.write_list(iiz, {"I, GNODE(2,1,I)= ", n, c.GNODE(2, 1, n), q});
     }
@@ -393,7 +449,12 @@ void SEGPRJ2D(ElemCtx& c) {
       continue;
     }
     for (int e = 1; e <= net; ++e) c.PELEM(1, e) = c.PELEM(2, e);
-    return;
+    // Until the velocities stop changing, the step's cycle starts again from
+    // stage 1; the driver's iteration limit bounds the cycles.
+    if (cycle_converged(c, momentum, ROUNDING * std::sqrt(rounding))) return;
+    rounding = 0.0;
+    ++c.ITER;
+    c.IPASS = 1;
   }
 }
 
