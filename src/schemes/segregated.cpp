@@ -86,26 +86,73 @@ double cycle_change(const ElemCtx& c) {
 }
 
 // A cycle has converged when the momentum systems of stages 1 and 2 changed
-// the free velocities by at most EPSTR of their size (`momentum`, Euclidean
-// norms), and so did the whole cycle, or both changes are within `floor`, the
-// rounding of the cycle's velocity corrections.  Stages 1 and 2 change
-// nothing only where the velocities and pressures hold the step's
-// backward-Euler momentum equations: the lumped terms L_k u_k on the two
-// sides cancel, and the inertia is rho M/dt alone.  (A singular pressure
+// the free velocities (`momentum`, Euclidean norms), and so did the whole
+// cycle, by at most EPSTR of the step's change of them, u - u(old), plus
+// EPSTR^2 of their size, or when both changes are within `floor`, the
+// rounding of the cycle's velocity corrections (or of the velocities).
+// Stages 1 and 2 change nothing only where the velocities and pressures hold
+// the step's backward-Euler momentum equations: the lumped terms L_k u_k on
+// the two sides cancel, and the inertia is rho M/dt alone.  What a stopped
+// cycle leaves of them acts as added inertia, in proportion to the change it
+// left against the step's change: measured against the velocities' size,
+// the flow would lag by that fraction at every step.  (A singular pressure
 // matrix, raised on its diagonal, gives its pressure modes values far larger
 // than the flow's: their corrections cancel only up to rounding, and below
 // that the velocities cannot settle.)  One listing line per cycle reports
-// the changes and the size.
+// the two changes, the step's change and the size.
 bool cycle_converged(ElemCtx& c, double momentum, double floor) {
-  double ref = 0.0;
+  double step = 0.0, size = 0.0;
   for (int n = 1; n <= c.NPT(); ++n)
-    for (int k = 1; k <= 2; ++k)
-      if (c.ID(k, n) != 0) ref += c.GNODE(2, k, n) * c.GNODE(2, k, n);
-  ref = std::sqrt(ref);
+    for (int k = 1; k <= 2; ++k) {
+      if (c.ID(k, n) == 0) continue;
+      const double u = c.GNODE(2, k, n), du = u - c.GNODE(1, k, n);
+      step += du * du;
+      size += u * u;
+    }
+  step = std::sqrt(step);
+  size = std::sqrt(size);
   const double d = cycle_change(c);
-  c.units->write_list(c.IIZLAZ(),
-                      {"CYCLE, VELOCITY CHANGES, NORM= ", c.ITER + 1, momentum, d, ref});
-  return !(std::max(momentum, d) > std::max(c.EPSTR() * ref, floor));
+  c.units->write_list(c.IIZLAZ(), {"CYCLE, VELOCITY CHANGES, STEP, NORM= ", c.ITER + 1,
+                                   momentum, d, step, size});
+  const double tol = c.EPSTR() * (step + c.EPSTR() * size);
+  return !(std::max(momentum, d) > std::max({tol, floor, ROUNDING * size}));
+}
+
+// Aitken's relaxation of the cycles of a step: with r_k the change the cycle
+// k made (to the free velocities; the pressure increment goes along),
+//   w_k = -w_(k-1) r_(k-1).(r_k - r_(k-1)) / |r_k - r_(k-1)|^2,  w_0 = 1,
+// the next cycle starts from the start of this one plus w_k times its change.
+// Both ends of a cycle are free of divergence and hold the prescribed
+// values, and so does every point between and beyond them; the cycle's fixed
+// point is unchanged.  The plain cycles contract slowly (by about 0.5 to 0.8
+// a cycle, the more the longer the step against rho h^2/mu), since the lumped
+// diagonal is of the size of the operator it relaxes.  SEGCYC keeps r_k and
+// w_k for the next cycle.
+void relax_cycle(ElemCtx& c) {
+  const int np = c.NPT();
+  auto prev = [&](int k, int n) -> double& { return c.SEGCYC(k + 2 * (n - 1)); };
+  double& w = c.SEGCYC(2 * np + 1);
+  double omega = 1.0;
+  if (c.ITER > 0) {
+    double num = 0.0, den = 0.0;
+    for (int n = 1; n <= np; ++n)
+      for (int k = 1; k <= 2; ++k) {
+        if (c.ID(k, n) == 0) continue;
+        const double r = c.GNODE(2, k, n) - c.W3B(k, n), dr = r - prev(k, n);
+        num += prev(k, n) * dr;
+        den += dr * dr;
+      }
+    omega = den > 0.0 ? std::clamp(-w * num / den, 0.05, 20.0) : w;
+  }
+  for (int n = 1; n <= np; ++n)
+    for (int k = 1; k <= 2; ++k) {
+      const double r = c.ID(k, n) == 0 ? 0.0 : c.GNODE(2, k, n) - c.W3B(k, n);
+      prev(k, n) = r;
+      c.GNODE(2, k, n) = c.W3B(k, n) + omega * r;
+    }
+  // The cycle's pressure increment is in PELEM(1, .).
+  for (int e = 1; e <= c.NET(); ++e) c.PELEM(2, e) += (omega - 1.0) * c.PELEM(1, e);
+  w = omega;
 }
 
 }  // namespace
@@ -448,10 +495,13 @@ void SEGPRJ2D(ElemCtx& c) {
       c.IPASS = 5;
       continue;
     }
-    for (int e = 1; e <= net; ++e) c.PELEM(1, e) = c.PELEM(2, e);
     // Until the velocities stop changing, the step's cycle starts again from
-    // stage 1; the driver's iteration limit bounds the cycles.
-    if (cycle_converged(c, momentum, ROUNDING * std::sqrt(rounding))) return;
+    // stage 1, from the relaxed end of this one; the driver's iteration
+    // limit bounds the cycles.
+    const bool done = cycle_converged(c, momentum, ROUNDING * std::sqrt(rounding));
+    if (!done) relax_cycle(c);
+    for (int e = 1; e <= net; ++e) c.PELEM(1, e) = c.PELEM(2, e);
+    if (done) return;
     rounding = 0.0;
     ++c.ITER;
     c.IPASS = 1;

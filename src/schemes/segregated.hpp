@@ -11,16 +11,18 @@
 // K is the element operator AKE = rho M/dt + rho C + mu D of SEGELK, g_k the
 // prescribed values of component k, u_k(old) the velocity at the start of
 // the step (GNODE level 1).  After stage 5 a new cycle starts from stage 1
-// (the call returns with IPASS 1 and ITER counted up) until the momentum
-// systems and the whole cycle change the free velocities by at most EPSTR of
-// their size, or by no more than the rounding of the corrections; the
-// driver's iteration limit MAXIT bounds the cycles.  The lumped terms L_k u_k
+// (the call returns with IPASS 1 and ITER counted up), from the end of the
+// last one under Aitken's relaxation, until the momentum systems and the
+// whole cycle change the free velocities by at most EPSTR of the step's
+// change of them (plus EPSTR^2 of their size), or by no more than rounding;
+// the driver's iteration limit MAXIT bounds the cycles.  The lumped terms L_k u_k
 // then cancel: the step holds the backward-Euler momentum equations
 //   K_k u_k = (rho/dt) M u_k(old) + f_k + B_k^T p - K_kf g_k
 // and continuity, and the scheme is of first order in time.  At a steady
 // state the cycle satisfies the discrete steady equations.  One listing line
-// "CYCLE, VELOCITY CHANGES, NORM= " per cycle gives the cycle, the change by
-// the momentum systems, the change by the cycle and the velocities' norm.
+// "CYCLE, VELOCITY CHANGES, STEP, NORM= " per cycle gives the cycle, the
+// change by the momentum systems, the change by the cycle, the step's change
+// and the velocities' norm.
 //
 // Stage 0 (a pressure predictor) runs for a caller that enters with IPASS 0.
 //

@@ -109,7 +109,8 @@ double couette_startup(double y, double t) {
 }
 
 // The velocities along the column at t = 0.05, by node number.
-std::map<int, double> couette_startup_run(int metod, double dt) {
+std::map<int, double> couette_startup_run(int metod, double dt, double epstr = 1e-6,
+                                          int maxit = 40) {
   DeckInput s;
   s.title = "COUETTE START-UP";
   s.N = 4;
@@ -119,8 +120,8 @@ std::map<int, double> couette_startup_run(int metod, double dt) {
   s.NKORP = static_cast<int>(std::lround(0.05 / dt));
   s.DT = dt;
   s.METOD = metod;
-  s.MAXIT = 40;
-  s.EPSTR = 1e-6;
+  s.MAXIT = maxit;
+  s.EPSTR = epstr;
   s.fixp = {{0, 0}, {1, 0}};
   s.bc = [](double, double y, bool& fu, double& u, bool& fv, double& v) {
     fv = true;
@@ -172,6 +173,19 @@ TEST_P(CouetteStartUp, FollowsTheSeriesAtFirstOrder) {
   EXPECT_NEAR(d1h / dhq, 2.0, 0.3) << d1h << " " << dhq;
 }
 
+// The default tolerance (EPSTR 0 reads as 1e-3) with 10 cycles a step at
+// most: the relaxed cycles settle in time, and what they leave is small
+// against the step's change, so the answer is the one of a tight tolerance.
+// (Plain cycles need about 15 a step here; a tolerance on the velocities'
+// size instead of the step's change lets the flow lag by 2e-2.)
+TEST(SchemeDeck, SegregatedStartUpAtTheDefaultTolerance) {
+  const std::map<int, double> loose = couette_startup_run(4, 1e-3, 0.0, 10);
+  const std::map<int, double> tight = couette_startup_run(4, 1e-3);
+  ASSERT_EQ(loose.size(), tight.size());
+  ASSERT_FALSE(loose.empty());
+  for (const auto& [n, u] : tight) EXPECT_NEAR(loose.at(n), u, 1e-4) << "node " << n;
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, CouetteStartUp,
                          ::testing::Values(StartUpCase{"Newton", 1, 1e-3},
                                            StartUpCase{"FractionalStep", 2, 3e-3},
@@ -188,7 +202,7 @@ TEST(SchemeDeck, SegregatedCyclesStopAtTheIterationLimit) {
   EXPECT_NE(r.listing.find("IT IS ACHIEVED MAXIMUM     3 ITERATIONS WITHOUT MAKING CONVERGENCE"),
             std::string::npos)
       << r.listing.substr(r.listing.size() > 3000 ? r.listing.size() - 3000 : 0);
-  EXPECT_NE(r.listing.find(" CYCLE, VELOCITY CHANGES, NORM=            4 "), std::string::npos);
+  EXPECT_NE(r.listing.find(" CYCLE, VELOCITY CHANGES, STEP, NORM=            4 "), std::string::npos);
 }
 
 // A closed cavity with a moving lid: the element pressures are fixed only up

@@ -441,7 +441,7 @@ TEST(Segregated, CyclesEndDivergenceFreeAndConsistent) {
   const std::string l = r.listing();
   EXPECT_NE(l.find("PRITIS 1,2= "), std::string::npos);
   EXPECT_NE(l.find("I, GNODE(2,1,I)= "), std::string::npos);
-  EXPECT_NE(l.find("CYCLE, VELOCITY CHANGES, NORM= "), std::string::npos);
+  EXPECT_NE(l.find("CYCLE, VELOCITY CHANGES, STEP, NORM= "), std::string::npos);
 }
 
 // Entered at stage 0 (pressure predictor) the call runs stages 0 and 1 and
