@@ -80,8 +80,11 @@ void keep_cycle_start(ElemCtx& c) {
 double cycle_change(const ElemCtx& c) {
   double d = 0.0;
   for (int n = 1; n <= c.NPT(); ++n)
-    for (int k = 1; k <= 2; ++k)
-      if (c.ID(k, n) != 0) d += (c.GNODE(2, k, n) - c.W3B(k, n)) * (c.GNODE(2, k, n) - c.W3B(k, n));
+    for (int k = 1; k <= 2; ++k) {
+      if (c.ID(k, n) == 0) continue;
+      const double du = c.GNODE(2, k, n) - c.W3B(k, n);
+      d += du * du;
+    }
   return std::sqrt(d);
 }
 

@@ -202,7 +202,8 @@ TEST(SchemeDeck, SegregatedCyclesStopAtTheIterationLimit) {
   EXPECT_NE(r.listing.find("IT IS ACHIEVED MAXIMUM     3 ITERATIONS WITHOUT MAKING CONVERGENCE"),
             std::string::npos)
       << r.listing.substr(r.listing.size() > 3000 ? r.listing.size() - 3000 : 0);
-  EXPECT_NE(r.listing.find(" CYCLE, VELOCITY CHANGES, STEP, NORM=            4 "), std::string::npos);
+  EXPECT_NE(r.listing.find(" CYCLE, VELOCITY CHANGES, STEP, NORM=            4 "),
+            std::string::npos);
 }
 
 // A closed cavity with a moving lid: the element pressures are fixed only up
