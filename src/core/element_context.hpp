@@ -176,6 +176,7 @@ struct ElemCtx {
   RVec XMLUMP;   // METOD 2: (NP); METOD 4: (2,NP) as 2*NP reals, XMLUMP(c + 2*(n-1))
   IVec IPLIST;   // (NET)  METOD 4
   RMat PELEM;    // (2,NET) METOD 4
+  RVec SEGCYC;   // (2*NP+1) METOD 4: the last cycle's velocity change, then its relaxation
   RArr3 BELEM;   // (4,2,NET) METOD 4
   IVec I4, I3, I1;  // (4*NP), (3*NP), (NP) integer work of the mesh solve after wall growth
 

@@ -244,12 +244,13 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     if (ifact1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
 
     // 7. Element lists of the segregated scheme, kept from step to step.
-    std::int64_t liplist = 0, lpelem = 0, lxmlump4 = 0, lbelem = 0;
+    std::int64_t liplist = 0, lpelem = 0, lxmlump4 = 0, lbelem = 0, lsegcyc = 0;
     if (metod == 4) {
       liplist = WALLOC(u, L, net, 1, ntot, iizlaz);
       lpelem = WALLOC(u, L, 2LL * net, 2, ntot, iizlaz);
       lxmlump4 = WALLOC(u, L, 2LL * np, 2, ntot, iizlaz);
       lbelem = WALLOC(u, L, 8LL * net, 2, ntot, iizlaz);
+      lsegcyc = WALLOC(u, L, 2LL * np + 1, 2, ntot, iizlaz);
     }
     // Skyline addresses and heights for the largest system of the scheme.
     std::int64_t lmaxa4 = 0, lmht4 = 0;
@@ -328,6 +329,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
       c.IPLIST = iv(w, liplist, net);
       c.PELEM = rm(w, lpelem, 2, net);
       if (net > 0) c.BELEM = rarr3(w, lbelem, 4, 2, net);
+      c.SEGCYC = rv(w, lsegcyc, 2LL * np + 1);
       c.MAXA = iv(w, lmaxa4, seg.NEQ + 1LL);
       c.MHT = iv(w, lmht4, seg.NEQ + 1LL);
     }

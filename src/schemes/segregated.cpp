@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/switches.hpp"
@@ -23,6 +24,9 @@ double& xml(const ElemCtx& c, int k, int n) { return c.XMLUMP(k + 2 * (n - 1)); 
 // Velocity-derived increment divided by the lumped diagonal; a node without
 // a diagonal (it belongs to no element) is left as it is.
 double over_lump(double v, double l) { return l != 0.0 ? v / l : 0.0; }
+
+// Relative rounding of a sum, against the sum of its absolute terms.
+constexpr double ROUNDING = 16.0 * std::numeric_limits<double>::epsilon();
 
 SegElement& seg_element() {
   static SegElement S;
@@ -62,6 +66,97 @@ bool shift_singular(ElemCtx& c, int net, std::int64_t nwk, bool factor) {
   }
   for (int k = 1; k <= net; ++k) c.ASKYU(c.MAXA(k)) += shift;
   return false;
+}
+
+// The velocities at the start of a cycle, kept in rows 1 and 2 of W3B
+// (which no other routine of the scheme uses; stages 4 and 5 sum the
+// absolute terms of their corrections in row 3).
+void keep_cycle_start(ElemCtx& c) {
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 2; ++k) c.W3B(k, n) = c.GNODE(2, k, n);
+}
+
+// Change of the free velocities since the start of the cycle (Euclidean
+// norm).
+double cycle_change(const ElemCtx& c) {
+  double d = 0.0;
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 2; ++k) {
+      if (c.ID(k, n) == 0) continue;
+      const double du = c.GNODE(2, k, n) - c.W3B(k, n);
+      d += du * du;
+    }
+  return std::sqrt(d);
+}
+
+// A cycle has converged when the momentum systems of stages 1 and 2 changed
+// the free velocities (`momentum`, Euclidean norms), and so did the whole
+// cycle, by at most EPSTR of the step's change of them, u - u(old), plus
+// EPSTR^2 of their size, or when both changes are within `floor`, the
+// rounding of the cycle's velocity corrections (or of the velocities).
+// Stages 1 and 2 change nothing only where the velocities and pressures hold
+// the step's backward-Euler momentum equations: the lumped terms L_k u_k on
+// the two sides cancel, and the inertia is rho M/dt alone.  What a stopped
+// cycle leaves of them acts as added inertia, in proportion to the change it
+// left against the step's change: measured against the velocities' size,
+// the flow would lag by that fraction at every step.  (A singular pressure
+// matrix, raised on its diagonal, gives its pressure modes values far larger
+// than the flow's: their corrections cancel only up to rounding, and below
+// that the velocities cannot settle.)  One listing line per cycle reports
+// the two changes, the step's change and the size.
+bool cycle_converged(ElemCtx& c, double momentum, double floor) {
+  double step = 0.0, size = 0.0;
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 2; ++k) {
+      if (c.ID(k, n) == 0) continue;
+      const double u = c.GNODE(2, k, n), du = u - c.GNODE(1, k, n);
+      step += du * du;
+      size += u * u;
+    }
+  step = std::sqrt(step);
+  size = std::sqrt(size);
+  const double d = cycle_change(c);
+  c.units->write_list(c.IIZLAZ(), {"CYCLE, VELOCITY CHANGES, STEP, NORM= ", c.ITER + 1,
+                                   momentum, d, step, size});
+  const double tol = c.EPSTR() * (step + c.EPSTR() * size);
+  return !(std::max(momentum, d) > std::max({tol, floor, ROUNDING * size}));
+}
+
+// Aitken's relaxation of the cycles of a step: with r_k the change the cycle
+// k made (to the free velocities; the pressure increment goes along),
+//   w_k = -w_(k-1) r_(k-1).(r_k - r_(k-1)) / |r_k - r_(k-1)|^2,  w_0 = 1,
+// the next cycle starts from the start of this one plus w_k times its change.
+// Both ends of a cycle are free of divergence and hold the prescribed
+// values, and so does every point between and beyond them; the cycle's fixed
+// point is unchanged.  The plain cycles contract slowly (by about 0.5 to 0.8
+// a cycle, the more the longer the step against rho h^2/mu), since the lumped
+// diagonal is of the size of the operator it relaxes.  SEGCYC keeps r_k and
+// w_k for the next cycle.
+void relax_cycle(ElemCtx& c) {
+  const int np = c.NPT();
+  auto prev = [&](int k, int n) -> double& { return c.SEGCYC(k + 2 * (n - 1)); };
+  double& w = c.SEGCYC(2 * np + 1);
+  double omega = 1.0;
+  if (c.ITER > 0) {
+    double num = 0.0, den = 0.0;
+    for (int n = 1; n <= np; ++n)
+      for (int k = 1; k <= 2; ++k) {
+        if (c.ID(k, n) == 0) continue;
+        const double r = c.GNODE(2, k, n) - c.W3B(k, n), dr = r - prev(k, n);
+        num += prev(k, n) * dr;
+        den += dr * dr;
+      }
+    omega = den > 0.0 ? std::clamp(-w * num / den, 0.05, 20.0) : w;
+  }
+  for (int n = 1; n <= np; ++n)
+    for (int k = 1; k <= 2; ++k) {
+      const double r = c.ID(k, n) == 0 ? 0.0 : c.GNODE(2, k, n) - c.W3B(k, n);
+      prev(k, n) = r;
+      c.GNODE(2, k, n) = c.W3B(k, n) + omega * r;
+    }
+  // The cycle's pressure increment is in PELEM(1, .).
+  for (int e = 1; e <= c.NET(); ++e) c.PELEM(2, e) += (omega - 1.0) * c.PELEM(1, e);
+  w = omega;
 }
 
 }  // namespace
@@ -241,6 +336,8 @@ void SEGPRJ2D(ElemCtx& c) {
   const int np = c.NPT(), net = c.NET(), iiz = c.IIZLAZ();
   SegElement& S = seg_element();
   const int entry = c.IPASS;
+  // What the momentum systems of this cycle changed.
+  const double momentum = entry == 3 ? cycle_change(c) : 0.0;
   if (entry == 0 || entry >= 3) {
     SEGMOM2D(c, 1);
     SEGMOM2D(c, 2);
@@ -276,6 +373,8 @@ void SEGPRJ2D(ElemCtx& c) {
     return neq;
   };
 
+  // Sum of squares of the velocity corrections' absolute terms.
+  double rounding = 0.0;
   for (;;) {
     const int s = c.IPASS;
     if (s == 0) {
@@ -304,6 +403,7 @@ void SEGPRJ2D(ElemCtx& c) {
     }
     if (s == 1 || s == 2) {
       const int k = s;
+      if (k == 1) keep_cycle_start(c);
       const int neqk = count(k);
       std::int64_t nwk = 0;
       if (neqk > 0)
@@ -375,19 +475,25 @@ void SEGPRJ2D(ElemCtx& c) {
     const int k = s - 3;
     const int neqk = count(k);
     CLEAR(first_of(c.RHSVEC), neqk);
+    for (int n = 1; n <= np; ++n) c.W3B(3, n) = 0.0;
     for (int e = 1; e <= net; ++e) {
       c.NBREL = e;
       SEGELK(c, e, true, true, S);
       const auto& B = k == 1 ? S.BXE : S.BYE;
       for (int j = 0; j < 4; ++j) {
-        const int q = c.ID(k, c.NEL(j + 1, e));
-        if (q != 0) c.RHSVEC(q) += B[j] * c.PELEM(1, e);
+        const int n = c.NEL(j + 1, e);
+        const int q = c.ID(k, n);
+        if (q == 0) continue;
+        c.RHSVEC(q) += B[j] * c.PELEM(1, e);
+        c.W3B(3, n) += std::abs(B[j] * c.PELEM(1, e));
       }
     }
     c.NBREL = net + 1;
     for (int n = 1; n <= np; ++n) {
       const int q = c.ID(k, n);
       if (q == 0) continue;
+      const double r = over_lump(c.W3B(3, n), xml(c, k, n));
+      rounding += r * r;
       c.GNODE(2, k, n) += over_lump(c.RHSVEC(q), xml(c, k, n));
       check_finite_value(u, iiz, {c.KKORAK(), c.ITER, "SEGPRJ2D", "STAGE", s}, "FIELD", k, "NODE",
                          n, c.GNODE(2, k, n));
@@ -397,8 +503,16 @@ void SEGPRJ2D(ElemCtx& c) {
       c.IPASS = 5;
       continue;
     }
+    // Until the velocities stop changing, the step's cycle starts again from
+    // stage 1, from the relaxed end of this one; the driver's iteration
+    // limit bounds the cycles.
+    const bool done = cycle_converged(c, momentum, ROUNDING * std::sqrt(rounding));
+    if (!done) relax_cycle(c);
     for (int e = 1; e <= net; ++e) c.PELEM(1, e) = c.PELEM(2, e);
-    return;
+    if (done) return;
+    rounding = 0.0;
+    ++c.ITER;
+    c.IPASS = 1;
   }
 }
 

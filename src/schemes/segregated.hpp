@@ -1,7 +1,8 @@
 // The segregated projection scheme (METOD 4) on 4-node quadrilaterals with
 // bilinear velocity and one constant pressure per element.
 //
-// One time step is one cycle of stages; the stage is the driver's IPASS:
+// A time step is a sequence of cycles of stages; the stage is the driver's
+// IPASS:
 //   1, 2  momentum system of the x, then the y velocity (solved by the driver)
 //           (K_k + L_k) u_k = L_k u_k + (rho/dt) M u_k(old) + f_k + B_k^T p - K_kf g_k
 //   3     lumped diagonal L (SEGMOM2D), projection matrix B L^-1 B^T (PRJMAT)
@@ -9,8 +10,19 @@
 //   4, 5  velocity corrections u_k += L_k^-1 B_k^T d at the free equations
 // K is the element operator AKE = rho M/dt + rho C + mu D of SEGELK, g_k the
 // prescribed values of component k, u_k(old) the velocity at the start of
-// the step (GNODE level 1).  At a steady state the cycle satisfies the
-// discrete momentum and continuity equations.
+// the step (GNODE level 1).  After stage 5 a new cycle starts from stage 1
+// (the call returns with IPASS 1 and ITER counted up), from the end of the
+// last one under Aitken's relaxation, until the momentum systems and the
+// whole cycle change the free velocities by at most EPSTR of the step's
+// change of them (plus EPSTR^2 of their size), or by no more than rounding;
+// the driver's iteration limit MAXIT bounds the cycles.  The lumped terms L_k u_k
+// then cancel: the step holds the backward-Euler momentum equations
+//   K_k u_k = (rho/dt) M u_k(old) + f_k + B_k^T p - K_kf g_k
+// and continuity, and the scheme is of first order in time.  At a steady
+// state the cycle satisfies the discrete steady equations.  One listing line
+// "CYCLE, VELOCITY CHANGES, STEP, NORM= " per cycle gives the cycle, the
+// change by the momentum systems, the change by the cycle, the step's change
+// and the velocities' norm.
 //
 // Stage 0 (a pressure predictor) runs for a caller that enters with IPASS 0.
 //

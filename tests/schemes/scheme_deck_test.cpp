@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <ostream>
 #include <string>
 
 #include "elements/flow2d/flow2d_deck_support.hpp"
@@ -28,7 +30,7 @@ DeckInput channel(int metod, int steps, double dt, bool outlet_v_fixed) {
   s.NKORP = steps;
   s.DT = dt;
   s.METOD = metod;
-  s.MAXIT = 5;
+  s.MAXIT = 40;  // cycles of a step of the segregated scheme
   s.bc = [outlet_v_fixed](double x, double y, bool& fu, double& u, bool& fv, double& v) {
     const bool wall = y < 1e-9 || y > 1 - 1e-9;
     if (wall || x < 1e-9) {
@@ -92,6 +94,118 @@ TEST(SchemeDeck, SegregatedChannelApproachesPoiseuille) {
   expect_poiseuille(s, r, 0.03);
 }
 
+// Start-up of plane Couette flow: fluid at rest between the plates y = 0 and
+// 1, the plate y = 1 moved with u = 1 from t = 0, nu = 1.  One column of 20
+// elements, v fixed everywhere, the ends x = 0 and 1 open.  The series
+//   u(y, t) = y - sum over n of 2 (-1)^(n+1) / (n pi) sin(n pi y) exp(-n^2 pi^2 t)
+// is the exact flow.
+double couette_startup(double y, double t) {
+  const double pi = 3.141592653589793;
+  double u = y;
+  for (int n = 1; n < 400; ++n)
+    u -= 2.0 * (n % 2 == 1 ? 1.0 : -1.0) / (n * pi) * std::sin(n * pi * y) *
+         std::exp(-n * n * pi * pi * t);
+  return u;
+}
+
+// The velocities along the column at t = 0.05, by node number.
+std::map<int, double> couette_startup_run(int metod, double dt, double epstr = 1e-6,
+                                          int maxit = 40) {
+  DeckInput s;
+  s.title = "COUETTE START-UP";
+  s.N = 4;
+  s.nx = 1;
+  s.ny = 20;
+  s.NSTAC = 0;
+  s.NKORP = static_cast<int>(std::lround(0.05 / dt));
+  s.DT = dt;
+  s.METOD = metod;
+  s.MAXIT = maxit;
+  s.EPSTR = epstr;
+  s.fixp = {{0, 0}, {1, 0}};
+  s.bc = [](double, double y, bool& fu, double& u, bool& fv, double& v) {
+    fv = true;
+    fu = y == 0.0 || y == 1.0;
+    u = y == 1.0 ? 1.0 : 0.0;
+    v = 0.0;
+  };
+  const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  EXPECT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  return r.gu;
+}
+
+struct StartUpCase {
+  const char* name;
+  int metod;
+  double bound;  // error against the series at DT 1e-3
+};
+
+void PrintTo(const StartUpCase& k, std::ostream* os) { *os << k.name; }
+
+class CouetteStartUp : public ::testing::TestWithParam<StartUpCase> {};
+
+// Each scheme follows the series at DT 1e-3, and its time error is of first
+// order: halving the step from 1e-3 to 5e-4 and to 2.5e-4 halves the change
+// of the answer.  (The segregated scheme iterates its stages within a step
+// until the velocities settle; with a single cycle a step it ran at about
+// 0.4 times the speed of the flow, 0.25 off at t = 0.05.)
+TEST_P(CouetteStartUp, FollowsTheSeriesAtFirstOrder) {
+  const StartUpCase& k = GetParam();
+  const std::map<int, double> u1 = couette_startup_run(k.metod, 1e-3);
+  const std::map<int, double> uh = couette_startup_run(k.metod, 5e-4);
+  const std::map<int, double> uq = couette_startup_run(k.metod, 2.5e-4);
+  DeckInput s;
+  s.N = 4;
+  s.nx = 1;
+  s.ny = 20;
+  const testing2d::DeckMesh m = testing2d::deck_mesh(s);
+  ASSERT_EQ(static_cast<int>(u1.size()), m.NP);
+  ASSERT_EQ(static_cast<int>(uh.size()), m.NP);
+  ASSERT_EQ(static_cast<int>(uq.size()), m.NP);
+  double err = 0.0, d1h = 0.0, dhq = 0.0;
+  for (int n = 1; n <= m.NP; ++n) {
+    err = std::max(err, std::abs(u1.at(n) - couette_startup(m.ys[n], 0.05)));
+    d1h = std::max(d1h, std::abs(u1.at(n) - uh.at(n)));
+    dhq = std::max(dhq, std::abs(uh.at(n) - uq.at(n)));
+  }
+  EXPECT_LT(err, k.bound);
+  EXPECT_GT(dhq, 0.0);
+  EXPECT_NEAR(d1h / dhq, 2.0, 0.3) << d1h << " " << dhq;
+}
+
+// The default tolerance (EPSTR 0 reads as 1e-3) with 10 cycles a step at
+// most: the relaxed cycles settle in time, and what they leave is small
+// against the step's change, so the answer is the one of a tight tolerance.
+// (Plain cycles need about 15 a step here; a tolerance on the velocities'
+// size instead of the step's change lets the flow lag by 2e-2.)
+TEST(SchemeDeck, SegregatedStartUpAtTheDefaultTolerance) {
+  const std::map<int, double> loose = couette_startup_run(4, 1e-3, 0.0, 10);
+  const std::map<int, double> tight = couette_startup_run(4, 1e-3);
+  ASSERT_EQ(loose.size(), tight.size());
+  ASSERT_FALSE(loose.empty());
+  for (const auto& [n, u] : tight) EXPECT_NEAR(loose.at(n), u, 1e-4) << "node " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, CouetteStartUp,
+                         ::testing::Values(StartUpCase{"Newton", 1, 1e-3},
+                                           StartUpCase{"FractionalStep", 2, 3e-3},
+                                           StartUpCase{"SegregatedProjection", 4, 1e-3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The cycles of a step are bounded by MAXIT: a step that has not settled
+// after them stops the run with the iteration limit's message, nonzero.
+TEST(SchemeDeck, SegregatedCyclesStopAtTheIterationLimit) {
+  DeckInput s = channel(4, 2, 0.05, false);
+  s.MAXIT = 3;
+  const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.listing.find("IT IS ACHIEVED MAXIMUM     3 ITERATIONS WITHOUT MAKING CONVERGENCE"),
+            std::string::npos)
+      << r.listing.substr(r.listing.size() > 3000 ? r.listing.size() - 3000 : 0);
+  EXPECT_NE(r.listing.find(" CYCLE, VELOCITY CHANGES, STEP, NORM=            4 "),
+            std::string::npos);
+}
+
 // A closed cavity with a moving lid: the element pressures are fixed only up
 // to a constant and a checkerboard, and the right-hand side of the pressure
 // system has a checkerboard part.  The segregated scheme still runs into the
@@ -113,6 +227,7 @@ TEST(SchemeDeck, SegregatedCavityReachesTheSteadyPenaltySolution) {
       v = 0.0;
     };
     if (metod == 4) {
+      s.MAXIT = 40;  // cycles of a step
       s.NSTAC = 0;
       s.NKORP = 40;
       s.DT = 0.05;

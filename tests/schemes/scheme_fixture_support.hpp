@@ -38,6 +38,7 @@ struct Rect {
     wmesh.assign(3 * NP, 0.0);
     w3b.assign(3 * NP, 0.0);
     xmlump.assign(2 * NP, 0.0);
+    segcyc.assign(2 * NP + 1, 0.0);
     pelem.assign(2 * NET, 0.0);
     belem.assign(8 * NET, 0.0);
     iplist.assign(NET, 0);
@@ -83,6 +84,7 @@ struct Rect {
     c.WMESH = RMat(wmesh.data(), 3, NP);
     c.W3B = RMat(w3b.data(), 3, NP);
     c.XMLUMP = RVec(xmlump.data(), metod == 2 ? NP : 2 * NP);
+    c.SEGCYC = RVec(segcyc.data(), 2 * NP + 1);
     c.PELEM = RMat(pelem.data(), 2, NET);
     c.BELEM = RArr3(belem.data(), 4, 2, NET);
     c.IPLIST = IVec(iplist.data(), NET);
@@ -105,7 +107,7 @@ struct Rect {
   Units units;
   std::ostringstream screen;
   Switches sw;
-  std::vector<double> cord, gnode, wmesh, w3b, xmlump, pelem, belem, au, al, rhs, rctrl;
+  std::vector<double> cord, gnode, wmesh, w3b, xmlump, segcyc, pelem, belem, au, al, rhs, rctrl;
   std::vector<std::int32_t> nel, id, idv, iplist, maxa, mht, ictrl;
 };
 

@@ -350,47 +350,98 @@ TEST(Segregated, ProjectionMatrixIsShiftedOnlyWhenSingular) {
   }
 }
 
-// A full cycle on a short channel (inlet at x = 0, walls at y = 0 and 2,
-// outlet node 6 free): stages 1 and 2 solved as the driver solves them, then
-// stages 3 to 5 leave every element free of divergence, and PELEM(1,.) equal
-// to PELEM(2,.).
-TEST(Segregated, CycleEndsDivergenceFree) {
+// Steps on a short channel (inlet at x = 0, walls at y = 0 and 2, outlet
+// node 6 free), their systems solved as the driver solves them: every cycle
+// leaves every element free of divergence and PELEM(1,.) equal to
+// PELEM(2,.); a cycle whose momentum systems still changed the velocities
+// starts the next one (IPASS 1, the x system assembled), until the step
+// holds its momentum equations with the inertia of the time term alone:
+//   K_k u_k = (rho/dt) M u_k(old) + B_k^T p   at the free equations.
+// (Here continuity alone fixes the velocities: a test on the change of the
+// whole cycle would stop after the second cycle, with the pressures off.)
+TEST(Segregated, CyclesEndDivergenceFreeAndConsistent) {
   Rect r(2, 2);
   ElemCtx c = r.ctx(4);
   c.DT = 0.1;
+  c.EPSTR() = 1e-10;
   r.g(1, 1, 4) = r.g(2, 1, 4) = 1.0;
   r.ID(1, 5) = r.ID(2, 5) = 1;
   r.ID(1, 6) = r.ID(2, 6) = 2;
+  auto solve = [&](int k) {
+    UACTCL(r.au.data(), r.al.data(), r.rhs.data(), r.maxa.data(), 2, 1, r.units, r.sw);
+    UACTCL(r.au.data(), r.al.data(), r.rhs.data(), r.maxa.data(), 2, 2, r.units, r.sw);
+    r.g(2, k, 5) = r.rhs[0];
+    r.g(2, k, 6) = r.rhs[1];
+  };
   for (int step = 0; step < 3; ++step) {
-    for (int k = 1; k <= 2; ++k) {
-      c.IPASS = k;
-      SEGPRJ2D(c);
-      ASSERT_EQ(c.IPASS, k);
-      UACTCL(r.au.data(), r.al.data(), r.rhs.data(), r.maxa.data(), 2, 1, r.units, r.sw);
-      UACTCL(r.au.data(), r.al.data(), r.rhs.data(), r.maxa.data(), 2, 2, r.units, r.sw);
-      r.g(2, k, 5) = r.rhs[0];
-      r.g(2, k, 6) = r.rhs[1];
-    }
-    c.IPASS = 3;
+    for (int n = 1; n <= r.NP; ++n)
+      for (int f = 1; f <= 2; ++f) r.g(1, f, n) = r.g(2, f, n);
+    c.ITER = 0;
+    c.IPASS = 1;
     SEGPRJ2D(c);
-    EXPECT_EQ(c.IPASS, 5);
+    ASSERT_EQ(c.IPASS, 1);
+    int cycles = 0;
+    for (;;) {
+      solve(1);
+      c.IPASS = 2;
+      SEGPRJ2D(c);
+      ASSERT_EQ(c.IPASS, 2);
+      solve(2);
+      c.IPASS = 3;
+      SEGPRJ2D(c);
+      ++cycles;
+      SegElement S;
+      for (int e = 1; e <= r.NET; ++e) {
+        SEGELK(c, e, false, true, S);
+        double div = 0.0;
+        for (int j = 0; j < 4; ++j) {
+          const int n = r.nel[5 * (e - 1) + j];
+          div += S.BXE[j] * r.g(2, 1, n) + S.BYE[j] * r.g(2, 2, n);
+        }
+        EXPECT_NEAR(div, 0.0, 1e-9) << "element " << e;
+        EXPECT_EQ(r.pelem[2 * (e - 1)], r.pelem[2 * (e - 1) + 1]);
+      }
+      if (c.IPASS == 5) break;
+      ASSERT_EQ(c.IPASS, 1);
+      EXPECT_EQ(c.ITER, cycles);
+      ASSERT_LT(cycles, 200);
+    }
+    // The velocities here are fixed by continuity alone: the third step
+    // starts from the second's answer with the same old velocities, and
+    // its first cycle changes nothing.
+    if (step < 2) {
+      EXPECT_GT(cycles, 1) << "step " << step;
+    } else {
+      EXPECT_EQ(cycles, 1);
+    }
+    // The momentum residual of the step at the two free nodes.
+    double res[2][2] = {};
     SegElement S;
     for (int e = 1; e <= r.NET; ++e) {
-      SEGELK(c, e, false, true, S);
-      double div = 0.0;
-      for (int j = 0; j < 4; ++j) {
-        const int n = r.nel[5 * (e - 1) + j];
-        div += S.BXE[j] * r.g(2, 1, n) + S.BYE[j] * r.g(2, 2, n);
+      SEGELK(c, e, true, true, S);
+      for (int k = 1; k <= 2; ++k) {
+        const auto& B = k == 1 ? S.BXE : S.BYE;
+        for (int j = 0; j < 4; ++j) {
+          const int nj = r.nel[5 * (e - 1) + j];
+          if (nj != 5 && nj != 6) continue;
+          double v = B[j] * r.pelem[2 * (e - 1) + 1];
+          for (int i = 0; i < 4; ++i) {
+            const int ni = r.nel[5 * (e - 1) + i];
+            v += S.M[j][i] / c.DT * r.g(1, k, ni) - S.AKE[j][i] * r.g(2, k, ni);
+          }
+          res[k - 1][nj - 5] += v;
+        }
       }
-      EXPECT_NEAR(div, 0.0, 1e-9) << "element " << e;
-      EXPECT_EQ(r.pelem[2 * (e - 1)], r.pelem[2 * (e - 1) + 1]);
     }
+    for (int k = 0; k < 2; ++k)
+      for (int m = 0; m < 2; ++m) EXPECT_NEAR(res[k][m], 0.0, 1e-8) << "step " << step;
   }
   // The inflow leaves through the outlet node.
   EXPECT_GT(r.g(2, 1, 6), 0.1);
   const std::string l = r.listing();
   EXPECT_NE(l.find("PRITIS 1,2= "), std::string::npos);
   EXPECT_NE(l.find("I, GNODE(2,1,I)= "), std::string::npos);
+  EXPECT_NE(l.find("CYCLE, VELOCITY CHANGES, STEP, NORM= "), std::string::npos);
 }
 
 // Entered at stage 0 (pressure predictor) the call runs stages 0 and 1 and

@@ -132,6 +132,10 @@ bool tet_common(Units& units, const TetPointIn& in, TetPointOut& o, const Member
   }
   if (vol < 0.0 && mem.warn_negative)
     units.write_list(SCREEN, {"WARNING: negative volume for element", in.NBREL});
+  // A quadratic element may have curved edges: its points are weighted by
+  // their own |det J| / 6, which on a straight-sided element is the corner
+  // volume.
+  if (fam == Family::Quadratic) o.DET = std::fabs(detj) * mem.sixth;
 
   for (int k = 1; k <= N; ++k)
     for (int i = 1; i <= 3; ++i) {

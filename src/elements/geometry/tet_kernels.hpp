@@ -13,8 +13,12 @@
 // SHFP = (L1, L2, L3, L4) interpolates the pressure.
 //
 // Every kernel returns the shape functions, the volume coordinates, the global
-// derivatives SHD3(3,N) and, in DET, the element volume det(A)/6, A the 4x4
-// matrix of the columns (1, x_i, y_i, z_i) of the corners.  The volume kernels
+// derivatives SHD3(3,N) and, in DET, the volume weight of the point: for the
+// 4- and 5-node kernels the element volume det(A)/6, A the 4x4 matrix of the
+// columns (1, x_i, y_i, z_i) of the corners; for the 10-node kernels
+// |det J|/6 at the point, J built from all ten nodes, so that an element with
+// curved edges is integrated over its own volume (on a straight-sided element
+// the two agree).  The volume kernels
 // also return the point velocity and its nine gradients; the face kernels the
 // traction AMI (grad v) n - p n on the face through three given nodes.
 #pragma once

@@ -591,6 +591,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TetCouette,
                                            KindCase{"Quadratic10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Curved 10-node tetrahedra: the mid-edge nodes inside the box moved off
+// their edges by 5 % of the cell size, each in its own direction.  The
+// shear flow w = y is linear in the coordinates, so it lies in the
+// isoparametric space of the curved mesh; weighted by the point's own det J
+// the flow comes back to 1e-4 at every node (with the straight element's
+// volume instead, to about 8e-3).
+TEST(Tet3DDeck, CurvedQuadraticTetrahedraHoldTheShearFlow) {
+  Deck3Spec s = couette(Kind::T10, 2);
+  s.IVTK = 1;
+  Mesh3 m = make_mesh(s);
+  const double h = 0.5;
+  int moved = 0;
+  for (int n = 1; n <= m.NP; ++n) {
+    auto& x = m.xyz[n];
+    const bool inside = x[0] > 0.0 && x[0] < 1.0 && x[1] > 0.0 && x[1] < 1.0 && x[2] > 0.0 &&
+                        x[2] < 1.0;
+    if (m.pressure_node[n] || !inside) continue;
+    const double d[3] = {std::sin(1.3 * n), std::cos(2.1 * n), std::sin(0.7 * n + 1.0)};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int k = 0; k < 3; ++k) x[k] += 0.05 * h * d[k] / len;
+    ++moved;
+  }
+  ASSERT_GT(moved, 6);
+  const Run3 r = run3(write_deck(s, m));
+  ASSERT_RAN(r);
+  const auto& vel = r.vtk.at("Velocities");
+  double worst = 0.0;
+  for (int n = 1; n <= m.NP; ++n) {
+    worst = std::max(worst, std::fabs(vel[3 * (n - 1) + 2] - m.xyz[n][1]));
+    worst = std::max(worst, std::fabs(vel[3 * (n - 1) + 0]));
+    worst = std::max(worst, std::fabs(vel[3 * (n - 1) + 1]));
+  }
+  EXPECT_LT(worst, 1e-4);
+}
+
 // 10-node tetrahedra hold the parabola of plane Poiseuille flow exactly.
 TEST(Tet3DDeck, PlanePoiseuilleOn10NodeTetrahedraIsExact) {
   Deck3Spec s = plates(Kind::T10, 1, 2, 1);
