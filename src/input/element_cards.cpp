@@ -163,7 +163,10 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
   // from..to, then the type word when the card carries one.
   auto names = [](bool iel, int from, int to, bool type) {
     std::string t = iel ? "IEL" : "";
-    for (int k = from; k <= to; ++k) t += " N" + std::to_string(k);
+    for (int k = from; k <= to; ++k) {
+      t += " N";
+      t += std::to_string(k);
+    }
     return type ? t + " TYPE" : t;
   };
   const std::string first_names =
