@@ -77,8 +77,9 @@ Card RDCARD(Units& units, int iunit, const CardKind& kind) {
       if (line.size() > card.text.size()) card.text = line;
       if (units.last_line_cut(iunit)) {
         card.cut = !line.empty() && number_char(line.back());
-        input_warning(units, "WARNING: LINE " + std::to_string(card.line) + " HAS TEXT PAST COLUMN " +
-                                 std::to_string(Units::MAX_LINE) + ", WHICH IS NOT READ");
+        input_warning(units, "WARNING: LINE " + std::to_string(card.line) +
+                                 " HAS TEXT PAST COLUMN " + std::to_string(Units::MAX_LINE) +
+                                 ", WHICH IS NOT READ");
       }
       return card;
     }

@@ -172,7 +172,8 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
   const std::string first_names =
       family == 2 ? names(true, 1, ndim >= 5 ? 5 : 4, ndim < 5)
                   : names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
-  const std::string second_names = family == 2 ? names(false, 5, 9, false) : names(false, 9, 21, false);
+  const std::string second_names =
+      family == 2 ? names(false, 5, 9, false) : names(false, 9, 21, false);
   for (int i = 1; i <= net; ++i) {
     int iel = 0;
     std::fill(v.begin(), v.end(), 0);
