@@ -156,10 +156,16 @@ void parse_free(Units& units, const Card& card, std::string_view layout,
     if (!name.empty()) what += " (" + std::string(name) + ")";
     unreadable(units, card, e.field, what + ": " + e.what());
   }
-  if (free.too_long())
-    unreadable(units, card, 0,
-               "THE FREE-FORMAT CARD HOLDS MORE THAN " + std::to_string(free.fields) +
-                   " VALUES, THE FIELDS OF ITS CARD");
+  if (free.too_long()) {
+    // The fields by name when every field has one.
+    const bool named = !field_name(names, free.fields).empty() &&
+                       field_name(names, free.fields + 1).empty();
+    input_fault(units, card,
+                "THE FREE-FORMAT CARD HOLDS MORE THAN " + std::to_string(free.fields) +
+                    " VALUES" +
+                    (named ? " (" + std::string(names) + ")"
+                           : std::string(", THE FIELDS OF ITS CARD")));
+  }
 }
 
 }  // namespace

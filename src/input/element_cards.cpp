@@ -162,10 +162,11 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
   // The names of the fields of a free-format card: "IEL N1 N2 ..." for nodes
   // from..to, then the type word when the card carries one.
   auto names = [](bool iel, int from, int to, bool type) {
-    std::string t = iel ? "IEL" : "";
+    std::string t = iel ? "IEL " : "";
     for (int k = from; k <= to; ++k) {
-      t += " N";
+      t += 'N';
       t += std::to_string(k);
+      if (k < to) t += ' ';
     }
     return type ? t + " TYPE" : t;
   };
@@ -174,6 +175,17 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
                   : names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
   const std::string second_names =
       family == 2 ? names(false, 5, 9, false) : names(false, 9, 21, false);
+  // A free element card holds just the values it gives (no unread fields), so
+  // a 9-node element written on one card is refused, not misread.
+  auto layout = [](const Card& c, const char* fixed, std::size_t n) {
+    std::string l = fixed;
+    if (c.free) {
+      l = "(";
+      l += std::to_string(n);
+      l += "I10)";
+    }
+    return l;
+  };
   for (int i = 1; i <= net; ++i) {
     int iel = 0;
     std::fill(v.begin(), v.end(), 0);
@@ -184,27 +196,27 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
     if (family == 2) {
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, 5)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(11I10)", t, first_names);
+      parse_card(units, iulaz, c1, layout(c1, "(11I10)", t.size()), t, first_names);
       if (ndim >= 5) {
         c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
         two_cards = true;
-        parse_card(units, iulaz, c2, "(13I5)", targets(5, 9), second_names);
+        parse_card(units, iulaz, c2, layout(c2, "(13I5)", 5), targets(5, 9), second_names);
       }
     } else if (ndim == 4 || ndim == 8) {
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, ndim + 1)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(11I10)", t, first_names);
+      parse_card(units, iulaz, c1, layout(c1, "(11I10)", t.size()), t, first_names);
     } else if (ndim == 5 || ndim == 10) {
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, ndim)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(13I5)", t, first_names);
+      parse_card(units, iulaz, c1, layout(c1, "(13I5)", t.size()), t, first_names);
     } else {  // 21 nodes
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, 8)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(13I5)", t, first_names);
+      parse_card(units, iulaz, c1, layout(c1, "(13I5)", t.size()), t, first_names);
       c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
       two_cards = true;
-      parse_card(units, iulaz, c2, "(13I5)", targets(9, 21), second_names);
+      parse_card(units, iulaz, c2, layout(c2, "(13I5)", 13), targets(9, 21), second_names);
     }
     if (iel < 1 || iel > net)
       input_fault(units, "ELEMENT", c1.line, outside("ELEMENT NUMBER", iel, 1, net));

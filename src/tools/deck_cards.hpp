@@ -26,7 +26,7 @@ namespace flowfe {
 class Units;
 
 class DeckCards {
-public:
+ public:
   // How a deck reads the card: by the columns of its layout (unless the whole
   // deck is free), or as a free list whatever the deck's format.
   enum class Read { Columns, List };
@@ -36,21 +36,19 @@ public:
 
   // One card by its fixed layout; `what` and `number` name it in the message
   // ("node card of node", 123456).
-  void card(std::string_view layout, std::span<const fio::Item> items,
-            std::string_view what, long number, Read read = Read::Columns);
-  void card(std::string_view layout, std::initializer_list<fio::Item> items,
-            std::string_view what, long number, Read read = Read::Columns) {
-    card(layout, std::span<const fio::Item>(items.begin(), items.size()), what,
-         number, read);
+  void card(std::string_view layout, std::span<const fio::Item> items, std::string_view what,
+            long number, Read read = Read::Columns);
+  void card(std::string_view layout, std::initializer_list<fio::Item> items, std::string_view what,
+            long number, Read read = Read::Columns) {
+    card(layout, std::span<const fio::Item>(items.begin(), items.size()), what, number, read);
   }
   // A node or prescribed-value card (Read::List).
-  void list_card(std::string_view layout, std::span<const fio::Item> items,
-                 std::string_view what, long number) {
+  void list_card(std::string_view layout, std::span<const fio::Item> items, std::string_view what,
+                 long number) {
     card(layout, items, what, number, Read::List);
   }
-  void list_card(std::string_view layout,
-                 std::initializer_list<fio::Item> items, std::string_view what,
-                 long number) {
+  void list_card(std::string_view layout, std::initializer_list<fio::Item> items,
+                 std::string_view what, long number) {
     card(layout, items, what, number, Read::List);
   }
   // A record that is not a card (a comment), by its layout, or a line as it is.
@@ -62,17 +60,17 @@ public:
 
   // Writes every line on unit `iunit` (open for writing) and, when cards are
   // written free, says so on the screen.
-  void write(Units &units, int iunit) const;
+  void write(Units& units, int iunit) const;
 
-private:
+ private:
   struct Entry {
-    std::string fixed; // the record(s) of the fixed layout, or the line
-    std::string free;  // the free list; empty for a line
+    std::string fixed;  // the record(s) of the fixed layout, or the line
+    std::string free;   // the free list; empty for a line
     bool columns = false;
   };
   std::string file_;
   std::vector<Entry> entries_;
-  std::string first_misfit_; // the first card read by columns that does not fit
+  std::string first_misfit_;  // the first card read by columns that does not fit
   std::string first_list_misfit_;
   long list_misfits_ = 0;
 };
@@ -81,7 +79,6 @@ private:
 // (1PE16.9), separated by blanks; one line for each record that `layout`
 // makes of them (a card of thirteen fields and its continuation), joined by
 // line ends.
-std::string free_card(std::string_view layout,
-                      std::span<const fio::Item> items);
+std::string free_card(std::string_view layout, std::span<const fio::Item> items);
 
-} // namespace flowfe
+}  // namespace flowfe

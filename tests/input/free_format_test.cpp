@@ -35,7 +35,7 @@ struct Cards {
   Work work{4000};
   std::ostringstream screen;
   std::istringstream keys;
-  Cards(const std::string &deck, bool free) {
+  Cards(const std::string& deck, bool free) {
     units.set_console(&screen, &keys);
     write_file("d.dat", deck);
     units.open_read(57, "d.dat");
@@ -56,14 +56,14 @@ using Values = std::vector<double>;
 struct Row {
   std::string name;
   std::string fixed, free;
-  std::function<Values(Cards &)> read;
+  std::function<Values(Cards&)> read;
   Values expected;
 };
-void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 // Element cards of one element of `ndim` nodes; returns NEL(1..ndim+1, 1).
-std::function<Values(Cards &)> element_reader(int netip, int ndim) {
-  return [=](Cards &c) {
+std::function<Values(Cards&)> element_reader(int netip, int ndim) {
+  return [=](Cards& c) {
     c.d.NETIP = netip;
     c.d.NDIM = ndim;
     c.d.NET = 1;
@@ -71,90 +71,79 @@ std::function<Values(Cards &)> element_reader(int netip, int ndim) {
     c.d.LNEL = 1;
     RDELEM(c.units, c.work, 57, 56, c.d);
     Values v;
-    for (int i = 1; i <= ndim + 1; ++i)
-      v.push_back(c.work.word(i));
+    for (int i = 1; i <= ndim + 1; ++i) v.push_back(c.work.word(i));
     return v;
   };
 }
 
-const std::vector<Row> &rows() {
+const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
       {"BasicData",
        "    123456    2    1    0    4    3    1    1    0    1    1\n",
        "123456 2 1 0 4 3 1 1 0 1 1\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDBASC(c.units, 57, 56, c.sw, c.d);
-         return Values{
-             double(c.d.NP),     double(c.d.NGET),    double(c.d.NSTAC),
-             double(c.d.NPER),   double(c.sw.NPRINT), double(c.d.INDFL),
-             double(c.d.IPENAL), double(c.sw.IBOUND), double(c.sw.IVTK)};
+         return Values{double(c.d.NP),     double(c.d.NGET),    double(c.d.NSTAC),
+                       double(c.d.NPER),   double(c.sw.NPRINT), double(c.d.INDFL),
+                       double(c.d.IPENAL), double(c.sw.IBOUND), double(c.sw.IVTK)};
        },
        {123456, 2, 0, 4, 3, 1, 1, 1, 1}},
       // Absent trailing values take the defaults of blank fields.
       {"BasicDataDefaults",
        "        40\n",
        "40\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDBASC(c.units, 57, 56, c.sw, c.d);
-         return Values{double(c.d.NP), double(c.d.NGET), double(c.d.NMATT),
-                       double(c.d.NPER), double(c.sw.NPRINT)};
+         return Values{double(c.d.NP), double(c.d.NGET), double(c.d.NMATT), double(c.d.NPER),
+                       double(c.sw.NPRINT)};
        },
        {40, 1, 1, 1, 0}},
       {"Control",
        "    2    1    1   20     0.001      0.01    2    1    1    0    1\n",
        "2, 1, 1, 20, 0.001, 0.01, 2, 1, 1, 0, 1\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDCTRL(c.units, 57, 56, c.sw, c.d);
-         return Values{double(c.sw.flags.IALFA),
-                       double(c.sw.INDSC),
-                       double(c.d.IFORM),
-                       double(c.d.MAXIT),
-                       c.d.EPSTA,
-                       c.d.EPSTR,
-                       double(c.sw.flags.METOD),
-                       double(c.d.MBAND),
-                       double(c.sw.IFACT1),
-                       double(c.sw.ISYMSK),
-                       double(c.sw.ISPARS),
-                       double(c.sw.IUELST)};
+         return Values{double(c.sw.flags.IALFA), double(c.sw.INDSC),  double(c.d.IFORM),
+                       double(c.d.MAXIT),        c.d.EPSTA,           c.d.EPSTR,
+                       double(c.sw.flags.METOD), double(c.d.MBAND),   double(c.sw.IFACT1),
+                       double(c.sw.ISYMSK),      double(c.sw.ISPARS), double(c.sw.IUELST)};
        },
        {2, 1, 1, 20, 0.001, 0.01, 2, 1, 1, 0, 1, 987}},
       // Empty values between commas are blank fields.
       {"ControlEmptyValues",
        "    0    0    0    0                        0    1\n",
        ",,,,,,,1\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDCTRL(c.units, 57, 56, c.sw, c.d);
-         return Values{double(c.d.MAXIT), c.d.EPSTR, double(c.sw.flags.METOD),
-                       double(c.d.MBAND)};
+         return Values{double(c.d.MAXIT), c.d.EPSTR, double(c.sw.flags.METOD), double(c.d.MBAND)};
        },
        {15, double(0.001f), 1, 1}},
       {"Restart",
        "    1    5   10   20\n",
        "1 5 10 20\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.sw.INDSC = 1;
          RDREST(c.units, 57, 56, c.sw, c.d);
-         return Values{double(c.d.IREST), double(c.sw.KSCINC),
-                       double(c.sw.KSCBEG), double(c.sw.KSCEND)};
+         return Values{double(c.d.IREST), double(c.sw.KSCINC), double(c.sw.KSCBEG),
+                       double(c.sw.KSCEND)};
        },
        {1, 5, 10, 20}},
       {"Periods",
        "   20 1.000D-02\n  150 2.500D-01\n",
        "20 1.0D-2\n150, 0.25\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.d.NPER = 2;
          c.d.LVREME = 1;
          c.d.LNTABF = 10;
          RDSTEP(c.units, c.work, 57, 56, c.d);
-         return Values{double(c.work.word(10)), double(c.work.word(11)),
-                       c.work.reals(1)[0], c.work.reals(1)[1]};
+         return Values{double(c.work.word(10)), double(c.work.word(11)), c.work.reals(1)[0],
+                       c.work.reals(1)[1]};
        },
        {20, 150, 0.01, 0.25}},
       {"Node",
        "  1 1 0 1 0 1 1 1 1 1 1 1   0.500  0.250  1.000\n",
        "1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0.5, 0.25, 1\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.d.NP = 1;
          c.d.LID = 1;
          c.d.LICODE = 100;
@@ -162,8 +151,7 @@ const std::vector<Row> &rows() {
          c.d.INDFL = 1;
          RDNODE(c.units, c.work, 57, 56, c.sw, c.d);
          Values v{double(c.d.NEQF)};
-         for (int k = 1; k <= 3; ++k)
-           v.push_back(rmat(c.work, 201, 3, 1)(k, 1));
+         for (int k = 1; k <= 3; ++k) v.push_back(rmat(c.work, 201, 3, 1)(k, 1));
          return v;
        },
        {2, 0.5, 0.25, 1.0}},
@@ -177,22 +165,12 @@ const std::vector<Row> &rows() {
        "2 12345 0 1 0\n1.0 0.05 0.1 0.2 0.3 0.4 0.5 2\n3 4 0.6 0.7 0.8 5 0.9 "
        "0.11 6 7\n"
        "1 1 9 1e6\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDGRUP(c.units, 57, 56, c.sw, c.d);
-         const Motion &m = c.sw.motion;
-         return Values{double(c.d.NETIP),
-                       double(c.d.NET),
-                       double(m.IMOTN),
-                       m.TPER,
-                       m.AMPL,
-                       m.VMOT15,
-                       double(m.ISUBMD),
-                       double(m.KMOT4),
-                       m.XCIRC,
-                       m.VMOT18,
-                       double(m.KMOT6),
-                       double(c.d.NP2DMX),
-                       c.d.PENALT};
+         const Motion& m = c.sw.motion;
+         return Values{double(c.d.NETIP), double(c.d.NET),    double(m.IMOTN), m.TPER,  m.AMPL,
+                       m.VMOT15,          double(m.ISUBMD),   double(m.KMOT4), m.XCIRC, m.VMOT18,
+                       double(m.KMOT6),   double(c.d.NP2DMX), c.d.PENALT};
        },
        {2, 12345, 1, 1.0, 0.05, 0.5, 2, 3, 0.7, 0.11, 7, 9, 1e6}},
       {"ElementQuad4",
@@ -233,8 +211,7 @@ const std::vector<Row> &rows() {
        "    9   10   11   12   13   14   15   16   17   18   19   20   21\n",
        "1 1 2 3 4 5 6 7 8\n9 10 11 12 13 14 15 16 17 18 19 20 21\n",
        element_reader(3, 21),
-       {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-        12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0}},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0}},
       {"Material",
        "    1000.0    1    2\n"
        "    1.0E+0    2.0E+0    3.0E+0    4.0E+0    5.0E+0    6.0E+0    7.0E+0 "
@@ -247,7 +224,7 @@ const std::vector<Row> &rows() {
        "5.00      6.00\n",
        "1000 1 2\n1 2 3 4 5 6 7 8 9\n10 11 12 13 14 15 16 17 18 19\n0.6\n4180\n"
        "1 -9.81 3 0.04 5 6\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.d.INDFL = 0;
          c.d.NETIP = 3;
          c.d.NDIM = 8;
@@ -264,8 +241,7 @@ const std::vector<Row> &rows() {
                   c.d.AMI,
                   c.d.BETA,
                   c.d.TETA0};
-         for (int k = 1; k <= 19; ++k)
-           v.push_back(c.sw.PARLDL[static_cast<std::size_t>(k)]);
+         for (int k = 1; k <= 19; ++k) v.push_back(c.sw.PARLDL[static_cast<std::size_t>(k)]);
          return v;
        },
        {1000, 1, 2, 0.6, 4180, 1,  -9.81, 3,  0.04, 5,  6,  1,  2,  3,  4,
@@ -273,7 +249,7 @@ const std::vector<Row> &rows() {
       {"PrescribedValues",
        "  120    4\n    2    1    1 1.500D+00\n",
        "120 4\n2 1 1 1.5\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDNZST(c.units, 57, 56, c.d);
          const Values counts{double(c.d.NUMZAD), double(c.d.NUMST)};
          c.d.NUMZAD = 1;
@@ -293,7 +269,7 @@ const std::vector<Row> &rows() {
       {"InitialValues",
        "     1.000     2.000     3.000     4.000     5.000\n",
        "1 2 3 4 5\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDINIT(c.units, 57, 56, c.d);
          return Values{c.d.UO, c.d.VO, c.d.WO, c.d.PO, c.d.TO};
        },
@@ -301,21 +277,20 @@ const std::vector<Row> &rows() {
       {"TimeFunctions",
        "    1    2\n    1    2\n 0.000D+00 1.000D+00\n 1.000D+00 2.500D+00\n",
        "1 2\n1 2\n0 1\n1.0 2.5\n",
-       [](Cards &c) {
+       [](Cards& c) {
          RDNTF(c.units, 57, 56, c.d);
          c.d.LTABF = 1;
          c.d.LITFMA = 20;
          RDTABF(c.units, c.work, 57, 56, c.d);
-         return Values{double(c.d.NTABFT),      double(c.d.MAXTFT),
-                       double(c.work.word(20)), c.work.reals(1)[0],
-                       c.work.reals(1)[1],      c.work.reals(1)[2],
+         return Values{double(c.d.NTABFT), double(c.d.MAXTFT), double(c.work.word(20)),
+                       c.work.reals(1)[0], c.work.reals(1)[1], c.work.reals(1)[2],
                        c.work.reals(1)[3]};
        },
        {1, 2, 2, 0, 1, 1, 2.5}},
       {"Traction",
        "         1         1         2         1         0\n",
        "1, 1, 2, 1, 0\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.d.NETIP = 2;
          c.d.NDIM = 4;
          c.d.NET = 1;
@@ -324,12 +299,10 @@ const std::vector<Row> &rows() {
          c.d.LNEL = 1;
          c.d.LNGPSI = 10;
          const int nel[] = {1, 2, 3, 4, 1};
-         for (int k = 0; k < 5; ++k)
-           c.work.word(1 + k) = nel[k];
+         for (int k = 0; k < 5; ++k) c.work.word(1 + k) = nel[k];
          RDSURF(c.units, c.work, 57, 56, c.d, 0);
          Values v;
-         for (int k = 0; k < 8; ++k)
-           v.push_back(c.work.word(10 + k));
+         for (int k = 0; k < 8; ++k) v.push_back(c.work.word(10 + k));
          return v;
        },
        {1, 1, 2, 1, 0, 0, 0, 0}},
@@ -342,7 +315,7 @@ class FreeCardTable : public ::testing::TestWithParam<Row> {};
 // Each card group gives the same values and the same listing from its fixed
 // cards and from its free cards.
 TEST_P(FreeCardTable, FixedAndFreeGiveTheSameValuesAndEcho) {
-  const Row &row = GetParam();
+  const Row& row = GetParam();
   Cards fixed(row.fixed, false);
   const Values a = row.read(fixed);
   Cards free(row.free, true);
@@ -356,7 +329,7 @@ TEST_P(FreeCardTable, FixedAndFreeGiveTheSameValuesAndEcho) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FreeCardTable, ::testing::ValuesIn(rows()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 // Free element cards name nodes past 99,999, and a free card is its whole
 // line: a 21-node brick's second card of thirteen seven-digit numbers runs
@@ -368,49 +341,58 @@ TEST(FreeCards, NodeNumbersPastFiveDigitsAndLinesPastColumn100) {
     second += std::to_string(1000000 + k);
   }
   ASSERT_GT(second.size(), 100u);
-  Cards c(
-      "1 1000001 1000002 1000003 1000004 1000005 1000006 1000007 1000008\n" +
-          second + "\n",
-      true);
+  Cards c("1 1000001 1000002 1000003 1000004 1000005 1000006 1000007 1000008\n" + second + "\n",
+          true);
   c.d.NETIP = 3;
   c.d.NDIM = 21;
   c.d.NET = 1;
   c.d.NP = 2000000;
   c.d.LNEL = 1;
   RDELEM(c.units, c.work, 57, 56, c.d);
-  for (int k = 1; k <= 21; ++k)
-    EXPECT_EQ(c.work.word(k), 1000000 + k) << k;
-  EXPECT_EQ(c.screen.str().find("COLUMN 100"), std::string::npos)
-      << c.screen.str();
+  for (int k = 1; k <= 21; ++k) EXPECT_EQ(c.work.word(k), 1000000 + k) << k;
+  EXPECT_EQ(c.screen.str().find("COLUMN 100"), std::string::npos) << c.screen.str();
 }
 
 // A free card that does not read stops the run naming its line, card and
 // field (by its place in the list and its name).
 TEST(FreeCards, RefusalsNameLineCardAndField) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string cards;
-    std::function<void(Cards &)> read;
+    std::function<void(Cards&)> read;
     std::string message;
   };
   const std::vector<Case> cases = {
       {"letter in a real", "C  a comment card\n2 1 1 20 0.001 abc\n",
-       [](Cards &c) { RDCTRL(c.units, 57, 56, c.sw, c.d); },
+       [](Cards& c) { RDCTRL(c.units, 57, 56, c.sw, c.d); },
        "INPUT ERROR: CONTROL CARD AT LINE 2: FREE-FORMAT VALUE 6 (EPSTR): "
        "CANNOT READ \"abc\" "
        "AS A REAL"},
-      {"real in an integer", "1.5 2\n",
-       [](Cards &c) { RDNTF(c.units, 57, 56, c.d); },
+      {"real in an integer", "1.5 2\n", [](Cards& c) { RDNTF(c.units, 57, 56, c.d); },
        "INPUT ERROR: TIME FUNCTION COUNT CARD AT LINE 1: FREE-FORMAT VALUE 1 "
        "(NTABFT): CANNOT "
        "READ \"1.5\" AS AN INTEGER"},
-      {"more values than fields", "1 2 3 4 5 6\n",
-       [](Cards &c) { RDINIT(c.units, 57, 56, c.d); },
-       "INPUT ERROR: INITIAL VALUE CARD AT LINE 1: THE FREE-FORMAT CARD HOLDS "
-       "MORE THAN 5 "
-       "VALUES, THE FIELDS OF ITS CARD"},
+      {"more values than fields", "1 2 3 4 5 6\n", [](Cards& c) { RDINIT(c.units, 57, 56, c.d); },
+       "INPUT ERROR: INITIAL VALUE CARD AT LINE 1: THE FREE-FORMAT CARD HOLDS MORE THAN 5 "
+       "VALUES (Uo Vo Wo P T)"},
+      {"unread fields allowed, no more", "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 9\n",
+       [](Cards& c) { RDBASC(c.units, 57, 56, c.sw, c.d); },
+       "INPUT ERROR: BASIC DATA CARD AT LINE 1: THE FREE-FORMAT CARD HOLDS MORE THAN 16 VALUES, "
+       "THE FIELDS OF ITS CARD"},
+      // A 9-node quadrilateral takes two cards in a free deck too.
+      {"nine nodes on one card", "1 1 2 3 4 5 6 7 8 9\n",
+       [](Cards& c) {
+         c.d.NETIP = 2;
+         c.d.NDIM = 9;
+         c.d.NET = 1;
+         c.d.NP = 9;
+         c.d.LNEL = 1;
+         RDELEM(c.units, c.work, 57, 56, c.d);
+       },
+       "INPUT ERROR: ELEMENT CARD AT LINE 1: THE FREE-FORMAT CARD HOLDS MORE THAN 6 VALUES (IEL "
+       "N1 N2 N3 N4 N5)"},
       {"bad node on a second card", "1 1 2 3 4\n5 6 x 8 9\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.d.NETIP = 2;
          c.d.NDIM = 9;
          c.d.NET = 1;
@@ -423,7 +405,7 @@ TEST(FreeCards, RefusalsNameLineCardAndField) {
        "AS AN INTEGER"},
       // A count larger than its cards: the card of the next group is named.
       {"too few element cards", "1 1 2 5 4 1\n1000.0 0 0\n",
-       [](Cards &c) {
+       [](Cards& c) {
          c.d.NETIP = 2;
          c.d.NDIM = 4;
          c.d.NET = 2;
@@ -435,16 +417,15 @@ TEST(FreeCards, RefusalsNameLineCardAndField) {
        "ELEMENT CARD: "
        "FREE-FORMAT VALUE 1 (IEL): CANNOT READ \"1000.0\" AS AN INTEGER"},
   };
-  for (const Case &k : cases) {
+  for (const Case& k : cases) {
     Cards c(k.cards, true);
     try {
       k.read(c);
       ADD_FAILURE() << k.name << ": the card was taken";
-    } catch (const RunStop &stop) {
+    } catch (const RunStop& stop) {
       EXPECT_NE(stop.status, 0) << k.name;
-      EXPECT_NE(c.screen.str().find(k.message), std::string::npos)
-          << k.name << "\n"
-          << c.screen.str();
+      EXPECT_NE(c.screen.str().find(k.message), std::string::npos) << k.name << "\n"
+                                                                   << c.screen.str();
       EXPECT_NE(c.listing().find(k.message), std::string::npos) << k.name;
     }
   }
@@ -452,7 +433,7 @@ TEST(FreeCards, RefusalsNameLineCardAndField) {
 
 // Two four-node quadrilaterals over five steps, written once in fixed columns
 // and once free: a comment card, commas, blanks and absent trailing values.
-const char *const kFixedDeck =
+const char* const kFixedDeck =
     "TWO FOUR-NODE QUADRILATERALS\n"
     "    2\n"
     "         6    1    1    0    2    0    1    0    0    0    0\n"
@@ -484,37 +465,38 @@ const char *const kFixedDeck =
     "         2         3         6         1         0\n"
     "STOP\n";
 
-const char *const kFreeDeck = "TWO FOUR-NODE QUADRILATERALS\n"
-                              "    1\n"
-                              "C  NP NGET NMATT NSTAC NPER NPRINT INDFL\n"
-                              "6 1 1 0 2 0 1\n"
-                              "0,0,0,15,0,0.001,1\n"
-                              "1\n"
-                              "2 0.1\n"
-                              "3 0.5\n"
-                              "1 1 1 1 0 1 1 1 1 1 1 1 0 0 0\n"
-                              "2 0 0 1 0 1 1 1 1 1 1 1 1 0 0\n"
-                              "3 0 0 1 0 1 1 1 1 1 1 1 2 0 0\n"
-                              "4 1 1 1 0 1 1 1 1 1 1 1 0 1 0\n"
-                              "5 0 0 1 0 1 1 1 1 1 1 1 1 1 0\n"
-                              "6 0 0 1 0 1 1 1 1 1 1 1 2 1 0\n"
-                              "2 2\n"
-                              "1 1 4 0\n"
-                              "1 1 2 5 4 1\n"
-                              "2\t2 3 6 5 2\n"
-                              "1.0\n"
-                              "0 0 0 0.01\n"
-                              "2 1\n"
-                              "1 1 1 1.0\n"
-                              "4 1 1 1.0\n"
-                              "\n"
-                              "1 3\n"
-                              "1 3\n"
-                              "0 0\n"
-                              "1 1\n"
-                              "9 1\n"
-                              "2, 3, 6, 1, 0\n"
-                              "STOP\n";
+const char* const kFreeDeck =
+    "TWO FOUR-NODE QUADRILATERALS\n"
+    "    1\n"
+    "C  NP NGET NMATT NSTAC NPER NPRINT INDFL\n"
+    "6 1 1 0 2 0 1\n"
+    "0,0,0,15,0,0.001,1\n"
+    "1\n"
+    "2 0.1\n"
+    "3 0.5\n"
+    "1 1 1 1 0 1 1 1 1 1 1 1 0 0 0\n"
+    "2 0 0 1 0 1 1 1 1 1 1 1 1 0 0\n"
+    "3 0 0 1 0 1 1 1 1 1 1 1 2 0 0\n"
+    "4 1 1 1 0 1 1 1 1 1 1 1 0 1 0\n"
+    "5 0 0 1 0 1 1 1 1 1 1 1 1 1 0\n"
+    "6 0 0 1 0 1 1 1 1 1 1 1 2 1 0\n"
+    "2 2\n"
+    "1 1 4 0\n"
+    "1 1 2 5 4 1\n"
+    "2\t2 3 6 5 2\n"
+    "1.0\n"
+    "0 0 0 0.01\n"
+    "2 1\n"
+    "1 1 1 1.0\n"
+    "4 1 1 1.0\n"
+    "\n"
+    "1 3\n"
+    "1 3\n"
+    "0 0\n"
+    "1 1\n"
+    "9 1\n"
+    "2, 3, 6, 1, 0\n"
+    "STOP\n";
 
 // The free deck and its fixed twin give the same listing (but for the echo
 // of INDFOR) and the same graphics file.
@@ -534,8 +516,7 @@ TEST(FreeDecks, FreeDeckEqualsItsFixedTwin) {
   ASSERT_EQ(fixed.status, 0) << fixed.screen;
   ASSERT_EQ(free.status, 0) << free.screen;
   ASSERT_NE(fixed.listing.find("END OF ANALYSIS"), std::string::npos);
-  const std::string echo =
-      "FORMAT INDIKATOR .............................. INDFOR =    ";
+  const std::string echo = "FORMAT INDIKATOR .............................. INDFOR =    ";
   std::string expected = fixed.listing;
   const auto at = expected.find(echo + "2");
   ASSERT_NE(at, std::string::npos);
@@ -545,5 +526,5 @@ TEST(FreeDecks, FreeDeckEqualsItsFixedTwin) {
   EXPECT_EQ(free.screen, fixed.screen);
 }
 
-} // namespace
-} // namespace flowfe
+}  // namespace
+}  // namespace flowfe
