@@ -5,6 +5,8 @@
   make_channel_deck.py quad9 NX NY [--sparse]  > deck.dat   9-node quadrilaterals, flow along x
   make_channel_deck.py cavity N [--sparse]     > deck.dat   lid-driven cavity, N x N 9-node
                                                             quadrilaterals, mixed formulation
+  --free: a free-format deck (INDFOR = 1), every card a list of its values, for
+  meshes whose node numbers pass the five columns of the 9-node element cards
 
 The inlet has a prescribed axial velocity (time function 1, constant), the
 walls have zero velocity, the outlet is free.  The penalty formulation is used
@@ -18,38 +20,52 @@ lower left corner.  Its Newton iterations stop at a relative change of 1e-6.
 """
 import sys
 
+FREE = False  # --free: every card a list of its values, separated by blanks
+
 
 def card_i(fmt_widths, values):
+    if FREE:
+        return " ".join(str(v) for v in values)
     return "".join(f"{v:{w}d}" for w, v in zip(fmt_widths, values))
+
+
+def real(v, spec):
+    """A real in its fixed field, or as a free value."""
+    return f"{v:.10g}" if FREE else f"{v:{spec}}"
+
+
+def cat(*parts):
+    """The fields of one card: side by side, or separated by blanks."""
+    return (" " if FREE else "").join(parts)
 
 
 def header(np_, sparse, title, ipenal=1, maxit=8, epstr=0.0):
     out = [title[:80]]
-    out.append(f"{2:5d}")                                          # card-format card
+    out.append(f"{1 if FREE else 2:5d}")                           # card-format card
     # basic: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-    out.append(f"{np_:10d}" + card_i([5] * 10, [1, 1, 1, 1, 0, 1, ipenal, 0, 0, 0]))
+    out.append(cat(card_i([10], [np_]), card_i([5] * 10, [1, 1, 1, 1, 0, 1, ipenal, 0, 0, 0])))
     # control: IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-    out.append(card_i([5] * 4, [1, 0, 0, maxit]) + f"{0.0:10.2f}" +
-               (f"{epstr:10.2E}" if epstr else f"{0.0:10.2f}") +
-               card_i([5] * 5, [1, 0, 0, 0, 1 if sparse else 0]))
+    out.append(cat(card_i([5] * 4, [1, 0, 0, maxit]), real(0.0, "10.2f"),
+                   real(epstr, "10.2E") if epstr else real(0.0, "10.2f"),
+                   card_i([5] * 5, [1, 0, 0, 0, 1 if sparse else 0])))
     out.append(card_i([5, 5], [1, 0]))                            # restart: IREST INIUNV
-    out.append(f"{1:5d}{1.0:10.3E}")                              # one period, one step
+    out.append(cat(card_i([5], [1]), real(1.0, "10.3E")))       # one period, one step
     return out
 
 
 def tail(ndim, net, penalt, prescribed, elements, netip):
     out = [card_i([5, 10, 5, 5, 5], [netip, net, 0, 0, 0])]
-    out.append(card_i([5, 5, 5], [1, 1, ndim]) + f"{penalt:10.3E}")
+    out.append(cat(card_i([5, 5, 5], [1, 1, ndim]), real(penalt, "10.3E")))
     out.extend(elements)
-    out.append(f"{1.0:10.2f}" + card_i([5, 5], [0, 0]))          # DENS INDAMI INDLDL
-    out.append("".join(f"{v:10.2E}" for v in (0.0, 0.0, 0.0, 0.01, 0.0, 0.0)))
+    out.append(cat(real(1.0, "10.2f"), card_i([5, 5], [0, 0])))  # DENS INDAMI INDLDL
+    out.append(cat(*(real(v, "10.2E") for v in (0.0, 0.0, 0.0, 0.01, 0.0, 0.0))))
     out.append(card_i([5, 5], [len(prescribed), 0]))              # NUMZAD NUMST
     out.extend(prescribed)
-    out.append("".join(f"{0.0:10.3f}" for _ in range(5)))         # initial values
+    out.append(cat(*(real(0.0, "10.3f") for _ in range(5))))     # initial values
     out.append(card_i([5, 5], [1, 2]))                            # NTABFT MAXTFT
     out.append(card_i([5, 5], [1, 2]))
-    out.append(f"{0.0:10.3E}{1.0:10.3E}")
-    out.append(f"{1.0e6:10.3E}{1.0:10.3E}")
+    out.append(cat(real(0.0, "10.3E"), real(1.0, "10.3E")))
+    out.append(cat(real(1.0e6, "10.3E"), real(1.0, "10.3E")))
     out.append("STOP")
     return out
 
@@ -146,8 +162,10 @@ def cavity_deck(n, sparse):
 
 
 def main(argv):
+    global FREE
     sparse = "--sparse" in argv
-    args = [a for a in argv[1:] if a != "--sparse"]
+    FREE = "--free" in argv
+    args = [a for a in argv[1:] if a not in ("--sparse", "--free")]
     if args and args[0] == "hex" and len(args) == 4:
         lines = hex_deck(int(args[1]), int(args[2]), int(args[3]), sparse)
     elif args and args[0] == "quad9" and len(args) == 3:

@@ -71,6 +71,18 @@ Card RDCARD(Units& units, int iunit, const CardKind& kind) {
     std::string image = fio::card_image(line);
     if (is_comment(image)) continue;
     Card card{std::move(image), units.line_number(iunit), kind, false};
+    if (units.free_cards(iunit)) {
+      // A free card is its whole line.
+      card.free = true;
+      if (line.size() > card.text.size()) card.text = line;
+      if (units.last_line_cut(iunit)) {
+        card.cut = !line.empty() && number_char(line.back());
+        input_warning(units, "WARNING: LINE " + std::to_string(card.line) +
+                                 " HAS TEXT PAST COLUMN " + std::to_string(Units::MAX_LINE) +
+                                 ", WHICH IS NOT READ");
+      }
+      return card;
+    }
     const bool past = units.last_line_cut(iunit) ||
                       (line.size() > 100 && line.find_first_not_of(" \t", 100) != std::string::npos);
     if (past) {
@@ -82,8 +94,102 @@ Card RDCARD(Units& units, int iunit, const CardKind& kind) {
   }
 }
 
+namespace {
+
+// The free list of a card read for `layout`: the targets, then a place for
+// each further field of the layout (read, not kept), then one that only a
+// value past the last field fills.
+struct FreeList {
+  std::vector<fio::Target> list;
+  std::vector<double> unread;
+  std::string beyond;
+  int fields = 0;
+
+  FreeList(std::string_view layout, std::span<const fio::Target> targets) {
+    const int nt = static_cast<int>(targets.size());
+    fields = std::max(fio::record_values(layout), nt);
+    unread.assign(static_cast<std::size_t>(fields - nt), 0.0);
+    list.reserve(static_cast<std::size_t>(fields) + 1);
+    // Every field starts as a blank fixed field reads: 0.
+    for (const fio::Target& t : targets) {
+      switch (t.kind()) {
+        case fio::Target::Kind::Int: t.as_int() = 0; break;
+        case fio::Target::Kind::Int64: t.as_int64() = 0; break;
+        case fio::Target::Kind::Real: t.as_real() = 0.0; break;
+        case fio::Target::Kind::Text: t.as_text().clear(); break;
+      }
+      list.push_back(t);
+    }
+    for (double& v : unread) list.emplace_back(v);
+    list.emplace_back(beyond);
+  }
+  // Reads the card; throws FormatError for a value that does not read.
+  void read(const std::string& text) { fio::ListReader(list).feed(text); }
+  bool too_long() const { return !beyond.empty(); }
+};
+
+// Word `k` (1-based) of the blank-separated `names`, or "" when there is none.
+std::string_view field_name(std::string_view names, int k) {
+  std::size_t i = 0;
+  for (int n = 1; i < names.size(); ++n) {
+    i = names.find_first_not_of(' ', i);
+    if (i == std::string_view::npos) break;
+    const std::size_t j = std::min(names.find(' ', i), names.size());
+    if (n == k) return names.substr(i, j - i);
+    i = j;
+  }
+  return {};
+}
+
+void parse_free(Units& units, const Card& card, std::string_view layout,
+                std::span<const fio::Target> targets, std::string_view names) {
+  if (card.cut)
+    input_fault(units, card,
+                "A NUMBER RUNS PAST COLUMN " + std::to_string(Units::MAX_LINE) +
+                    ", WHERE THE LINE IS CUT");
+  FreeList free(layout, targets);
+  try {
+    free.read(card.text);
+  } catch (const fio::FormatError& e) {
+    std::string what = "FREE-FORMAT VALUE " + std::to_string(e.field);
+    const std::string_view name = field_name(names, e.field);
+    if (!name.empty()) what += " (" + std::string(name) + ")";
+    unreadable(units, card, e.field, what + ": " + e.what());
+  }
+  if (free.too_long()) {
+    // The fields by name when every field has one.
+    const bool named = !field_name(names, free.fields).empty() &&
+                       field_name(names, free.fields + 1).empty();
+    input_fault(units, card,
+                "THE FREE-FORMAT CARD HOLDS MORE THAN " + std::to_string(free.fields) +
+                    " VALUES" +
+                    (named ? " (" + std::string(names) + ")"
+                           : std::string(", THE FIELDS OF ITS CARD")));
+  }
+}
+
+}  // namespace
+
+bool reads_as(const Card& card, std::string_view layout, std::span<const fio::Target> targets) {
+  try {
+    if (!card.free) {
+      fio::read_records(layout, std::span<const std::string>(&card.text, 1), targets);
+      return true;
+    }
+    FreeList free(layout, targets);
+    free.read(card.text);
+    return !free.too_long();
+  } catch (const fio::FormatError&) {
+    return false;
+  }
+}
+
 void parse_card(Units& units, int iunit, const Card& card, std::string_view layout,
-                std::span<const fio::Target> targets) {
+                std::span<const fio::Target> targets, std::string_view names) {
+  if (card.free) {
+    parse_free(units, card, layout, targets, names);
+    return;
+  }
   if (card.kind.name.empty() && !card.cut && card.text.find('\t') == std::string::npos) {
     units.parse_card(iunit, card.line, card.text, layout, targets);
     return;

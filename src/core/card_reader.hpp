@@ -5,6 +5,15 @@
 // number, so that every card-group reader can parse its fields out of the card
 // by the card's layout or as a free list, and name the card and its line when a
 // value is refused.
+//
+// A deck whose card-format card gives INDFOR = 1 is a free deck: parse_card
+// then reads every card as a free list of the same fields in the same order,
+// separated by blanks or commas, and a card is its whole line (not 100
+// columns).  A value absent at the end of the list, or left empty between two
+// commas, takes the value of a blank fixed field (0); the list may hold no more
+// values than the card's layout has fields.  The heading and the card-format
+// card are read before the format is known and stay fixed; node and
+// prescribed-value cards are free lists in every deck.
 #pragma once
 
 #include <initializer_list>
@@ -35,6 +44,7 @@ struct Card {
   long line = 0;     // line number in the deck
   CardKind kind;     // what the reader asked for
   bool cut = false;  // a number runs on past column 100, where the card ends
+  bool free = false; // a card of a free deck: a free list, the whole line
 };
 
 // True for a comment card.
@@ -46,16 +56,25 @@ bool is_comment(std::string_view line);
 // the listing, and the card remembers whether a number was cut there.
 Card RDCARD(Units& units, int iunit, const CardKind& kind = {});
 
-// Reads the targets out of the card by a fixed-column layout.  A tab, a number
-// cut at column 100 or a field that does not fit its layout ends the run
-// naming the card, its line and the field.
+// Reads the targets out of the card: by its fixed-column layout, or on a card
+// of a free deck as a free list of the layout's fields.  A tab, a number cut
+// at column 100 or a field that does not fit its layout ends the run naming
+// the card, its line and the field; a free card that does not read names the
+// field by its place in the list and by its name, the word of that place in
+// `names` ("NETIP NET INDAX IMOTN").
 void parse_card(Units& units, int iunit, const Card& card, std::string_view layout,
-                std::span<const fio::Target> targets);
+                std::span<const fio::Target> targets, std::string_view names = {});
 inline void parse_card(Units& units, int iunit, const Card& card, std::string_view layout,
-                       std::initializer_list<fio::Target> targets) {
+                       std::initializer_list<fio::Target> targets,
+                       std::string_view names = {}) {
   parse_card(units, iunit, card, layout,
-             std::span<const fio::Target>(targets.begin(), targets.size()));
+             std::span<const fio::Target>(targets.begin(), targets.size()), names);
 }
+
+// Whether the card reads as a card of `layout` (fixed or free, as the card
+// is) into the targets, without a message: how a card of one group is told
+// when it turns up where another group is read.
+bool reads_as(const Card& card, std::string_view layout, std::span<const fio::Target> targets);
 
 // Reads the targets out of the card as a free (list-directed) list.  The list
 // must be complete within the card or be ended by a slash; otherwise, or when a

@@ -43,6 +43,7 @@ class Layout {
   std::string literals;
   int reversion = 0;        // node where a new record resumes when values remain
   bool has_values = false;  // the part from `reversion` on takes a value
+  int first_record_values = 0;  // values the first record takes
 };
 
 namespace {
@@ -1046,6 +1047,17 @@ struct Counter {
   void value(const Node&, int) {}
 };
 
+// Counts the values of the first record (a card's fields).
+struct FirstRecord {
+  int records = 1;
+  int values = 0;
+  void new_record() { ++records; }
+  void other(const Node&) {}
+  void value(const Node&, int) {
+    if (records == 1) ++values;
+  }
+};
+
 // ---------------------------------------------------------------------------
 // List-directed forms
 // ---------------------------------------------------------------------------
@@ -1064,6 +1076,12 @@ const Layout& layout(std::string_view text) {
   auto it = c.map.find(text);
   if (it != c.map.end()) return *it->second;
   auto parsed = LayoutParser(text).parse();
+  if (parsed->has_values) {
+    // A card has at most 100 fields; the walk goes on just past them.
+    FirstRecord fr;
+    walk(*parsed, 101, fr);
+    parsed->first_record_values = fr.values;
+  }
   const Layout& ref = *parsed;
   c.map.emplace(std::string(text), std::move(parsed));
   return ref;
@@ -1105,6 +1123,8 @@ int records_needed(std::string_view layout_text, int ntargets) {
   walk(L, ntargets, c);
   return c.records;
 }
+
+int record_values(std::string_view layout_text) { return layout(layout_text).first_record_values; }
 
 std::string card_image(std::string_view line) {
   std::string s(line.substr(0, 100));

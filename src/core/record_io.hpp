@@ -160,6 +160,10 @@ int read_records(std::string_view layout_text, std::span<const std::string> reco
 // How many records a read of `ntargets` values by this layout consumes.
 int records_needed(std::string_view layout_text, int ntargets);
 
+// How many values the first record of the layout takes: the fields of a
+// one-card layout ("(4I5,2F10.2,6I5)" has 12).
+int record_values(std::string_view layout_text);
+
 // One card: the first 100 characters of `line`, blank-padded.
 std::string card_image(std::string_view line);
 

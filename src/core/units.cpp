@@ -22,6 +22,7 @@ struct Units::File {
   bool cut_text = false; // the last line read had text past MAX_LINE, skipped
   bool append = false;   // opened for appending: every write goes to the end
   int write_errno = 0;   // errno of the first write that failed
+  bool free_cards = false;  // a deck of free-list cards
 };
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
@@ -325,6 +326,16 @@ long Units::line_number(int n) const {
   if (n == KEYBOARD) return keyboard_lines_;
   auto it = files_.find(n);
   return it == files_.end() ? 0 : it->second->lines_read;
+}
+
+void Units::set_free_cards(int n, bool free) {
+  auto it = files_.find(n);
+  if (it != files_.end()) it->second->free_cards = free;
+}
+
+bool Units::free_cards(int n) const {
+  auto it = files_.find(n);
+  return it != files_.end() && it->second->free_cards;
 }
 
 void Units::parse_card(int n, long line_no, const std::string& card, std::string_view layout,

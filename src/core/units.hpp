@@ -124,6 +124,10 @@ class Units {
   }
   // Number of lines read so far on unit n (the line number of the last line read).
   long line_number(int n) const;
+  // Whether the cards of the deck open on unit n are free lists (its card-format
+  // card says so); the card reader asks, the card-format reader sets it.
+  void set_free_cards(int n, bool free);
+  bool free_cards(int n) const;
 
   // ---- unformatted sequential ------------------------------------------
   void write_record(int n, const void* data, std::size_t bytes);

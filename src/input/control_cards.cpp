@@ -25,6 +25,8 @@ std::string RDHEAD(Units& units, int iulaz, int iizlaz) {
 void RDFORM(Units& units, int iulaz, int iizlaz, Switches& sw) {
   Card card = RDCARD(units, iulaz, {"CARD-FORMAT"});
   parse_card(units, iulaz, card, "(5I5)", {sw.INDFOR});
+  // The cards after this one are free lists when INDFOR is 1.
+  units.set_free_cards(iulaz, sw.INDFOR == 1);
   units.write(iizlaz, "(/,/,6X,'F O R M A T  F O R  I N P U T  D A T A',/,6X,38('-'),/,/)");
   units.write(iizlaz,
               "(11X,'FORMAT INDIKATOR .............................. INDFOR =',I5,/,16X,"
@@ -37,7 +39,8 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   Card card = RDCARD(units, iulaz, {"BASIC DATA"});
   parse_card(units, iulaz, card, "(I10,15I5)",
              {d.NP, d.NGET, d.NMATT, d.NSTAC, d.NPER, sw.NPRINT, d.INDFL, d.IPENAL, sw.IALE(),
-              sw.IBOUND, sw.IVTK});
+              sw.IBOUND, sw.IVTK},
+             "NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
   if (d.NPER == 0) d.NPER = 1;
   if (d.NGET == 0) d.NGET = 1;
   if (d.NMATT == 0) d.NMATT = 1;
@@ -69,7 +72,8 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 void RDBAS0(Units& units, int iulaz, int& NP, int& NGET, int& NMATT, int& NSTAC, int& NPER,
             int& NPRINT) {
   Card card = RDCARD(units, iulaz, {"BASIC DATA"});
-  parse_card(units, iulaz, card, "(15I5)", {NP, NGET, NMATT, NSTAC, NPER, NPRINT});
+  parse_card(units, iulaz, card, "(15I5)", {NP, NGET, NMATT, NSTAC, NPER, NPRINT},
+             "NP NGET NMATT NSTAC NPER NPRINT");
   for (int* v : {&NGET, &NMATT, &NPER, &NPRINT})
     if (*v == 0) *v = 1;
 }
@@ -78,7 +82,8 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   Card card = RDCARD(units, iulaz, {"CONTROL"});
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
              {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
-              sw.IFACT1, sw.ISYMSK, sw.ISPARS});
+              sw.IFACT1, sw.ISYMSK, sw.ISPARS},
+             "IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
   d.control_line = card.line;
   if (sw.ISPARS == 1) {
     sw.IUELST = 987;
@@ -111,11 +116,12 @@ void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   Card card = RDCARD(units, iulaz, {"RESTART"});
   // IREST is columns 1-5 whatever INDSC is; the other fields depend on INDSC.
   if (sw.INDSC == 0)
-    parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.INIUNV});
+    parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.INIUNV}, "IREST INIUNV");
   else if (sw.INDSC == 1)
-    parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.KSCINC, sw.KSCBEG, sw.KSCEND});
+    parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.KSCINC, sw.KSCBEG, sw.KSCEND},
+               "IREST KSCINC KSCBEG KSCEND");
   else
-    parse_card(units, iulaz, card, "(4I5)", {d.IREST});
+    parse_card(units, iulaz, card, "(4I5)", {d.IREST}, "IREST");
   units.write(iizlaz,
               "(6X,'D A T A   F O R   R E S T A R T',/,6X,31('-'),/,/,/,11X,'INDICATOR FOR JOB "
               "EXECUTION ................... IREST =',I5,/,16X,'EQ.0; CHECK OF INPUT DATA',/,16X,"
@@ -132,7 +138,7 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
     Card card = RDCARD(units, iulaz, {"PERIOD", "NPER", i, d.NPER});
     int nk = 0;
     double dt = 0.0;
-    parse_card(units, iulaz, card, "(I5,D10.3)", {nk, dt});
+    parse_card(units, iulaz, card, "(I5,D10.3)", {nk, dt}, "NKORP DT");
     if (nk < 0)
       input_fault(units, card, "NEGATIVE NUMBER OF TIME STEPS NKORP = " + std::to_string(nk));
     // The step size adds up to the time of every step: it must be a finite
@@ -188,7 +194,7 @@ void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
                 "THE CARD READS AS A PRESCRIBED VALUE CARD: THERE ARE MORE PRESCRIBED VALUE "
                 "CARDS THAN NUMZAD = " +
                     std::to_string(d.NUMZAD));
-  parse_card(units, iulaz, card, "(5F10.3)", {d.UO, d.VO, d.WO, d.PO, d.TO});
+  parse_card(units, iulaz, card, "(5F10.3)", {d.UO, d.VO, d.WO, d.PO, d.TO}, "Uo Vo Wo P T");
   units.write(iizlaz,
               "(/,/,/,6X,'D A T A   A B O U T   I N I T I A L   V A L U E S',/,6X,49('-'),/,/,"
               "/,11X,'INITIAL FLUID VELOCITY Uo ................. Uo = ',F10.3,/,/,11X,'INITIAL "
@@ -201,7 +207,7 @@ void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d) {
 
 void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
   Card card = RDCARD(units, iulaz, {"TIME FUNCTION COUNT"});
-  parse_card(units, iulaz, card, "(15I5)", {d.NTABFT, d.MAXTFT});
+  parse_card(units, iulaz, card, "(15I5)", {d.NTABFT, d.MAXTFT}, "NTABFT MAXTFT");
   if (d.NTABFT < 0)
     input_fault(units, "TIME FUNCTION COUNT", card.line,
                 "NEGATIVE NUMBER OF TIME FUNCTIONS NTABFT");

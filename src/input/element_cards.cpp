@@ -40,12 +40,8 @@ bool reads_as_element(const Card& card, const InputData& d) {
   std::array<int, 9> v{};
   std::vector<fio::Target> t;
   for (int k = 0; k <= nodes; ++k) t.emplace_back(v[static_cast<std::size_t>(k)]);
-  try {
-    fio::read_records(family == 2 || d.NDIM == 4 || d.NDIM == 8 ? "(11I10)" : "(13I5)",
-                      std::span<const std::string>(&card.text, 1), t);
-  } catch (const fio::FormatError&) {
+  if (!reads_as(card, family == 2 || d.NDIM == 4 || d.NDIM == 8 ? "(11I10)" : "(13I5)", t))
     return false;
-  }
   if (v[0] < 1) return false;
   for (int k = 1; k <= nodes; ++k)
     if (v[static_cast<std::size_t>(k)] < 1 || v[static_cast<std::size_t>(k)] > d.NP) return false;
@@ -56,20 +52,24 @@ void read_motion_cards(Units& units, int iulaz, Motion& m) {
   if (m.IMOTN == 3) {
     Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
     parse_card(units, iulaz, a, "(F10.3,I5,2F10.7,E10.3)",
-               {m.TPER, m.KMOT3, m.VMOT17, m.VMOT18, m.VMOT8});
+               {m.TPER, m.KMOT3, m.VMOT17, m.VMOT18, m.VMOT8}, "TPER KMOT3 VMOT17 VMOT18 VMOT8");
     Card b = RDCARD(units, iulaz, {"SECOND MOTION"});
     parse_card(units, iulaz, b, "(3F10.3,2I5,3F10.3)",
-               {m.VMOT1, m.VMOT2, m.VMOT3, m.KMOT1, m.KMOT2, m.VMOT9, m.VMOT10, m.VMOT11});
+               {m.VMOT1, m.VMOT2, m.VMOT3, m.KMOT1, m.KMOT2, m.VMOT9, m.VMOT10, m.VMOT11},
+               "VMOT1 VMOT2 VMOT3 KMOT1 KMOT2 VMOT9 VMOT10 VMOT11");
     Card c = RDCARD(units, iulaz, {"THIRD MOTION"});
-    parse_card(units, iulaz, c, "(4F10.3)", {m.VMOT4, m.VMOT5, m.VMOT6, m.VMOT7});
+    parse_card(units, iulaz, c, "(4F10.3)", {m.VMOT4, m.VMOT5, m.VMOT6, m.VMOT7},
+               "VMOT4 VMOT5 VMOT6 VMOT7");
   } else if (m.IMOTN == 1 || m.IMOTN == 2 || m.IMOTN == 4 || m.IMOTN == 5) {
     Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
     parse_card(units, iulaz, a, "(F10.3,6F10.7,I5)",
-               {m.TPER, m.AMPL, m.VMOT12, m.RCIRC, m.VMOT13, m.VMOT14, m.VMOT15, m.ISUBMD});
+               {m.TPER, m.AMPL, m.VMOT12, m.RCIRC, m.VMOT13, m.VMOT14, m.VMOT15, m.ISUBMD},
+               "TPER AMPL VMOT12 RCIRC VMOT13 VMOT14 VMOT15 ISUBMD");
     Card b = RDCARD(units, iulaz, {"SECOND MOTION"});
     parse_card(units, iulaz, b, "(2I5,2F10.7,F10.3,I5,2F10.7,2I5)",
                {m.KMOT4, m.NCIRC, m.PCIRC, m.XCIRC, m.VMOT16, m.KMOT3, m.VMOT17, m.VMOT18,
-                m.KMOT5, m.KMOT6});
+                m.KMOT5, m.KMOT6},
+               "KMOT4 NCIRC PCIRC XCIRC VMOT16 KMOT3 VMOT17 VMOT18 KMOT5 KMOT6");
   }
 }
 
@@ -82,7 +82,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "THE CARD READS AS A NODE CARD: THERE ARE MORE NODE CARDS THAN NP = " +
                     std::to_string(d.NP));
   parse_card(units, iulaz, first, "(I5,I10,7I5)",
-             {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5});
+             {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5}, "NETIP NET INDAX IMOTN");
   if (d.NETIP != 2 && d.NETIP != 3 && d.NETIP != 22 && d.NETIP != 33)
     input_fault(units, "ELEMENT GROUP", first.line,
                 "ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) + " IS NOT 2, 3, 22 OR 33");
@@ -112,7 +112,8 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 
   Card second = RDCARD(units, iulaz, {"SECOND ELEMENT GROUP"});
   int nmat2d = 0;
-  parse_card(units, iulaz, second, "(3I5,D10.3)", {nmat2d, nmat2d, d.NP2DMX, d.PENALT});
+  parse_card(units, iulaz, second, "(3I5,D10.3)", {nmat2d, nmat2d, d.NP2DMX, d.PENALT},
+             "NMAT2D NMAT2D NP2DMX PENALT");
   nmat2d = 1;
   // The fractional step takes the element terms into its explicit sub-steps:
   // a penalty term there is stable for no usable step size.
@@ -166,6 +167,33 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
     for (int k = from; k <= to; ++k) t.emplace_back(v[static_cast<std::size_t>(k)]);
     return t;
   };
+  // The names of the fields of a free-format card: "IEL N1 N2 ..." for nodes
+  // from..to, then the type word when the card carries one.
+  auto names = [](bool iel, int from, int to, bool type) {
+    std::string t = iel ? "IEL " : "";
+    for (int k = from; k <= to; ++k) {
+      t += 'N';
+      t += std::to_string(k);
+      if (k < to) t += ' ';
+    }
+    return type ? t + " TYPE" : t;
+  };
+  const std::string first_names =
+      family == 2 ? names(true, 1, ndim >= 5 ? 5 : 4, ndim < 5)
+                  : names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
+  const std::string second_names =
+      family == 2 ? names(false, 5, 9, false) : names(false, 9, 21, false);
+  // A free element card holds just the values it gives (no unread fields), so
+  // a 9-node element written on one card is refused, not misread.
+  auto layout = [](const Card& c, const char* fixed, std::size_t n) {
+    std::string l = fixed;
+    if (c.free) {
+      l = "(";
+      l += std::to_string(n);
+      l += "I10)";
+    }
+    return l;
+  };
   for (int i = 1; i <= net; ++i) {
     int iel = 0;
     std::fill(v.begin(), v.end(), 0);
@@ -176,27 +204,27 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
     if (family == 2) {
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, 5)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(11I10)", t);
+      parse_card(units, iulaz, c1, layout(c1, "(11I10)", t.size()), t, first_names);
       if (ndim >= 5) {
         c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
         two_cards = true;
-        parse_card(units, iulaz, c2, "(13I5)", targets(5, 9));
+        parse_card(units, iulaz, c2, layout(c2, "(13I5)", 5), targets(5, 9), second_names);
       }
     } else if (ndim == 4 || ndim == 8) {
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, ndim + 1)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(11I10)", t);
+      parse_card(units, iulaz, c1, layout(c1, "(11I10)", t.size()), t, first_names);
     } else if (ndim == 5 || ndim == 10) {
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, ndim)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(13I5)", t);
+      parse_card(units, iulaz, c1, layout(c1, "(13I5)", t.size()), t, first_names);
     } else {  // 21 nodes
       std::vector<fio::Target> t{fio::Target(iel)};
       for (auto& x : targets(1, 8)) t.push_back(x);
-      parse_card(units, iulaz, c1, "(13I5)", t);
+      parse_card(units, iulaz, c1, layout(c1, "(13I5)", t.size()), t, first_names);
       c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
       two_cards = true;
-      parse_card(units, iulaz, c2, "(13I5)", targets(9, 21));
+      parse_card(units, iulaz, c2, layout(c2, "(13I5)", 13), targets(9, 21), second_names);
     }
     if (iel < 1 || iel > net)
       input_fault(units, "ELEMENT", c1.line, outside("ELEMENT NUMBER", iel, 1, net));
@@ -269,7 +297,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
     input_fault(units, c,
                 "THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE ELEMENT CARDS THAN NET = " +
                     std::to_string(d.NET));
-  parse_card(units, iulaz, c, "(F10.2,2I5)", {d.DENS, d.INDAMI, sw.INDLDL});
+  parse_card(units, iulaz, c, "(F10.2,2I5)", {d.DENS, d.INDAMI, sw.INDLDL}, "DENS INDAMI INDLDL");
   // The transport models tell fluid from wall elements by the type word, which
   // the cards of 9-node quadrilaterals and 21-node hexahedra do not carry.
   if ((d.NETIP == 2 && d.NDIM == 9 && (sw.INDLDL == 1 || sw.INDLDL == 2)) ||
@@ -282,9 +310,13 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
     std::vector<fio::Target> t1, t2;
     for (int k = 1; k <= 9; ++k) t1.emplace_back(sw.PARLDL[static_cast<std::size_t>(k)]);
     for (int k = 10; k <= 19; ++k) t2.emplace_back(sw.PARLDL[static_cast<std::size_t>(k)]);
-    parse_card(units, iulaz, p1, "(12E10.4)", t1);
+    parse_card(units, iulaz, p1, "(12E10.4)", t1,
+               "PARLDL(1) PARLDL(2) PARLDL(3) PARLDL(4) PARLDL(5) PARLDL(6) PARLDL(7) PARLDL(8) "
+               "PARLDL(9)");
     Card p2 = RDCARD(units, iulaz, {"SECOND TRANSPORT-MODEL"});
-    parse_card(units, iulaz, p2, "(12E10.4)", t2);
+    parse_card(units, iulaz, p2, "(12E10.4)", t2,
+               "PARLDL(10) PARLDL(11) PARLDL(12) PARLDL(13) PARLDL(14) PARLDL(15) PARLDL(16) "
+               "PARLDL(17) PARLDL(18) PARLDL(19)");
   }
   units.write(iizlaz,
               "(6X,'D A T A   F O R   M A T E R I A L   C O N S T A N T S',/,6X,53('-'),/,/,/,"
@@ -294,16 +326,17 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
               {d.DENS, d.INDAMI});
   if (d.INDFL == 0 || d.INDFL == 2) {
     Card k = RDCARD(units, iulaz, {"CONDUCTION"});
-    parse_card(units, iulaz, k, "(F10.2)", {d.CONDUC});
+    parse_card(units, iulaz, k, "(F10.2)", {d.CONDUC}, "CONDUC");
     units.write(iizlaz, "(11X,'CONDUCTION COEFFICIENT ................... CONDUC= ',D13.5,/,/)",
                 {d.CONDUC});
     Card s = RDCARD(units, iulaz, {"SPECIFIC HEAT"});
-    parse_card(units, iulaz, s, "(F10.2)", {d.SPECH});
+    parse_card(units, iulaz, s, "(F10.2)", {d.SPECH}, "SPECH");
     units.write(iizlaz, "(11X,'SPECIFIC HEAT AT CONST. PRESSURE ......... SPECH = ',F10.2,/,/)",
                 {d.SPECH});
   }
   Card g = RDCARD(units, iulaz, {"GRAVITY AND VISCOSITY"});
-  parse_card(units, iulaz, g, "(6D10.2)", {d.GX, d.GY, d.GZ, d.AMI, d.BETA, d.TETA0});
+  parse_card(units, iulaz, g, "(6D10.2)", {d.GX, d.GY, d.GZ, d.AMI, d.BETA, d.TETA0},
+             "GX GY GZ AMI BETA TETA0");
   units.write(iizlaz,
               "(11X,'GRAVITY ACCELERATION IN X DIRECTION ......... GX =',D10.2,/,/,11X,'GRAVITY "
               "ACCELERATION IN Y DIRECTION ......... GY =',D10.2,/,/,11X,'GRAVITY ACCELERATION "

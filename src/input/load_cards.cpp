@@ -11,7 +11,7 @@ namespace flowfe {
 
 void RDNZST(Units& units, int iulaz, int iizlaz, InputData& d) {
   Card card = RDCARD(units, iulaz, {"PRESCRIBED VALUE COUNT"});
-  parse_card(units, iulaz, card, "(5I5)", {d.NUMZAD, d.NUMST});
+  parse_card(units, iulaz, card, "(5I5)", {d.NUMZAD, d.NUMST}, "NUMZAD NUMST");
   if (d.NUMZAD < 0)
     input_fault(units, "PRESCRIBED VALUE COUNT", card.line,
                 "NEGATIVE NUMBER OF PRESCRIBED VALUES NUMZAD");
@@ -66,7 +66,7 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
   for (int g = 1; g <= d.NTABFT; ++g) {
     Card head = RDCARD(units, iulaz, {"TIME FUNCTION", "NTABFT", g, d.NTABFT});
     int ifsc = 0, imax = 0;
-    parse_card(units, iulaz, head, "(2I5)", {ifsc, imax});
+    parse_card(units, iulaz, head, "(2I5)", {ifsc, imax}, "IFSC IMAX");
     if (ifsc < 1 || ifsc > d.NTABFT)
       input_fault(units, "TIME FUNCTION", head.line,
                   outside("FUNCTION NUMBER IFSC", ifsc, 1, d.NTABFT));
@@ -81,7 +81,7 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
     for (int j = 1; j <= imax; ++j) {
       Card p = RDCARD(units, iulaz, {"TIME FUNCTION POINT", "IMAX", j, imax});
       double t = 0.0, f = 0.0;
-      parse_card(units, iulaz, p, "(2D10.3)", {t, f});
+      parse_card(units, iulaz, p, "(2D10.3)", {t, f}, "t f(t)");
       TABF(1, ifsc, j) = t;
       TABF(2, ifsc, j) = f;
       units.write(iizlaz,
@@ -132,7 +132,8 @@ void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
     int w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::vector<fio::Target> t;
     for (int k = 0; k < nw; ++k) t.emplace_back(w[k]);
-    parse_card(units, iulaz, card, "(8I10)", t);
+    parse_card(units, iulaz, card, "(8I10)", t,
+               family == 2 ? "ELEMENT NODE1 NODE2 X Y" : "ELEMENT N1 N2 N3 N4 X Y Z");
     if (w[0] < 1 || w[0] > d.NET)
       input_fault(units, "SURFACE TRACTION", card.line, outside("ELEMENT NUMBER", w[0], 1, d.NET));
     const int nnodes = family == 2 ? 2 : 4;

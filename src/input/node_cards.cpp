@@ -24,12 +24,8 @@ constexpr const char* NODE_HEADING =
 bool reads_as_element_group(const Card& card) {
   if (reads_as_list(card, 12, 3)) return false;
   int netip = 0, net = 0;
-  try {
-    const std::array<fio::Target, 2> group{fio::Target(netip), fio::Target(net)};
-    fio::read_records("(I5,I10)", std::span<const std::string>(&card.text, 1), group);
-  } catch (const fio::FormatError&) {
-    return false;
-  }
+  const std::array<fio::Target, 2> group{fio::Target(netip), fio::Target(net)};
+  if (!reads_as(card, "(I5,I10,7I5)", group)) return false;
   return (netip == 2 || netip == 3 || netip == 22 || netip == 33) && net >= 0;
 }
 

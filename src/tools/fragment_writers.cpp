@@ -8,6 +8,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 
 namespace flowfe {
 
@@ -38,18 +39,19 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
   // The plane tolerance is the single-precision value of 1e-4.
   constexpr double ZTOL = 9.999999747378752e-5;
   units.open(IUSHEL, "SHELL.DAT");
-  units.write_list(IUSHEL, {"C NODES"});
+  DeckCards cards("SHELL.DAT");
+  cards.line(fio::list_write({"C NODES"}));
   int nnode = 0;
   for (int n = 1; n <= NP; ++n) {
     if (!is_wall_node(n, ID, NZAD, NUMZAD)) continue;
     const int KZ = std::abs(CORD(3, n)) < ZTOL ? 1 : 0;
-    write_card(units, IUSHEL, "(I5,1X,6I2,2X,3F10.7,I10)",
+    cards.list_card("(I5,1X,6I2,2X,3F10.7,I10)",
                {n, 0, 0, KZ, KZ, KZ, 0, CORD(1, n), CORD(2, n), CORD(3, n), KZ}, "node card of node",
                n);
     ++nnode;
   }
-  units.write_list(IUSHEL, {"C TOTAL NODES ", nnode});
-  units.write_list(IUSHEL, {"C ELEMENTS"});
+  cards.line(fio::list_write({"C TOTAL NODES ", nnode}));
+  cards.line(fio::list_write({"C ELEMENTS"}));
   int K = 0;
   if (NDIM == 8) {
     std::array<int, 9> mark{};
@@ -59,33 +61,36 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
         if (!(mark[f.tested[0]] && mark[f.tested[1]] && mark[f.tested[2]] && mark[f.tested[3]]))
           continue;
         ++K;
-        write_card(units, IUSHEL, "(5I5,F10.4,I5,2F10.4)", {K, 1, 0, 0, 0, 0.05, 0, 0.0, 0.0},
+        cards.card("(5I5,F10.4,I5,2F10.4)", {K, 1, 0, 0, 0, 0.05, 0, 0.0, 0.0},
                    "shell card of shell element", K);
-        write_card(units, IUSHEL, "(4I5)",
+        cards.card("(4I5)",
                    {NEL(f.card[0], e), NEL(f.card[1], e), NEL(f.card[2], e), NEL(f.card[3], e)},
                    "shell card of shell element", K);
       }
     }
   }
-  units.write_list(IUSHEL, {"C TOTAL ELEMENTS ", K});
+  cards.line(fio::list_write({"C TOTAL ELEMENTS ", K}));
+  cards.write(units, IUSHEL);
   units.close(IUSHEL);
 }
 
 void INPNOD(Units& units, const RMat& CORD, int NP, const IMat& ID) {
   auto on_plane = [&](int n) { return std::abs(CORD(1, n) - 0.005062) < 1e-4; };
   units.open(IUINP, "INPUT.DAT");
+  DeckCards cards("INPUT.DAT");
   for (int n = 1; n <= NP; ++n) {
     const bool p = on_plane(n);
     const int K1 = (ID(1, n) == 0 || p) ? 1 : 0;
     const int K2 = (ID(2, n) == 0 || p) ? 1 : 0;
     const int K5 = (ID(5, n) == 0 || p) ? 1 : 0;
-    write_card(units, IUINP, "(I5,5(3X,I2),3(1P,E10.3),2I2)",
+    cards.list_card("(I5,5(3X,I2),3(1P,E10.3),2I2)",
                {n, K1, K2, 1, 1, K5, CORD(1, n), CORD(2, n), CORD(3, n)}, "node card of node", n);
   }
-  units.write_list(IUINP, {"C NNODE, INDPR, ITIMF, VALUE"});
+  cards.line(fio::list_write({"C NNODE, INDPR, ITIMF, VALUE"}));
   for (int n = 1; n <= NP; ++n)
     if (on_plane(n))
-      write_card(units, IUINP, "(3I5,1P,E10.3)", {n, 5, 2, 1.0}, "prescribed-value card of node", n);
+      cards.list_card("(3I5,1P,E10.3)", {n, 5, 2, 1.0}, "prescribed-value card of node", n);
+  cards.write(units, IUINP);
   units.close(IUINP);
   end_run();
 }
@@ -95,6 +100,7 @@ void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) 
     refuse_mesh(units, "INPSUR: the elements 1 to 13200 are searched; the mesh has " +
                            std::to_string(NET));
   units.open(IUINP, "INPUT.DAT");
+  DeckCards cards("INPUT.DAT");
   const int nnode = NDIM < 4 ? NDIM : 4;
   for (int b = 1; b <= 3; ++b) {
     const double y0 = b * 5e-4;
@@ -111,10 +117,11 @@ void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) 
           if (std::abs(dx * dx - 4e-8 + dy * dy) < 1e-8) found[count++] = n;
         }
         if (count == 2)
-          write_card(units, IUINP, "(6(I5))", {e, found[0], found[1], 3}, "side card of element", e);
+          cards.card("(6(I5))", {e, found[0], found[1], 3}, "side card of element", e);
       }
     }
   }
+  cards.write(units, IUINP);
   units.close(IUINP);
   end_run();
 }

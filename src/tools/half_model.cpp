@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/units.hpp"
-#include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 #include "core/utilities.hpp"
 #include "tools/surface_cards.hpp"
 
@@ -36,6 +36,7 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
   }
 
   units.open(IUOGR, "OGRANIC.DAT");
+  DeckCards cards("OGRANIC.DAT");
   int nnode = 0;
   for (int n = 1; n <= NP; ++n) {
     if (IWNUM(1, n) == 0) continue;
@@ -46,11 +47,11 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
       else if (ID(k, n) > 0) c[k - 1] = 0;
     }
     if (std::abs(X(3, n)) < 1e-4) c[2] = 1;
-    write_card(units, IUOGR, "(6I5,3F10.7,I5)",
+    cards.list_card("(6I5,3F10.7,I5)",
                {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)},
                "node card of input node", n);
   }
-  units.write_list(IUOGR, {"C NODES", nnode});
+  cards.line(fio::list_write({"C NODES", nnode}));
 
   int nelem = 0;
   for (int e = 1; e <= NET; ++e) {
@@ -59,23 +60,24 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     for (int k = 1; k <= 8; ++k) all = all && IWNUM(1, NEL(k, e)) != 0;
     if (!all) continue;
     ++nelem;
-    write_card(units, IUOGR, "(10I5)",
+    cards.card("(10I5)",
                 {nelem, IWNUM(2, NEL(1, e)), IWNUM(2, NEL(2, e)), IWNUM(2, NEL(3, e)),
                  IWNUM(2, NEL(4, e)), IWNUM(2, NEL(5, e)), IWNUM(2, NEL(6, e)),
                  IWNUM(2, NEL(7, e)), IWNUM(2, NEL(8, e)), 1},
                "element card of input element", e);
   }
-  units.write_list(IUOGR, {"C ELEMENTS", nelem});
+  cards.line(fio::list_write({"C ELEMENTS", nelem}));
 
   int nzad = 0;
   for (int j = 1; j <= NUMZAD; ++j) {
     const int h = NZAD(1, j);
     if (X(3, h) < 0.0) continue;
     ++nzad;
-    write_card(units, IUOGR, "(3I5,F10.7)", {IWNUM(2, h), NZAD(2, j), NZAD(3, j), ZADVR(j)},
+    cards.list_card("(3I5,F10.7)", {IWNUM(2, h), NZAD(2, j), NZAD(3, j), ZADVR(j)},
                "prescribed-velocity card of input node", h);
   }
-  units.write_list(IUOGR, {"C PRESCRIBED VELOCITY ", nzad});
+  cards.line(fio::list_write({"C PRESCRIBED VELOCITY ", nzad}));
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 

@@ -7,6 +7,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 #include "tools/merge_file.hpp"
 
 namespace flowfe {
@@ -70,20 +71,21 @@ enum class Card { Collapsed8, Four, FourPlusExtra };
   const std::vector<char> turn = conforming_turns(units, NEL, NP, NET);
   auto tet = [&](int i, int m, int k) { return corner(NEL, turn, i, table[m - 1][k]); };
   open_merge_file(units);
+  DeckCards cards("MERGE.DAT");
   if (card == Card::FourPlusExtra) {
-    write_comment(units, IUMRG, "c nodes");
+    cards.record(mrg::COMMENT, {"c nodes"});
     for (int i = 1; i <= NET; ++i)
       for (int m = 1; m <= ntet; ++m) {
         double c[3] = {0.0, 0.0, 0.0};
         for (int k = 0; k < 4; ++k)
           for (int j = 1; j <= 3; ++j) c[j - 1] += 0.25 * X(j, tet(i, m, k));
         const int n = NP + ntet * (i - 1) + m;
-        write_card(units, IUMRG, mrg::NODE_PLACEHOLDER, {n, 1, 1, 1, 0, 1, c[0], c[1], c[2]},
+        cards.list_card(mrg::NODE_PLACEHOLDER, {n, 1, 1, 1, 0, 1, c[0], c[1], c[2]},
                    "node card of node", n);
       }
-    write_comment(units, IUMRG, "c tethra41 elements");
+    cards.record(mrg::COMMENT, {"c tethra41 elements"});
   } else {
-    write_comment(units, IUMRG, "c tethra4 elements");
+    cards.record(mrg::COMMENT, {"c tethra4 elements"});
   }
   for (int i = 1; i <= NET; ++i) {
     for (int m = 1; m <= ntet; ++m) {
@@ -91,17 +93,18 @@ enum class Card { Collapsed8, Four, FourPlusExtra };
       const int a = tet(i, m, 0), b = tet(i, m, 1), c = tet(i, m, 2), d = tet(i, m, 3);
       switch (card) {
         case Card::Collapsed8:
-          write_card(units, IUMRG, mrg::TETRA, {e, a, b, c, c, d, d, d, d}, "element card of element", e);
+          cards.card(mrg::TETRA, {e, a, b, c, c, d, d, d, d}, "element card of element", e);
           break;
         case Card::Four:
-          write_card(units, IUMRG, mrg::TETRA, {e, a, b, c, d}, "element card of element", e);
+          cards.card(mrg::TETRA, {e, a, b, c, d}, "element card of element", e);
           break;
         case Card::FourPlusExtra:
-          write_card(units, IUMRG, mrg::TETRA, {e, a, b, c, d, NP + e}, "element card of element", e);
+          cards.card(mrg::TETRA, {e, a, b, c, d, NP + e}, "element card of element", e);
           break;
       }
     }
   }
+  cards.write(units, IUMRG);
   units.close(IUMRG);
   end_run();
 }

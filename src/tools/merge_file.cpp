@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "core/units.hpp"
-#include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 
 namespace flowfe {
 
 void open_merge_file(Units& units) { units.open(IUMRG, "MERGE.DAT", Access::Formatted, true); }
-
-void write_comment(Units& units, int iunit, std::string_view text) {
-  units.write(iunit, mrg::COMMENT, {text});
-}
 
 int merge_nodes(const RMat& X, int N, double tol, const IVec& INEW) {
   for (int n = 1; n <= N; ++n) INEW(n) = n;
@@ -48,28 +44,30 @@ void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int 
   for (int e = 1; e <= NET; ++e)
     for (int k = 1; k <= NDIM; ++k) NEL(k, e) = std::abs(INEW(NEL(k, e)));
 
-  write_comment(units, IUMRG, "C NODES");
+  DeckCards cards("MERGE.DAT");
+  cards.record(mrg::COMMENT, {"C NODES"});
   for (int n = 1; n <= NP; ++n)
     if (INEW(n) > 0)
-      write_card(units, IUMRG, mrg::NODE_MERGE,
+      cards.list_card(mrg::NODE_MERGE,
                  {INEW(n), 1, 1, 1, 1, 1, X(1, n), X(2, n), X(3, n)}, "node card of node", n);
   NP = M;
 
-  write_comment(units, IUMRG, "C ELEMENTS");
+  cards.record(mrg::COMMENT, {"C ELEMENTS"});
   std::vector<fio::Item> card;
   for (int e = 1; e <= NET; ++e) {
     card.clear();
     card.emplace_back(e);
     for (int k = 1; k <= NDIM; ++k) card.emplace_back(NEL(k, e));
     card.emplace_back(1);
-    write_card(units, IUMRG, mrg::ELEMENT_MERGE, card, "element card of element", e);
+    cards.card(mrg::ELEMENT_MERGE, card, "element card of element", e);
   }
 
-  write_comment(units, IUMRG, "C VELOCITIES");
+  cards.record(mrg::COMMENT, {"C VELOCITIES"});
   for (int j = 1; j <= NUMZAD; ++j)
-    write_card(units, IUMRG, mrg::PRESCRIBED_MERGE,
+    cards.list_card(mrg::PRESCRIBED_MERGE,
                {std::abs(INEW(NZAD(1, j))), NZAD(2, j), NZAD(3, j), ZADVR(j)},
                "prescribed-value card of node", NZAD(1, j));
+  cards.write(units, IUMRG);
   units.close(IUMRG);
 }
 

@@ -37,8 +37,6 @@ inline constexpr std::string_view FACE = "(5I5)";
 
 // Opens "MERGE.DAT" on unit 34, written from its first record.
 void open_merge_file(Units& units);
-// A comment record: one blank, then the text.
-void write_comment(Units& units, int iunit, std::string_view text);
 
 // Merges the N nodes of X(3,N) with tolerance `tol`; fills INEW(1..N) and
 // returns the number of surviving nodes.
@@ -49,8 +47,7 @@ void order_by_height(const RMat& X, int N, const IVec& NORD);
 // MRGH8: merges the nodes of a mesh (tolerance 0.001), renumbers NEL(1..NDIM,e)
 // in place and writes nodes, elements and prescribed values to "MERGE.DAT".
 // On return NP is the number of surviving nodes and INEW the node map.  A
-// coordinate or number too wide for its field removes the file and stops the
-// run with a message naming the card (card_check.hpp).
+// coordinate or number too wide for its field makes free cards (deck_cards.hpp).
 void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int NET,
            const IVec& INEW, const IMat& NZAD, const RVec& ZADVR, int NUMZAD);
 

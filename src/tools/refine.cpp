@@ -9,6 +9,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 #include "tools/hex_split.hpp"
 #include "tools/merge_file.hpp"
 
@@ -151,16 +152,17 @@ const char* converter_name(Refinement kind) {
   a.NP = N;
 
   open_merge_file(units);
+  DeckCards cards("MERGE.DAT");
   merge_nodes(CORDX, N, sh.TOLMRG, INEW);
   for (int i = 1; i <= NET; ++i)
     for (int k = 1; k <= 8 + sh.NGEN; ++k) NELW(k, i) = std::abs(INEW(NELW(k, i)));
   order_by_height(CORDX, N, NORD);
 
-  write_comment(units, IUMRG, "C NODES");
+  cards.record(mrg::COMMENT, {"C NODES"});
   for (int i = 1; i <= N; ++i) {
     const int t = NORD(i);
     if (INEW(t) > 0)
-      write_card(units, IUMRG, mrg::NODE_CONVERTER,
+      cards.list_card(mrg::NODE_CONVERTER,
                  {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
                   CORDX(2, t), CORDX(3, t)},
                  "node card of node", INEW(t));
@@ -168,17 +170,17 @@ const char* converter_name(Refinement kind) {
 
   std::vector<fio::Item> card;
   if (kind == Refinement::Hex21) {
-    write_comment(units, IUMRG, "c 21-node elements");
+    cards.record(mrg::COMMENT, {"c 21-node elements"});
     for (int i = 1; i <= NET; ++i) {
       card.assign({fio::Item(i)});
       for (int k = 1; k <= 8; ++k) card.emplace_back(NELW(k, i));
-      write_card(units, IUMRG, mrg::HEX21, card, "element card of element", i);
+      cards.card(mrg::HEX21, card, "element card of element", i);
       card.clear();
       for (int k = 9; k <= 21; ++k) card.emplace_back(NELW(k, i));
-      write_card(units, IUMRG, mrg::HEX21, card, "element card of element", i);
+      cards.card(mrg::HEX21, card, "element card of element", i);
     }
   } else {
-    write_comment(units, IUMRG, "c tethra elements");
+    cards.record(mrg::COMMENT, {"c tethra elements"});
     const int ntet = five_split(kind) ? 5 : 6;
     for (int i = 1; i <= NET; ++i) {
       for (int m = 1; m <= ntet; ++m) {
@@ -192,7 +194,7 @@ const char* converter_name(Refinement kind) {
           for (int p : t) card.emplace_back(NELW(p, i));
           card.emplace_back(NELW(8 + m, i));
         }
-        write_card(units, IUMRG, mrg::TETRA, card, "element card of element", e);
+        cards.card(mrg::TETRA, card, "element card of element", e);
       }
     }
   }
@@ -201,40 +203,41 @@ const char* converter_name(Refinement kind) {
   // the fragment: their own as long as no two input nodes merge, otherwise
   // the number of the node they merged into.
   auto out = [&](int n) { return std::abs(INEW(n)); };
-  write_comment(units, IUMRG, "C numzad pressure");
+  cards.record(mrg::COMMENT, {"C numzad pressure"});
   for (int i = 1; i <= NPRS; ++i)
-    write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0},
+    cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0},
                "pressure card of node", i);
   if (kind == Refinement::Hex21)
     for (int i = 0; i < NPRS; ++i)
-      write_card(units, IUMRG, mrg::PRESCRIBED_CONVERTER, {out(NP0 - i), 4, 1, 0.0},
+      cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(NP0 - i), 4, 1, 0.0},
                  "pressure card of node", NP0 - i);
 
   // The faces by the corners as split.
   auto c = [&](int p, int i) { return out(corner(NEL, turn, i, p)); };
-  write_comment(units, IUMRG, "C boundary conditions pressure");
+  cards.record(mrg::COMMENT, {"C boundary conditions pressure"});
   if (kind == Refinement::Hex21) {
     for (int k = 1; k <= NFACE; ++k)
-      write_card(units, IUMRG, mrg::FACE, {k, c(5, k), c(6, k), c(7, k), c(8, k)},
+      cards.card(mrg::FACE, {k, c(5, k), c(6, k), c(7, k), c(8, k)},
                  "face card of element", k);
     for (int l = NET - NFACE + 1; l <= NET; ++l)
-      write_card(units, IUMRG, mrg::FACE, {l, c(1, l), c(2, l), c(3, l), c(4, l)},
+      cards.card(mrg::FACE, {l, c(1, l), c(2, l), c(3, l), c(4, l)},
                  "face card of element", l);
   } else if (five_split(kind)) {
     for (int i = 1; i <= NFACE; ++i) {
-      write_card(units, IUMRG, mrg::FACE, {5 * i - 2, c(5, i), c(8, i), c(6, i)},
+      cards.card(mrg::FACE, {5 * i - 2, c(5, i), c(8, i), c(6, i)},
                  "face card of element", 5 * i - 2);
-      write_card(units, IUMRG, mrg::FACE, {5 * i, c(6, i), c(8, i), c(7, i)},
+      cards.card(mrg::FACE, {5 * i, c(6, i), c(8, i), c(7, i)},
                  "face card of element", 5 * i);
     }
   } else {
     for (int i = 1; i <= NFACE; ++i) {
-      write_card(units, IUMRG, mrg::FACE, {6 * i - 3, c(6, i), c(5, i), c(7, i)},
+      cards.card(mrg::FACE, {6 * i - 3, c(6, i), c(5, i), c(7, i)},
                  "face card of element", 6 * i - 3);
-      write_card(units, IUMRG, mrg::FACE, {6 * i - 2, c(7, i), c(5, i), c(8, i)},
+      cards.card(mrg::FACE, {6 * i - 2, c(7, i), c(5, i), c(8, i)},
                  "face card of element", 6 * i - 2);
     }
   }
+  cards.write(units, IUMRG);
   units.close(IUMRG);
   end_run();
 }

@@ -6,6 +6,7 @@
 
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 #include "core/utilities.hpp"
 
 namespace flowfe {
@@ -40,12 +41,14 @@ void OGRPRS(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
             const IVec& ICNT, const IMat& NZAD, const RVec& ZADVR, int NUMZAD) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, OGR_FILE);
+  DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     int s = ICNT(n) != 8 ? 1 : 0;
     for (int j = 1; j <= NUMZAD; ++j)
       if (NZAD(1, j) == n && ZADVR(j) > 1.0) s = 0;
-    write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
+    cards.list_card("(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
   }
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 
@@ -72,10 +75,12 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
     }
   }
   units.open(IUOGR, OGR_FILE);
+  DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) == 1 ? 1 : 0;
-    write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s}, "node card of node", n);
+    cards.list_card("(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s}, "node card of node", n);
   }
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 
@@ -83,11 +88,13 @@ void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
             const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, OGR_FILE);
+  DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
     const int k5 = n > NP - 1594 ? 1 : 0;
-    write_card(units, IUOGR, "(6I5,3F10.5,I5)", {n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
+    cards.list_card("(6I5,3F10.5,I5)", {n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
   }
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 
@@ -95,10 +102,12 @@ void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, OGR_FILE);
+  DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
-    write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)}, "node card of node", n);
+    cards.list_card("(6I5,3F10.7,I5)", {n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)}, "node card of node", n);
   }
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 
@@ -106,10 +115,12 @@ void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, OGR_FILE);
+  DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 4 ? 1 : 0;
-    write_card(units, IUOGR, "(6I5,3F10.5,I5)", {n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
+    cards.list_card("(6I5,3F10.5,I5)", {n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
   }
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 
@@ -120,6 +131,7 @@ void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec
                            " elements are written; the mesh has " + std::to_string(NET));
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   units.open(IUOGR, "3D.DAT");
+  DeckCards cards("3D.DAT");
   auto on_surface = [&](int a, int b, int c, int d) {
     return ICNT(a) < 8 && ICNT(b) < 8 && ICNT(c) < 8 && ICNT(d) < 8;
   };
@@ -127,11 +139,12 @@ void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec
   for (int e = 1; e <= ne; ++e) {
     const int N1 = NEL(1, e), N2 = NEL(2, e), N3 = NEL(3, e), N4 = NEL(4, e);
     const int N5 = NEL(5, e), N6 = NEL(6, e), N7 = NEL(7, e), N8 = NEL(8, e);
-    if (on_surface(N1, N5, N6, N2)) write_card(units, IUOGR, "(6I5)", {e, N1, N5, N6, N2}, "face card of element", e);
-    if (on_surface(N1, N4, N8, N5)) write_card(units, IUOGR, "(6I5)", {e, N1, N4, N8, N5}, "face card of element", e);
-    if (on_surface(N4, N8, N7, N3)) write_card(units, IUOGR, "(6I5)", {e, N4, N8, N7, N3}, "face card of element", e);
-    if (on_surface(N3, N7, N6, N2)) write_card(units, IUOGR, "(6I5)", {e, N3, N7, N6, N2}, "face card of element", e);
+    if (on_surface(N1, N5, N6, N2)) cards.card("(6I5)", {e, N1, N5, N6, N2}, "face card of element", e);
+    if (on_surface(N1, N4, N8, N5)) cards.card("(6I5)", {e, N1, N4, N8, N5}, "face card of element", e);
+    if (on_surface(N4, N8, N7, N3)) cards.card("(6I5)", {e, N4, N8, N7, N3}, "face card of element", e);
+    if (on_surface(N3, N7, N6, N2)) cards.card("(6I5)", {e, N3, N7, N6, N2}, "face card of element", e);
   }
+  cards.write(units, IUOGR);
   units.close(IUOGR);
 }
 

@@ -9,11 +9,14 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "core/record_io.hpp"
 
 #include "tools/tools_deck_support.hpp"
 #include "tools/tools_run_support.hpp"
@@ -271,7 +274,9 @@ TEST(ToolsConvert, EveryRefinementWritesItsGroups) {
     const std::string text = read_file("MERGE.DAT");
     const auto cards = group(text, c.element_head);
     EXPECT_EQ(cards.size(), static_cast<std::size_t>(2 * c.cards_per_hex)) << c.kind;
-    if (c.words > 0) EXPECT_EQ(cards[0].size(), static_cast<std::size_t>(c.words)) << c.kind;
+    if (c.words > 0) {
+      EXPECT_EQ(cards[0].size(), static_cast<std::size_t>(c.words)) << c.kind;
+    }
     EXPECT_EQ(group(text, "C numzad pressure").size(), c.kind == "h21" ? 6u : 3u) << c.kind;
     EXPECT_EQ(group(text, "C boundary conditions pressure").size(), 4u) << c.kind;
   }
@@ -619,12 +624,6 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"tube box.dat --layout mesh", "nodes 1 to 1523"},
       {"input-cards bigmesh.dat --kind sides", "the elements 1 to 13200 are searched"},
       {"merge badcard.dat", "INPUT ERROR: NODE CARD AT LINE 8"},
-      // overflows
-      {"merge far.dat", "MERGE.DAT: the node card of node 8 has a value too wide"},
-      {"split big.dat --kind 5t5", "MERGE.DAT: the node card of node"},
-      {"surface far.dat --kind prs", "OGRANIC.DAT: the node card of node 8 has a value too wide"},
-      {"shell far.dat", "SHELL.DAT: the node card of node 8 has a value too wide"},
-      {"input-cards huge.dat --kind nodes", "INPUT.DAT: the node card of node 100000"},
       // meshes a tool cannot serve
       {"split odd.dat --kind 5t4", "closes a cycle of an odd number of edges"},
       {"split quads.dat", "it needs 8-node hexahedra"},
@@ -642,6 +641,79 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
         << c.args << "\n" << r.out << r.err;
     EXPECT_FALSE(std::filesystem::exists("MERGE.DAT")) << c.args;
     EXPECT_FALSE(std::filesystem::exists("OGRANIC.DAT")) << c.args;
+  }
+}
+
+// ---- values wider than their fixed fields -----------------------------------------
+
+// The integers, then the reals, of a free card.
+std::vector<double> free_values(const std::string& card, int ints, int reals) {
+  std::vector<int> iv(static_cast<std::size_t>(ints));
+  std::vector<double> rv(static_cast<std::size_t>(reals));
+  std::vector<fio::Target> t;
+  for (int& v : iv) t.emplace_back(v);
+  for (double& v : rv) t.emplace_back(v);
+  fio::read_list_line(card, t);
+  std::vector<double> out(iv.begin(), iv.end());
+  out.insert(out.end(), rv.begin(), rv.end());
+  return out;
+}
+
+// The line of `file` that begins with `start`.
+std::string line_starting(const std::string& file, const std::string& start) {
+  std::ifstream in(file);
+  std::string l;
+  while (std::getline(in, l))
+    if (l.rfind(start, 0) == 0) return l;
+  return "";
+}
+
+// A value too wide for its fixed field makes no card of asterisks: a node or
+// prescribed-value card is written free by itself (decks read those as free
+// lists anyway); a card that decks read by columns makes the whole file free,
+// which a deck takes with INDFOR = 1.  The tool says so and succeeds.
+TEST(ToolsFreeCards, WideValuesAreWrittenAsFreeLists) {
+  TempDir dir;
+  DeckMesh far = hex_box(1, 1, 1);
+  far.nodes.back().x = 150.0;  // a coordinate the F10.7 layouts cannot hold
+  far.nodes.back().fix = {1, 1, 1, 0};
+  write_file("far.dat", deck_text(far));
+  // Node 100000, beyond the five columns of the fragments' node fields; the
+  // padding nodes are in no element.
+  DeckMesh huge = hex_box(1, 1, 1);
+  while (huge.nodes.size() < 100000) huge.nodes.push_back({0.5, 0.5, 0.5, {}});
+  write_file("huge.dat", deck_text(huge));
+
+  struct Case {
+    std::string args, file, message;
+    std::string card_start;  // the free card looked at
+    int ints, reals;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases = {
+      {"merge far.dat", "MERGE.DAT", "MERGE.DAT: the node card of node 8 (", "8 ", 6, 3,
+       {8, 1, 1, 1, 1, 1, 150.0, 1.0, 1.0}},
+      {"surface far.dat --kind prs", "OGRANIC.DAT", "OGRANIC.DAT: the node card of node 8 (",
+       "8 ", 6, 3, {8, 1, 1, 1, 1, 1, 150.0, 1.0, 1.0}},
+      {"shell far.dat", "SHELL.DAT", "SHELL.DAT: the node card of node 8 (", "8 ", 7, 3,
+       {8, 0, 0, 0, 0, 0, 0, 150.0, 1.0, 1.0}},
+      {"input-cards huge.dat --kind nodes", "INPUT.DAT", "INPUT.DAT: the node card of node 100000",
+       "100000 ", 6, 3, {100000, 0, 0, 1, 1, 1, 0.5, 0.5, 0.5}},
+      // Centroid nodes 100001 on: every card of the fragment is free.
+      {"split huge.dat --kind 5t5", "MERGE.DAT",
+       "every card is written as a free list (a deck of these cards needs INDFOR = 1)", "1 ", 6,
+       0, {1, 8, 5, 2, 6, 100001}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(c.file);
+    const auto r = run_tools(c.args);
+    EXPECT_EQ(r.status, 0) << c.args << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    const std::string card = line_starting(c.file, c.card_start);
+    ASSERT_FALSE(card.empty()) << c.args;
+    const std::vector<double> v = free_values(card, c.ints, c.reals);
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_DOUBLE_EQ(v[i], c.values[i]) << c.args << ": value " << i + 1 << " of " << card;
   }
 }
 

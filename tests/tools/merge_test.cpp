@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/record_io.hpp"
 #include "core/units.hpp"
 #include "tools/merge_file.hpp"
 #include "tools_fixture.hpp"
@@ -94,16 +95,18 @@ TEST(Mrgh8, SecondRunReplacesTheFileAndEmptyGroupsKeepTheirComments) {
   MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 1), IMat(nullptr, 3, 0),
         RVec(no_value.data(), 0), 0);
   EXPECT_EQ(NP, 1);
+  // The fixed card would run the coordinates together ("1-1.500000012.0000000"),
+  // which no node-card reader can take apart: the card is written free.
   EXPECT_EQ(file_lines("MERGE.DAT"),
             (std::vector<std::string>{
-                " C NODES", "    1    1    1    1    1    1-1.500000012.0000000 0.2500000",
+                " C NODES", "1 1 1 1 1 1 -1.500000000E+00  1.200000000E+01  2.500000000E-01",
                 " C ELEMENTS", " C VELOCITIES"}));
 }
 
 // A coordinate the merge layout cannot hold (100 and more, below -9.9999999)
-// is refused: no card of asterisks, no file, a failure status and a message
-// naming the file and the node.
-TEST(Mrgh8, CoordinateOverflowIsRefusedAndLeavesNoFile) {
+// makes no card of asterisks: that node card is written as a free list, the
+// other cards stay fixed, and the screen names the file and the node.
+TEST(Mrgh8, CoordinateOverflowWritesThatNodeCardFree) {
   for (double x : {123.0, -12.0}) {
     TempDir dir;
     Units units;
@@ -115,15 +118,16 @@ TEST(Mrgh8, CoordinateOverflowIsRefusedAndLeavesNoFile) {
     std::vector<std::int32_t> inew(2);
     int NP = 2;
     std::vector<double> no_value(1);
-    const int status = stop_status([&] {
-      MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 2),
-            IMat(nullptr, 3, 0), RVec(no_value.data(), 0), 0);
-    });
-    EXPECT_EQ(status, 1) << x;
-    EXPECT_NE(screen.str().find("MERGE.DAT: the node card of node 2 has a value too wide"),
-              std::string::npos)
+    MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 2),
+          IMat(nullptr, 3, 0), RVec(no_value.data(), 0), 0);
+    EXPECT_NE(screen.str().find("MERGE.DAT: the node card of node 2 (") , std::string::npos)
         << screen.str();
-    EXPECT_FALSE(std::filesystem::exists("MERGE.DAT"));
+    EXPECT_NE(screen.str().find("it is written as a free list"), std::string::npos);
+    const std::vector<std::string> lines = file_lines("MERGE.DAT");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "    1    1    1    1    1    1 0.5000000 0.5000000 0.5000000");
+    EXPECT_EQ(lines[2], "2 1 1 1 1 1 " + fio::format("(1P,E16.9)", {x}).front() +
+                            "  0.000000000E+00  2.500000000E-01");
   }
 }
 

@@ -188,7 +188,8 @@ TEST(InputFragments, NodeCardsAndPlaneValues) {
   EXPECT_EQ(file_lines("INPUT.DAT"),
             (std::vector<std::string>{
                 "    1    1    1    1    1    1 5.062E-03 0.000E+00 0.000E+00",
-                "    2    0    0    1    1    1 5.000E-01 2.500E-01-1.000E+00",
+                // "2.500E-01-1.000E+00" would run together: a free card
+                "2 0 0 1 1 1  5.000000000E-01  2.500000000E-01 -1.000000000E+00",
                 "    3    1    1    1    1    1 5.070E-03 1.000E+00 0.000E+00",
                 " C NNODE, INDPR, ITIMF, VALUE", "    1    5    2 1.000E+00",
                 "    3    5    2 1.000E+00"}));

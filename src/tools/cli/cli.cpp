@@ -9,6 +9,7 @@
 #include "core/card_reader.hpp"
 #include "core/units.hpp"
 #include "input/control_cards.hpp"
+#include "tools/deck_cards.hpp"
 
 namespace flowfe::cli {
 
@@ -189,6 +190,7 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {
   Units& u = deck.run.units;
   u.open(IUDECK, name);
   const IMat ICODE = deck.ICODE();
+  DeckCards cards(name);
   std::vector<fio::Item> card;
   std::string line;
   for (long no = 1; std::getline(in, line); ++no) {
@@ -199,12 +201,13 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {
         card.assign({fio::Item(n)});
         for (int k = 1; k <= 11; ++k) card.emplace_back(ICODE(k, n));
         for (int k = 1; k <= 3; ++k) card.emplace_back(X(k, n));
-        u.write(IUDECK, "(I6,11I3,3(1P,E17.9))", card);
+        cards.list_card("(I6,11I3,3(1P,E17.9))", card, "node card of node", n);
         continue;
       }
     }
-    u.write_line(IUDECK, line);
+    cards.line(line);
   }
+  cards.write(u, IUDECK);
   u.close(IUDECK);
 }
 
