@@ -1,0 +1,104 @@
+#include "tools/cli/gmsh_command.hpp"
+
+#include <fstream>
+#include <iostream>
+
+#include "core/units.hpp"
+#include "tools/gmsh_import.hpp"
+
+namespace flowfe::cli {
+
+namespace {
+
+constexpr int IUDECK = 97;
+
+// The deck goes out through one open and one close: a staged file that takes
+// its name only when it is complete.
+void write_lines(const std::string& name, const std::vector<std::string>& lines) {
+  Units units;
+  units.open_staged(IUDECK, name);
+  for (const auto& l : lines) units.write_line(IUDECK, l);
+  units.close(IUDECK);
+}
+
+int gmsh_import(Args& args) {
+  gmsh::Options opt;
+  opt.axisymmetric = args.flag("axisymmetric");
+  opt.inlet_velocity = args.real("inlet-velocity", 1.0);
+  const std::string dir = args.choice("inlet-direction", {"x", "y", "z"}, "x");
+  opt.inlet_direction = dir == "x" ? 1 : dir == "y" ? 2 : 3;
+  opt.density = args.real("density", 1.0);
+  opt.viscosity = args.real("viscosity", 1.0);
+  const bool has_dt = args.has("dt"), has_steps = args.has("steps");
+  opt.dt = args.real("dt", 0.0);
+  opt.steps = args.integer("steps", 0);
+  args.finish(1);
+  if (args.positional().empty()) fail("no mesh file (flowfe-tools gmsh MESH.msh)");
+  if (has_dt != has_steps) fail("--dt and --steps go together (a transient run)");
+  if (has_dt && (!(opt.dt > 0.0) || opt.steps < 1))
+    fail("--dt must be positive and --steps at least 1");
+  if (!(opt.density > 0.0)) fail("--density must be positive");
+  if (!(opt.viscosity > 0.0)) fail("--viscosity must be positive");
+
+  const auto path = input_file(args.positional()[0], "mesh file");
+  std::ifstream in(path);
+  if (!in) fail("mesh file " + path.string() + ": cannot be read");
+  opt.title = "GMSH MESH " + path.filename().string();
+  gmsh::DeckModel deck;
+  std::vector<std::string> cards;
+  try {
+    const gmsh::MshMesh mesh = gmsh::read_msh(in, path.filename().string());
+    deck = gmsh::build_deck(mesh, opt);
+    cards = gmsh::deck_cards(deck, opt);
+  } catch (const gmsh::ImportError& e) {
+    fail(e.what());
+  }
+  const std::string name = path.stem().string() + ".dat";
+  enter_output_dir(args);
+  write_lines(name, cards);
+
+  const auto& k = *deck.kind;
+  std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
+            << (k.gmsh_type == 12 ? "21-node hexahedra (from 27-node)" : gmsh::plural(k.name))
+            << ", "
+            << (k.mixed ? "mixed pressure" : "penalty") << (opt.axisymmetric ? ", axisymmetric" : "")
+            << '\n'
+            << " wall " << deck.wall_nodes << " nodes, inlet " << deck.inlet_nodes
+            << " nodes, outlet " << deck.outlet_nodes << " nodes\n";
+  if (deck.mirrored > 0)
+    std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
+  if (deck.pressure_fixed_node > 0)
+    std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
+  report_written(name);
+  std::cout << " run it: printf '" << name << "\\n\\n\\n\\n\\n' | flowfe\n";
+  return 0;
+}
+
+}  // namespace
+
+const Command GMSH_COMMAND{
+    "gmsh", "a gmsh mesh (MSH 2.2 or 4.1, ASCII) made into a deck that runs",
+    "usage: flowfe-tools gmsh MESH.msh [options]\n\n"
+    "Reads a gmsh mesh file (ASCII, format 2.2 or 4.1) and writes MESH.dat, a deck\n"
+    "that runs as it stands: the sparse solver, fluid flow only, results at every\n"
+    "step in ZUVEnnnn.vtk.  The elements of the mesh's highest dimension must be of\n"
+    "one kind: 4- or 9-node quadrilaterals, 8- or 27-node hexahedra (27 become the\n"
+    "21-node brick), 4- or 10-node tetrahedra.  4- and 8-node elements take the\n"
+    "penalty form, 9-, 10- and 21-node elements mixed pressure at the corners.  A\n"
+    "plane mesh lies in z = 0.  Physical groups of the boundary are named\n"
+    "  wall    no slip\n"
+    "  inlet   a uniform velocity --inlet-velocity along --inlet-direction\n"
+    "  outlet  free (no traction)\n"
+    "(any other name is refused; the group of the domain may have any name).\n\n"
+    "options:\n"
+    "  --inlet-velocity U      inlet speed (default 1)\n"
+    "  --inlet-direction x|y|z direction of the inlet velocity (default x)\n"
+    "  --density RHO           (default 1)\n"
+    "  --viscosity MU          dynamic viscosity (default 1)\n"
+    "  --dt DT --steps N       a transient run of N steps of DT (default: steady)\n"
+    "  --axisymmetric          axisymmetric: x is the radius, y the axis; nodes on\n"
+    "                          x = 0 get radial velocity 0\n"
+    "  -o DIR                  write the deck into DIR\n",
+    gmsh_import};
+
+}  // namespace flowfe::cli
