@@ -475,14 +475,14 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
 
   // Nodes of the domain elements, numbered 1..NP in the order of their tags.
   std::map<std::int64_t, int> number;
+  const std::vector<int> straight = local_map(*kind, false), mirror = local_map(*kind, true);
   for (const auto& e : mesh.elements) {
     if (e.type != type) continue;
     if (static_cast<int>(e.nodes.size()) != kind->gmsh_nodes)
       throw ImportError("element on line " + std::to_string(e.line) + " has " +
                         std::to_string(e.nodes.size()) + " nodes; a " + kind->name + " has " +
                         std::to_string(kind->gmsh_nodes));
-    const std::vector<int> map = local_map(*kind, false);
-    for (int g : map) number[e.nodes[static_cast<std::size_t>(g)]] = 0;
+    for (int g : straight) number[e.nodes[static_cast<std::size_t>(g)]] = 0;
   }
   DeckModel deck;
   deck.kind = kind;
@@ -511,7 +511,6 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
                           std::to_string(n + 1) + " has x = " + std::to_string(deck.X[n][0]));
 
   // Elements in this program's order, mirrored where gmsh has them the other way.
-  const std::vector<int> straight = local_map(*kind, false), mirror = local_map(*kind, true);
   std::vector<bool> corner(deck.X.size() + 1, false);
   const int nc = corners_of(*kind);
   std::vector<std::array<double, 3>> c(static_cast<std::size_t>(nc));

@@ -78,27 +78,27 @@ int gmsh_import(Args& args) {
 
 const Command GMSH_COMMAND{
     "gmsh", "a gmsh mesh (MSH 2.2 or 4.1, ASCII) made into a deck that runs",
-    "usage: flowfe-tools gmsh MESH.msh [options]\n\n"
-    "Reads a gmsh mesh file (ASCII, format 2.2 or 4.1) and writes MESH.dat, a deck\n"
-    "that runs as it stands: the sparse solver, fluid flow only, results at every\n"
-    "step in ZUVEnnnn.vtk.  The elements of the mesh's highest dimension must be of\n"
-    "one kind: 4- or 9-node quadrilaterals, 8- or 27-node hexahedra (27 become the\n"
-    "21-node brick), 4- or 10-node tetrahedra.  4- and 8-node elements take the\n"
-    "penalty form, 9-, 10- and 21-node elements mixed pressure at the corners.  A\n"
-    "plane mesh lies in z = 0.  Physical groups of the boundary are named\n"
-    "  wall    no slip\n"
-    "  inlet   a uniform velocity --inlet-velocity along --inlet-direction\n"
-    "  outlet  free (no traction)\n"
-    "(any other name is refused; the group of the domain may have any name).\n\n"
-    "options:\n"
-    "  --inlet-velocity U      inlet speed (default 1)\n"
-    "  --inlet-direction x|y|z direction of the inlet velocity (default x)\n"
-    "  --density RHO           (default 1)\n"
-    "  --viscosity MU          dynamic viscosity (default 1)\n"
-    "  --dt DT --steps N       a transient run of N steps of DT (default: steady)\n"
-    "  --axisymmetric          axisymmetric: x is the radius, y the axis; nodes on\n"
-    "                          x = 0 get radial velocity 0\n"
-    "  -o DIR                  write the deck into DIR\n",
+    "Reads a gmsh mesh and writes a deck that runs as it stands: the sparse solver,\n"
+    "fluid flow only, results at every step in ZUVEnnnn.vtk.  The elements of the\n"
+    "mesh's highest dimension must be of one kind: 4- or 9-node quadrilaterals, 8- or\n"
+    "27-node hexahedra (27 become the 21-node brick), 4- or 10-node tetrahedra.  4-\n"
+    "and 8-node elements take the penalty form, 9-, 10- and 21-node elements mixed\n"
+    "pressure at the corners.  A plane mesh lies in z = 0.  The physical groups of\n"
+    "the boundary are named wall (no slip), inlet (a uniform velocity; on the rim it\n"
+    "wins over the wall) or outlet (free, no traction); any other name is refused,\n"
+    "the group of the domain may have any name.\n\n"
+    "reads:   MESH.msh, gmsh's ASCII mesh file, format 2.2 or 4.1\n"
+    "writes:  MESH.dat\n"
+    "options: --inlet-velocity U       inlet speed (default 1)\n"
+    "         --inlet-direction x|y|z  direction of the inlet velocity (default x)\n"
+    "         --density RHO            (default 1)\n"
+    "         --viscosity MU           dynamic viscosity (default 1)\n"
+    "         --dt DT --steps N        a transient run of N steps of DT (default steady)\n"
+    "         --axisymmetric           x is the radius, y the axis; nodes on x = 0 get\n"
+    "                                  radial velocity 0\n"
+    "         -o DIR                   output folder (default: current folder)\n"
+    "A value too wide for its fixed field (a node number above 99999 on a 9-, 10- or\n"
+    "21-node element card) is refused: nothing is written, the exit status is nonzero.\n",
     gmsh_import};
 
 }  // namespace flowfe::cli
