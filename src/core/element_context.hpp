@@ -142,6 +142,7 @@ struct ElemCtx {
   RVec RCTRL;                   // 11 reals
   std::int64_t LMAX = 0;        // the step's current top of WORK
   std::int64_t NTOT = 0;        // size of WORK
+  long* solves = nullptr;       // the run's count of equation solves
 
   // ---- arrays of the input stage -------------------------------------------
   RArr3 GNODE;   // (2,11,NP): level 1 previous step, level 2 current iterate

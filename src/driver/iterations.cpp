@@ -161,6 +161,7 @@ void unsym_solve(const Routines& R, ElemCtx& c) {
 
 void screen_lines(ElemCtx& c) {
   Units& u = *c.units;
+  if (c.solves) ++*c.solves;
   u.write_list(SCREEN, {"ITER= ", c.ITER});
   u.write_list(SCREEN, {"PERIOD= ", c.NNPER});
   u.write_list(SCREEN, {"STEP= ", c.KKORAK()});
