@@ -232,6 +232,8 @@ struct ElemCtx {
   double& TETAO() const { return RCTRL(rctrl::TETAO); }
   double& FB2() const { return RCTRL(rctrl::FB2); }
   double& FB3() const { return RCTRL(rctrl::FB3); }
+  // The body force of the z rows of three-dimensional elements (word GZ).
+  double FBZ() const { return sw != nullptr ? sw->GZ : 0.0; }
   double& PENALT() const { return RCTRL(rctrl::PENALT); }
   double& VVREME() const { return RCTRL(rctrl::VVREME); }
 
