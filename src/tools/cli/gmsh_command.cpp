@@ -1,5 +1,6 @@
 #include "tools/cli/gmsh_command.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -70,7 +71,12 @@ int gmsh_import(Args& args) {
   if (deck.pressure_fixed_node > 0)
     std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
   report_written(name);
-  std::cout << " run it: printf '" << name << "\\n\\n\\n\\n\\n' | flowfe\n";
+  // The deck name, the listing and graphics names, and ENTER for each earlier
+  // file a rerun replaces (listing, graphics, ZUVEnnnn files).
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string flowfe = ec ? std::string("flowfe") : (self.parent_path() / "flowfe").string();
+  std::cout << " run it: printf '" << name << "\\n\\n\\n\\n\\n\\n' | " << flowfe << '\n';
   return 0;
 }
 
