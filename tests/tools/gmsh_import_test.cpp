@@ -564,6 +564,20 @@ TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
   EXPECT_EQ(checked, 2 * ny + 1);
 }
 
+// --axisymmetric is a switch: it takes no value, wherever it stands.
+TEST(GmshImportRun, AxisymmetricIsASwitch) {
+  TempDir dir;
+  write_file("quad.msh", msh22(quad9()));
+  for (const char* line : {"gmsh quad.msh --axisymmetric --inlet-direction y",
+                           "gmsh --axisymmetric quad.msh"}) {
+    const auto t = testing::run_tools(line);
+    ASSERT_EQ(t.status, 0) << line << "\n" << t.err;
+    EXPECT_NE(testing::slurp("quad.dat").find("\n    2         1    1    0    0\n"),
+              std::string::npos)
+        << line;
+  }
+}
+
 TEST(GmshImportRun, ARefusedMeshWritesNothingAndExitsNonzero) {
   TempDir dir;
   write_file("bad.msh", msh22(renamed(quad9(), "exit")));
