@@ -218,7 +218,8 @@ void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, const std::array<Betw
     for (const Between& b : mids) {
       if (b.node > NDIM) continue;
       double p = 0.0;
-      for (int k = 0; k < b.n; ++k) p += GNODE(2, 4, NEL(b.corners[static_cast<std::size_t>(k)], e));
+      for (int k = 0; k < b.n; ++k)
+        p += GNODE(2, 4, NEL(b.corners[static_cast<std::size_t>(k)], e));
       const int m = NEL(b.node, e);
       sum[static_cast<std::size_t>(m)] += p / b.n;
       ++count[static_cast<std::size_t>(m)];
@@ -273,7 +274,8 @@ void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, 
   units.write(IUNIT, "('SCALARS Pressures float',/,'LOOKUP_TABLE default')");
   std::vector<double> P;
   vtk_pressures(GNODE, NEL, NDIM, NET, NETIP, NP, PENALT, P);
-  for (int i = 1; i <= NP; ++i) units.write(IUNIT, "(1P,E21.12)", {P[static_cast<std::size_t>(i - 1)]});
+  for (int i = 1; i <= NP; ++i)
+    units.write(IUNIT, "(1P,E21.12)", {P[static_cast<std::size_t>(i - 1)]});
   units.write(IUNIT, "('VECTORS Displacements float ')");
   for (int i = 1; i <= NP; ++i)
     units.write(IUNIT, VEC,

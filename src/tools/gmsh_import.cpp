@@ -58,8 +58,7 @@ std::vector<std::string> words(const std::string& line) {
 std::int64_t to_int(const Lines& L, const std::string& w) {
   std::int64_t v = 0;
   const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (r.ec != std::errc() || r.ptr != w.data() + w.size())
-    L.fail("'" + w + "' is not an integer");
+  if (r.ec != std::errc() || r.ptr != w.data() + w.size()) L.fail("'" + w + "' is not an integer");
   return v;
 }
 
@@ -125,7 +124,8 @@ void read_elements_2(Lines& L, MshMesh& m) {
     e.type = static_cast<int>(to_int(L, w[1]));
     const auto ntags = static_cast<std::size_t>(to_int(L, w[2]));
     if (w.size() < 3 + ntags) L.fail("the element has fewer tags than it says");
-    if (ntags >= 1 && to_int(L, w[3]) != 0) e.physicals.push_back(static_cast<int>(to_int(L, w[3])));
+    if (ntags >= 1 && to_int(L, w[3]) != 0)
+      e.physicals.push_back(static_cast<int>(to_int(L, w[3])));
     for (std::size_t k = 3 + ntags; k < w.size(); ++k) e.nodes.push_back(to_int(L, w[k]));
     m.elements.push_back(std::move(e));
   }
@@ -198,42 +198,76 @@ void read_elements_4(Lines& L, MshMesh& m, const EntityGroups& groups) {
 // ---- element kinds and local orders ----------------------------------------
 
 constexpr ElementKind KINDS[] = {
-    {3, 2, 4, 4, false, "4-node quadrilateral"},
-    {10, 2, 9, 9, true, "9-node quadrilateral"},
-    {5, 3, 8, 8, false, "8-node hexahedron"},
-    {12, 3, 27, 21, true, "27-node hexahedron"},
-    {4, 3, 4, 4, false, "4-node tetrahedron"},
-    {11, 3, 10, 10, true, "10-node tetrahedron"},
+    {3, 2, 4, 4, false, "4-node quadrilateral"}, {10, 2, 9, 9, true, "9-node quadrilateral"},
+    {5, 3, 8, 8, false, "8-node hexahedron"},    {12, 3, 27, 21, true, "27-node hexahedron"},
+    {4, 3, 4, 4, false, "4-node tetrahedron"},   {11, 3, 10, 10, true, "10-node tetrahedron"},
 };
 
 // Names of the gmsh types a user is likely to meet, for the messages.
 std::string type_name(int type) {
   if (const ElementKind* k = element_kind(type)) return k->name;
   switch (type) {
-    case 1: return "2-node line";
-    case 2: return "3-node triangle";
-    case 6: return "6-node prism";
-    case 7: return "5-node pyramid";
-    case 8: return "3-node line";
-    case 9: return "6-node triangle";
-    case 13: return "18-node prism";
-    case 14: return "14-node pyramid";
-    case 15: return "point";
-    case 16: return "8-node quadrilateral";
-    case 17: return "20-node hexahedron";
-    default: return "gmsh element type " + std::to_string(type);
+    case 1:
+      return "2-node line";
+    case 2:
+      return "3-node triangle";
+    case 6:
+      return "6-node prism";
+    case 7:
+      return "5-node pyramid";
+    case 8:
+      return "3-node line";
+    case 9:
+      return "6-node triangle";
+    case 13:
+      return "18-node prism";
+    case 14:
+      return "14-node pyramid";
+    case 15:
+      return "point";
+    case 16:
+      return "8-node quadrilateral";
+    case 17:
+      return "20-node hexahedron";
+    default:
+      return "gmsh element type " + std::to_string(type);
   }
 }
 
 int type_dim(int type) {
   if (const ElementKind* k = element_kind(type)) return k->dim;
   switch (type) {
-    case 15: return 0;
-    case 1: case 8: case 26: case 27: case 28: return 1;
-    case 2: case 9: case 16: case 20: case 21: case 22: case 23: case 24: case 25: return 2;
-    case 6: case 7: case 13: case 14: case 17: case 18: case 19: case 29: case 30: case 31:
+    case 15:
+      return 0;
+    case 1:
+    case 8:
+    case 26:
+    case 27:
+    case 28:
+      return 1;
+    case 2:
+    case 9:
+    case 16:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+      return 2;
+    case 6:
+    case 7:
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+    case 19:
+    case 29:
+    case 30:
+    case 31:
       return 3;
-    default: return -1;
+    default:
+      return -1;
   }
 }
 
@@ -248,11 +282,27 @@ struct RefShape {
 const RefShape& ours(int dim, bool tet) {
   static const RefShape quad{{{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}},
                              {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
-  static const RefShape hex{
-      {{1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1},
-       {1, -1, -1}},
-      {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6},
-       {3, 7}, {0, 1, 2, 3, 4, 5, 6, 7}}};
+  static const RefShape hex{{{1, 1, 1},
+                             {-1, 1, 1},
+                             {-1, -1, 1},
+                             {1, -1, 1},
+                             {1, 1, -1},
+                             {-1, 1, -1},
+                             {-1, -1, -1},
+                             {1, -1, -1}},
+                            {{0, 1},
+                             {1, 2},
+                             {2, 3},
+                             {3, 0},
+                             {4, 5},
+                             {5, 6},
+                             {6, 7},
+                             {7, 4},
+                             {0, 4},
+                             {1, 5},
+                             {2, 6},
+                             {3, 7},
+                             {0, 1, 2, 3, 4, 5, 6, 7}}};
   static const RefShape tetra{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
                               {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}}};
   return tet ? tetra : dim == 2 ? quad : hex;
@@ -262,13 +312,33 @@ const RefShape& ours(int dim, bool tet) {
 const RefShape& theirs(int dim, bool tet) {
   static const RefShape quad{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
                              {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
-  static const RefShape hex{
-      {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
-       {-1, 1, 1}},
-      {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 7}, {5, 6},
-       {6, 7},
-       {0, 1, 2, 3}, {0, 1, 4, 5}, {0, 3, 4, 7}, {1, 2, 5, 6}, {2, 3, 6, 7}, {4, 5, 6, 7},
-       {0, 1, 2, 3, 4, 5, 6, 7}}};
+  static const RefShape hex{{{-1, -1, -1},
+                             {1, -1, -1},
+                             {1, 1, -1},
+                             {-1, 1, -1},
+                             {-1, -1, 1},
+                             {1, -1, 1},
+                             {1, 1, 1},
+                             {-1, 1, 1}},
+                            {{0, 1},
+                             {0, 3},
+                             {0, 4},
+                             {1, 2},
+                             {1, 5},
+                             {2, 3},
+                             {2, 6},
+                             {3, 7},
+                             {4, 5},
+                             {4, 7},
+                             {5, 6},
+                             {6, 7},
+                             {0, 1, 2, 3},
+                             {0, 1, 4, 5},
+                             {0, 3, 4, 7},
+                             {1, 2, 5, 6},
+                             {2, 3, 6, 7},
+                             {4, 5, 6, 7},
+                             {0, 1, 2, 3, 4, 5, 6, 7}}};
   static const RefShape tetra{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
                               {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {2, 3}, {1, 3}}};
   return tet ? tetra : dim == 2 ? quad : hex;
@@ -345,10 +415,12 @@ MshMesh read_msh(std::istream& in, const std::string& file) {
       const auto f = fields(L, "$MeshFormat", 3);
       m.version = f[0];
       if (to_int(L, f[1]) != 0)
-        L.fail("a binary mesh file; save it as ASCII (gmsh option -format msh41 or msh22 "
-               "with Mesh.Binary = 0)");
+        L.fail(
+            "a binary mesh file; save it as ASCII (gmsh option -format msh41 or msh22 "
+            "with Mesh.Binary = 0)");
       if (m.version.rfind("2.", 0) != 0 && m.version != "4.1")
-        L.fail("mesh format " + m.version + ": versions 2.2 and 4.1 are read (gmsh -format "
+        L.fail("mesh format " + m.version +
+               ": versions 2.2 and 4.1 are read (gmsh -format "
                "msh22 or msh41)");
       end_of(L, "$EndMeshFormat");
     } else if (m.version.empty()) {
@@ -429,8 +501,9 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
     if (type_dim(e.type) == dim) ++count[e.type];
   if (count.size() > 1) {
     std::string list;
-    for (const auto& [t, n] : count) list += (list.empty() ? "" : ", ") + std::to_string(n) +
-                                             " " + (n == 1 ? type_name(t) : plural(type_name(t)));
+    for (const auto& [t, n] : count)
+      list += (list.empty() ? "" : ", ") + std::to_string(n) + " " +
+              (n == 1 ? type_name(t) : plural(type_name(t)));
     throw ImportError("the mesh mixes element kinds (" + list +
                       "); a deck holds one kind of element");
   }
@@ -456,7 +529,7 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
     for (int tag : e.physicals) {
       const auto it = mesh.names.find({d, tag});
       const std::string name = it == mesh.names.end() ? "" : it->second;
-      std::set<std::int64_t>* set = name == "wall"    ? &wall
+      std::set<std::int64_t>* set = name == "wall"     ? &wall
                                     : name == "inlet"  ? &inlet
                                     : name == "outlet" ? &outlet
                                                        : nullptr;
@@ -470,8 +543,9 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
     }
   }
   if (!any_group || (wall.empty() && inlet.empty()))
-    throw ImportError("the mesh has no physical group named wall or inlet: the deck would "
-                      "have no boundary conditions");
+    throw ImportError(
+        "the mesh has no physical group named wall or inlet: the deck would "
+        "have no boundary conditions");
 
   // Nodes of the domain elements, numbered 1..NP in the order of their tags.
   std::map<std::int64_t, int> number;
@@ -518,17 +592,22 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
     if (e.type != type) continue;
     std::vector<int> el;
     for (int g : straight) el.push_back(number[e.nodes[static_cast<std::size_t>(g)]]);
-    for (int k = 0; k < nc; ++k) c[static_cast<std::size_t>(k)] = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+    for (int k = 0; k < nc; ++k)
+      c[static_cast<std::size_t>(k)] =
+          deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
     if (signed_measure(*kind, c) < 0.0) {
       el.clear();
       for (int g : mirror) el.push_back(number[e.nodes[static_cast<std::size_t>(g)]]);
-      for (int k = 0; k < nc; ++k) c[static_cast<std::size_t>(k)] = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+      for (int k = 0; k < nc; ++k)
+        c[static_cast<std::size_t>(k)] =
+            deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
       ++deck.mirrored;
     }
     if (!(signed_measure(*kind, c) > 0.0))
       throw ImportError("element on line " + std::to_string(e.line) + " is degenerate (zero " +
                         (dim == 2 ? "area)" : "volume)"));
-    for (int k = 0; k < nc; ++k) corner[static_cast<std::size_t>(el[static_cast<std::size_t>(k)])] = true;
+    for (int k = 0; k < nc; ++k)
+      corner[static_cast<std::size_t>(el[static_cast<std::size_t>(k)])] = true;
     deck.elements.push_back(std::move(el));
   }
 
@@ -537,9 +616,12 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   const int NP = static_cast<int>(deck.X.size());
   deck.codes.assign(static_cast<std::size_t>(NP), std::array<int, 11>{});
   std::vector<int> role(static_cast<std::size_t>(NP) + 1, 0);  // 1 wall, 2 inlet, 3 outlet
-  for (auto t : outlet) if (number.count(t)) role[static_cast<std::size_t>(number[t])] = 3;
-  for (auto t : wall) if (number.count(t)) role[static_cast<std::size_t>(number[t])] = 1;
-  for (auto t : inlet) if (number.count(t)) role[static_cast<std::size_t>(number[t])] = 2;
+  for (auto t : outlet)
+    if (number.count(t)) role[static_cast<std::size_t>(number[t])] = 3;
+  for (auto t : wall)
+    if (number.count(t)) role[static_cast<std::size_t>(number[t])] = 1;
+  for (auto t : inlet)
+    if (number.count(t)) role[static_cast<std::size_t>(number[t])] = 2;
   for (int n = 1; n <= NP; ++n) {
     auto& code = deck.codes[static_cast<std::size_t>(n - 1)];
     code.fill(1);
@@ -554,7 +636,8 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
     if (r == 1) ++deck.wall_nodes;
     if (r == 2) ++deck.inlet_nodes;
     if (r == 3) ++deck.outlet_nodes;
-    if (r == 2 && opt.inlet_velocity != 0.0 && code[static_cast<std::size_t>(opt.inlet_direction - 1)] == 1 &&
+    if (r == 2 && opt.inlet_velocity != 0.0 &&
+        code[static_cast<std::size_t>(opt.inlet_direction - 1)] == 1 &&
         !(opt.axisymmetric && opt.inlet_direction == 1 &&
           std::abs(deck.X[static_cast<std::size_t>(n - 1)][0]) <= tol))
       deck.prescribed.push_back({double(n), double(opt.inlet_direction), opt.inlet_velocity});
@@ -577,8 +660,7 @@ std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
   const int NDIM = k.nodes;
   const double PENALT = k.mixed ? 0.0 : 1e7 * opt.viscosity;
   Cards out;
-  out.card("(A)", {opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80))},
-           "heading");
+  out.card("(A)", {opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80))}, "heading");
   out.card("(I5)", {2}, "format card");
   out.comment("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
   out.card("(I10,15I5)", {NP, 1, 1, transient ? 0 : 1, 1, 1, 1, k.mixed ? 0 : 1, 0, 0, 1},
@@ -587,20 +669,18 @@ std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
   out.card("(4I5,1P,2E10.2,0P,5I5)", {1, 0, 0, 30, 0.0, 1e-6, 1, 0, 0, 0, 1}, "control card");
   out.comment("C  IREST INIUNV / steps and step size of the period");
   out.card("(2I5)", {1, 0}, "restart card");
-  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0},
-           "period card");
+  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card");
   out.comment("C  NODES: NUMBER, 11 CONSTRAINT CODES (1 FIXED), X, Y, Z");
   for (int n = 1; n <= NP; ++n) {
     const auto& c = deck.codes[static_cast<std::size_t>(n - 1)];
     const auto& x = deck.X[static_cast<std::size_t>(n - 1)];
-    out.card("(I8,11I2,3(1P,E17.9))",
-             {n, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], x[0], x[1],
-              x[2]},
-             "node card " + std::to_string(n));
+    out.card(
+        "(I8,11I2,3(1P,E17.9))",
+        {n, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], x[0], x[1], x[2]},
+        "node card " + std::to_string(n));
   }
   out.comment("C  NETIP NET INDAX IMOTN");
-  out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0},
-           "element-group card");
+  out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0}, "element-group card");
   out.card("(3I5,1P,E10.3)", {1, 1, NDIM, PENALT}, "group data card");
   for (int e = 1; e <= NET; ++e) {
     const auto& n = deck.elements[static_cast<std::size_t>(e - 1)];
@@ -614,13 +694,13 @@ std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
       out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5)}, what);
       out.card("(13I5)", {at(5), at(6), at(7), at(8), at(9)}, what);
     } else if (NDIM == 10) {
-      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9),
-                          at(10)},
+      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10)},
                what);
     } else {
       out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)}, what);
-      out.card("(13I5)", {at(9), at(10), at(11), at(12), at(13), at(14), at(15), at(16), at(17),
-                          at(18), at(19), at(20), at(21)},
+      out.card("(13I5)",
+               {at(9), at(10), at(11), at(12), at(13), at(14), at(15), at(16), at(17), at(18),
+                at(19), at(20), at(21)},
                what);
     }
   }

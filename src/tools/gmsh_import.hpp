@@ -47,17 +47,17 @@ struct ImportError : std::runtime_error {
 };
 
 struct MshElement {
-  int type = 0;                       // gmsh element type
-  std::vector<std::int64_t> nodes;    // gmsh node tags, gmsh's local order
-  std::vector<int> physicals;         // physical group tags (none: empty)
-  long line = 0;                      // line of the file (for messages)
+  int type = 0;                     // gmsh element type
+  std::vector<std::int64_t> nodes;  // gmsh node tags, gmsh's local order
+  std::vector<int> physicals;       // physical group tags (none: empty)
+  long line = 0;                    // line of the file (for messages)
 };
 
 struct MshMesh {
-  std::string version;                                    // "2.2", "4.1"
-  std::map<std::int64_t, std::array<double, 3>> nodes;   // tag -> x, y, z
+  std::string version;                                  // "2.2", "4.1"
+  std::map<std::int64_t, std::array<double, 3>> nodes;  // tag -> x, y, z
   std::vector<MshElement> elements;
-  std::map<std::pair<int, int>, std::string> names;      // (dimension, tag) -> name
+  std::map<std::pair<int, int>, std::string> names;  // (dimension, tag) -> name
 };
 
 // Reads an ASCII mesh file; `file` names it in messages.
@@ -66,10 +66,10 @@ MshMesh read_msh(std::istream& in, const std::string& file);
 // One element kind the importer takes.
 struct ElementKind {
   int gmsh_type;
-  int dim;          // 2 or 3
+  int dim;  // 2 or 3
   int gmsh_nodes;
-  int nodes;        // nodes per element in the deck (NDIM)
-  bool mixed;       // mixed pressure (else penalty)
+  int nodes;   // nodes per element in the deck (NDIM)
+  bool mixed;  // mixed pressure (else penalty)
   const char* name;
 };
 // The kind of gmsh element type `type`, or nullptr when the importer does not
@@ -90,20 +90,20 @@ struct Options {
   int inlet_direction = 1;  // 1 x, 2 y, 3 z
   double density = 1.0;
   double viscosity = 1.0;
-  double dt = 0.0;          // with steps > 0: a transient run
+  double dt = 0.0;  // with steps > 0: a transient run
   int steps = 0;
   std::string title;
 };
 
 struct DeckModel {
   const ElementKind* kind = nullptr;
-  std::vector<std::array<double, 3>> X;        // node n at X[n-1]
-  std::vector<std::array<int, 11>> codes;      // constraint codes of node n
-  std::vector<std::vector<int>> elements;      // deck node numbers, this program's order
+  std::vector<std::array<double, 3>> X;           // node n at X[n-1]
+  std::vector<std::array<int, 11>> codes;         // constraint codes of node n
+  std::vector<std::vector<int>> elements;         // deck node numbers, this program's order
   std::vector<std::array<double, 3>> prescribed;  // node, field, value
-  int mirrored = 0;                            // elements gmsh gave the other way round
+  int mirrored = 0;                               // elements gmsh gave the other way round
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
-  int pressure_fixed_node = 0;                 // node whose pressure sets the level (0 none)
+  int pressure_fixed_node = 0;  // node whose pressure sets the level (0 none)
 };
 
 DeckModel build_deck(const MshMesh& mesh, const Options& opt);

@@ -4,19 +4,20 @@
 // way round comes out mirrored, positively oriented), the codes and prescribed
 // values of the groups, the refusals, and a plane channel imported and run
 // end to end against the Poiseuille profile.
+#include "tools/gmsh_import.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <tuple>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/deck_run_support.hpp"
-#include "tools/gmsh_import.hpp"
 #include "tools/tools_run_support.hpp"
 
 namespace flowfe {
@@ -51,7 +52,8 @@ std::string names_section(const Msh& m) {
 
 std::string msh22(const Msh& m) {
   std::ostringstream s;
-  s << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" << names_section(m) << "$Nodes\n"
+  s << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n"
+    << names_section(m) << "$Nodes\n"
     << m.X.size() << '\n';
   for (std::size_t i = 0; i < m.X.size(); ++i)
     s << i + 1 << ' ' << m.X[i][0] << ' ' << m.X[i][1] << ' ' << m.X[i][2] << '\n';
@@ -89,8 +91,8 @@ std::string msh41(const Msh& m) {
     << "3 1 0 " << m.X.size() << '\n';
   for (std::size_t i = 0; i < m.X.size(); ++i) s << i + 1 << '\n';
   for (const auto& x : m.X) s << x[0] << ' ' << x[1] << ' ' << x[2] << '\n';
-  s << "$EndNodes\n$Elements\n" << m.elements.size() << ' ' << m.elements.size() << " 1 "
-    << m.elements.size() << '\n';
+  s << "$EndNodes\n$Elements\n"
+    << m.elements.size() << ' ' << m.elements.size() << " 1 " << m.elements.size() << '\n';
   int no = 0;
   for (const auto& e : m.elements) {
     ++no;
@@ -146,15 +148,16 @@ TEST_P(LocalMap, TakesEachNodeFromWhereGmshPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LocalMap,
-    ::testing::Values(
-        MapCase{3, false, {2, 3, 0, 1}}, MapCase{3, true, {3, 2, 1, 0}},
-        MapCase{10, false, {2, 3, 0, 1, 6, 7, 4, 5, 8}},
-        MapCase{10, true, {3, 2, 1, 0, 6, 5, 4, 7, 8}},
-        MapCase{5, false, {6, 7, 4, 5, 2, 3, 0, 1}}, MapCase{5, true, {7, 6, 5, 4, 3, 2, 1, 0}},
-        MapCase{12, false, {6, 7, 4, 5, 2, 3, 0, 1, 19, 17, 16, 18, 13, 9, 8, 11, 14, 15, 10, 12, 26}},
-        MapCase{4, false, {0, 1, 2, 3}}, MapCase{4, true, {0, 2, 1, 3}},
-        MapCase{11, false, {0, 1, 2, 3, 4, 5, 6, 9, 8, 7}},
-        MapCase{11, true, {0, 2, 1, 3, 6, 5, 4, 8, 9, 7}}),
+    ::testing::Values(MapCase{3, false, {2, 3, 0, 1}}, MapCase{3, true, {3, 2, 1, 0}},
+                      MapCase{10, false, {2, 3, 0, 1, 6, 7, 4, 5, 8}},
+                      MapCase{10, true, {3, 2, 1, 0, 6, 5, 4, 7, 8}},
+                      MapCase{5, false, {6, 7, 4, 5, 2, 3, 0, 1}},
+                      MapCase{5, true, {7, 6, 5, 4, 3, 2, 1, 0}},
+                      MapCase{12, false, {6,  7,  4, 5, 2,  3,  0,  1,  19, 17, 16,
+                                          18, 13, 9, 8, 11, 14, 15, 10, 12, 26}},
+                      MapCase{4, false, {0, 1, 2, 3}}, MapCase{4, true, {0, 2, 1, 3}},
+                      MapCase{11, false, {0, 1, 2, 3, 4, 5, 6, 9, 8, 7}},
+                      MapCase{11, true, {0, 2, 1, 3, 6, 5, 4, 8, 9, 7}}),
     [](const ::testing::TestParamInfo<MapCase>& i) {
       return "type" + std::to_string(i.param.type) + (i.param.mirrored ? "_mirrored" : "");
     });
@@ -190,7 +193,7 @@ Msh quad4() {
 // One 9-node quadrilateral.
 Msh quad9() {
   Msh m;
-  m.X = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {.5, 0, 0},
+  m.X = {{0, 0, 0},  {1, 0, 0},  {1, 1, 0},  {0, 1, 0},  {.5, 0, 0},
          {1, .5, 0}, {.5, 1, 0}, {0, .5, 0}, {.5, .5, 0}};
   m.elements = {{10, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
   square_groups(m, 1, 2, 3, 4, {5, 7, 8, 6});
@@ -212,7 +215,9 @@ void cube_groups(Msh& m, int dim_faces_type, std::vector<int> inlet, std::vector
 Msh hex8() {
   Msh m;
   m.X = cube_corners();
-  for (int i = 0; i < 4; ++i) m.X.push_back({m.X[static_cast<std::size_t>(i + 4)][0], m.X[static_cast<std::size_t>(i + 4)][1], 2});
+  for (int i = 0; i < 4; ++i)
+    m.X.push_back(
+        {m.X[static_cast<std::size_t>(i + 4)][0], m.X[static_cast<std::size_t>(i + 4)][1], 2});
   m.elements = {{5, 3, 4, {1, 2, 3, 4, 5, 6, 7, 8}}, {5, 3, 4, {9, 10, 11, 12, 5, 6, 7, 8}}};
   cube_groups(m, 3, {1, 2, 3, 4}, {1, 2, 6, 5});
   return m;
@@ -230,7 +235,10 @@ Msh hex27() {
   auto mean = [&](std::initializer_list<int> k) {
     std::array<double, 3> x{};
     for (int i : k)
-      for (int a = 0; a < 3; ++a) x[static_cast<std::size_t>(a)] += c[static_cast<std::size_t>(i)][static_cast<std::size_t>(a)] / static_cast<double>(k.size());
+      for (int a = 0; a < 3; ++a)
+        x[static_cast<std::size_t>(a)] +=
+            c[static_cast<std::size_t>(i)][static_cast<std::size_t>(a)] /
+            static_cast<double>(k.size());
     return x;
   };
   for (const auto& e : edges) m.X.push_back(mean({e[0], e[1]}));
@@ -255,7 +263,7 @@ Msh tet4() {
 
 Msh tet10() {
   Msh m;
-  m.X = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {.5, 0, 0},
+  m.X = {{0, 0, 0},   {1, 0, 0},  {0, 1, 0},  {0, 0, 1},   {.5, 0, 0},
          {.5, .5, 0}, {0, .5, 0}, {0, 0, .5}, {0, .5, .5}, {.5, 0, .5}};
   m.elements = {{11, 3, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
   cube_groups(m, 9, {1, 2, 3, 5, 6, 7}, {1, 2, 4, 5, 10, 8});
@@ -289,31 +297,44 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ImportKind,
     ::testing::Combine(
         ::testing::Values(
-            KindCase{"quad4", quad4,
+            KindCase{"quad4",
+                     quad4,
                      {"         1         3         4         1         2         1",
                       "         2         5         6         3         2         1"},
-                     1, 6},
-            KindCase{"quad9", quad9,
+                     1,
+                     6},
+            KindCase{"quad9",
+                     quad9,
                      {"         1         3         4         1         2         7",
                       "    7    8    5    6    9"},
-                     0, 9},
-            KindCase{"hex8", hex8,
+                     0,
+                     9},
+            KindCase{"hex8",
+                     hex8,
                      {"         1         7         8         5         6         3         4"
                       "         1         2         1",
                       "         2         8         7         6         5        12        11"
                       "        10         9         1"},
-                     1, 12},
+                     1,
+                     12},
             // Deck nodes: tags 1-20 stay, the face centres 21-26 go, 27 becomes 21.
-            KindCase{"hex27", hex27,
+            KindCase{"hex27",
+                     hex27,
                      {"    1    7    8    5    6    3    4    1    2",
                       "   20   18   17   19   14   10    9   12   15   16   11   13   21"},
-                     0, 21},
-            KindCase{"tet4", tet4,
+                     0,
+                     21},
+            KindCase{"tet4",
+                     tet4,
                      {"         1         1         2         3         4         1",
                       "         2         1         3         2         5         1"},
-                     1, 5},
-            KindCase{"tet10", tet10, {"    1    1    2    3    4    5    6    7   10    9    8"},
-                     0, 10}),
+                     1,
+                     5},
+            KindCase{"tet10",
+                     tet10,
+                     {"    1    1    2    3    4    5    6    7   10    9    8"},
+                     0,
+                     10}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<KindCase, bool>>& i) {
       return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_v41" : "_v22");
@@ -384,8 +405,8 @@ TEST(GmshImport, TransientOptionsGiveThePeriodAndTheControlCards) {
   EXPECT_EQ(cards[3], "         9    1    1    0    1    1    1    0    0    0    1");
   EXPECT_EQ(cards[5], "    1    0    0   30  0.00E+00  1.00E-06    1    0    0    0    1");
   EXPECT_EQ(cards[8], "   40 5.000E-02");
-  const auto at = std::find(cards.begin(), cards.end(),
-                            "C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
+  const auto at =
+      std::find(cards.begin(), cards.end(), "C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
   ASSERT_NE(at, cards.end());
   EXPECT_EQ(*(at + 1), " 1.060E+00    0    0");
   EXPECT_EQ(*(at + 2), " 0.000E+00 0.000E+00 0.000E+00 3.500E-03 0.000E+00 0.000E+00");
@@ -449,19 +470,25 @@ Options along_z() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     ::testing::Values(
-        RefusalCase{"unknown_group", msh22(renamed(quad9(), "exit")), {},
+        RefusalCase{"unknown_group",
+                    msh22(renamed(quad9(), "exit")),
+                    {},
                     "physical group 3 of dimension 1 is named \"exit\"; boundary groups are "
                     "named wall, inlet or outlet"},
-        RefusalCase{"mixed_kinds", msh41(with_triangle(quad4())), {},
+        RefusalCase{"mixed_kinds",
+                    msh41(with_triangle(quad4())),
+                    {},
                     "the mesh mixes element kinds (1 3-node triangle, 2 4-node "
                     "quadrilaterals)"},
         RefusalCase{"triangles", msh22(triangles()), {}, "3-node triangles cannot be taken"},
-        RefusalCase{"no_groups", msh22([] {
+        RefusalCase{"no_groups",
+                    msh22([] {
                       Msh m = quad9();
                       m.elements.resize(1);
                       return m;
                     }()),
-                    {}, "no physical group named wall or inlet"},
+                    {},
+                    "no physical group named wall or inlet"},
         RefusalCase{"not_plane", msh22(lifted(quad9())), {}, "must lie in the plane z = 0"},
         RefusalCase{"negative_radius", msh22([] {
                       Msh m = quad9();
@@ -472,14 +499,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"z_in_a_plane", msh22(quad9()), along_z(), "--inlet-direction z"},
         RefusalCase{"axisymmetric_solid", msh22(tet10()), axisymmetric(), "takes a plane mesh"},
         RefusalCase{"binary", "$MeshFormat\n4.1 1 8\n$EndMeshFormat\n", {}, "binary"},
-        RefusalCase{"version", "$MeshFormat\n4.0 0 8\n$EndMeshFormat\n", {},
-                    "versions 2.2 and 4.1"},
+        RefusalCase{
+            "version", "$MeshFormat\n4.0 0 8\n$EndMeshFormat\n", {}, "versions 2.2 and 4.1"},
         RefusalCase{"not_a_mesh", "hello\n", {}, "not a gmsh mesh file"},
-        RefusalCase{"missing_node", [] {
+        RefusalCase{"missing_node",
+                    [] {
                       std::string t = msh22(quad9());
                       return t.replace(t.find("\n9 0.5 0.5 0\n"), 12, "\n99 0.5 0.5 0");
                     }(),
-                    {}, "node 9 of an element is not in $Nodes"}),
+                    {},
+                    "node 9 of an element is not in $Nodes"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 // A deck node number above 99999 does not fit the I5 fields of a 9-node
@@ -493,10 +522,11 @@ TEST(GmshImport, ANodeNumberTooWideForItsFieldIsRefused) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const int a = 2 * i, b = 2 * j;
-      m.elements.push_back({10, 2, 4,
-                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2),
-                             id(a + 1, b), id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1),
-                             id(a + 1, b + 1)}});
+      m.elements.push_back({10,
+                            2,
+                            4,
+                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
+                             id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
     }
   m.elements.push_back({1, 1, 1, {id(0, 0), id(1, 0)}});
   m.names = {{1, 1, "wall"}};
@@ -526,10 +556,11 @@ TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const int a = 2 * i, b = 2 * j;
-      m.elements.push_back({10, 2, 4,
-                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2),
-                             id(a + 1, b), id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1),
-                             id(a + 1, b + 1)}});
+      m.elements.push_back({10,
+                            2,
+                            4,
+                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
+                             id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
     }
   for (int i = 0; i < nx; ++i) {
     m.elements.push_back({8, 1, 1, {id(2 * i, 0), id(2 * i + 2, 0), id(2 * i + 1, 0)}});
@@ -543,8 +574,9 @@ TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
   }
   m.names = {{1, 1, "wall"}, {1, 2, "inlet"}, {1, 3, "outlet"}, {2, 4, "fluid"}};
   write_file("channel.msh", msh41(m));
-  const auto t = testing::run_tools("gmsh channel.msh --inlet-velocity 1 --density 1 "
-                                    "--viscosity 0.1 -o deck");
+  const auto t = testing::run_tools(
+      "gmsh channel.msh --inlet-velocity 1 --density 1 "
+      "--viscosity 0.1 -o deck");
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_NE(t.out.find("wrote deck/channel.dat"), std::string::npos) << t.out;
   const auto run = testing::run_binary(testing::slurp("deck/channel.dat"), "channel.dat",
@@ -568,8 +600,8 @@ TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
 TEST(GmshImportRun, AxisymmetricIsASwitch) {
   TempDir dir;
   write_file("quad.msh", msh22(quad9()));
-  for (const char* line : {"gmsh quad.msh --axisymmetric --inlet-direction y",
-                           "gmsh --axisymmetric quad.msh"}) {
+  for (const char* line :
+       {"gmsh quad.msh --axisymmetric --inlet-direction y", "gmsh --axisymmetric quad.msh"}) {
     const auto t = testing::run_tools(line);
     ASSERT_EQ(t.status, 0) << line << "\n" << t.err;
     EXPECT_NE(testing::slurp("quad.dat").find("\n    2         1    1    0    0\n"),

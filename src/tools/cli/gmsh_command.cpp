@@ -61,9 +61,8 @@ int gmsh_import(Args& args) {
   const auto& k = *deck.kind;
   std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
             << (k.gmsh_type == 12 ? "21-node hexahedra (from 27-node)" : gmsh::plural(k.name))
-            << ", "
-            << (k.mixed ? "mixed pressure" : "penalty") << (opt.axisymmetric ? ", axisymmetric" : "")
-            << '\n'
+            << ", " << (k.mixed ? "mixed pressure" : "penalty")
+            << (opt.axisymmetric ? ", axisymmetric" : "") << '\n'
             << " wall " << deck.wall_nodes << " nodes, inlet " << deck.inlet_nodes
             << " nodes, outlet " << deck.outlet_nodes << " nodes\n";
   if (deck.mirrored > 0)
