@@ -442,7 +442,8 @@ MshMesh read_msh(std::istream& in, const std::string& file) {
   if (m.version.empty()) throw ImportError(file + ": not a gmsh mesh file (no $MeshFormat)");
   if (!have_nodes || !have_elements)
     throw ImportError(file + ": the file has no " + (have_nodes ? "$Elements" : "$Nodes") +
-                      " section");
+                      " section (gmsh saves only the elements of physical groups: give the "
+                      "domain one, or set Mesh.SaveAll = 1)");
   return m;
 }
 
@@ -495,7 +496,10 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
                         " is not an element type this importer knows");
     dim = std::max(dim, d);
   }
-  if (dim < 2) throw ImportError("the mesh has no surface or volume elements");
+  if (dim < 2)
+    throw ImportError(
+        "the mesh has no surface or volume elements (gmsh saves only the elements of "
+        "physical groups: give the domain one, or set Mesh.SaveAll = 1)");
   std::map<int, long> count;
   for (const auto& e : mesh.elements)
     if (type_dim(e.type) == dim) ++count[e.type];
