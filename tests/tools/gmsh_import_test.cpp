@@ -386,6 +386,18 @@ TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity)
   EXPECT_EQ(*(at + 2), "    1    1    4 1.000E+07");
 }
 
+// The program's 10-node tetrahedron is straight-sided: a mid-edge node that
+// gmsh put on a curved wall goes to the middle of its edge.  (Left on the
+// curve, a pipe's axis velocity came out 2.5 % low on a mesh of 0.2 times the
+// radius; at the middles it is within 0.5 % of 2U.)
+TEST(GmshImport, TetrahedronMidEdgeNodesGoToTheMiddleOfTheirEdges) {
+  Msh m = tet10();
+  m.X[5] = {0.6, 0.6, 0.0};  // node 6, on edge 2-3, pushed outwards
+  const auto deck = import(msh41(m));
+  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.5, 0.5, 0.0}));
+  EXPECT_EQ(deck.X[4], (std::array<double, 3>{0.5, 0.0, 0.0}));
+}
+
 TEST(GmshImport, MixedElementsWithoutAnOutletFixThePressureAtOneCorner) {
   Msh m = quad9();
   m.elements.pop_back();  // no outlet
