@@ -388,7 +388,7 @@ TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity)
 
 // The program's 10-node tetrahedron is straight-sided: a mid-edge node that
 // gmsh put on a curved wall goes to the middle of its edge.  (Left on the
-// curve, a pipe's axis velocity came out 2.5 % low on a mesh of 0.2 times the
+// curve, a pipe's axis velocity came out 2 to 3 % low on a mesh of 0.4 times the
 // radius; at the middles it is within 0.5 % of 2U.)
 TEST(GmshImport, TetrahedronMidEdgeNodesGoToTheMiddleOfTheirEdges) {
   Msh m = tet10();
