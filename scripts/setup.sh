@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building and testing flowfe,
 # then configures and builds it in build/ (Release).  Quick when all is there.
+# Arguments name the targets to build (for example: flowfe flowfe-tools);
+# without them everything is built, the tests included.  The build runs on
+# every core of the machine (nproc --all: plain nproc obeys OMP_NUM_THREADS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +38,10 @@ if [ -n "$multiarch" ]; then
   echo "BLAS: $(readlink -f "/usr/lib/$multiarch/libblas.so.3")"
 fi
 
-JOBS=$(nproc)
+JOBS=$(nproc --all)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$JOBS"
+if [ $# -gt 0 ]; then
+  cmake --build build -j "$JOBS" --target "$@"
+else
+  cmake --build build -j "$JOBS"
+fi

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-JOBS=$(nproc)
+JOBS=$(nproc --all)
 (cd build && ctest --output-on-failure -j "$JOBS")
 bash scripts/fuzz.sh 60
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLOWFE_SANITIZE=ON >/dev/null

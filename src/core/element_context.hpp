@@ -142,6 +142,7 @@ struct ElemCtx {
   RVec RCTRL;                   // 11 reals
   std::int64_t LMAX = 0;        // the step's current top of WORK
   std::int64_t NTOT = 0;        // size of WORK
+  long* solves = nullptr;       // the run's count of equation solves
 
   // ---- arrays of the input stage -------------------------------------------
   RArr3 GNODE;   // (2,11,NP): level 1 previous step, level 2 current iterate
@@ -234,6 +235,8 @@ struct ElemCtx {
   double& TETAO() const { return RCTRL(rctrl::TETAO); }
   double& FB2() const { return RCTRL(rctrl::FB2); }
   double& FB3() const { return RCTRL(rctrl::FB3); }
+  // The body force of the z rows of three-dimensional elements (word GZ).
+  double FBZ() const { return sw != nullptr ? sw->GZ : 0.0; }
   double& PENALT() const { return RCTRL(rctrl::PENALT); }
   double& VVREME() const { return RCTRL(rctrl::VVREME); }
 

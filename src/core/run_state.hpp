@@ -29,6 +29,9 @@ struct Run {
   // The sparse path's systems (pattern and solver instance of each pass),
   // kept from step to step; made by the first step that needs them.
   std::shared_ptr<SparsePasses> sparse;
+  // Equation solves of the run so far (the iterations of every pass), for
+  // the progress line of a transient run.
+  long solves = 0;
 };
 
 // Positions in WORK fixed by the start-up.

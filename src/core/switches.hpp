@@ -82,6 +82,9 @@ struct Switches {
   int IPIVRP = 0;         // 1 once a zero pivot of the passes has been reported
   Motion motion;          // IMOTN lives in motion.IMOTN
   std::array<double, 20> PARLDL{};  // 1-based: PARLDL[1..19]
+  // Material word GZ: the body force of the z rows of three-dimensional
+  // elements (GX and GY are FB2 and FB3 of RCTRL).
+  double GZ = 0.0;
 
   int& IALE() { return flags.IALE; }
   int& METOD() { return flags.METOD; }

@@ -193,6 +193,7 @@ void stop_on_zero_pivot(ElemCtx& c, const char* routine, int K1, int K2) {
 
 void screen_lines(ElemCtx& c) {
   Units& u = *c.units;
+  if (c.solves) ++*c.solves;
   u.write_list(SCREEN, {"ITER= ", c.ITER});
   u.write_list(SCREEN, {"PERIOD= ", c.NNPER});
   u.write_list(SCREEN, {"STEP= ", c.KKORAK()});

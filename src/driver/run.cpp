@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
@@ -27,6 +28,7 @@ void SETUPT(Run& run, std::int64_t LINT, Periods& periods) {
   Work& w = run.work;
   const std::int32_t* ictrl = w.ints(LINT);
   periods.NPER = IGET(ictrl, 36);
+  periods.transient = IGET(ictrl, 41) == 0;
   const int nper = std::max(periods.NPER, 0);
   periods.DTPER.assign(static_cast<std::size_t>(nper), 0.0);
   periods.NKORP.assign(static_cast<std::size_t>(nper), 0);
@@ -48,7 +50,10 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
   ICOPY(w.word(lhead + 3), static_cast<std::int32_t>(lreal));
   if (stages.input) stages.input(run, lint, lreal, LMAX);
   // A check-only deck has passed every check a run makes before its first step.
-  if (run.check_only) RSTCHK(run.units, 0, IIZLAZ);
+  if (run.check_only) {
+    run.units.write(SCREEN, "(' THE DECK PASSED THE INPUT CHECK (IREST = 0: NO ANALYSIS)')");
+    RSTCHK(run.units, 0, IIZLAZ);
+  }
   SETUPT(run, lint, periods);
   TTLPUT(w.ints(ltitle), run.title);
 }
@@ -68,15 +73,39 @@ void confirm_earlier_step_files(Run& run, const Periods& periods) {
   stop_run("earlier per-step files kept");
 }
 
+namespace {
+
+// The console line of a transient step: where the run is, the step's
+// iterations (equation solves of both passes) and the time left at the mean
+// pace of the steps so far.
+void progress_line(Units& u, int kkorak, int nsteps, double time, long iterations,
+                   double elapsed) {
+  const double left = elapsed / kkorak * (nsteps - kkorak);
+  u.write(SCREEN,
+          "(' STEP ',I6,' OF ',I6,'   TIME ',1P,E12.5,'   ITERATIONS ',I4,'   ELAPSED ',0P,"
+          "F10.1,' s   LEFT ',F10.1,' s')",
+          {kkorak, nsteps, time, iterations, elapsed, left});
+}
+
+}  // namespace
+
 void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t LMAX) {
   confirm_earlier_step_files(run, periods);
   double time = 0.0;
   int kkorak = 0;
+  int nsteps = 0;
+  for (int n : periods.NKORP) nsteps += std::max(n, 0);
+  const auto start = std::chrono::steady_clock::now();
   for (int nnper = 1; nnper <= periods.NPER; ++nnper) {
     for (int k = 1; k <= periods.NKORP[nnper - 1]; ++k) {
       ++kkorak;
       time += periods.DTPER[nnper - 1];
+      const long solves = run.solves;
       if (stages.step) stages.step(run, nnper, LMAX, time, kkorak);
+      if (periods.transient)
+        progress_line(run.units, kkorak, nsteps, time, run.solves - solves,
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count());
       // A run killed later keeps every finished step in the listing and the
       // graphics file.
       run.units.flush_all();

@@ -25,6 +25,7 @@ struct Periods {
   std::vector<double> DTPER;
   std::vector<int> NKORP;
   int NPER = 0;
+  bool transient = false;  // NSTAC = 0: a progress line at every step
 };
 
 // Sets flush-to-zero and denormals-are-zero (no-op off x86-64).

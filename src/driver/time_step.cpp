@@ -286,6 +286,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     c.RCTRL = RCTRL;
     c.LMAX = L;
     c.NTOT = ntot;
+    c.solves = &run.solves;
     const int ndim = ICTRL(ictrl::NDIM);
     const int numzad = ICTRL(ictrl::NUMZAD);
     const int ntabft = ICTRL(ictrl::NTABFT);

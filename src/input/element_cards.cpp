@@ -337,6 +337,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   Card g = RDCARD(units, iulaz, {"GRAVITY AND VISCOSITY"});
   parse_card(units, iulaz, g, "(6D10.2)", {d.GX, d.GY, d.GZ, d.AMI, d.BETA, d.TETA0},
              "GX GY GZ AMI BETA TETA0");
+  sw.GZ = d.GZ;
   units.write(iizlaz,
               "(11X,'GRAVITY ACCELERATION IN X DIRECTION ......... GX =',D10.2,/,/,11X,'GRAVITY "
               "ACCELERATION IN Y DIRECTION ......... GY =',D10.2,/,/,11X,'GRAVITY ACCELERATION "

@@ -202,7 +202,8 @@ void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
   }
   if (sw.IDEBUG > 0) u.write_list(SCREEN, {"STAGP1"});
   if (sw.IVTK == 1) {
-    VTKPNT(u, a.GNODE, a.WSS, a.CCORD, a.mesh.CORD, a.mesh.NP, a.mesh.NETIP, IUNIT);
+    VTKPNT(u, a.GNODE, a.WSS, a.CCORD, a.mesh.CORD, a.mesh.NP, a.mesh.NETIP, IUNIT, a.mesh.NEL,
+           a.mesh.NDIM, a.mesh.NET, a.PENALT);
   } else {
     dataset_velocities(u, IUNIT, sw, a);
     STAG57(u, a, IUNIT);

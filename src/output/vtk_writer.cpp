@@ -104,14 +104,23 @@ int vtk_cell(IMat NEL, int NDIM, int NETIP, int iel, RMat CORD, int& type, int n
       type = 0;
       return 0;
     }
-    type = VTK_QUAD;
     const int a = NEL(1, iel), b = NEL(2, iel), c = NEL(3, iel), d = NEL(4, iel);
     const bool turn = quad_area(CORD, a, b, c, d) < 0.0;
     nodes[0] = a;
     nodes[1] = turn ? d : b;
     nodes[2] = c;
     nodes[3] = turn ? b : d;
-    return 4;
+    if (NDIM != 9) {
+      type = VTK_QUAD;
+      return 4;
+    }
+    // Mid-sides 5 (1-2), 6 (2-3), 7 (3-4), 8 (4-1), centre 9: VTK's order
+    // when the corners turn counter-clockwise, the sides reversed otherwise.
+    type = VTK_BIQUADRATIC_QUAD;
+    const std::array<int, 5> mids = turn ? std::array<int, 5>{8, 7, 6, 5, 9}
+                                         : std::array<int, 5>{5, 6, 7, 8, 9};
+    for (int k = 0; k < 5; ++k) nodes[4 + k] = NEL(mids[static_cast<std::size_t>(k)], iel);
+    return 9;
   }
   if (NETIP == 3 || NETIP == 33) return cell3d(NEL, NDIM, iel, CORD, type, nodes);
   type = 0;
@@ -167,8 +176,91 @@ void TGREL3_VTK(Units& units, IMat NEL, int NDIM, int NET, int IUNIT, RMat CORD)
   write_cells(units, NEL, NDIM, NET, IUNIT, 3, CORD);
 }
 
+namespace {
+
+// The corners each further node lies between, by element kind (local positions,
+// 1-based): the pressure of a mixed element lives at its corners and is
+// interpolated linearly along an edge (and to the mean at a centre).
+struct Between {
+  int node;
+  std::array<int, 8> corners;
+  int n;
+};
+constexpr std::array<Between, 5> QUAD9_MIDS{{{5, {1, 2}, 2},
+                                              {6, {2, 3}, 2},
+                                              {7, {3, 4}, 2},
+                                              {8, {4, 1}, 2},
+                                              {9, {1, 2, 3, 4}, 4}}};
+constexpr std::array<Between, 6> TET10_MIDS{{{5, {1, 2}, 2},
+                                              {6, {2, 3}, 2},
+                                              {7, {1, 3}, 2},
+                                              {8, {2, 4}, 2},
+                                              {9, {3, 4}, 2},
+                                              {10, {1, 4}, 2}}};
+constexpr std::array<Between, 13> HEX21_MIDS{{{9, {1, 2}, 2},
+                                               {10, {2, 3}, 2},
+                                               {11, {3, 4}, 2},
+                                               {12, {4, 1}, 2},
+                                               {13, {5, 6}, 2},
+                                               {14, {6, 7}, 2},
+                                               {15, {7, 8}, 2},
+                                               {16, {8, 5}, 2},
+                                               {17, {1, 5}, 2},
+                                               {18, {2, 6}, 2},
+                                               {19, {3, 7}, 2},
+                                               {20, {4, 8}, 2},
+                                               {21, {1, 2, 3, 4, 5, 6, 7, 8}, 8}}};
+
+template <std::size_t N>
+void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, const std::array<Between, N>& mids,
+                 std::vector<double>& sum, std::vector<int>& count) {
+  for (int e = 1; e <= NET; ++e)
+    for (const Between& b : mids) {
+      if (b.node > NDIM) continue;
+      double p = 0.0;
+      for (int k = 0; k < b.n; ++k)
+        p += GNODE(2, 4, NEL(b.corners[static_cast<std::size_t>(k)], e));
+      const int m = NEL(b.node, e);
+      sum[static_cast<std::size_t>(m)] += p / b.n;
+      ++count[static_cast<std::size_t>(m)];
+    }
+}
+
+}  // namespace
+
+void vtk_pressures(RArr3 GNODE, IMat NEL, int NDIM, int NET, int NETIP, int NP, double PENALT,
+                   std::vector<double>& P) {
+  P.assign(static_cast<std::size_t>(NP), 0.0);
+  for (int n = 1; n <= NP; ++n) P[static_cast<std::size_t>(n - 1)] = GNODE(2, 4, n);
+  // A penalty run averages its element pressures to every node.
+  if (PENALT > 1.0) return;
+  std::vector<double> sum(static_cast<std::size_t>(NP) + 1, 0.0);
+  std::vector<int> count(static_cast<std::size_t>(NP) + 1, 0);
+  const bool plane = NETIP == 2 || NETIP == 22, solid = NETIP == 3 || NETIP == 33;
+  int ncorner = 0;
+  if (plane && NDIM == 9) {
+    interpolate(GNODE, NEL, NET, NDIM, QUAD9_MIDS, sum, count);
+    ncorner = 4;
+  } else if (solid && NDIM == 10) {
+    interpolate(GNODE, NEL, NET, NDIM, TET10_MIDS, sum, count);
+    ncorner = 4;
+  } else if (solid && (NDIM == 20 || NDIM == 21)) {
+    interpolate(GNODE, NEL, NET, NDIM, HEX21_MIDS, sum, count);
+    ncorner = 8;
+  } else {
+    return;
+  }
+  // A node that is a corner of some element keeps its own pressure.
+  for (int e = 1; e <= NET; ++e)
+    for (int k = 1; k <= ncorner; ++k) count[static_cast<std::size_t>(NEL(k, e))] = 0;
+  for (int n = 1; n <= NP; ++n)
+    if (count[static_cast<std::size_t>(n)] > 0)
+      P[static_cast<std::size_t>(n - 1)] =
+          sum[static_cast<std::size_t>(n)] / count[static_cast<std::size_t>(n)];
+}
+
 void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, int NETIP,
-            int IUNIT) {
+            int IUNIT, IMat NEL, int NDIM, int NET, double PENALT) {
   // Velocity and displacement components per node: 2 in the plane, else 3.
   const int ncomp = (NETIP == 2 || NETIP == 22) ? 2 : 3;
   constexpr const char* VEC = "(1P,3E21.12)";
@@ -180,7 +272,10 @@ void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, 
   units.write(IUNIT, "('VECTORS ShearStress float ')");
   for (int i = 1; i <= NP; ++i) units.write(IUNIT, VEC, {WSS(1, i), WSS(2, i), WSS(3, i)});
   units.write(IUNIT, "('SCALARS Pressures float',/,'LOOKUP_TABLE default')");
-  for (int i = 1; i <= NP; ++i) units.write(IUNIT, "(1P,E21.12)", {GNODE(2, 4, i)});
+  std::vector<double> P;
+  vtk_pressures(GNODE, NEL, NDIM, NET, NETIP, NP, PENALT, P);
+  for (int i = 1; i <= NP; ++i)
+    units.write(IUNIT, "(1P,E21.12)", {P[static_cast<std::size_t>(i - 1)]});
   units.write(IUNIT, "('VECTORS Displacements float ')");
   for (int i = 1; i <= NP; ++i)
     units.write(IUNIT, VEC,

@@ -2,6 +2,8 @@
 // program's own routines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -98,6 +100,46 @@ TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
   EXPECT_NE(r.screen.find(fio::list_write({"TIME= ", 1.7})), std::string::npos)
       << r.screen;
   EXPECT_NE(r.listing.find("END OF ANALYSIS"), std::string::npos);
+}
+
+// A transient run says at every step where it is: step k of the run's total
+// over both periods, the time, the iterations of the step (each solve prints
+// its ITER= line), the time spent and the time left (none after the last).
+TEST(DeckRuns, TransientRunPrintsAProgressLineAtEveryStep) {
+  TempDir dir;
+  const Result r = run_deck(kTwoQuads);
+  ASSERT_EQ(r.status, 0);
+  const double times[5] = {0.1, 0.2, 0.7, 1.2, 1.7};
+  std::size_t from = 0;
+  double last_elapsed = 0.0;
+  for (int k = 1; k <= 5; ++k) {
+    char head[40];
+    std::snprintf(head, sizeof head, " STEP %6d OF      5   TIME ", k);
+    const std::size_t at = r.screen.find(head, from);
+    ASSERT_NE(at, std::string::npos) << k << "\n" << r.screen;
+    const std::string line = r.screen.substr(at, r.screen.find('\n', at) - at);
+    double time = 0, elapsed = -1, left = -1;
+    long iterations = -1;
+    ASSERT_EQ(std::sscanf(line.c_str() + std::strlen(head),
+                          "%lf ITERATIONS %ld ELAPSED %lf s LEFT %lf s", &time, &iterations,
+                          &elapsed, &left),
+              4)
+        << line;
+    EXPECT_NEAR(time, times[k - 1], 1e-9) << line;
+    long solves = 0;
+    for (std::size_t p = r.screen.find("ITER=", from); p < at; p = r.screen.find("ITER=", p + 1))
+      ++solves;
+    EXPECT_EQ(iterations, solves) << line;
+    EXPECT_GT(iterations, 0) << line;
+    EXPECT_GE(elapsed, last_elapsed) << line;
+    if (k == 5) {
+      EXPECT_EQ(left, 0.0) << line;
+    }
+    last_elapsed = elapsed;
+    from = at + line.size();
+  }
+  // The console lines of the iterations are still there.
+  EXPECT_NE(r.screen.find(fio::list_write({"STEP= ", 5})), std::string::npos);
 }
 
 TEST(DeckRuns, IterationLimitEndsTheRunWithoutEndLines) {

@@ -105,7 +105,8 @@ TEST(InputDeck, GoldenListingOfTheExampleDeck) {
   EXPECT_EQ(r.screen,
             "   ENTER NAME OF INPUT FILE / \"zuve.dat\" :\n"
             "    ENTER NAME OF OUTPUT FILE /\"deck.lst\"\n"
-            "  ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"deck.unv\"\n");
+            "  ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"deck.unv\"\n"
+            " THE DECK PASSED THE INPUT CHECK (IREST = 0: NO ANALYSIS)\n");
 }
 
 TEST(InputDeck, CrLfDeckReadsAsLf) {

@@ -30,7 +30,7 @@ bool have_vtk() {
 
 // What VTK's reader found in a file (the output of vtk_check.py).
 struct VtkFile {
-  long points = -1, cells = -1;
+  long points = -1, cells = -1, orphans = -1, crooked = -1;
   std::vector<int> types;
   double measure = 0, minmeasure = 0;
   std::map<std::string, std::pair<int, std::vector<double>>> arrays;
@@ -51,6 +51,8 @@ VtkFile read_with_vtk(const std::string& file) {
     l >> key;
     if (key == "points") l >> r.points;
     if (key == "cells") l >> r.cells;
+    if (key == "orphans") l >> r.orphans;
+    if (key == "crooked") l >> r.crooked;
     if (key == "types")
       for (int t; l >> t;) r.types.push_back(t);
     if (key == "measure") l >> r.measure;
@@ -76,6 +78,8 @@ struct VtkCase {
   int mirror_axis;
   int type;
   double measure;  // total volume (area) of the two elements
+  int corners;     // the nodes that carry a pressure of their own
+  int orphans;     // points of no cell (the centres of 21-node bricks)
 };
 
 void PrintTo(const VtkCase& c, std::ostream* os) { *os << c.name; }
@@ -107,6 +111,8 @@ TEST_P(VtkReadBack, WholeMeshAndEveryArrayLoad) {
   EXPECT_EQ(r.points, f.NP);
   EXPECT_EQ(r.cells, 2);
   EXPECT_EQ(r.types, std::vector<int>(2, c.type));
+  EXPECT_EQ(r.orphans, c.orphans);
+  EXPECT_EQ(r.crooked, 0);
   EXPECT_GT(r.minmeasure, 0.0);
   EXPECT_NEAR(r.measure, c.measure, 1e-9);
   for (const char* name : {"Velocities", "ShearStress", "Pressures", "Displacements"}) {
@@ -114,8 +120,11 @@ TEST_P(VtkReadBack, WholeMeshAndEveryArrayLoad) {
     EXPECT_EQ(r.arrays.at(name).first, std::string(name) == "Pressures" ? 1 : 3) << name;
   }
   const auto& p = r.arrays.at("Pressures").second;
-  for (int n = 1; n <= f.NP; ++n)
-    EXPECT_NEAR(p[n - 1], f.GNODE()(2, 4, n), 1e-6 * std::fabs(f.GNODE()(2, 4, n))) << n;
+  for (int e = 1; e <= f.NET; ++e)
+    for (int k = 1; k <= c.corners; ++k) {
+      const int n = f.NEL()(k, e);
+      EXPECT_NEAR(p[n - 1], f.GNODE()(2, 4, n), 1e-6 * std::fabs(f.GNODE()(2, 4, n))) << n;
+    }
   const auto& v = r.arrays.at("Velocities").second;
   EXPECT_NEAR(v[0], 1.25e12, 1e6);
   const int ncomp = c.netip == 2 ? 2 : 3;
@@ -134,18 +143,76 @@ TEST_P(VtkReadBack, WholeMeshAndEveryArrayLoad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, VtkReadBack,
-    ::testing::Values(VtkCase{"quad4", 2, 4, test::quad_shape(4), 0, VTK_QUAD, 2.0},
-                      VtkCase{"quad9", 2, 9, test::quad_shape(9), 0, VTK_QUAD, 2.0},
-                      VtkCase{"hex8", 3, 8, test::hex_shape(8), 2, VTK_HEXAHEDRON, 16.0},
+    ::testing::Values(VtkCase{"quad4", 2, 4, test::quad_shape(4), 0, VTK_QUAD, 2.0, 4, 0},
+                      VtkCase{"quad9", 2, 9, test::quad_shape(9), 0, VTK_BIQUADRATIC_QUAD, 2.0,
+                              4, 0},
+                      VtkCase{"hex8", 3, 8, test::hex_shape(8), 2, VTK_HEXAHEDRON, 16.0, 8, 0},
                       VtkCase{"hex20", 3, 20, test::hex_shape(20), 2, VTK_QUADRATIC_HEXAHEDRON,
-                              16.0},
+                              16.0, 8, 0},
                       VtkCase{"hex21", 3, 21, test::hex_shape(21), 0, VTK_QUADRATIC_HEXAHEDRON,
-                              16.0},
-                      VtkCase{"tet4", 3, 4, test::tet_shape(4), 2, VTK_TETRA, 1.0 / 3},
-                      VtkCase{"tet5", 3, 5, test::tet_shape(5), 1, VTK_TETRA, 1.0 / 3},
+                              16.0, 8, 2},
+                      VtkCase{"tet4", 3, 4, test::tet_shape(4), 2, VTK_TETRA, 1.0 / 3, 4, 0},
+                      VtkCase{"tet5", 3, 5, test::tet_shape(5), 1, VTK_TETRA, 1.0 / 3, 4, 2},
                       VtkCase{"tet10", 3, 10, test::tet_shape(10), 2, VTK_QUADRATIC_TETRA,
-                              1.0 / 3}),
+                              1.0 / 3, 4, 0}),
     [](const ::testing::TestParamInfo<VtkCase>& i) { return std::string(i.param.name); });
+
+// A mixed run has no pressure at the mid-side, centre and mid-edge nodes (0
+// in GNODE); the VTK file gives them the pressure interpolated from the
+// element's corners, so a pressure that is linear in space comes out exact at
+// every node, and no false zero is left.  With the penalty form every node
+// has its own pressure and keeps it.
+struct PressureCase {
+  const char* name;
+  int netip, ndim, corners, mirror_axis;
+  std::vector<test::P> shape;
+};
+void PrintTo(const PressureCase& c, std::ostream* os) { *os << c.name; }
+
+class VtkPressures : public ::testing::TestWithParam<PressureCase> {};
+
+TEST_P(VtkPressures, NodesWithoutAPressureGetTheCornersInterpolation) {
+  if (!have_vtk()) GTEST_SKIP() << "Debian's python3-vtk9 is not installed";
+  const PressureCase& c = GetParam();
+  TempDir dir;
+  Fixture f = test::make_mesh(c.netip, c.ndim, {c.shape, test::mirrored(c.shape, c.mirror_axis)});
+  auto linear = [&](int n) {
+    return 1.0 + 2.0 * f.CORD()(1, n) - 3.0 * f.CORD()(2, n) + 0.5 * f.CORD()(3, n);
+  };
+  for (int e = 1; e <= f.NET; ++e)
+    for (int k = 1; k <= c.ndim; ++k) {
+      const int n = f.NEL()(k, e);
+      f.GNODE()(2, 4, n) = k <= c.corners ? linear(n) : 0.0;
+    }
+  for (const double penalt : {0.0, 1e8}) {
+    Units units;
+    std::ostringstream screen;
+    units.set_console(&screen, nullptr);
+    Switches sw;
+    sw.NPRINT = 1;
+    sw.IVTK = 1;
+    int iunit = 59;
+    auto args = f.args(1, 0.5);
+    args.PENALT = penalt;
+    STAGP1(units, sw, args, iunit);
+    units.close_all();
+    const VtkFile r = read_with_vtk("ZUVE0001.vtk");
+    ASSERT_TRUE(r.arrays.count("Pressures"));
+    const auto& p = r.arrays.at("Pressures").second;
+    ASSERT_EQ(static_cast<int>(p.size()), f.NP);
+    for (int n = 1; n <= f.NP; ++n)
+      EXPECT_NEAR(p[n - 1], penalt > 1 ? f.GNODE()(2, 4, n) : linear(n), 1e-9)
+          << "node " << n << " penalty " << penalt;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, VtkPressures,
+    ::testing::Values(PressureCase{"quad9", 2, 9, 4, 0, test::quad_shape(9)},
+                      PressureCase{"tet10", 3, 10, 4, 2, test::tet_shape(10)},
+                      PressureCase{"hex20", 3, 20, 8, 2, test::hex_shape(20)},
+                      PressureCase{"hex21", 3, 21, 8, 0, test::hex_shape(21)}),
+    [](const ::testing::TestParamInfo<PressureCase>& i) { return std::string(i.param.name); });
 
 // Parses the views that Gmsh saves after reading ours: the numbers of every
 // "SS(...){...};" line.

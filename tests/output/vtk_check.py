@@ -1,7 +1,8 @@
 """Reads a VTK legacy file with VTK's own reader and prints what it found.
 
 Usage: python3 vtk_check.py FILE
-Output lines: "points N", "cells N", "types T1 T2 ...", "measure TOTAL",
+Output lines: "points N", "cells N", "types T1 T2 ...", "orphans N" (points of
+no cell), "crooked N" (mid-edge points off their edges), "measure TOTAL",
 "minmeasure MIN" (volumes of 3-D cells from their VTK triangulation, areas of
 2-D cells), then "array NAME NCOMP NTUPLES V1 V2 ..." per point-data array.
 Exit status 1 when the reader reports an error or reads no grid.
@@ -38,6 +39,24 @@ def main():
     print("points", grid.GetNumberOfPoints())
     print("cells", grid.GetNumberOfCells())
     print("types", " ".join(str(grid.GetCellType(i)) for i in range(grid.GetNumberOfCells())))
+    used = set()
+    for i in range(grid.GetNumberOfCells()):
+        cids = grid.GetCell(i).GetPointIds()
+        used.update(cids.GetId(k) for k in range(cids.GetNumberOfIds()))
+    print("orphans", grid.GetNumberOfPoints() - len(used))
+    # Edges of quadratic cells whose middle point is not halfway between its
+    # ends (straight-sided meshes only): a node in the wrong place of the cell.
+    crooked = 0
+    for i in range(grid.GetNumberOfCells()):
+        cell = grid.GetCell(i)
+        for k in range(cell.GetNumberOfEdges()):
+            edge = cell.GetEdge(k)
+            if edge.GetNumberOfPoints() != 3:
+                continue
+            a, b, m = (edge.GetPoints().GetPoint(j) for j in range(3))
+            if max(abs(m[j] - (a[j] + b[j]) / 2) for j in range(3)) > 1e-9:
+                crooked += 1
+    print("crooked", crooked)
     total = 0.0
     smallest = None
     ids = vtk.vtkIdList()
@@ -53,8 +72,9 @@ def main():
                 smallest = v if smallest is None else min(smallest, v)
                 m += v
         elif cell.GetCellDimension() == 2:
-            # signed area in the x-y plane (shoelace over the corners)
-            n = cell.GetNumberOfPoints()
+            # signed area in the x-y plane (shoelace over the corners, which
+            # come first and are as many as the edges)
+            n = cell.GetNumberOfEdges()
             p = [cell.GetPoints().GetPoint(k) for k in range(n)]
             m = 0.5 * sum(p[k][0] * p[(k + 1) % n][1] - p[(k + 1) % n][0] * p[k][1]
                           for k in range(n))

@@ -454,7 +454,7 @@ DeckMesh quarter_tube(double R, double L) {
       m.elements.push_back({node(1, r, p), node(1, r, p + 1), node(1, r + 1, p + 1),
                             node(1, r + 1, p), node(0, r, p), node(0, r, p + 1),
                             node(0, r + 1, p + 1), node(0, r + 1, p)});
-  m.GX = 1.0;  // the y rows' body force
+  m.FY = 1.0;  // the y rows' body force
   return m;
 }
 
@@ -463,7 +463,7 @@ DeckMesh quarter_tube(double R, double L) {
 std::string deck_of_fragment(const std::string& text) {
   DeckMesh m;
   m.ndim = 10;
-  m.GX = 1.0;
+  m.FY = 1.0;
   // The fragment's nodes rise in z, so pressure equations may come before the
   // velocities they couple to: the sparse solver pivots.
   m.ISPARS = 1;

@@ -30,7 +30,7 @@ struct DeckMesh {
   std::vector<std::vector<int>> elements;
   int ndim = 8;
   std::vector<Prescribed> zad;
-  double GX = 0.0, GY = 0.0;  // body force of the y rows (GX) and z rows (GY)
+  double FY = 0.0, FZ = 0.0;  // body force of the y rows (word GY) and z rows (word GZ)
   int ISPARS = 0;             // 1: the sparse direct solver (pivots)
 };
 
@@ -66,7 +66,7 @@ inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOL
     }
   }
   o << fmt("%10.2f", 1.0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << fmt("%10.3E", m.GX) << fmt("%10.3E", m.GY) << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0)
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", m.FY) << fmt("%10.3E", m.FZ) << fmt("%10.3E", 1.0)
     << fmt("%10.3E", 0.0) << fmt("%10.3E", 0.0) << "\n";
   o << ifmt(5, static_cast<long>(m.zad.size())) << ifmt(5, 0) << "\n";
   for (const Prescribed& p : m.zad) o << p.node << " " << p.field << " 1 " << fmt("%.15g", p.value) << "\n";

@@ -139,7 +139,8 @@ void ELEM3DTET(ElemCtx& c) {
       W.B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, AMI * dV, AKT * dV);
       if (PENALT < 1.0)
         W.B.add_pressure_coupling(N, std::min(NPRES, N), po.SHD3.data(), po.SHFP.data(), dV);
-      W.B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw);
+      W.B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw,
+                         c.FBZ() * fbfac * rw);
     }
 
     // ---- penalty: one point at the centroid, weight 1 ---------------------------

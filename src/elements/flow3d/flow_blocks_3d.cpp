@@ -50,8 +50,9 @@ void FlowBlocks3D::add_pressure_coupling(int N, int npk, const double* SHD3, con
       for (int i = 0; i < N; ++i) G[a][i + NMAX * k] -= w * SHD3[3 * i + a] * SHFP[k];
 }
 
-void FlowBlocks3D::add_body_force(int N, const double* SHF, double fy, double fz) {
+void FlowBlocks3D::add_body_force(int N, const double* SHF, double fx, double fy, double fz) {
   for (int i = 0; i < N; ++i) {
+    f[0][i] += fx * SHF[i];
     f[1][i] += fy * SHF[i];
     f[2][i] += fz * SHF[i];
   }

@@ -48,8 +48,9 @@ struct FlowBlocks3D {
   void add_heat_newton(int N, const double* SHF, const double tgrad[3], double cw);
   // Pressure coupling G with the first npk pressure functions SHFP.
   void add_pressure_coupling(int N, int npk, const double* SHD3, const double* SHFP, double w);
-  // Body force: f_y += fy N_i, f_z += fz N_i (fy, fz the force times rho w).
-  void add_body_force(int N, const double* SHF, double fy, double fz);
+  // Body force: f_x += fx N_i, f_y += fy N_i, f_z += fz N_i (the words GX, GY,
+  // GZ times the buoyancy factor, rho and w).
+  void add_body_force(int N, const double* SHF, double fx, double fy, double fz);
   // Penalty blocks P with pw = PENALT w.
   void add_penalty(int N, const double* SHD3, double pw);
 

@@ -65,7 +65,8 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool 
     B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, c.AMI() * wt, AKT * wt);
     B.add_heat_newton(N, po.SHF.data(), tgrad, CC * GUSM * wt);
     if (c.PENALT() < 1.0) B.add_pressure_coupling(N, 8, po.SHD3.data(), po.SHFP.data(), wt);
-    B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw);
+    B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw,
+                     c.FBZ() * fbfac * rw);
     if (hook) hook->at_point(po, wt);
   });
 }

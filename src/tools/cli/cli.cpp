@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 
 void fail(const std::string& what) { throw Error(what); }
 
+namespace {
+// Options that are switches: they take no value.
+bool is_flag(std::string_view name) { return name == "axisymmetric"; }
+}  // namespace
+
 Args::Args(std::string command, const std::vector<std::string>& words)
     : command_(std::move(command)) {
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -37,6 +42,10 @@ Args::Args(std::string command, const std::vector<std::string>& words)
       }
     } else {
       positional_.push_back(w);
+      continue;
+    }
+    if (is_flag(name)) {
+      options_[name] = std::string(1, '1');
       continue;
     }
     if (i + 1 >= words.size()) fail("option " + w + " needs a value");

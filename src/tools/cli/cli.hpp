@@ -44,6 +44,8 @@ class Args {
   const std::vector<std::string>& positional() const { return positional_; }
 
   bool has(std::string_view name) const;
+  // A switch (an option without a value, such as --axisymmetric): given or not.
+  bool flag(std::string_view name) { return value(name).has_value(); }
   std::optional<std::string> value(std::string_view name);
   std::string text(std::string_view name, std::string_view fallback);
   double real(std::string_view name, double fallback);

@@ -10,6 +10,7 @@
 #include "core/run_stop.hpp"
 #include "tools/cli/cli.hpp"
 #include "tools/cli/coupling_commands.hpp"
+#include "tools/cli/gmsh_command.hpp"
 #include "tools/cli/mesh_commands.hpp"
 
 namespace {
@@ -23,7 +24,7 @@ const Command* const COMMANDS[] = {
     &cli::CONVERT_COMMAND, &cli::HALF_COMMAND,   &cli::SHELL_COMMAND,
     &cli::INPUT_CARDS_COMMAND, &cli::COORDS_COMMAND, &cli::TUBE_COMMAND,
     &cli::PROFILE_COMMAND, &cli::MATCH_COMMAND,  &cli::WALL_STATS_COMMAND,
-    &cli::BEZIER_COMMAND,
+    &cli::BEZIER_COMMAND,  &cli::GMSH_COMMAND,
 };
 
 void list_commands() {

@@ -185,7 +185,7 @@ TEST(Deck3DFiles, AKilledRunLeavesWholeFilesOnly) {
   s.NSTAC = 0;
   s.NKORP = 20000;  // far more than it gets to do
   s.DT = 0.01;
-  s.GY = 1.0;
+  s.FZ = 1.0;
   s.MAXIT = 2;
   s.IVTK = 1;
   s.bc = free_slip_box;

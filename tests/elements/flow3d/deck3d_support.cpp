@@ -250,7 +250,7 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
   }
   // Materials: DENS INDAMI INDLDL; GX GY GZ AMI BETA TETA0.
   o << fmt("%10.2f", s.DENS) << ifmt(5, s.INDAMI) << ifmt(5, 0) << "\n";
-  o << fmt("%10.3E", s.GX) << fmt("%10.3E", s.GY) << fmt("%10.3E", 0.0) << fmt("%10.3E", s.AMI)
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", s.FY) << fmt("%10.3E", s.FZ) << fmt("%10.3E", s.AMI)
     << fmt("%10.3E", 0.0) << fmt("%10.3E", 0.0) << "\n";
   o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(d.tractions.size()))
     << "\n";

@@ -63,9 +63,8 @@ struct Deck3Spec {
   double PENALT = 0.0;  // > 0: penalty formulation, no pressure unknowns
   double DENS = 1.0, AMI = 1.0;
   int INDAMI = 0;  // 1: Casson viscosity
-  // Material card words GX and GY: the program's 3-D elements load the y rows
-  // with GX and the z rows with GY (the x rows get no body force).
-  double GX = 0.0, GY = 0.0;
+  // Body force of the y rows and of the z rows: material card words GY and GZ.
+  double FY = 0.0, FZ = 0.0;
   std::function<VelFix(double x, double y, double z)> bc;
   // Pressure nodes at which the pressure is fixed to 0 (mixed formulation):
   // the first pressure node for which this returns true, or all of them when

@@ -33,7 +33,7 @@ constexpr double PI = 3.14159265358979323846;
 // ---- analytic flows ------------------------------------------------------
 
 // Plane Poiseuille flow between plates y = 0 and y = 1 along z, driven by a
-// body force G on the z rows (material word GY) with mu = 0.5, G = 4:
+// body force G on the z rows (material word GZ) with mu = 0.5, G = 4:
 // w = G/(2 mu) y (1 - y), at most 1; wall shear stress G/2 = 2.
 // Sides x = const are symmetry planes (vx = 0); the ends z = 0, 2 are open
 // (vx = vy = 0, w free, no traction): the exact pressure is 0.
@@ -44,7 +44,7 @@ Deck3Spec plates(Kind kind, int nx, int ny, int nz) {
   s.nx = nx, s.ny = ny, s.nz = nz;
   s.z1 = 2.0;
   s.AMI = 0.5;
-  s.GY = 4.0;
+  s.FZ = 4.0;
   s.bc = [](double x, double y, double z) {
     VelFix f;
     if (y == 0.0 || y == 1.0) f.fx = f.fy = f.fz = true;
@@ -64,7 +64,7 @@ Deck3Spec duct(Kind kind, int nxy, int nz) {
   s.title = "FLOW IN A SQUARE DUCT";
   s.kind = kind;
   s.nx = s.ny = nxy, s.nz = nz;
-  s.GY = 1.0;
+  s.FZ = 1.0;
   s.bc = [](double x, double y, double z) {
     VelFix f;
     if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) f.fx = f.fy = f.fz = true;
@@ -240,7 +240,7 @@ TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
 // w = (dp/dz)/(2 mu) y (y - 1) = y (y - 1)/2, towards the inlet.
 TEST(Hex3DDeck, TractionRecordsDrivePlanePoiseuilleFlow) {
   Deck3Spec s = plates(Kind::H21, 1, 2, 2);
-  s.GY = 0.0;
+  s.FZ = 0.0;
   s.traction_face = [](double, double, double z) { return z == 0.0; };
   s.IVTK = 1;
   const Mesh3 m = make_mesh(s);
@@ -321,7 +321,7 @@ TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
   s.kind = Kind::H21;
   s.nx = s.ny = s.nz = 2;
   s.DENS = 2.0;
-  s.GY = -9.81;
+  s.FZ = -9.81;
   s.bc = [](double x, double y, double z) {
     VelFix f;
     if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0 || z == 0.0) f.fx = f.fy = f.fz = true;
@@ -355,7 +355,7 @@ TEST(Hex3DDeck, HydrostaticPressureOnHexahedraWithPenalty) {
     s.nx = s.ny = s.nz = 2;
     s.PENALT = 1.0e6;
     s.DENS = 2.0;
-    s.GY = -9.81;
+    s.FZ = -9.81;
     s.bc = [](double x, double y, double z) {
       VelFix f;
       if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0 || z == 0.0) f.fx = f.fy = f.fz = true;
@@ -523,7 +523,7 @@ TEST_P(UniformAcceleration, FollowsGTimesT) {
   s.NSTAC = 0;
   s.NKORP = 3;
   s.DT = 0.1;
-  s.GY = 2.0;
+  s.FZ = 2.0;
   s.bc = free_slip_box;
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));

@@ -125,8 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// Body forces: FB2 loads the y rows, FB3 the z rows, nothing the x rows; the
-// loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.
+// Body forces: the material words GX (FB2), GY (FB3) and GZ load the x, y and z
+// rows; the loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.
+// (The z rows once took GY and the y rows GX, so that a duct along z driven by
+// GZ = 1 had no flow at all.)
 TEST(Elem3d, BodyForceTotals) {
   std::vector<std::array<double, 3>> xyz;
   for (int k = 0; k < 8; ++k) {
@@ -138,6 +140,7 @@ TEST(Elem3d, BodyForceTotals) {
   f.c.GUSM() = 2.0;
   f.c.FB2() = -9.81;
   f.c.FB3() = 1.0;
+  f.sw.GZ = 3.0;
   f.c.BETA() = 0.5;
   f.c.TETAO() = 2.0;
   f.c.NGAUS = 2;
@@ -150,9 +153,9 @@ TEST(Elem3d, BodyForceTotals) {
     sz += r[3 * n + 2];
   }
   const double vol = 2.0 * 1.0 * 3.0;
-  EXPECT_NEAR(sx, 0.0, 1e-12);
-  EXPECT_NEAR(sy, -9.81 * 2.0 * 2.0 * vol, 1e-5);
-  EXPECT_NEAR(sz, 1.0 * 2.0 * 2.0 * vol, 1e-5);
+  EXPECT_NEAR(sx, -9.81 * 2.0 * 2.0 * vol, 1e-5);
+  EXPECT_NEAR(sy, 1.0 * 2.0 * 2.0 * vol, 1e-5);
+  EXPECT_NEAR(sz, 3.0 * 2.0 * 2.0 * vol, 1e-5);
 }
 
 // In pass 2 no node has a velocity equation; the wall shear stress of pass 1

@@ -1,0 +1,109 @@
+#include "tools/cli/gmsh_command.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "core/units.hpp"
+#include "tools/gmsh_import.hpp"
+
+namespace flowfe::cli {
+
+namespace {
+
+constexpr int IUDECK = 97;
+
+// The deck goes out through one open and one close: a staged file that takes
+// its name only when it is complete.
+void write_lines(const std::string& name, const std::vector<std::string>& lines) {
+  Units units;
+  units.open_staged(IUDECK, name);
+  for (const auto& l : lines) units.write_line(IUDECK, l);
+  units.close(IUDECK);
+}
+
+int gmsh_import(Args& args) {
+  gmsh::Options opt;
+  opt.axisymmetric = args.flag("axisymmetric");
+  opt.inlet_velocity = args.real("inlet-velocity", 1.0);
+  const std::string dir = args.choice("inlet-direction", {"x", "y", "z"}, "x");
+  opt.inlet_direction = dir == "x" ? 1 : dir == "y" ? 2 : 3;
+  opt.density = args.real("density", 1.0);
+  opt.viscosity = args.real("viscosity", 1.0);
+  const bool has_dt = args.has("dt"), has_steps = args.has("steps");
+  opt.dt = args.real("dt", 0.0);
+  opt.steps = args.integer("steps", 0);
+  args.finish(1);
+  if (args.positional().empty()) fail("no mesh file (flowfe-tools gmsh MESH.msh)");
+  if (has_dt != has_steps) fail("--dt and --steps go together (a transient run)");
+  if (has_dt && (!(opt.dt > 0.0) || opt.steps < 1))
+    fail("--dt must be positive and --steps at least 1");
+  if (!(opt.density > 0.0)) fail("--density must be positive");
+  if (!(opt.viscosity > 0.0)) fail("--viscosity must be positive");
+
+  const auto path = input_file(args.positional()[0], "mesh file");
+  std::ifstream in(path);
+  if (!in) fail("mesh file " + path.string() + ": cannot be read");
+  opt.title = "GMSH MESH " + path.filename().string();
+  gmsh::DeckModel deck;
+  std::vector<std::string> cards;
+  try {
+    const gmsh::MshMesh mesh = gmsh::read_msh(in, path.filename().string());
+    deck = gmsh::build_deck(mesh, opt);
+    cards = gmsh::deck_cards(deck, opt);
+  } catch (const gmsh::ImportError& e) {
+    fail(e.what());
+  }
+  const std::string name = path.stem().string() + ".dat";
+  enter_output_dir(args);
+  write_lines(name, cards);
+
+  const auto& k = *deck.kind;
+  std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
+            << (k.gmsh_type == 12 ? "21-node hexahedra (from 27-node)" : gmsh::plural(k.name))
+            << ", " << (k.mixed ? "mixed pressure" : "penalty")
+            << (opt.axisymmetric ? ", axisymmetric" : "") << '\n'
+            << " wall " << deck.wall_nodes << " nodes, inlet " << deck.inlet_nodes
+            << " nodes, outlet " << deck.outlet_nodes << " nodes\n";
+  if (deck.mirrored > 0)
+    std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
+  if (deck.pressure_fixed_node > 0)
+    std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
+  report_written(name);
+  // The deck name, the listing and graphics names, and ENTER for each earlier
+  // file a rerun replaces (listing, graphics, ZUVEnnnn files).
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string flowfe = ec ? std::string("flowfe") : (self.parent_path() / "flowfe").string();
+  std::cout << " run it: printf '" << name << "\\n\\n\\n\\n\\n\\n' | " << flowfe << '\n';
+  return 0;
+}
+
+}  // namespace
+
+const Command GMSH_COMMAND{
+    "gmsh", "a gmsh mesh (MSH 2.2 or 4.1, ASCII) made into a deck that runs",
+    "Reads a gmsh mesh and writes a deck that runs as it stands: the sparse solver,\n"
+    "fluid flow only, results at every step in ZUVEnnnn.vtk.  The elements of the\n"
+    "mesh's highest dimension must be of one kind: 4- or 9-node quadrilaterals, 8- or\n"
+    "27-node hexahedra (27 become the 21-node brick), 4- or 10-node tetrahedra.  4-\n"
+    "and 8-node elements take the penalty form, 9-, 10- and 21-node elements mixed\n"
+    "pressure at the corners.  A plane mesh lies in z = 0.  The physical groups of\n"
+    "the boundary are named wall (no slip), inlet (a uniform velocity; on the rim it\n"
+    "wins over the wall) or outlet (free, no traction); any other name is refused,\n"
+    "the group of the domain may have any name.\n\n"
+    "reads:   MESH.msh, gmsh's ASCII mesh file, format 2.2 or 4.1\n"
+    "writes:  MESH.dat\n"
+    "options: --inlet-velocity U       inlet speed (default 1)\n"
+    "         --inlet-direction x|y|z  direction of the inlet velocity (default x)\n"
+    "         --density RHO            (default 1)\n"
+    "         --viscosity MU           dynamic viscosity (default 1)\n"
+    "         --dt DT --steps N        a transient run of N steps of DT (default steady)\n"
+    "         --axisymmetric           x is the radius, y the axis; nodes on x = 0 get\n"
+    "                                  radial velocity 0\n"
+    "         -o DIR                   output folder (default: current folder)\n"
+    "A value too wide for its fixed field (a node number above 99999 on a 9-, 10- or\n"
+    "21-node element card) is refused: nothing is written, the exit status is nonzero.\n",
+    gmsh_import};
+
+}  // namespace flowfe::cli

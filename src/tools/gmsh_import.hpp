@@ -1,0 +1,116 @@
+// A gmsh mesh made into a flow deck that runs as it stands.
+//
+// read_msh reads gmsh's ASCII mesh files, versions 2.x (2.2) and 4.1: the
+// nodes, the elements with their physical groups, and the group names.
+// build_deck takes the elements of the mesh's highest dimension, which must be
+// one kind this program has:
+//   gmsh  3  4-node quadrilateral   ->  4-node quadrilateral (penalty)
+//   gmsh 10  9-node quadrilateral   ->  9-node quadrilateral (mixed pressure)
+//   gmsh  5  8-node hexahedron      ->  8-node hexahedron (penalty)
+//   gmsh 12 27-node hexahedron      -> 21-node hexahedron (mixed; the six face
+//                                      centres are dropped)
+//   gmsh  4  4-node tetrahedron     ->  4-node tetrahedron (penalty)
+//   gmsh 11 10-node tetrahedron     -> 10-node tetrahedron (mixed)
+// and puts each element's nodes in this program's local order (the orders of
+// quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp), positively oriented:
+// an element that gmsh gives the other way round is mirrored.  The 10-node
+// tetrahedron is straight-sided in this program: its mid-edge nodes are put
+// at the middle of their edges (gmsh puts them on a curved boundary).  The
+// boundary elements of lower dimension give the conditions by the name of their
+// physical group: "wall" no slip, "inlet" a uniform velocity in one direction
+// (the other components 0), "outlet" free (no traction).  A node on a wall
+// and an inlet is an inlet node, so that the inlet's flow rate is the speed
+// times the inlet's area whatever the mesh.  With mixed pressure the pressure lives at the
+// element corners: the other nodes get a fixed pressure code; a mesh without
+// an outlet gets its pressure level fixed at one corner node.  An
+// axisymmetric mesh has x as the radius: nodes on the axis x = 0 get a radial
+// velocity 0.
+//
+// write_deck writes the deck: sparse solver, fluid flow only, steady (or a
+// transient period of the given steps), results at every step in VTK files.
+// Every card goes through one writer that refuses a value too wide for its
+// fixed field, so a deck is written whole or not at all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace flowfe::gmsh {
+
+// A refusal of the mesh or of the options; the message says what and where.
+struct ImportError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct MshElement {
+  int type = 0;                     // gmsh element type
+  std::vector<std::int64_t> nodes;  // gmsh node tags, gmsh's local order
+  std::vector<int> physicals;       // physical group tags (none: empty)
+  long line = 0;                    // line of the file (for messages)
+};
+
+struct MshMesh {
+  std::string version;                                  // "2.2", "4.1"
+  std::map<std::int64_t, std::array<double, 3>> nodes;  // tag -> x, y, z
+  std::vector<MshElement> elements;
+  std::map<std::pair<int, int>, std::string> names;  // (dimension, tag) -> name
+};
+
+// Reads an ASCII mesh file; `file` names it in messages.
+MshMesh read_msh(std::istream& in, const std::string& file);
+
+// One element kind the importer takes.
+struct ElementKind {
+  int gmsh_type;
+  int dim;  // 2 or 3
+  int gmsh_nodes;
+  int nodes;   // nodes per element in the deck (NDIM)
+  bool mixed;  // mixed pressure (else penalty)
+  const char* name;
+};
+// The kind of gmsh element type `type`, or nullptr when the importer does not
+// take it.
+const ElementKind* element_kind(int type);
+// "hexahedron" -> "hexahedra", "quadrilateral" -> "quadrilaterals".
+std::string plural(const std::string& name);
+
+// For local node k (0-based) of this program's order, the gmsh local node
+// (0-based) it takes; `mirrored` gives the map of an element mirrored in its
+// first reference coordinate (for quadrilaterals and hexahedra) or with
+// corners 2 and 3 exchanged (tetrahedra).
+std::vector<int> local_map(const ElementKind& kind, bool mirrored);
+
+struct Options {
+  bool axisymmetric = false;
+  double inlet_velocity = 1.0;
+  int inlet_direction = 1;  // 1 x, 2 y, 3 z
+  double density = 1.0;
+  double viscosity = 1.0;
+  double dt = 0.0;  // with steps > 0: a transient run
+  int steps = 0;
+  std::string title;
+};
+
+struct DeckModel {
+  const ElementKind* kind = nullptr;
+  std::vector<std::array<double, 3>> X;           // node n at X[n-1]
+  std::vector<std::array<int, 11>> codes;         // constraint codes of node n
+  std::vector<std::vector<int>> elements;         // deck node numbers, this program's order
+  std::vector<std::array<double, 3>> prescribed;  // node, field, value
+  int mirrored = 0;                               // elements gmsh gave the other way round
+  int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
+  int pressure_fixed_node = 0;  // node whose pressure sets the level (0 none)
+};
+
+DeckModel build_deck(const MshMesh& mesh, const Options& opt);
+
+// The cards of the deck, one string per line.
+std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt);
+
+}  // namespace flowfe::gmsh

@@ -1,0 +1,635 @@
+// The gmsh importer: the map from gmsh's local node orders to this program's,
+// one tiny mesh of every element kind written in both file versions and
+// compared with the element cards it must give (an element gmsh has the other
+// way round comes out mirrored, positively oriented), the codes and prescribed
+// values of the groups, the refusals, and a plane channel imported and run
+// end to end against the Poiseuille profile.
+#include "tools/gmsh_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/deck_run_support.hpp"
+#include "tools/tools_run_support.hpp"
+
+namespace flowfe {
+namespace {
+
+using gmsh::build_deck;
+using gmsh::deck_cards;
+using gmsh::ImportError;
+using gmsh::Options;
+
+// ---- a tiny gmsh file ------------------------------------------------------
+
+struct Elem {
+  int type;
+  int dim;
+  int physical;  // 0: none
+  std::vector<int> nodes;
+};
+struct Msh {
+  std::vector<std::array<double, 3>> X;  // node tag i+1
+  std::vector<Elem> elements;
+  std::vector<std::tuple<int, int, std::string>> names;  // dim, tag, name
+};
+
+std::string names_section(const Msh& m) {
+  std::ostringstream s;
+  s << "$PhysicalNames\n" << m.names.size() << '\n';
+  for (const auto& [d, t, n] : m.names) s << d << ' ' << t << " \"" << n << "\"\n";
+  s << "$EndPhysicalNames\n";
+  return s.str();
+}
+
+std::string msh22(const Msh& m) {
+  std::ostringstream s;
+  s << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n"
+    << names_section(m) << "$Nodes\n"
+    << m.X.size() << '\n';
+  for (std::size_t i = 0; i < m.X.size(); ++i)
+    s << i + 1 << ' ' << m.X[i][0] << ' ' << m.X[i][1] << ' ' << m.X[i][2] << '\n';
+  s << "$EndNodes\n$Elements\n" << m.elements.size() << '\n';
+  int no = 0;
+  for (const auto& e : m.elements) {
+    s << ++no << ' ' << e.type << " 2 " << e.physical << ' ' << (e.physical + 10);
+    for (int n : e.nodes) s << ' ' << n;
+    s << '\n';
+  }
+  s << "$EndElements\n";
+  return s.str();
+}
+
+// Format 4.1: one entity per element (entity tag = element number) so that
+// each carries its own physical group; the nodes in one block.
+std::string msh41(const Msh& m) {
+  std::ostringstream s;
+  s << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n" << names_section(m) << "$Entities\n";
+  int count[4] = {0, 0, 0, 0};
+  for (const auto& e : m.elements) ++count[e.dim];
+  s << count[0] << ' ' << count[1] << ' ' << count[2] << ' ' << count[3] << '\n';
+  for (int d = 0; d <= 3; ++d) {
+    int no = 0;
+    for (const auto& e : m.elements) {
+      ++no;
+      if (e.dim != d) continue;
+      s << no << (d == 0 ? " 0 0 0 " : " 0 0 0 1 1 1 ") << (e.physical ? 1 : 0);
+      if (e.physical) s << ' ' << e.physical;
+      if (d > 0) s << " 0";
+      s << '\n';
+    }
+  }
+  s << "$EndEntities\n$Nodes\n1 " << m.X.size() << " 1 " << m.X.size() << '\n'
+    << "3 1 0 " << m.X.size() << '\n';
+  for (std::size_t i = 0; i < m.X.size(); ++i) s << i + 1 << '\n';
+  for (const auto& x : m.X) s << x[0] << ' ' << x[1] << ' ' << x[2] << '\n';
+  s << "$EndNodes\n$Elements\n"
+    << m.elements.size() << ' ' << m.elements.size() << " 1 " << m.elements.size() << '\n';
+  int no = 0;
+  for (const auto& e : m.elements) {
+    ++no;
+    s << e.dim << ' ' << no << ' ' << e.type << " 1\n" << no;
+    for (int n : e.nodes) s << ' ' << n;
+    s << '\n';
+  }
+  s << "$EndElements\n";
+  return s.str();
+}
+
+gmsh::DeckModel import(const std::string& text, const Options& opt = {}) {
+  std::istringstream in(text);
+  return build_deck(gmsh::read_msh(in, "test.msh"), opt);
+}
+
+// The element cards of a deck: the lines after the group data card up to the
+// material comment.
+std::vector<std::string> element_cards(const std::vector<std::string>& cards) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (cards[i].rfind("C  DENS", 0) == 0) break;
+    if (in) out.push_back(cards[i]);
+    if (cards[i].rfind("C  NETIP", 0) == 0) {
+      in = true;
+      i += 2;  // the group card and the group data card
+    }
+  }
+  return out;
+}
+
+// ---- the local maps ----------------------------------------------------------
+
+struct MapCase {
+  int type;
+  bool mirrored;
+  std::vector<int> map;  // our local node k -> gmsh local node
+};
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << "gmsh type " << c.type << (c.mirrored ? " mirrored" : "");
+}
+
+class LocalMap : public ::testing::TestWithParam<MapCase> {};
+
+// Each row was worked out by hand from the two numbered sketches; a wrong
+// table of either order (for example gmsh's tetrahedron edges 8 and 9, which
+// run 2-3 and 1-3) shows in its row.
+TEST_P(LocalMap, TakesEachNodeFromWhereGmshPutsIt) {
+  const MapCase& c = GetParam();
+  EXPECT_EQ(gmsh::local_map(*gmsh::element_kind(c.type), c.mirrored), c.map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LocalMap,
+    ::testing::Values(MapCase{3, false, {2, 3, 0, 1}}, MapCase{3, true, {3, 2, 1, 0}},
+                      MapCase{10, false, {2, 3, 0, 1, 6, 7, 4, 5, 8}},
+                      MapCase{10, true, {3, 2, 1, 0, 6, 5, 4, 7, 8}},
+                      MapCase{5, false, {6, 7, 4, 5, 2, 3, 0, 1}},
+                      MapCase{5, true, {7, 6, 5, 4, 3, 2, 1, 0}},
+                      MapCase{12, false, {6,  7,  4, 5, 2,  3,  0,  1,  19, 17, 16,
+                                          18, 13, 9, 8, 11, 14, 15, 10, 12, 26}},
+                      MapCase{4, false, {0, 1, 2, 3}}, MapCase{4, true, {0, 2, 1, 3}},
+                      MapCase{11, false, {0, 1, 2, 3, 4, 5, 6, 9, 8, 7}},
+                      MapCase{11, true, {0, 2, 1, 3, 6, 5, 4, 8, 9, 7}}),
+    [](const ::testing::TestParamInfo<MapCase>& i) {
+      return "type" + std::to_string(i.param.type) + (i.param.mirrored ? "_mirrored" : "");
+    });
+
+// ---- one tiny mesh per kind --------------------------------------------------
+
+// The sides of a square a-b-c-d as lines (3-node lines with the mid-side
+// nodes of the sides ab, cd, da, bc when given) and the group names: walls
+// ab and cd, inlet da, outlet bc.
+void square_groups(Msh& m, int a, int b, int c, int d, std::array<int, 4> mid = {}) {
+  m.names = {{1, 1, "wall"}, {1, 2, "inlet"}, {1, 3, "outlet"}, {2, 4, "fluid"}};
+  auto side = [&](int phys, int p, int q, int r) {
+    if (r == 0)
+      m.elements.push_back({1, 1, phys, {p, q}});
+    else
+      m.elements.push_back({8, 1, phys, {p, q, r}});
+  };
+  side(1, a, b, mid[0]);
+  side(1, c, d, mid[1]);
+  side(2, d, a, mid[2]);
+  side(3, b, c, mid[3]);
+}
+
+// Two 4-node quadrilaterals, the second clockwise: it must come out mirrored.
+Msh quad4() {
+  Msh m;
+  m.X = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+  m.elements = {{3, 2, 4, {1, 2, 3, 4}}, {3, 2, 4, {2, 3, 6, 5}}};
+  square_groups(m, 1, 5, 6, 4);
+  return m;
+}
+
+// One 9-node quadrilateral.
+Msh quad9() {
+  Msh m;
+  m.X = {{0, 0, 0},  {1, 0, 0},  {1, 1, 0},  {0, 1, 0},  {.5, 0, 0},
+         {1, .5, 0}, {.5, 1, 0}, {0, .5, 0}, {.5, .5, 0}};
+  m.elements = {{10, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+  square_groups(m, 1, 2, 3, 4, {5, 7, 8, 6});
+  return m;
+}
+
+// The unit cube's corners in gmsh's order (bottom face, then top).
+std::vector<std::array<double, 3>> cube_corners() {
+  return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+}
+void cube_groups(Msh& m, int dim_faces_type, std::vector<int> inlet, std::vector<int> wall) {
+  m.names = {{2, 1, "wall"}, {2, 2, "inlet"}, {3, 4, "fluid"}};
+  m.elements.push_back({dim_faces_type, 2, 2, inlet});
+  m.elements.push_back({dim_faces_type, 2, 1, wall});
+}
+
+// Two 8-node hexahedra: the cube as gmsh writes it, and a cube above it given
+// top face first (inverted for gmsh): it must come out mirrored.
+Msh hex8() {
+  Msh m;
+  m.X = cube_corners();
+  for (int i = 0; i < 4; ++i)
+    m.X.push_back(
+        {m.X[static_cast<std::size_t>(i + 4)][0], m.X[static_cast<std::size_t>(i + 4)][1], 2});
+  m.elements = {{5, 3, 4, {1, 2, 3, 4, 5, 6, 7, 8}}, {5, 3, 4, {9, 10, 11, 12, 5, 6, 7, 8}}};
+  cube_groups(m, 3, {1, 2, 3, 4}, {1, 2, 6, 5});
+  return m;
+}
+
+// One 27-node hexahedron: its six face centres are dropped.
+Msh hex27() {
+  Msh m;
+  m.X = cube_corners();
+  const int edges[12][2] = {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 3},
+                            {2, 6}, {3, 7}, {4, 5}, {4, 7}, {5, 6}, {6, 7}};
+  const int faces[6][4] = {{0, 1, 2, 3}, {0, 1, 4, 5}, {0, 3, 4, 7},
+                           {1, 2, 5, 6}, {2, 3, 6, 7}, {4, 5, 6, 7}};
+  const auto c = cube_corners();
+  auto mean = [&](std::initializer_list<int> k) {
+    std::array<double, 3> x{};
+    for (int i : k)
+      for (int a = 0; a < 3; ++a)
+        x[static_cast<std::size_t>(a)] +=
+            c[static_cast<std::size_t>(i)][static_cast<std::size_t>(a)] /
+            static_cast<double>(k.size());
+    return x;
+  };
+  for (const auto& e : edges) m.X.push_back(mean({e[0], e[1]}));
+  for (const auto& f : faces) m.X.push_back(mean({f[0], f[1], f[2], f[3]}));
+  m.X.push_back(mean({0, 1, 2, 3, 4, 5, 6, 7}));
+  std::vector<int> all;
+  for (int i = 1; i <= 27; ++i) all.push_back(i);
+  m.elements = {{12, 3, 4, all}};
+  // The bottom face as a 9-node quadrilateral (corners, edges, its centre).
+  cube_groups(m, 10, {1, 2, 3, 4, 9, 12, 14, 10, 21}, {5, 6, 7, 8, 17, 19, 20, 18, 26});
+  return m;
+}
+
+Msh tet4() {
+  Msh m;
+  m.X = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+  // The second one is given with a negative volume.
+  m.elements = {{4, 3, 4, {1, 2, 3, 4}}, {4, 3, 4, {1, 2, 3, 5}}};
+  cube_groups(m, 2, {1, 2, 3}, {1, 2, 4});
+  return m;
+}
+
+Msh tet10() {
+  Msh m;
+  m.X = {{0, 0, 0},   {1, 0, 0},  {0, 1, 0},  {0, 0, 1},   {.5, 0, 0},
+         {.5, .5, 0}, {0, .5, 0}, {0, 0, .5}, {0, .5, .5}, {.5, 0, .5}};
+  m.elements = {{11, 3, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
+  cube_groups(m, 9, {1, 2, 3, 5, 6, 7}, {1, 2, 4, 5, 10, 8});
+  return m;
+}
+
+struct KindCase {
+  const char* name;
+  Msh (*mesh)();
+  std::vector<std::string> cards;  // the element cards expected
+  int mirrored;
+  int NP;
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportKind : public ::testing::TestWithParam<std::tuple<KindCase, bool>> {};
+
+// Cards worked out by hand from the node sketches (this program's order:
+// quadrilateral corners counter-clockwise from (+,+), brick top face first,
+// tetrahedron mid-edges 1-2, 2-3, 1-3, 2-4, 3-4, 1-4).
+TEST_P(ImportKind, WritesTheElementCardsInThisProgramsOrder) {
+  const auto& [c, v41] = GetParam();
+  const Msh m = c.mesh();
+  const auto deck = import(v41 ? msh41(m) : msh22(m));
+  EXPECT_EQ(deck.mirrored, c.mirrored);
+  EXPECT_EQ(static_cast<int>(deck.X.size()), c.NP);
+  EXPECT_EQ(element_cards(deck_cards(deck, Options{})), c.cards);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ImportKind,
+    ::testing::Combine(
+        ::testing::Values(
+            KindCase{"quad4",
+                     quad4,
+                     {"         1         3         4         1         2         1",
+                      "         2         5         6         3         2         1"},
+                     1,
+                     6},
+            KindCase{"quad9",
+                     quad9,
+                     {"         1         3         4         1         2         7",
+                      "    7    8    5    6    9"},
+                     0,
+                     9},
+            KindCase{"hex8",
+                     hex8,
+                     {"         1         7         8         5         6         3         4"
+                      "         1         2         1",
+                      "         2         8         7         6         5        12        11"
+                      "        10         9         1"},
+                     1,
+                     12},
+            // Deck nodes: tags 1-20 stay, the face centres 21-26 go, 27 becomes 21.
+            KindCase{"hex27",
+                     hex27,
+                     {"    1    7    8    5    6    3    4    1    2",
+                      "   20   18   17   19   14   10    9   12   15   16   11   13   21"},
+                     0,
+                     21},
+            KindCase{"tet4",
+                     tet4,
+                     {"         1         1         2         3         4         1",
+                      "         2         1         3         2         5         1"},
+                     1,
+                     5},
+            KindCase{"tet10",
+                     tet10,
+                     {"    1    1    2    3    4    5    6    7   10    9    8"},
+                     0,
+                     10}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<KindCase, bool>>& i) {
+      return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_v41" : "_v22");
+    });
+
+// ---- groups, codes and prescribed values -------------------------------------
+
+TEST(GmshImport, GroupsGiveTheCodesAndTheInletValues) {
+  Options opt;
+  opt.inlet_velocity = 2.5;
+  const auto deck = import(msh22(quad9()), opt);
+  // Inlet x = 0 (nodes 1, 4, 8; the inlet wins at the rim), wall y = 0 and
+  // y = 1, outlet x = 1 (node 6 only: 2 and 3 are wall nodes).
+  EXPECT_EQ(deck.inlet_nodes, 3);
+  EXPECT_EQ(deck.wall_nodes, 4);
+  EXPECT_EQ(deck.outlet_nodes, 1);
+  auto codes = [&](int n) {
+    const auto& c = deck.codes[static_cast<std::size_t>(n - 1)];
+    return std::vector<int>(c.begin(), c.end());
+  };
+  // Corner pressures free, the rest fixed; vz always fixed in a plane mesh.
+  EXPECT_EQ(codes(1), (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(codes(5), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(codes(6), (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(codes(9), (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  ASSERT_EQ(deck.prescribed.size(), 3u);
+  for (const auto& p : deck.prescribed) {
+    EXPECT_EQ(p[1], 1.0);
+    EXPECT_EQ(p[2], 2.5);
+  }
+  EXPECT_EQ(deck.pressure_fixed_node, 0);
+}
+
+TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity) {
+  Options opt;
+  opt.axisymmetric = true;
+  opt.inlet_direction = 2;
+  const auto deck = import(msh41(quad4()), opt);
+  const auto cards = deck_cards(deck, opt);
+  for (const auto& c : deck.codes) EXPECT_EQ(c[3], 1);
+  // The inlet x = 0 (nodes 1 and 4) lies on the axis: the inlet velocity goes
+  // along the axis y.
+  for (const auto& p : deck.prescribed) EXPECT_EQ(p[1], 2.0);
+  EXPECT_EQ(deck.prescribed.size(), 2u);
+  // The group card says axisymmetric; the group data card the penalty factor.
+  const auto at = std::find(cards.begin(), cards.end(), "C  NETIP NET INDAX IMOTN");
+  ASSERT_NE(at, cards.end());
+  EXPECT_EQ(*(at + 1), "    2         2    1    0    0");
+  EXPECT_EQ(*(at + 2), "    1    1    4 1.000E+07");
+}
+
+// The program's 10-node tetrahedron is straight-sided: a mid-edge node that
+// gmsh put on a curved wall goes to the middle of its edge.  (Left on the
+// curve, a pipe's axis velocity came out 2 to 3 % low on a mesh of 0.4 times the
+// radius; at the middles it is within 0.5 % of 2U.)
+TEST(GmshImport, TetrahedronMidEdgeNodesGoToTheMiddleOfTheirEdges) {
+  Msh m = tet10();
+  m.X[5] = {0.6, 0.6, 0.0};  // node 6, on edge 2-3, pushed outwards
+  const auto deck = import(msh41(m));
+  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.5, 0.5, 0.0}));
+  EXPECT_EQ(deck.X[4], (std::array<double, 3>{0.5, 0.0, 0.0}));
+}
+
+TEST(GmshImport, MixedElementsWithoutAnOutletFixThePressureAtOneCorner) {
+  Msh m = quad9();
+  m.elements.pop_back();  // no outlet
+  const auto deck = import(msh22(m));
+  ASSERT_EQ(deck.pressure_fixed_node, 1);
+  EXPECT_EQ(deck.codes[0][3], 1);
+  EXPECT_EQ(deck.codes[1][3], 0);
+}
+
+TEST(GmshImport, TransientOptionsGiveThePeriodAndTheControlCards) {
+  Options opt;
+  opt.dt = 0.05;
+  opt.steps = 40;
+  opt.density = 1.06;
+  opt.viscosity = 0.0035;
+  const auto cards = deck_cards(import(msh41(quad9())), opt);
+  EXPECT_EQ(cards[3], "         9    1    1    0    1    1    1    0    0    0    1");
+  EXPECT_EQ(cards[5], "    1    0    0   30  0.00E+00  1.00E-06    1    0    0    0    1");
+  EXPECT_EQ(cards[8], "   40 5.000E-02");
+  const auto at =
+      std::find(cards.begin(), cards.end(), "C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
+  ASSERT_NE(at, cards.end());
+  EXPECT_EQ(*(at + 1), " 1.060E+00    0    0");
+  EXPECT_EQ(*(at + 2), " 0.000E+00 0.000E+00 0.000E+00 3.500E-03 0.000E+00 0.000E+00");
+  EXPECT_EQ(cards.back(), "STOP");
+}
+
+// ---- refusals ------------------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  std::string text;
+  Options opt;
+  const char* message;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, SaysWhatItCannotTake) {
+  const RefusalCase& c = GetParam();
+  try {
+    const auto deck = import(c.text, c.opt);
+    (void)deck_cards(deck, c.opt);
+    FAIL() << "accepted";
+  } catch (const ImportError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
+Msh renamed(Msh m, const char* name) {
+  std::get<2>(m.names[2]) = name;
+  return m;
+}
+Msh with_triangle(Msh m) {
+  m.X.push_back({3, 0, 0});
+  m.elements.push_back({2, 2, 4, {5, 7, 6}});
+  return m;
+}
+Msh triangles() {
+  Msh m;
+  m.X = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  m.elements = {{2, 2, 4, {1, 2, 3}}, {1, 1, 1, {1, 2}}};
+  m.names = {{1, 1, "wall"}};
+  return m;
+}
+Msh lifted(Msh m) {
+  m.X[8][2] = 0.1;
+  return m;
+}
+Options axisymmetric() {
+  Options o;
+  o.axisymmetric = true;
+  return o;
+}
+Options along_z() {
+  Options o;
+  o.inlet_direction = 3;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"unknown_group",
+                    msh22(renamed(quad9(), "exit")),
+                    {},
+                    "physical group 3 of dimension 1 is named \"exit\"; boundary groups are "
+                    "named wall, inlet or outlet"},
+        RefusalCase{"mixed_kinds",
+                    msh41(with_triangle(quad4())),
+                    {},
+                    "the mesh mixes element kinds (1 3-node triangle, 2 4-node "
+                    "quadrilaterals)"},
+        RefusalCase{"triangles", msh22(triangles()), {}, "3-node triangles cannot be taken"},
+        RefusalCase{"no_groups",
+                    msh22([] {
+                      Msh m = quad9();
+                      m.elements.resize(1);
+                      return m;
+                    }()),
+                    {},
+                    "no physical group named wall or inlet"},
+        RefusalCase{"not_plane", msh22(lifted(quad9())), {}, "must lie in the plane z = 0"},
+        RefusalCase{"negative_radius", msh22([] {
+                      Msh m = quad9();
+                      for (auto& x : m.X) x[0] -= 0.5;
+                      return m;
+                    }()),
+                    axisymmetric(), "x as the radius"},
+        RefusalCase{"z_in_a_plane", msh22(quad9()), along_z(), "--inlet-direction z"},
+        RefusalCase{"axisymmetric_solid", msh22(tet10()), axisymmetric(), "takes a plane mesh"},
+        RefusalCase{"binary", "$MeshFormat\n4.1 1 8\n$EndMeshFormat\n", {}, "binary"},
+        RefusalCase{
+            "version", "$MeshFormat\n4.0 0 8\n$EndMeshFormat\n", {}, "versions 2.2 and 4.1"},
+        RefusalCase{"not_a_mesh", "hello\n", {}, "not a gmsh mesh file"},
+        RefusalCase{"missing_node",
+                    [] {
+                      std::string t = msh22(quad9());
+                      return t.replace(t.find("\n9 0.5 0.5 0\n"), 12, "\n99 0.5 0.5 0");
+                    }(),
+                    {},
+                    "node 9 of an element is not in $Nodes"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// A deck node number above 99999 does not fit the I5 fields of a 9-node
+// element's second card: refused, not written as asterisks.
+TEST(GmshImport, ANodeNumberTooWideForItsFieldIsRefused) {
+  Msh m;
+  const int nx = 250, ny = 100;  // 501 x 201 = 100701 nodes
+  for (int j = 0; j <= 2 * ny; ++j)
+    for (int i = 0; i <= 2 * nx; ++i) m.X.push_back({i * 0.01, j * 0.01, 0});
+  auto id = [&](int i, int j) { return 1 + i + j * (2 * nx + 1); };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int a = 2 * i, b = 2 * j;
+      m.elements.push_back({10,
+                            2,
+                            4,
+                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
+                             id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
+    }
+  m.elements.push_back({1, 1, 1, {id(0, 0), id(1, 0)}});
+  m.names = {{1, 1, "wall"}};
+  const auto deck = import(msh22(m));
+  try {
+    (void)deck_cards(deck, Options{});
+    FAIL() << "written";
+  } catch (const ImportError& e) {
+    EXPECT_NE(std::string(e.what()).find("too wide for its field in (13I5)"), std::string::npos)
+        << e.what();
+  }
+}
+
+// ---- end to end ---------------------------------------------------------------
+
+// A plane channel 0 < x < 3, 0 < y < 1 of 12 x 2 nine-node quadrilaterals,
+// imported from a 4.1 file by flowfe-tools and run by flowfe as it stands:
+// the outlet profile is Poiseuille's, u = 6 U y (1 - y) for the inlet speed U.
+TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
+  TempDir dir;
+  const int nx = 12, ny = 2;
+  const double L = 3.0;
+  Msh m;
+  for (int j = 0; j <= 2 * ny; ++j)
+    for (int i = 0; i <= 2 * nx; ++i) m.X.push_back({L * i / (2 * nx), 1.0 * j / (2 * ny), 0});
+  auto id = [&](int i, int j) { return 1 + i + j * (2 * nx + 1); };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int a = 2 * i, b = 2 * j;
+      m.elements.push_back({10,
+                            2,
+                            4,
+                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
+                             id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
+    }
+  for (int i = 0; i < nx; ++i) {
+    m.elements.push_back({8, 1, 1, {id(2 * i, 0), id(2 * i + 2, 0), id(2 * i + 1, 0)}});
+    m.elements.push_back(
+        {8, 1, 1, {id(2 * i, 2 * ny), id(2 * i + 2, 2 * ny), id(2 * i + 1, 2 * ny)}});
+  }
+  for (int j = 0; j < ny; ++j) {
+    m.elements.push_back({8, 1, 2, {id(0, 2 * j), id(0, 2 * j + 2), id(0, 2 * j + 1)}});
+    m.elements.push_back(
+        {8, 1, 3, {id(2 * nx, 2 * j), id(2 * nx, 2 * j + 2), id(2 * nx, 2 * j + 1)}});
+  }
+  m.names = {{1, 1, "wall"}, {1, 2, "inlet"}, {1, 3, "outlet"}, {2, 4, "fluid"}};
+  write_file("channel.msh", msh41(m));
+  const auto t = testing::run_tools(
+      "gmsh channel.msh --inlet-velocity 1 --density 1 "
+      "--viscosity 0.1 -o deck");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("wrote deck/channel.dat"), std::string::npos) << t.out;
+  const auto run = testing::run_binary(testing::slurp("deck/channel.dat"), "channel.dat",
+                                       [](const std::filesystem::path& d) {
+                                         EXPECT_TRUE(std::filesystem::exists(d / "ZUVE0001.vtk"));
+                                       });
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+  int checked = 0;
+  for (int j = 0; j <= 2 * ny; ++j) {
+    const double y = 1.0 * j / (2 * ny);
+    const int n = id(2 * nx, j);  // deck numbers follow the tags: all nodes are used
+    ASSERT_TRUE(u.count(n)) << n;
+    EXPECT_NEAR(u.at(n), 6 * y * (1 - y), 0.02 * 1.5) << "y = " << y;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 * ny + 1);
+}
+
+// --axisymmetric is a switch: it takes no value, wherever it stands.
+TEST(GmshImportRun, AxisymmetricIsASwitch) {
+  TempDir dir;
+  write_file("quad.msh", msh22(quad9()));
+  for (const char* line :
+       {"gmsh quad.msh --axisymmetric --inlet-direction y", "gmsh --axisymmetric quad.msh"}) {
+    const auto t = testing::run_tools(line);
+    ASSERT_EQ(t.status, 0) << line << "\n" << t.err;
+    EXPECT_NE(testing::slurp("quad.dat").find("\n    2         1    1    0    0\n"),
+              std::string::npos)
+        << line;
+  }
+}
+
+TEST(GmshImportRun, ARefusedMeshWritesNothingAndExitsNonzero) {
+  TempDir dir;
+  write_file("bad.msh", msh22(renamed(quad9(), "exit")));
+  const auto t = testing::run_tools("gmsh bad.msh");
+  EXPECT_NE(t.status, 0);
+  EXPECT_NE(t.err.find("is named \"exit\""), std::string::npos) << t.err;
+  EXPECT_FALSE(std::filesystem::exists("bad.dat"));
+}
+
+}  // namespace
+}  // namespace flowfe
