@@ -79,6 +79,18 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
              {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
               sw.IFACT1, sw.ISYMSK, sw.ISPARS});
+  // The theta scheme (IALFA 2 and 3) is built into the Newton elements on a
+  // fixed mesh; the other schemes integrate by backward Euler only.
+  if (sw.IALFA() == 2 || sw.IALFA() == 3) {
+    const std::string a = "IALFA = " + std::to_string(sw.IALFA());
+    if (sw.METOD() == 2 || sw.METOD() == 4)
+      input_fault(units, card,
+                  a + " (THETA SCHEME) NEEDS METOD = 1; METOD = " + std::to_string(sw.METOD()) +
+                      " INTEGRATES BY BACKWARD EULER ONLY");
+    if (sw.IALE() != 0)
+      input_fault(units, card,
+                  a + " (THETA SCHEME) NEEDS A FIXED MESH; IALE = " + std::to_string(sw.IALE()));
+  }
   if (sw.ISPARS == 1) {
     sw.IUELST = 987;
     sw.IUELVL = 988;
