@@ -95,6 +95,7 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
     sw.IUELST = 987;
     sw.IUELVL = 988;
   }
+  sw.EPSTA = d.EPSTA;
   if (sw.METOD() == 0) sw.METOD() = 1;
   if (d.MAXIT == 0) d.MAXIT = 15;
   if (std::fabs(d.EPSTA) < 1e-10 && std::fabs(d.EPSTR) < 1e-10)
