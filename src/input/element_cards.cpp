@@ -279,8 +279,9 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                     std::to_string(d.NDIM) + "-NODE ELEMENT CARDS DO NOT CARRY");
   if (sw.INDLDL != 0 && (sw.IALFA() == 2 || sw.IALFA() == 3))
     input_fault(units, c,
-                "IALFA = " + std::to_string(sw.IALFA()) + " (THETA SCHEME) CANNOT RUN WITH INDLDL = " +
-                    std::to_string(sw.INDLDL) + ": THE TRANSPORT MODELS INTEGRATE BY BACKWARD EULER ONLY");
+                "IALFA = " + std::to_string(sw.IALFA()) +
+                    " (THETA SCHEME) CANNOT RUN WITH INDLDL = " + std::to_string(sw.INDLDL) +
+                    ": THE TRANSPORT MODELS INTEGRATE BY BACKWARD EULER ONLY");
   if (sw.INDLDL != 0) {
     Card p1 = RDCARD(units, iulaz, {"FIRST TRANSPORT-MODEL"});
     std::vector<fio::Target> t1, t2;

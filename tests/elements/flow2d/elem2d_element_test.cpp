@@ -273,8 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Elem2DTangent, testing::ValuesIn(fd_cases()), na
 // the operator moved to the previous step's values:
 //   R_theta(u, u0) = R_1(u, u0) + (1 - ALFA) (S(u0) - S(u))
 // where S is the steady residual (f - N(.) - B p) taken with the new
-// pressures; the continuity rows stay as they are.  Checked row by row on a distorted element with every operator
-// term on (convection, viscosity, heat, buoyancy, axisymmetric terms).
+// pressures; the continuity rows stay as they are.  Checked row by row on a
+// distorted element with every operator term on (convection, viscosity, heat,
+// buoyancy, axisymmetric terms).
 struct ThetaCase {
   int N;
   int INDAX;

@@ -13,7 +13,9 @@ using namespace flowfe::testing2d;
 
 namespace {
 
-std::string tail_of(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
+std::string tail_of(const std::string& s) {
+  return s.size() > 1500 ? s.substr(s.size() - 1500) : s;
+}
 
 // Start-up of the flow between a fixed wall (y = 0) and a wall whose speed
 // grows as t (y = 1): v = 0 everywhere, so the run integrates the diffusion
@@ -76,7 +78,9 @@ TEST_P(TimeOrder, SelfConvergenceUnderStepHalving) {
 INSTANTIATE_TEST_SUITE_P(Ialfa, TimeOrder,
                          ::testing::Values(OrderCase{1, 2.0}, OrderCase{2, 4.0},
                                            OrderCase{3, 2.0}),
-                         [](const auto& info) { return "IALFA_" + std::to_string(info.param.IALFA); });
+                         [](const auto& info) {
+                           return "IALFA_" + std::to_string(info.param.IALFA);
+                         });
 
 int solves_of(const RunResult& r) {
   int n = 0;
