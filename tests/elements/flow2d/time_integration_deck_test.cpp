@@ -20,19 +20,37 @@ std::string tail_of(const std::string& s) {
 // Start-up of the flow between a fixed wall (y = 0) and a wall whose speed
 // grows as t (y = 1): v = 0 everywhere, so the run integrates the diffusion
 // of the nine-node column in time.  The middle node's velocity at T = 0.4
-// (graphics file, twelve decimals).
-double startup_mid_u(int ialfa, int steps) {
+// (graphics file, twelve decimals).  Axisymmetric: the axial flow in the
+// annulus 1 < r < 2 (x the radius) between a fixed inner wall and an outer
+// wall moving along the axis at speed t.
+double startup_mid_u(int ialfa, int steps, bool axisymmetric = false) {
   DeckInput s;
   s.N = 9;
   s.nx = 1;
   s.ny = 2;
+  if (axisymmetric) {
+    s.INDAX = 1;
+    s.nx = 2;
+    s.ny = 1;
+    s.x0 = 1.0;
+    s.x1 = 2.0;
+  }
   s.NSTAC = 0;
   s.IALFA = ialfa;
   s.NKORP = steps;
   s.DT = 0.4 / steps;
   s.AMI = 0.1;
   s.EPSTR = 1e-10;
-  s.bc = [](double, double y, bool& fu, double& u, bool& fv, double& v) {
+  s.bc = [axisymmetric](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (axisymmetric) {
+      fu = true;
+      u = 0.0;
+      if (x == 1.0 || x == 2.0) {
+        fv = true;
+        v = x - 1.0;
+      }
+      return;
+    }
     fv = true;
     v = 0.0;
     if (y == 0.0 || y == 1.0) {
@@ -45,17 +63,21 @@ double startup_mid_u(int ialfa, int steps) {
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   EXPECT_EQ(r.status, 0) << tail_of(r.screen);
-  const int mid = d.node(0, 2);
-  EXPECT_DOUBLE_EQ(d.ys[mid], 0.5);
-  return r.gu.count(mid) ? r.gu.at(mid) : NAN;
+  const int mid = axisymmetric ? d.node(2, 0) : d.node(0, 2);
+  EXPECT_DOUBLE_EQ(axisymmetric ? d.xs[mid] : d.ys[mid], axisymmetric ? 1.5 : 0.5);
+  const auto& field = axisymmetric ? r.gv : r.gu;
+  return field.count(mid) ? field.at(mid) : NAN;
 }
 
 struct OrderCase {
   int IALFA;
   double ratio;  // expected error ratio under step halving
+  bool axisymmetric = false;
 };
 
-void PrintTo(const OrderCase& c, std::ostream* os) { *os << "IALFA_" << c.IALFA; }
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << "IALFA_" << c.IALFA << (c.axisymmetric ? "_axisymmetric" : "");
+}
 
 class TimeOrder : public ::testing::TestWithParam<OrderCase> {};
 
@@ -65,21 +87,23 @@ class TimeOrder : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(TimeOrder, SelfConvergenceUnderStepHalving) {
   const OrderCase c = GetParam();
   std::vector<double> u;
-  for (int steps : {8, 16, 32, 64}) u.push_back(startup_mid_u(c.IALFA, steps));
+  for (int steps : {8, 16, 32, 64}) u.push_back(startup_mid_u(c.IALFA, steps, c.axisymmetric));
   const double d1 = std::fabs(u[0] - u[1]), d2 = std::fabs(u[1] - u[2]),
                d3 = std::fabs(u[2] - u[3]);
   ASSERT_GT(d3, 1e-9) << "the steps must change the answer";
   EXPECT_NEAR(d1 / d2, c.ratio, 0.1 * c.ratio) << u[0] << " " << u[1] << " " << u[2];
   EXPECT_NEAR(d2 / d3, c.ratio, 0.1 * c.ratio) << u[1] << " " << u[2] << " " << u[3];
   // All integrate the same flow.
-  EXPECT_NEAR(u[3], startup_mid_u(2, 64), 20 * d3);
+  EXPECT_NEAR(u[3], startup_mid_u(2, 64, c.axisymmetric), 20 * d3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ialfa, TimeOrder,
                          ::testing::Values(OrderCase{1, 2.0}, OrderCase{2, 4.0},
-                                           OrderCase{3, 2.0}),
+                                           OrderCase{3, 2.0}, OrderCase{1, 2.0, true},
+                                           OrderCase{2, 4.0, true}),
                          [](const auto& info) {
-                           return "IALFA_" + std::to_string(info.param.IALFA);
+                           return "IALFA_" + std::to_string(info.param.IALFA) +
+                                  (info.param.axisymmetric ? "_axisymmetric" : "");
                          });
 
 int solves_of(const RunResult& r) {
