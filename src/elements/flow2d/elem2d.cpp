@@ -289,7 +289,6 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
   // With ALFA below 1 the operator terms carry ALFA; the penalty, pressure,
   // continuity and mass terms stay whole, as they are taken at the new level.
   const bool theta = A != 1.0;
-  const double bA = theta ? A : 1.0;  // the buoyancy is part of the operator
   for (int i = 1; i <= N; ++i) {
     for (int j = 1; j <= N; ++j) {
       double xx, yy, yx, xy;
@@ -324,8 +323,8 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
       SKE(vx(i), vy(j)) = xy;
       SKE(vy(i), vx(j)) = yx;
       SKE(vy(i), vy(j)) = yy;
-      SKE(vx(i), T(j)) = bA * (p.BETA * p.FB2 * b.M[i][j]);
-      SKE(vy(i), T(j)) = bA * (p.BETA * p.FB3 * b.M[i][j]);
+      SKE(vx(i), T(j)) = A * (p.BETA * p.FB2 * b.M[i][j]);  // the buoyancy
+      SKE(vy(i), T(j)) = A * (p.BETA * p.FB3 * b.M[i][j]);
       SKE(T(i), vx(j)) = A * b.Hx[i][j];
       SKE(T(i), vy(j)) = A * b.Hy[i][j];
       SKE(T(i), T(j)) = tt;
