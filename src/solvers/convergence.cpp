@@ -23,7 +23,7 @@ constexpr double ROUNDOFF = 1e-12;
 
 void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
             int ITER, int NP, double EPS, int LANG, int NDOF, int KKORAK, Units& units,
-            double EPSA, int NSCALE) {
+            double EPSA) {
   // Sums of squares of the reference of every field, and of the increment of
   // field K.
   std::array<double, 16> su{};
@@ -41,20 +41,14 @@ void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::
   double SU = su[K - 1];
   // The decision takes Euclidean norms and no absolute limit, so the same
   // flow written in other units converges in the same iterations.  The scale
-  // of field K is its reference norm; the first NSCALE fields (the velocity
-  // components, one unit) share the largest of theirs, so a component that
-  // is zero in the flow converges on the others' scale.  A scale below TINY
-  // times the largest reference of all counts as zero: the field (zero in
-  // the flow, or its values round-off) converges once its increment is small
-  // against that largest reference, never merely because its own reference
-  // is small.  An increment at round-off against the largest reference
+  // of field K is its reference norm.  A scale below TINY times the largest
+  // reference of all counts as zero: the field (zero in the flow, or its
+  // values round-off) converges once its increment is small against that
+  // largest reference, never merely because its own reference is small.  An increment at round-off against the largest reference
   // converges whatever the tolerance, and EPSA > 0 accepts an increment below
   // it whatever the references.
   double all = 0.0, scale = std::sqrt(SU);
-  for (int k = 1; k <= nf; ++k) {
-    all = std::max(all, std::sqrt(su[k - 1]));
-    if (K <= NSCALE && k <= NSCALE) scale = std::max(scale, std::sqrt(su[k - 1]));
-  }
+  for (int k = 1; k <= nf; ++k) all = std::max(all, std::sqrt(su[k - 1]));
   if (scale <= TINY * all) scale = all;
   const double norm = std::sqrt(SD);
   const bool finite = std::isfinite(SU) && std::isfinite(SD) && std::isfinite(scale);

@@ -11,10 +11,11 @@ class Units;
 // Takes the Euclidean norms |UREF| and |DU| over e = ID(K, n) != 0,
 // n = 1..NP (ID has NDOF words per node).  ICONV = 1 when |DU| is at most
 // EPS times the scale of the field, or at most EPSA when EPSA > 0.  The scale
-// is |UREF| of the field; for K <= NSCALE it is the largest |UREF| of fields
-// 1..NSCALE (the velocity components, which share one unit), so a component
-// that is zero in the flow converges on the others' scale.  No absolute limit
-// enters the decision: the same flow in other units converges alike.
+// is |UREF| of the field, or the largest |UREF| of all NDOF fields when the
+// field's is below 1e-5 of that (a field zero in the flow, its values
+// round-off); an increment below 1e-12 of that largest |UREF| is round-off
+// and converges too.  No absolute limit enters the decision: the same flow in
+// other units converges alike.
 //
 // The report takes the sums of squares, a sum above 1e-10 replaced by its
 // square root; a field whose reference sum is below 1e-10 (or zero) reports
@@ -28,6 +29,6 @@ class Units;
 // the listing naming the field, the iteration and the step, and the run stops.
 void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
             int ITER, int NP, double EPS, int LANG, int NDOF, int KKORAK, Units& units,
-            double EPSA = 0.0, int NSCALE = 0);
+            double EPSA = 0.0);
 
 }  // namespace flowfe

@@ -20,15 +20,13 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Two nodes, NDOF 2; field 1 has equations 1 and 3, field 2 equation 2 only
 // at node 1.  UREF and DU are given for field 1 as (eq 1, eq 3); `other` is
-// the reference of field 2, `epsa` the absolute tolerance and `nscale` the
-// number of leading fields that share one scale.
+// the reference of field 2 and `epsa` the absolute tolerance.
 struct Case {
   const char* name;
   double u1, u3, d1, d3, eps;
   int iconv;
   const char* report;  // nullptr: no report
   double other = 0.0, epsa = 0.0;
-  int nscale = 0;
 };
 
 const Case kCases[] = {
@@ -53,9 +51,7 @@ const Case kCases[] = {
      1.0},
     {"tiny reference, increment small against the other field", 1e-7, 0, 1e-4, 0, 1e-3, 1,
      nullptr, 1.0},
-    {"component zero in the flow converges on its sibling's scale", 1e-3, 0, 1e-4, 0, 1e-3, 1,
-     "", 1.0, 0.0, 2},
-    {"the same component judged alone", 1e-3, 0, 1e-4, 0, 1e-3, 0, "", 1.0},
+    {"a small field above the limit is judged on its own", 1e-3, 0, 1e-4, 0, 1e-3, 0, "", 1.0},
     {"increment below EPSTA", 1e-6, 0, 1e-8, 0, 1e-3, 1, nullptr, 0.0, 1e-7},
     {"increment above EPSTA", 1e-6, 0, 1e-6, 0, 1e-3, 0, "", 0.0, 1e-7},
 };
@@ -70,14 +66,12 @@ TEST_P(ConvrgTable, DecisionAndReport) {
   std::vector<double> U = {k.u1, k.other, k.u3}, D = {k.d1, 99, k.d3};
   test::Console c;
   int ICONV = -1;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units, k.epsa,
-         k.nscale);
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units, k.epsa);
   EXPECT_EQ(k.iconv, ICONV);
   EXPECT_EQ("", c.text());
   test::Console e;
   ICONV = -1;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 1, 2, 1, e.units, k.epsa,
-         k.nscale);
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 1, 2, 1, e.units, k.epsa);
   EXPECT_EQ(k.iconv, ICONV);
   if (k.report == nullptr)
     EXPECT_EQ("", e.text());
@@ -87,8 +81,7 @@ TEST_P(ConvrgTable, DecisionAndReport) {
     EXPECT_NE("", e.text());
   // LANG 0: the same items under the Serbian texts, on as many lines.
   test::Console sr;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 0, 2, 1, sr.units, k.epsa,
-         k.nscale);
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 0, 2, 1, sr.units, k.epsa);
   EXPECT_EQ(k.iconv, ICONV);
   const std::string t = sr.text(), en = e.text();
   EXPECT_EQ(std::count(en.begin(), en.end(), '\n'), std::count(t.begin(), t.end(), '\n'));
@@ -116,8 +109,7 @@ TEST(Convrg, DecisionIsTheSameInOtherUnits) {
       std::vector<double> U = {f * k.u1, f * k.other, f * k.u3}, D = {f * k.d1, 0, f * k.d3};
       test::Console c;
       int ICONV = -1;
-      CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units, 0.0,
-             k.nscale);
+      CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units);
       EXPECT_EQ(k.iconv, ICONV) << k.name << " scaled by " << f;
     }
   }
