@@ -75,6 +75,7 @@ struct Switches {
   int INIUNV = 0;
   double TSTART = 0.0;
   int INDLDL = 0;
+  double EPSTA = 0.0;  // absolute tolerance of the convergence test (0: none)
   int NFSI = 0;
   InterfaceBlock fsi;     // the rest of the interface block
   int group_field5 = 0;  // fifth field of the first element-group card; no reader

@@ -33,7 +33,6 @@ void FFORC2(ElemCtx& ctx) {
   p.FB2 = 0.0;
   p.FB3 = 0.0;
   p.INDAMI = 0;
-  p.ALFA = 1.0;
   const double c = p.INDAX == 1 ? TWO_PI : 1.0;
   for (int iel = 1; iel <= NET; ++iel) {
     ctx.NBREL = iel;
@@ -51,7 +50,8 @@ void FFORC2(ElemCtx& ctx) {
     b.Bx = Gx;
     b.By = Gy;
     // The residual of the element is -FEL in the velocity rows:
-    // FEL = K u + M (u - u_old) / DT.
+    // FEL = ALFA K(u) u + (1 - ALFA) K(u_old) u_old + M (u - u_old) / DT + B p,
+    // the step's own time weighting.
     fill_elem2d(p, e, b, ctx.SKE, RHSE.data(), NDES);
     for (int a = 1; a <= N; ++a) {
       const int n = ctx.NEL(a, iel);

@@ -131,13 +131,16 @@ void start_pass(const Routines& R, ElemCtx& c) {
   if (c.IALE() == 2 && c.METOD() != 2)
     for (int n = 1; n <= np; ++n)
       for (int k = 1; k <= 3; ++k) c.VOLD(k, n) = c.GNODE(1, k, n);
-  // 4. Prescribed values at the current time.
-  if (R.ZADVAL) R.ZADVAL(c);
-  // 5. Level shift of fields 1..9; W3B starts the pass at zero.
+  // 4. Prescribed values at the current time.  5. Level shift of fields
+  // 1..9; W3B starts the pass at zero.  A transient theta step weights the
+  // previous level, prescribed values included, so it shifts first.
+  const bool theta = (c.IALFA() == 2 || c.IALFA() == 3) && c.NSTAC() == 0;
+  if (R.ZADVAL && !theta) R.ZADVAL(c);
   for (int n = 1; n <= np; ++n) {
     for (int k = 1; k <= 9; ++k) c.GNODE(1, k, n) = c.GNODE(2, k, n);
     for (int k = 1; k <= 3; ++k) c.W3B(k, n) = 0.0;
   }
+  if (R.ZADVAL && theta) R.ZADVAL(c);
   const int nc = std::min(c.NETIP(), 3);
   // 6. Coordinates at the start of the pass for the moving mesh.
   if (c.IALE() == 2) SAVCRD(c.CCORD, c.CORDO, np, nc);

@@ -132,7 +132,7 @@ Routines make_program_routines() {
   r.CONVRG = [](ElemCtx& c, int k) {
     int iconv = 0;
     CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),
-           c.EPSTR(), c.LANG(), 11, c.KKORAK(), *c.units);
+           c.EPSTR(), c.LANG(), 11, c.KKORAK(), *c.units, c.sw->EPSTA);
     return iconv;
   };
   // Prescribed values at the time of the step (VVREME is the control-block word).

@@ -85,10 +85,23 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
               sw.IFACT1, sw.ISYMSK, sw.ISPARS},
              "IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
   d.control_line = card.line;
+  // The theta scheme (IALFA 2 and 3) is built into the Newton elements on a
+  // fixed mesh; the other schemes integrate by backward Euler only.
+  if (sw.IALFA() == 2 || sw.IALFA() == 3) {
+    const std::string a = "IALFA = " + std::to_string(sw.IALFA());
+    if (sw.METOD() == 2 || sw.METOD() == 4)
+      input_fault(units, card,
+                  a + " (THETA SCHEME) NEEDS METOD = 1; METOD = " + std::to_string(sw.METOD()) +
+                      " INTEGRATES BY BACKWARD EULER ONLY");
+    if (sw.IALE() != 0)
+      input_fault(units, card,
+                  a + " (THETA SCHEME) NEEDS A FIXED MESH; IALE = " + std::to_string(sw.IALE()));
+  }
   if (sw.ISPARS == 1) {
     sw.IUELST = 987;
     sw.IUELVL = 988;
   }
+  sw.EPSTA = d.EPSTA;
   if (sw.METOD() == 0) sw.METOD() = 1;
   if (d.MAXIT == 0) d.MAXIT = 15;
   if (std::fabs(d.EPSTA) < 1e-10 && std::fabs(d.EPSTR) < 1e-10)

@@ -100,6 +100,14 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                     std::to_string(d.NETIP));
   if (sw.METOD() == 4 && sw.IALE() == 2)
     input_fault(units, first, "METOD = 4 (SEGREGATED SCHEME) CANNOT RUN WITH IALE = 2");
+  // The theta scheme needs a fixed mesh: a transient run refuses the wall
+  // motions (mode 4 moves nothing in two dimensions).
+  if ((sw.IALFA() == 2 || sw.IALFA() == 3) && d.NSTAC == 0 && sw.IMOTN() != 0 &&
+      !(d.NETIP == 2 && sw.IMOTN() == 4))
+    input_fault(units, first,
+                "IALFA = " + std::to_string(sw.IALFA()) +
+                    " (THETA SCHEME) NEEDS A FIXED MESH; MOTION MODE IMOTN = " +
+                    std::to_string(sw.IMOTN()));
   read_motion_cards(units, iulaz, sw.motion);
   units.write(iizlaz,
               "(/,/,/,6X,'B A S I C   D A T A   F O R    E L E M E N T S',/,6X,53('-'),/,/,/,"
@@ -305,6 +313,11 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
     input_fault(units, c,
                 "INDLDL = " + std::to_string(sw.INDLDL) + " NEEDS ELEMENT TYPE WORDS, WHICH " +
                     std::to_string(d.NDIM) + "-NODE ELEMENT CARDS DO NOT CARRY");
+  if (sw.INDLDL != 0 && (sw.IALFA() == 2 || sw.IALFA() == 3))
+    input_fault(units, c,
+                "IALFA = " + std::to_string(sw.IALFA()) +
+                    " (THETA SCHEME) CANNOT RUN WITH INDLDL = " + std::to_string(sw.INDLDL) +
+                    ": THE TRANSPORT MODELS INTEGRATE BY BACKWARD EULER ONLY");
   if (sw.INDLDL != 0) {
     Card p1 = RDCARD(units, iulaz, {"FIRST TRANSPORT-MODEL"});
     std::vector<fio::Target> t1, t2;

@@ -184,8 +184,8 @@ void input_warnings(Units& units, Work& work, const Switches& sw, const InputDat
   }
   if (sw.flags.IALFA == 2 && d.NSTAC == 1)
     input_warning(units,
-                  "WARNING: IALFA = 2 ON A STEADY RUN (NSTAC = 1): EACH STEP IS STILL WEIGHTED "
-                  "BY ALFA = 0.5");
+                  "WARNING: IALFA = 2 ON A STEADY RUN (NSTAC = 1): A STEADY STEP HAS NO "
+                  "PREVIOUS LEVEL; IT IS SOLVED AS WITH IALFA = 1");
 }
 
 void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double& VVREME) {

@@ -113,6 +113,26 @@ const std::vector<Row>& rows() {
        {{5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}}, 6, true,
        "INPUT ERROR: ELEMENT GROUP CARD AT LINE 17: METOD = 4 (SEGREGATED SCHEME) NEEDS "
        "TWO-DIMENSIONAL ELEMENTS; NETIP = 3"},
+      {"theta scheme with the fractional step", "quad4.dat",
+       {{5, "    2    0    0   15      0.00     0.001    2    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: CONTROL CARD AT LINE 5: IALFA = 2 (THETA SCHEME) NEEDS METOD = 1; METOD = "
+       "2 INTEGRATES BY BACKWARD EULER ONLY"},
+      {"theta scheme on a mesh that moves with the flow", "quad4.dat",
+       {{4, "         6    1    1    0    2    0    1    0    1    0    0"},
+        {5, "    3    0    0   15      0.00     0.001    1    0    0    0    0"}}, 6, true,
+       "INPUT ERROR: CONTROL CARD AT LINE 5: IALFA = 3 (THETA SCHEME) NEEDS A FIXED MESH; "
+       "IALE = 1"},
+      {"theta scheme with a wall motion mode", "quad4.dat",
+       {{5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"},
+        {15, "    2         2    0    1    0"}}, 6, true,
+       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 15: IALFA = 2 (THETA SCHEME) NEEDS A FIXED MESH; "
+       "MOTION MODE IMOTN = 1"},
+      {"theta scheme with a transport model", "quad4.dat",
+       {{5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"},
+        {4, "         6    1    1    1    2    0    1    0    0    0    0"},
+        {21, "      1.00    0    1"}}, 6, true,
+       "INPUT ERROR: MATERIAL CARD AT LINE 21: IALFA = 2 (THETA SCHEME) CANNOT RUN WITH INDLDL = "
+       "1: THE TRANSPORT MODELS INTEGRATE BY BACKWARD EULER ONLY"},
       {"segregated scheme on a moving mesh", "quad4.dat",
        {{4, "         6    1    1    0    2    0    1    0    2    0    0"},
         {5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}}, 6, true,

@@ -99,8 +99,8 @@ const std::vector<Row>& rows() {
        },
        {40, 1, 1, 1, 0}},
       {"Control",
-       "    2    1    1   20     0.001      0.01    2    1    1    0    1\n",
-       "2, 1, 1, 20, 0.001, 0.01, 2, 1, 1, 0, 1\n",
+       "    3    1    1   20     0.001      0.01    1    1    1    0    1\n",
+       "3, 1, 1, 20, 0.001, 0.01, 1, 1, 1, 0, 1\n",
        [](Cards& c) {
          RDCTRL(c.units, 57, 56, c.sw, c.d);
          return Values{double(c.sw.flags.IALFA), double(c.sw.INDSC),  double(c.d.IFORM),
@@ -108,7 +108,7 @@ const std::vector<Row>& rows() {
                        double(c.sw.flags.METOD), double(c.d.MBAND),   double(c.sw.IFACT1),
                        double(c.sw.ISYMSK),      double(c.sw.ISPARS), double(c.sw.IUELST)};
        },
-       {2, 1, 1, 20, 0.001, 0.01, 2, 1, 1, 0, 1, 987}},
+       {3, 1, 1, 20, 0.001, 0.01, 1, 1, 1, 0, 1, 987}},
       // Empty values between commas are blank fields.
       {"ControlEmptyValues",
        "    0    0    0    0                        0    1\n",

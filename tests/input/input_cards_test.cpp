@@ -107,7 +107,7 @@ TEST(ControlCards, SecondControlCardDefaults) {
   const float milli = 0.001f;
   const Case cases[] = {
       {"", 0, 0, 15, 1, 0, 0, 0, 0, 0.0, static_cast<double>(milli)},
-      {"    2    1    1   20    1.0E-3      0.00    4    1    1    1    1", 2, 1, 20, 4, 1, 1, 987,
+      {"    2    1    1   20    1.0E-3      0.00    1    1    1    1    1", 2, 1, 20, 1, 1, 1, 987,
        988, 1e-3, 0.0},
       {"    0    0    0    0               1    2", 0, 0, 15, 2, 0, 0, 0, 0, 0.0, 0.01},
   };

@@ -19,12 +19,14 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Two nodes, NDOF 2; field 1 has equations 1 and 3, field 2 equation 2 only
-// at node 1.  UREF and DU are given for field 1 as (eq 1, eq 3).
+// at node 1.  UREF and DU are given for field 1 as (eq 1, eq 3); `other` is
+// the reference of field 2 and `epsa` the absolute tolerance.
 struct Case {
   const char* name;
   double u1, u3, d1, d3, eps;
   int iconv;
   const char* report;  // nullptr: no report
+  double other = 0.0, epsa = 0.0;
 };
 
 const Case kCases[] = {
@@ -39,7 +41,19 @@ const Case kCases[] = {
      "\n      ITERATION =     4     NORM   =   5.0000D-01\n"
      "          NORM (  4) / NORM ( 0 )  =   1.0000D-01    1\n"},
     {"equal to the tolerance converges", 3, 4, 0.3, 0.4, 0.1, 1, ""},
-    {"reference below the limit", 1e-6, 0, 5, 0, 1e-3, 1, nullptr},
+    // A small reference never passes an increment that is not small.
+    {"tiny reference with a large increment", 1e-6, 0, 5, 0, 1e-3, 0,
+     "\n      ITERATION =     4     NORM   =   5.0000D+00\n"
+     "          NORM (  4) / NORM ( 0 )  =   5.0000D+12    1\n"},
+    {"tiny reference, increment not small against the other field", 1e-7, 0, 1e-2, 0, 1e-3, 0,
+     "\n      ITERATION =     4     NORM   =   1.0000D-02\n"
+     "          NORM (  4) / NORM ( 0 )  =   1.0000D+12    1\n",
+     1.0},
+    {"tiny reference, increment small against the other field", 1e-7, 0, 1e-4, 0, 1e-3, 1,
+     nullptr, 1.0},
+    {"a small field above the limit is judged on its own", 1e-3, 0, 1e-4, 0, 1e-3, 0, "", 1.0},
+    {"increment below EPSTA", 1e-6, 0, 1e-8, 0, 1e-3, 1, nullptr, 0.0, 1e-7},
+    {"increment above EPSTA", 1e-6, 0, 1e-6, 0, 1e-3, 0, "", 0.0, 1e-7},
 };
 
 void PrintTo(const Case& k, std::ostream* os) { *os << k.name; }
@@ -49,15 +63,15 @@ class ConvrgTable : public ::testing::TestWithParam<Case> {};
 TEST_P(ConvrgTable, DecisionAndReport) {
   const Case& k = GetParam();
   std::vector<std::int32_t> ID = {1, 2, 3, 0};
-  std::vector<double> U = {k.u1, 99, k.u3}, D = {k.d1, 99, k.d3};
+  std::vector<double> U = {k.u1, k.other, k.u3}, D = {k.d1, 99, k.d3};
   test::Console c;
   int ICONV = -1;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units);
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units, k.epsa);
   EXPECT_EQ(k.iconv, ICONV);
   EXPECT_EQ("", c.text());
   test::Console e;
   ICONV = -1;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 1, 2, 1, e.units);
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 1, 2, 1, e.units, k.epsa);
   EXPECT_EQ(k.iconv, ICONV);
   if (k.report == nullptr)
     EXPECT_EQ("", e.text());
@@ -67,7 +81,7 @@ TEST_P(ConvrgTable, DecisionAndReport) {
     EXPECT_NE("", e.text());
   // LANG 0: the same items under the Serbian texts, on as many lines.
   test::Console sr;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 0, 2, 1, sr.units);
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 0, 2, 1, sr.units, k.epsa);
   EXPECT_EQ(k.iconv, ICONV);
   const std::string t = sr.text(), en = e.text();
   EXPECT_EQ(std::count(en.begin(), en.end(), '\n'), std::count(t.begin(), t.end(), '\n'));
@@ -83,6 +97,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases),
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return s;
                          });
+
+// The decision holds in any units: the table's references and increments
+// scaled by one factor (without an absolute tolerance) decide alike, though
+// their sums of squares fall on either side of 1e-10.
+TEST(Convrg, DecisionIsTheSameInOtherUnits) {
+  std::vector<std::int32_t> ID = {1, 2, 3, 0};
+  for (const Case& k : kCases) {
+    if (k.epsa > 0.0) continue;
+    for (double f : {1e-9, 1e-6, 1e6}) {
+      std::vector<double> U = {f * k.u1, f * k.other, f * k.u3}, D = {f * k.d1, 0, f * k.d3};
+      test::Console c;
+      int ICONV = -1;
+      CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 4, 2, k.eps, 2, 2, 1, c.units);
+      EXPECT_EQ(k.iconv, ICONV) << k.name << " scaled by " << f;
+    }
+  }
+}
 
 // A norm that is not finite never converges: the report, then a message on the
 // screen and the listing naming field, iteration and step, and the run stops.

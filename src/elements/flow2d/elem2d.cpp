@@ -75,10 +75,7 @@ void Flow2DBlocks::clear() {
     for (auto& row : *blk) row.fill(0.0);
   for (PBlk* blk : {&Bx, &By, &Br})
     for (auto& row : *blk) row.fill(0.0);
-  fx.fill(0.0);
-  fy.fill(0.0);
-  tx.fill(0.0);
-  ty.fill(0.0);
+  for (NVec* v : {&fx, &fy, &tx, &ty, &cx0, &cy0, &ct0}) v->fill(0.0);
 }
 
 namespace {
@@ -90,6 +87,34 @@ double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
   return R;
 }
 
+// The convection of the previous step's values at one point, added into the
+// old-level vectors of the blocks.
+void add_old_convection(const Flow2DParams& p, const Elem2DLocal& e, const QuadPoint& P,
+                        double w, Flow2DBlocks& b) {
+  const int N = e.N;
+  const auto& U0 = e.UELP;
+  double u0 = 0, v0 = 0, ux = 0, uy = 0, vx = 0, vy = 0, tx = 0, ty = 0;
+  for (int j = 1; j <= N; ++j) {
+    const double uj = U0[j], vj = U0[N + j], tj = U0[2 * N + 4 + j];
+    u0 += P.SHF[j] * uj;
+    v0 += P.SHF[j] * vj;
+    ux += P.SHDX[j] * uj;
+    uy += P.SHDY[j] * uj;
+    vx += P.SHDX[j] * vj;
+    vy += P.SHDY[j] * vj;
+    tx += P.SHDX[j] * tj;
+    ty += P.SHDY[j] * tj;
+  }
+  const double cu = p.GUSM * (u0 * ux + v0 * uy) * w;
+  const double cv = p.GUSM * (u0 * vx + v0 * vy) * w;
+  const double ct = p.GUSM * p.CC * (u0 * tx + v0 * ty) * w;
+  for (int i = 1; i <= N; ++i) {
+    b.cx0[i] += P.SHF[i] * cu;
+    b.cy0[i] += P.SHF[i] * cv;
+    b.ct0[i] += P.SHF[i] * ct;
+  }
+}
+
 }  // namespace
 
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
@@ -99,6 +124,7 @@ void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b
   const int N = e.N, NG = p.NG;
   QuadPoint P;
   const double body = p.GUSM * ((p.buoyancy_only ? 0.0 : 1.0) + p.BETA * p.TETAO);
+  const bool old = old_level(p);
   for (int I = 1; I <= NG; ++I) {
     for (int J = 1; J <= NG; ++J) {
       quad_point(g.XGQ[NG][I], g.XGQ[NG][J], 0, e.UEL.data(), N, e.XE.data(), e.YE.data(),
@@ -145,6 +171,7 @@ void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b
         b.fx[i] += p.FB2 * body * Ni * w;
         b.fy[i] += p.FB3 * body * Ni * w;
       }
+      if (old) add_old_convection(p, e, P, w, b);
       if (hook) hook->at_point((I - 1) * NG + J, P, u, v, w, R);
     }
   }
@@ -252,22 +279,39 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
   for (int q = 1; q <= NDES; ++q) RHSE[q - 1] = 0.0;
   const int N = e.N;
   const bool ax = p.INDAX == 1, tr = p.NSTAC == 0;
-  const double A = p.ALFA, c = p.CC, dt = p.DT;
+  const double A = tr ? p.ALFA : 1.0, c = p.CC, dt = p.DT;
   auto vx = [&](int i) { return i; };
   auto vy = [&](int i) { return N + i; };
   auto pk = [&](int k) { return 2 * N + k; };
   auto T = [&](int i) { return 2 * N + 4 + i; };
   const auto& U = e.UEL;
   const auto& U0 = e.UELP;
+  // With ALFA below 1 the operator terms carry ALFA; the penalty, pressure,
+  // continuity and mass terms stay whole, as they are taken at the new level.
+  const bool theta = A != 1.0;
   for (int i = 1; i <= N; ++i) {
     for (int j = 1; j <= N; ++j) {
-      double xx = A * (b.V[i][j] + b.Pxx[i][j] + b.C[i][j] + b.Gxx[i][j]);
-      double yy = A * (b.V[i][j] + b.Pyy[i][j] + b.C[i][j] + b.Gyy[i][j]);
-      double yx = A * (b.Gyx[i][j] + b.Pyx[i][j]);
-      if (ax) {
-        xx += A * (b.Ax[i][j] + b.Rx[i][j]);
-        yx += A * b.Ry[i][j];
-        yy += A * b.Ay[i][j];
+      double xx, yy, yx, xy;
+      if (!theta) {
+        xx = b.V[i][j] + b.Pxx[i][j] + b.C[i][j] + b.Gxx[i][j];
+        yy = b.V[i][j] + b.Pyy[i][j] + b.C[i][j] + b.Gyy[i][j];
+        yx = b.Gyx[i][j] + b.Pyx[i][j];
+        xy = b.Gxy[i][j] + b.Pxy[i][j];
+        if (ax) {
+          xx += b.Ax[i][j] + b.Rx[i][j];
+          yx += b.Ry[i][j];
+          yy += b.Ay[i][j];
+        }
+      } else {
+        xx = A * (b.V[i][j] + b.C[i][j] + b.Gxx[i][j]) + b.Pxx[i][j];
+        yy = A * (b.V[i][j] + b.C[i][j] + b.Gyy[i][j]) + b.Pyy[i][j];
+        yx = A * b.Gyx[i][j] + b.Pyx[i][j];
+        xy = A * b.Gxy[i][j] + b.Pxy[i][j];
+        if (ax) {
+          xx += A * b.Ax[i][j] + b.Rx[i][j];
+          yx += b.Ry[i][j];
+          yy += A * b.Ay[i][j];
+        }
       }
       double tt = A * (b.K[i][j] + c * b.C[i][j]);
       if (tr) {
@@ -276,20 +320,20 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
         tt += c * b.M[i][j] / dt;
       }
       SKE(vx(i), vx(j)) = xx;
-      SKE(vx(i), vy(j)) = A * (b.Gxy[i][j] + b.Pxy[i][j]);
+      SKE(vx(i), vy(j)) = xy;
       SKE(vy(i), vx(j)) = yx;
       SKE(vy(i), vy(j)) = yy;
-      SKE(vx(i), T(j)) = p.BETA * p.FB2 * b.M[i][j];
-      SKE(vy(i), T(j)) = p.BETA * p.FB3 * b.M[i][j];
+      SKE(vx(i), T(j)) = A * (p.BETA * p.FB2 * b.M[i][j]);  // the buoyancy
+      SKE(vy(i), T(j)) = A * (p.BETA * p.FB3 * b.M[i][j]);
       SKE(T(i), vx(j)) = A * b.Hx[i][j];
       SKE(T(i), vy(j)) = A * b.Hy[i][j];
       SKE(T(i), T(j)) = tt;
     }
     for (int k = 1; k <= 4; ++k) {
-      SKE(vx(i), pk(k)) = A * b.Bx[i][k];
-      SKE(vy(i), pk(k)) = A * b.By[i][k];
-      SKE(pk(k), vx(i)) = A * (b.Bx[i][k] + (ax ? b.Br[i][k] : 0.0));
-      SKE(pk(k), vy(i)) = A * b.By[i][k];
+      SKE(vx(i), pk(k)) = b.Bx[i][k];
+      SKE(vy(i), pk(k)) = b.By[i][k];
+      SKE(pk(k), vx(i)) = b.Bx[i][k] + (ax ? b.Br[i][k] : 0.0);
+      SKE(pk(k), vy(i)) = b.By[i][k];
     }
   }
   // Residual: loads minus the internal terms of the current values.
@@ -325,6 +369,27 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
     for (int j = 1; j <= N; ++j)
       rp -= (b.Bx[j][k] + (ax ? b.Br[j][k] : 0.0)) * U[vx(j)] + b.By[j][k] * U[vy(j)];
     RHSE[pk(k) - 1] = rp;
+  }
+  if (!(tr && theta)) return;
+  // The residual above takes the whole operator at the new level; move the
+  // share 1 - ALFA of it to the previous step's values.
+  const double w0 = 1.0 - A;
+  for (int i = 1; i <= N; ++i) {
+    double dx = -b.cx0[i], dy = -b.cy0[i], dt_ = -b.ct0[i];
+    for (int j = 1; j <= N; ++j) {
+      const double du = U[vx(j)] - U0[vx(j)], dv = U[vy(j)] - U0[vy(j)];
+      const double dT = U[T(j)] - U0[T(j)];
+      dx += b.V[i][j] * du + b.C[i][j] * U[vx(j)] + p.BETA * p.FB2 * b.M[i][j] * dT;
+      dy += b.V[i][j] * dv + b.C[i][j] * U[vy(j)] + p.BETA * p.FB3 * b.M[i][j] * dT;
+      dt_ += b.Hx[i][j] * U[vx(j)] + b.Hy[i][j] * U[vy(j)] + b.K[i][j] * dT;
+      if (ax) {
+        dx += b.Ax[i][j] * du;
+        dy += b.Ay[i][j] * dv;
+      }
+    }
+    RHSE[vx(i) - 1] += w0 * dx;
+    RHSE[vy(i) - 1] += w0 * dy;
+    RHSE[T(i) - 1] += w0 * dt_;
   }
 }
 
@@ -397,7 +462,7 @@ Flow2DParams params_from(const ElemCtx& ctx) {
   p.INDAX = ctx.INDAX();
   p.IALE = ctx.IALE();
   p.INDAMI = ctx.INDAMI();
-  p.ALFA = ctx.ALFA;
+  p.ALFA = ctx.NSTAC() == 0 ? ctx.ALFA : 1.0;  // a steady run has no previous level
   p.DT = ctx.DT;
   return p;
 }

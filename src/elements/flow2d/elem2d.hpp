@@ -86,6 +86,10 @@ struct Flow2DParams {
   int INDAX = 0;    // 1 axisymmetric, x the radius
   int IALE = 0;     // 1 convection relative to the mesh velocity
   int INDAMI = 0;
+  // Theta of the time integration: the operator terms of the residual are
+  // taken ALFA at the new level and 1 - ALFA at the previous step's values,
+  // the mass, pressure and penalty terms at the new level.  1 is backward
+  // Euler; params_from gives 1 on steady runs.
   double ALFA = 1;
   double DT = 1;
   // Body force GUSM*BETA*TETAO*(FB2, FB3), the buoyancy part only, in place
@@ -102,8 +106,16 @@ struct Flow2DBlocks {
   Blk V, C, M, K, Gxx, Gxy, Gyx, Gyy, Hx, Hy, Pxx, Pyy, Pxy, Pyx, Rx, Ry, Ax, Ay;
   PBlk Bx, By, Br;
   NVec fx, fy, tx, ty;
+  // Convection of the previous step's values, rho N_i (u0 . grad u0) and
+  // c rho N_i (u0 . grad T0): accumulated only when the step weights the
+  // previous level (old_level below).
+  NVec cx0, cy0, ct0;
   void clear();
 };
+
+// Whether a transient step takes part of its operator at the previous step's
+// values (ALFA below 1).
+inline bool old_level(const Flow2DParams& p) { return p.NSTAC == 0 && p.ALFA != 1.0; }
 
 // Something done at every point of the main rule after the flow blocks have
 // grown: k the point number in loop order (r outer, s inner), the kernel

@@ -76,6 +76,7 @@ void ELEM3DTET(ElemCtx& c) {
   ElementAssembler assembler(c, NDES);
   RMat SKE = c.SKE;
   const FlowBlocks3D::Terms terms = flow3d_terms(c, NPRES);
+  const bool old = terms.transient && terms.ALFA != 1.0;  // theta below 1
 
   TetPointIn& pin = W.pin;
   TetPointOut& po = W.po;
@@ -137,6 +138,7 @@ void ELEM3DTET(ElemCtx& c) {
       const double grad[9] = {po.DVXDX, po.DVXDY, po.DVXDZ, po.DVYDX, po.DVYDY,
                               po.DVYDZ, po.DVZDX, po.DVZDY, po.DVZDZ};
       W.B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, AMI * dV, AKT * dV);
+      if (old) W.B.add_old_point(N, nt, po.SHF.data(), po.SHD3.data(), W.UELP.data(), rw, 0.0);
       if (PENALT < 1.0)
         W.B.add_pressure_coupling(N, std::min(NPRES, N), po.SHD3.data(), po.SHFP.data(), dV);
       W.B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw,

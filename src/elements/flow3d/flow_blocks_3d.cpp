@@ -12,6 +12,29 @@ void FlowBlocks3D::clear() {
   for (auto& b : G) b.fill(0.0);
   for (auto& v : f) v.fill(0.0);
   for (auto& v : t) v.fill(0.0);
+  for (auto& v : c0) v.fill(0.0);
+  e0.fill(0.0);
+}
+
+void FlowBlocks3D::add_old_point(int N, int nt, const double* SHF, const double* SHD3,
+                                 const double* UP, double rw, double cw) {
+  double v[3] = {0.0, 0.0, 0.0}, g[9] = {}, tg[3] = {0.0, 0.0, 0.0};
+  for (int j = 0; j < N; ++j) {
+    for (int a = 0; a < 3; ++a) {
+      const double u = UP[a * N + j];
+      v[a] += SHF[j] * u;
+      for (int b = 0; b < 3; ++b) g[3 * a + b] += SHD3[3 * j + b] * u;
+    }
+    for (int b = 0; b < 3; ++b) tg[b] += SHD3[3 * j + b] * UP[nt + j];
+  }
+  double conv[3];
+  for (int a = 0; a < 3; ++a)
+    conv[a] = rw * (v[0] * g[3 * a] + v[1] * g[3 * a + 1] + v[2] * g[3 * a + 2]);
+  const double tconv = cw * (v[0] * tg[0] + v[1] * tg[1] + v[2] * tg[2]);
+  for (int i = 0; i < N; ++i) {
+    for (int a = 0; a < 3; ++a) c0[a][i] += SHF[i] * conv[a];
+    e0[i] += SHF[i] * tconv;
+  }
 }
 
 void FlowBlocks3D::add_flow_point(int N, const double* SHF, const double* SHD3,
@@ -81,14 +104,14 @@ void FlowBlocks3D::tangent(RMat SKE, int NDES, const Terms& tm) const {
           const int k = ij(i, j);
           double v = A * D[3 * a + b][k];  // dR_a/dv_b: rho N_i (dv_a/dx_b) N_j
           if (a == b) v += A * (C[k] + V[k]) + M[k] * rdt;
-          if (tm.penalty) v += A * P[3 * a + b][k];
+          if (tm.penalty) v += P[3 * a + b][k];  // at the new level
           SKE(a * N + i + 1, b * N + j + 1) = v;
         }
   const int npk = std::min(tm.NPRES, N);
   for (int a = 0; a < 3; ++a)
     for (int k = 0; k < npk; ++k)
       for (int i = 0; i < N; ++i) {
-        const double g = A * G[a][i + NMAX * k];
+        const double g = G[a][i + NMAX * k];  // at the new level
         SKE(a * N + i + 1, np + k + 1) = g;  // momentum / pressure
         SKE(np + k + 1, a * N + i + 1) = g;  // continuity / velocity
       }
@@ -138,6 +161,28 @@ void FlowBlocks3D::residual(double* RHSE, int NDES, const double* U, const doubl
       if (tm.transient) r -= tm.CC * M[k] * (U[nt + j] - UP[nt + j]) * rdt;
     }
     RHSE[nt + i] = r;
+  }
+  if (!(tm.transient && tm.ALFA != 1.0)) return;
+  // The rows above take the whole operator at the new level; move the share
+  // 1 - ALFA of it to the previous step's values.
+  const double w0 = 1.0 - tm.ALFA;
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < N && tm.momentum_operator; ++i) {
+      double d = -c0[a][i];
+      for (int j = 0; j < N; ++j) {
+        const int k = ij(i, j);
+        d += C[k] * U[a * N + j] + V[k] * (U[a * N + j] - UP[a * N + j]);
+      }
+      RHSE[a * N + i] += w0 * d;
+    }
+  for (int i = 0; i < N; ++i) {
+    double d = -e0[i];
+    for (int j = 0; j < N; ++j) {
+      const int k = ij(i, j);
+      d += E[0][k] * U[j] + E[1][k] * U[N + j] + E[2][k] * U[2 * N + j] +
+           K[k] * (U[nt + j] - UP[nt + j]);
+    }
+    RHSE[nt + i] += w0 * d;
   }
 }
 

@@ -34,6 +34,11 @@ struct FlowBlocks3D {
   std::array<std::array<double, NN>, 9> P{};  // P[3a+b]
   std::array<std::array<double, NMAX * PMAX>, 3> G{};  // G[a](i,k) at i + NMAX*k
   std::array<std::array<double, NMAX>, 3> f{}, t{};
+  // Convection of the previous step's values, rho N_i (u0 . grad u0_a) in
+  // c0[a] and c rho N_i (u0 . grad T0) in e0, when the step weights the
+  // previous level (ALFA below 1 in a transient run).
+  std::array<std::array<double, NMAX>, 3> c0{};
+  std::array<double, NMAX> e0{};
 
   void clear();
 
@@ -51,13 +56,22 @@ struct FlowBlocks3D {
   // Body force: f_x += fx N_i, f_y += fy N_i, f_z += fz N_i (the words GX, GY,
   // GZ times the buoyancy factor, rho and w).
   void add_body_force(int N, const double* SHF, double fx, double fy, double fz);
+  // Old-level convection c0, e0 at one point from the previous step's element
+  // values UP (0-based, temperature from position nt); rw = rho w, cw =
+  // c rho w (0 leaves e0 alone).
+  void add_old_point(int N, int nt, const double* SHF, const double* SHD3, const double* UP,
+                     double rw, double cw);
   // Penalty blocks P with pw = PENALT w.
   void add_penalty(int N, const double* SHD3, double pw);
 
   struct Terms {
     int N = 8;          // nodes
     int NPRES = 8;      // pressure slots
-    double ALFA = 1.0;  // factor of the stiffness terms of the tangent
+    // Theta of the time integration: in a transient run the convection,
+    // viscous and conduction terms are taken ALFA at the new level and
+    // 1 - ALFA at the previous step's values (c0, e0); the mass, pressure,
+    // continuity and penalty terms at the new level.  1 is backward Euler.
+    double ALFA = 1.0;
     double CC = 0.0;    // specific heat
     double DT = 1.0;    // step size
     bool transient = false;

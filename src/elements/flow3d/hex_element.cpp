@@ -50,6 +50,7 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool 
   const double GUSM = c.GUSM(), CC = c.CC(), AKT = c.AKT();
   const bool ale = c.IALE() == 1;
   const double fbfac = 1.0 + c.BETA() * c.TETAO();
+  const bool old = c.NSTAC() == 0 && c.ALFA != 1.0;  // theta below 1
   HexPointIn& pin = W.pin;
   HexPointOut& po = W.pout;
   FlowBlocks3D& B = W.B;
@@ -64,6 +65,9 @@ void hex_integrate_volume(ElemCtx& c, HexElemWork& W, HexVolumeHook* hook, bool 
     const double tgrad[3] = {po.DTDX, po.DTDY, po.DTDZ};
     B.add_flow_point(N, po.SHF.data(), po.SHD3.data(), v, grad, rw, c.AMI() * wt, AKT * wt);
     B.add_heat_newton(N, po.SHF.data(), tgrad, CC * GUSM * wt);
+    if (old)
+      B.add_old_point(N, 3 * N + 8, po.SHF.data(), po.SHD3.data(), W.UELP.data(), rw,
+                      CC * GUSM * wt);
     if (c.PENALT() < 1.0) B.add_pressure_coupling(N, 8, po.SHD3.data(), po.SHFP.data(), wt);
     B.add_body_force(N, po.SHF.data(), c.FB2() * fbfac * rw, c.FB3() * fbfac * rw,
                      c.FBZ() * fbfac * rw);
@@ -121,7 +125,7 @@ FlowBlocks3D::Terms flow3d_terms(const ElemCtx& c, int NPRES) {
   FlowBlocks3D::Terms t;
   t.N = c.NDIM();
   t.NPRES = NPRES;
-  t.ALFA = c.ALFA;
+  t.ALFA = c.NSTAC() == 0 ? c.ALFA : 1.0;  // a steady run has no previous level
   t.CC = c.CC();
   t.DT = c.DT;
   t.transient = c.NSTAC() == 0;

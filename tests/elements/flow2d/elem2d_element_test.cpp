@@ -86,14 +86,17 @@ TEST(Elem2DUnitSquare, MixedPressureBlocks) {
   const double by[4][4] = {{-2, -1, -1, -2}, {-1, -2, -2, -1}, {1, 2, 2, 1}, {2, 1, 1, 2}};
   Elem el(4);
   Flow2DParams p = stokes(4);
-  p.ALFA = 0.5;  // the coupling carries ALFA in both directions
+  // The pressure and the continuity are taken at the new level: a theta
+  // step (ALFA 0.5) leaves the coupling whole in both directions.
+  p.NSTAC = 0;
+  p.ALFA = 0.5;
   el.build(p, unit_square(4));
   for (int i = 1; i <= 4; ++i)
     for (int k = 1; k <= 4; ++k) {
-      EXPECT_NEAR(el.K(i, 8 + k), 0.5 * bx[i - 1][k - 1] / 12, kTol);
-      EXPECT_NEAR(el.K(4 + i, 8 + k), 0.5 * by[i - 1][k - 1] / 12, kTol);
-      EXPECT_NEAR(el.K(8 + k, i), 0.5 * bx[i - 1][k - 1] / 12, kTol);
-      EXPECT_NEAR(el.K(8 + k, 4 + i), 0.5 * by[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(i, 8 + k), bx[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(4 + i, 8 + k), by[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(8 + k, i), bx[i - 1][k - 1] / 12, kTol);
+      EXPECT_NEAR(el.K(8 + k, 4 + i), by[i - 1][k - 1] / 12, kTol);
       EXPECT_NEAR(el.K(8 + k, 8 + i), 0.0, 0.0);
     }
 }
@@ -153,6 +156,7 @@ struct FdCase {
   int NSTAC;
   double PENALT;
   int IALE;
+  double ALFA = 1.0;
 };
 
 std::string name_of(const testing::TestParamInfo<FdCase>& info) {
@@ -162,6 +166,7 @@ std::string name_of(const testing::TestParamInfo<FdCase>& info) {
   name += c.NSTAC ? "_steady" : "_transient";
   name += c.PENALT == 0 ? "_pen0" : c.PENALT < 1 ? "_penhalf" : "_pen1e3";
   name += c.IALE ? "_ale1" : "_ale0";
+  if (c.ALFA != 1.0) name += "_theta" + std::to_string(static_cast<int>(c.ALFA * 100));
   return name;
 }
 
@@ -204,7 +209,7 @@ TEST_P(Elem2DTangent, MatrixIsMinusJacobianOfResidual) {
   p.NSTAC = c.NSTAC;
   p.INDAX = c.INDAX;
   p.IALE = c.IALE;
-  p.ALFA = 1.0;
+  p.ALFA = c.ALFA;
   p.DT = 0.1;
   Elem2DLocal e = distorted(N, 7u + N + 3u * c.INDAX + 5u * c.IALE);
   // A traction record (kind 1): a constant load, no tangent.
@@ -254,10 +259,86 @@ std::vector<FdCase> fd_cases() {
       for (int st : {1, 0})
         for (double pen : {0.0, 0.5, 1e3})
           for (int ale : {0, 1}) v.push_back({N, ax, st, pen, ale});
+  // Theta steps: the operator weighted, the coupling and penalty whole.
+  for (int N : {4, 9})
+    for (int ax : {0, 1})
+      for (double pen : {0.0, 1e3})
+        for (double alfa : {0.5, 2.0 / 3.0}) v.push_back({N, ax, 0, pen, 0, alfa});
   return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Elem2DTangent, testing::ValuesIn(fd_cases()), name_of);
+
+// The theta residual is the backward-Euler residual with the share 1 - ALFA of
+// the operator moved to the previous step's values:
+//   R_theta(u, u0) = R_1(u, u0) + (1 - ALFA) (S(u0) - S(u))
+// where S is the steady residual (f - N(.) - B p) taken with the new
+// pressures; the continuity rows stay as they are.  Checked row by row on a
+// distorted element with every operator term on (convection, viscosity, heat,
+// buoyancy, axisymmetric terms).
+struct ThetaCase {
+  int N;
+  int INDAX;
+};
+
+void PrintTo(const ThetaCase& c, std::ostream* os) {
+  *os << "N" << c.N << (c.INDAX ? "_axi" : "_plane");
+}
+
+class Elem2DTheta : public testing::TestWithParam<ThetaCase> {};
+
+TEST_P(Elem2DTheta, ResidualSplitsTheOperatorBetweenTheLevels) {
+  const ThetaCase c = GetParam();
+  const int N = c.N;
+  Flow2DParams p;
+  p.N = N;
+  p.NG = N == 4 ? 2 : 3;
+  p.GUSM = 1.3;
+  p.CC = 0.7;
+  p.AKT = 0.4;
+  p.AMI = 0.9;
+  p.BETA = 0.2;
+  p.TETAO = 0.5;
+  p.FB2 = 0.3;
+  p.FB3 = -1.1;
+  p.INDAX = c.INDAX;
+  p.DT = 0.1;
+  Elem2DLocal e = distorted(N, 11u + N + 3u * c.INDAX);
+  const std::vector<SideRec> sides = {{e.node[1], e.node[4], 2, -1}};
+  const double theta = 0.5;
+  Elem one(N), th(N), s_new(N), s_old(N);
+  p.NSTAC = 0;
+  p.ALFA = 1.0;
+  one.build(p, e, sides);
+  p.ALFA = theta;
+  th.build(p, e, sides);
+  p.NSTAC = 1;
+  p.ALFA = 1.0;
+  s_new.build(p, e, sides);
+  Elem2DLocal e0 = e;
+  for (int q = 1; q <= 3 * N + 4; ++q)
+    if (q <= 2 * N || q > 2 * N + 4) e0.UEL[q] = e.UELP[q];
+  s_old.build(p, e0, sides);
+  double scale = 0;
+  for (double v : one.rhse) scale = std::max(scale, std::fabs(v));
+  for (int r = 1; r <= 3 * N + 4; ++r) {
+    // The continuity rows are a constraint at the new level.
+    const bool continuity = r > 2 * N && r <= 2 * N + 4;
+    const double expect =
+        one.rhse[r - 1] +
+        (continuity ? 0.0 : (1 - theta) * (s_old.rhse[r - 1] - s_new.rhse[r - 1]));
+    EXPECT_NEAR(th.rhse[r - 1], expect, 1e-12 * scale) << "row " << r;
+  }
+  // The old level is really used: the theta residual differs from backward Euler.
+  double diff = 0;
+  for (int r = 1; r <= 2 * N; ++r)
+    diff = std::max(diff, std::fabs(th.rhse[r - 1] - one.rhse[r - 1]));
+  EXPECT_GT(diff, 1e-3 * scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Elem2DTheta,
+                         testing::Values(ThetaCase{4, 0}, ThetaCase{4, 1}, ThetaCase{9, 0},
+                                         ThetaCase{9, 1}));
 
 TEST(Elem2DTangentAle, HeatBlockDiffersByTheMeshConvection) {
   // The one place where the tangent is not the Jacobian: with IALE = 1 the

@@ -79,7 +79,7 @@ std::string write_deck(const DeckInput& s) {
     << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, s.IBOUND) << ifmt(5, 0)
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
+  o << ifmt(5, s.IALFA) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                       // IREST INIUNV

@@ -24,6 +24,7 @@ struct DeckInput {
   int INDAX = 0;
   int MAXIT = 20;
   double EPSTR = 1e-8;
+  int IALFA = 1;               // 2 Crank-Nicolson, 3 theta = 2/3
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0;
   int IBOUND = 0;              // 1: a preliminary run and flow-direction switching per step
   int MBAND = 0;               // 1: each pressure numbered after the velocities of its elements

@@ -198,7 +198,7 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
     << ifmt(5, s.IVTK == 1 ? 1 : 0) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.IVTK) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
+  o << ifmt(5, s.IALFA) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";                 // IREST INIUNV
@@ -258,9 +258,9 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
     << fmt("%10.3f", 0.0) << "\n";              // initial values
   o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1, constant 1
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
-  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1: constant 1, or t
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", s.ramp ? 0.0 : 1.0) << "\n";
+  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0e6 * (s.ramp ? 1.0 : 1e-6)) << "\n";
   for (const auto& t : d.tractions) {
     for (int w : t) o << ifmt(10, w);
     for (std::size_t k = t.size(); k < 8; ++k) o << ifmt(10, 0);

@@ -55,6 +55,8 @@ struct Deck3Spec {
   double DT = 1.0;
   int MAXIT = 20;
   double EPSTR = 1e-8;
+  int IALFA = 1;              // 2 Crank-Nicolson, 3 theta = 2/3
+  bool ramp = false;          // time function 1 is t (constant 1 otherwise)
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0, IVTK = 0;
   int MBAND = 0;  // 1: each pressure numbered after the velocities of its elements
   // Node numbers: the fully constrained nodes (an inlet, the walls) first;

@@ -653,6 +653,10 @@ TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
   {
     Deck3Spec s = plates(Kind::T10, 1, 2, 1);
     s.traction_face = [](double, double, double z) { return z == 2.0; };
+    // The face term of the current iterate is not in the tangent: the
+    // iterations settle linearly, their increments stalling near 2e-8 of
+    // the velocity.
+    s.EPSTR = 1e-6;
     const Mesh3 m = make_mesh(s);
     ASSERT_GT(m.tractions.size(), 0u);
     const Run3 r = run3(write_deck(s, m));
