@@ -11,6 +11,7 @@
 #include "core/switches.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
+#include "input/input_checks.hpp"
 
 namespace flowfe {
 
@@ -41,6 +42,7 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (d.NPER == 0) d.NPER = 1;
   if (d.NGET == 0) d.NGET = 1;
   if (d.NMATT == 0) d.NMATT = 1;
+  check_basic_card(units, card, sw, d);
   if (d.NP < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF NODES NP");
   if (d.NPER < 0)
     input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF PERIODS NPER");
@@ -79,6 +81,7 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   parse_card(units, iulaz, card, "(4I5,2F10.2,6I5)",
              {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND,
               sw.IFACT1, sw.ISYMSK, sw.ISPARS});
+  check_control_card(units, card, sw, d);
   if (sw.ISPARS == 1) {
     sw.IUELST = 987;
     sw.IUELVL = 988;
@@ -115,6 +118,7 @@ void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
     parse_card(units, iulaz, card, "(4I5)", {d.IREST, sw.KSCINC, sw.KSCBEG, sw.KSCEND});
   else
     parse_card(units, iulaz, card, "(4I5)", {d.IREST});
+  check_switch(units, card, "INIUNV", sw.INIUNV, {0, 1});
   units.write(iizlaz,
               "(6X,'D A T A   F O R   R E S T A R T',/,6X,31('-'),/,/,/,11X,'INDICATOR FOR JOB "
               "EXECUTION ................... IREST =',I5,/,16X,'EQ.0; CHECK OF INPUT DATA',/,16X,"
@@ -213,9 +217,17 @@ void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
               {d.NTABFT, d.MAXTFT});
 }
 
-void RDEND(Units& units, int iulaz) {
+void RDEND(Units& units, int iulaz, const std::string& last_count) {
   Card card = RDCARD(units, iulaz, {"END (STOP)"});
-  if (card.text.compare(0, 4, "STOP") != 0) units.write_list(SCREEN, {"Missing end of file"});
+  if (card.text.compare(0, 4, "STOP") == 0) return;
+  // A card here is one the counts did not take in (a count one short), or a
+  // misspelt end card: either way cards would be lost.
+  std::string text = card.text;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  input_fault(units, "END (STOP)", card.line,
+              "\"" + text + "\" IS NOT THE END CARD STOP" +
+                  (last_count.empty() ? std::string()
+                                      : "; THE COUNT " + last_count + " DOES NOT INCLUDE IT"));
 }
 
 void RSTCHK(Units& units, int irest, int iizlaz) {

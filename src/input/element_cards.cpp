@@ -12,6 +12,7 @@
 #include "elements/geometry/quad_kernel.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
+#include "input/input_checks.hpp"
 
 namespace flowfe {
 
@@ -88,6 +89,8 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) + " IS NOT 2, 3, 22 OR 33");
   if (d.NET < 0)
     input_fault(units, "ELEMENT GROUP", first.line, "NEGATIVE NUMBER OF ELEMENTS NET");
+  if (d.NET == 0)
+    input_fault(units, first, "NET = 0: THE ELEMENT GROUP NEEDS AT LEAST ONE ELEMENT");
   // The two-dimensional elements are defined for plane (0) and axisymmetric
   // (1) problems only; any other switch would leave their radius unset.
   if (d.NETIP == 2 && d.INDAX != 0 && d.INDAX != 1)
@@ -101,6 +104,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (sw.METOD() == 4 && sw.IALE() == 2)
     input_fault(units, first, "METOD = 4 (SEGREGATED SCHEME) CANNOT RUN WITH IALE = 2");
   read_motion_cards(units, iulaz, sw.motion);
+  check_motion(units, first, sw, d);
   units.write(iizlaz,
               "(/,/,/,6X,'B A S I C   D A T A   F O R    E L E M E N T S',/,6X,53('-'),/,/,/,"
               "11X,'ELEMENT TYPE ................................... NETIP =',I5,/,16X,'EQ.2; "
