@@ -14,7 +14,7 @@ void write_card(Units& units, int iunit, std::string_view layout,
   for (int i = 0; i < nrec; ++i) {
     const std::string& rec = records[static_cast<std::size_t>(i)];
     if (rec.find('*') == std::string::npos) continue;
-    const std::string file = units.path(iunit);
+    const std::string file = units.final_name(iunit);
     units.close(iunit, true);
     const std::string msg = file + ": the " + std::string(card) + " " + std::to_string(number) +
                             " has a value too wide for its field in the layout " +

@@ -7,10 +7,11 @@
 
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe {
 
-void open_merge_file(Units& units) { units.open(IUMRG, "MERGE.DAT", Access::Formatted, true); }
+void open_merge_file(Units& units) { open_tool_output(units, IUMRG, "MERGE.DAT"); }
 
 void write_comment(Units& units, int iunit, std::string_view text) {
   units.write(iunit, mrg::COMMENT, {text});

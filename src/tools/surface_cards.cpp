@@ -7,6 +7,7 @@
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
 #include "core/utilities.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe {
 
@@ -39,7 +40,7 @@ void count_elements_at_nodes(const IMat& NEL, int NDIM, int NP, int NET, const I
 void OGRPRS(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
             const IVec& ICNT, const IMat& NZAD, const RVec& ZADVR, int NUMZAD) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     int s = ICNT(n) != 8 ? 1 : 0;
     for (int j = 1; j <= NUMZAD; ++j)
@@ -71,7 +72,7 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
         for (int c : OGR_FACES[f]) ICNT(NEL(c, e)) = 1;
     }
   }
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) == 1 ? 1 : 0;
     write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s}, "node card of node", n);
@@ -82,7 +83,7 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
 void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
             const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
     const int k5 = n > NP - 1594 ? 1 : 0;
@@ -94,7 +95,7 @@ void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
 void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
     write_card(units, IUOGR, "(6I5,3F10.7,I5)", {n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)}, "node card of node", n);
@@ -105,7 +106,7 @@ void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
 void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 4 ? 1 : 0;
     write_card(units, IUOGR, "(6I5,3F10.5,I5)", {n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
@@ -119,7 +120,7 @@ void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec
     refuse_mesh(units, "FACE3D: the faces of the first " + std::to_string(NFIRST) +
                            " elements are written; the mesh has " + std::to_string(NET));
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, "3D.DAT");
+  open_tool_output(units, IUOGR, "3D.DAT");
   auto on_surface = [&](int a, int b, int c, int d) {
     return ICNT(a) < 8 && ICNT(b) < 8 && ICNT(c) < 8 && ICNT(d) < 8;
   };

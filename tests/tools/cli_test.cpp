@@ -271,7 +271,9 @@ TEST(ToolsConvert, EveryRefinementWritesItsGroups) {
     const std::string text = read_file("MERGE.DAT");
     const auto cards = group(text, c.element_head);
     EXPECT_EQ(cards.size(), static_cast<std::size_t>(2 * c.cards_per_hex)) << c.kind;
-    if (c.words > 0) EXPECT_EQ(cards[0].size(), static_cast<std::size_t>(c.words)) << c.kind;
+    if (c.words > 0) {
+      EXPECT_EQ(cards[0].size(), static_cast<std::size_t>(c.words)) << c.kind;
+    }
     EXPECT_EQ(group(text, "C numzad pressure").size(), c.kind == "h21" ? 6u : 3u) << c.kind;
     EXPECT_EQ(group(text, "C boundary conditions pressure").size(), 4u) << c.kind;
   }
@@ -386,7 +388,6 @@ TEST(ToolsFamilies, EveryKindOfTheSmallerFamiliesRuns) {
                        Run{"surface box.dat --kind y10", "OGRANIC.DAT", 27},
                        Run{"surface box.dat --kind x3", "OGRANIC.DAT", 27},
                        Run{"surface box.dat --kind faces", "3D.DAT", 16},
-                       Run{"input-cards box.dat --kind sides", "INPUT.DAT", 0},
                        Run{"coords box.dat --kind zthird --na 3", "MOVED.DAT", 0},
                        Run{"coords box.dat --kind rampyz --step 20", "MOVED.DAT", 0},
                        Run{"coords box.dat --kind growwl", "MOVED.DAT", 0},
@@ -618,6 +619,7 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"tube box.dat", "a section needs 36"},
       {"tube box.dat --layout mesh", "nodes 1 to 1523"},
       {"input-cards bigmesh.dat --kind sides", "the elements 1 to 13200 are searched"},
+      {"input-cards box.dat --kind sides", "INPSUR: no element side has two corners on the circles"},
       {"merge badcard.dat", "INPUT ERROR: NODE CARD AT LINE 8"},
       // overflows
       {"merge far.dat", "MERGE.DAT: the node card of node 8 has a value too wide"},
@@ -642,6 +644,7 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
         << c.args << "\n" << r.out << r.err;
     EXPECT_FALSE(std::filesystem::exists("MERGE.DAT")) << c.args;
     EXPECT_FALSE(std::filesystem::exists("OGRANIC.DAT")) << c.args;
+    EXPECT_FALSE(std::filesystem::exists("INPUT.DAT")) << c.args;
   }
 }
 

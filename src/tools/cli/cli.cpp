@@ -9,6 +9,7 @@
 #include "core/card_reader.hpp"
 #include "core/units.hpp"
 #include "input/control_cards.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe::cli {
 
@@ -187,7 +188,8 @@ void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {
   std::ifstream in(deck.path);
   if (!in) fail("deck " + deck.path.string() + ": cannot be read again");
   Units& u = deck.run.units;
-  u.open(IUDECK, name);
+  // The input deck is read while the new one is written: never the same file.
+  open_tool_output(u, IUDECK, name, {deck.path});
   const IMat ICODE = deck.ICODE();
   std::vector<fio::Item> card;
   std::string line;
