@@ -1,5 +1,6 @@
 #include "tools/cli/cli.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -181,6 +182,12 @@ void require_hexahedra(const Deck& deck) {
   if (deck.NDIM() < 8)
     fail("deck " + deck.path.string() + " has elements of " +
          std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
+}
+
+void refuse_deck_as_output(const std::string& name, const Deck& deck) {
+  const std::array<fs::path, 1> inputs{deck.path};
+  if (names_an_input(name, inputs))
+    fail("CANNOT WRITE FILE " + name + ": IT IS AN INPUT OF THIS TOOL; GIVE ANOTHER OUTPUT NAME");
 }
 
 void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {

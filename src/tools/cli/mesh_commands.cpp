@@ -266,6 +266,7 @@ int coords(Args& args) {
          " nodes; movgrp moves the fixed ranges of nodes 13323 to 15807");
   if (op == "rampyz" && step < 0) fail("option --step: the step counter must not be negative");
   enter_output_dir(args);
+  refuse_deck_as_output(out, *deck);
   const RMat X = deck->CORD();
   RealArray moved(3, NP);
   const RMat Y = moved.mat(3, NP);
@@ -327,6 +328,7 @@ int tube(Args& args) {
     fail(where + "; the whole generator fills nodes 1 to 1523");
   }
   enter_output_dir(args);
+  refuse_deck_as_output(out, *deck);
   const RMat X = deck->CORD();
   if (layout == "sections") TUBSEC(X, ni, nj, nsec);
   if (layout == "block") TUBBLK(X, ni, nj, noff);
