@@ -49,14 +49,18 @@ std::string refusal(const std::string& name) {
   return "";
 }
 
-// True when `name` names the file already open on unit `n`.
-bool same_file(const Units& units, int n, const std::string& name) {
-  if (!units.is_open(n)) return false;
+// True when the two names resolve to one file (or would).
+bool same_name(const std::string& name, const std::string& other) {
   std::error_code ec;
-  const std::filesystem::path a(name), b(units.path(n));
+  const std::filesystem::path a(name), b(other);
   if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
     return std::filesystem::equivalent(a, b, ec);
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+// True when `name` names the file already open on unit `n`.
+bool same_file(const Units& units, int n, const std::string& name) {
+  return units.is_open(n) && same_name(name, units.path(n));
 }
 
 // The dialogue shared by the listing and the graphics file.  Names are taken
@@ -72,6 +76,7 @@ void open_output(Units& units, int iunit, const std::string& prompt,
     names.FILINP = all_blank(answer) ? rtrim(default_name) : answer;
     bool busy = false;
     for (int u : busy_units) busy = busy || same_file(units, u, names.FILINP);
+    for (const std::string& b : names.busy) busy = busy || same_name(names.FILINP, b);
     if (busy) {
       units.write_list(SCREEN, {"   FILE ", names.FILINP,
                                 " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
@@ -140,8 +145,8 @@ bool replace_earlier_files(Units& units, const std::string& pattern, const std::
                            int count) {
   units.write(SCREEN,
               "('   ',A,' FILES OF AN EARLIER RUN EXIST',/,"
-              "'   THIS RUN WOULD REPLACE ',A,' OF THEM, FROM ',A,/,/,"
-              "'                 PRESS \"ENTER\" TO REPLACE OR',/,"
+              "'   ',A,' FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM ',A,/,/,"
+              "'                 PRESS \"ENTER\" TO REMOVE THEM ALL OR',/,"
               "'                 KEY   \"N\"     TO KEEP THEM AND STOP')",
               {pattern, std::to_string(count), first});
   return is_delete_answer(units.read_line(KEYBOARD));

@@ -1,6 +1,9 @@
 #include "input/input.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <array>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "core/run_state.hpp"
 #include "core/units.hpp"
 #include "output/mesh_records.hpp"
+#include "output/step_files.hpp"
+#include "core/run_stop.hpp"
 #include "schemes/idv_save.hpp"
 #include "solvers/skyline_layout.hpp"
 
@@ -95,6 +100,81 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
   RDEND(u, IULAZ, last_count(w, d));
 }
 
+namespace {
+
+// The first cards of the deck (up to the periods), read through the input
+// stage's own readers with every message silenced; `ok` false when they do
+// not read (the input stage then says why).
+struct DeckPreview {
+  bool ok = false;
+  int IREST = 0, NPRINT = 0, IVTK = 0, INDSC = 0, INIUNV = 0, NSTEPS = 0;
+};
+
+DeckPreview preview_deck(const std::string& deck) {
+  DeckPreview p;
+  std::ostringstream quiet;
+  std::istringstream none;
+  Run pre(200000);
+  Units& u = pre.units;
+  u.set_console(&quiet, &none);
+  try {
+    u.open_read(IULAZ, deck);
+    u.open(IIZLAZ, "/dev/null");
+    Switches& sw = pre.sw;
+    InputData d;
+    sw.INDFOR = 2;
+    RDHEAD(u, IULAZ, IIZLAZ);
+    RDFORM(u, IULAZ, IIZLAZ, sw);
+    RDBASC(u, IULAZ, IIZLAZ, sw, d);
+    RDCTRL(u, IULAZ, IIZLAZ, sw, d);
+    RDREST(u, IULAZ, IIZLAZ, sw, d);
+    std::int64_t lmax = 1;
+    d.LVREME = WALLOC(u, lmax, d.NPER, 2, pre.work.ntot(), IIZLAZ);
+    d.LNTABF = WALLOC(u, lmax, d.NPER, 1, pre.work.ntot(), IIZLAZ);
+    RDSTEP(u, pre.work, IULAZ, IIZLAZ, d);
+    IVec NKORP = ivec(pre.work, d.LNTABF, d.NPER);
+    long steps = 0;
+    for (int i = 1; i <= d.NPER; ++i) steps += std::max(NKORP(i), 0);
+    p = {true, d.IREST, sw.NPRINT, sw.IVTK, sw.INDSC, sw.INIUNV,
+         static_cast<int>(std::min<long>(steps, 1'000'000'000L))};
+  } catch (const std::exception&) {
+    p.ok = false;
+  }
+  u.close_all(false);
+  return p;
+}
+
+}  // namespace
+
+void plan_run_files(Units& u, FileNames& names) {
+  const std::string deck = names.FILINP;
+  const DeckPreview p = preview_deck(deck);
+  if (!p.ok || p.IREST != 1) return;
+  std::vector<std::string> inputs = {deck};
+  if (p.INIUNV == 1) inputs.push_back("INITIAL.UNV");
+  std::error_code ec;
+  if (std::filesystem::exists("ZIZUVI", ec)) inputs.push_back("ZIZUVI");
+  names.busy = inputs;
+  if (p.NPRINT != 0 && p.INDSC == 0) {
+    const int every = std::abs(p.NPRINT);
+    for (int k = every; k <= p.NSTEPS && k <= 9999; k += every) {
+      const std::string step = step_file_name(k, p.IVTK);
+      names.busy.push_back(step);
+      for (const std::string& in : inputs) {
+        const bool same = std::filesystem::exists(in, ec) && std::filesystem::exists(step, ec) &&
+                          std::filesystem::equivalent(in, step, ec);
+        if (!same) continue;
+        const std::string text = "FILE " + step + " IS IN USE BY THIS RUN: IT IS AN INPUT, AND "
+                                 "STEP " + std::to_string(k) + " WOULD WRITE ITS RESULTS UNDER "
+                                 "THAT NAME; RENAME THE INPUT";
+        u.write_list(SCREEN, {text});
+        stop_run(text);
+      }
+    }
+  }
+  confirm_earlier_series(u, p.NPRINT, p.INDSC, IIZLAZ, inputs);
+}
+
 void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
   Units& u = run.units;
   Work& w = run.work;
@@ -109,6 +189,10 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
 
   FileNames names;
   OTVORI(u, sw, IULAZ, names);
+  // Before any output is opened or replaced: what the run will read and
+  // write, from the first cards of the deck, and the question on the files
+  // of an earlier series.
+  plan_run_files(u, names);
   OTVIZL(u, sw, IIZLAZ, names);
   BANNER(u, IIZLAZ);
   run.title = RDHEAD(u, IULAZ, IIZLAZ);

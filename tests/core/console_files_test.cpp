@@ -245,8 +245,8 @@ TEST(ConsoleFiles, AFailedDeleteSaysWhyAndAsksAgain) {
   EXPECT_TRUE(std::filesystem::exists(fixed));
 }
 
-// The question before per-step files of an earlier run are replaced: ENTER
-// (or "D") replaces them, any other answer keeps them.
+// The question before the files of an earlier series are removed: ENTER
+// (or "D") removes them, any other answer keeps them.
 TEST(ConsoleFiles, EarlierRunFilesQuestion) {
   const std::pair<const char*, bool> cases[] = {{"\n", true}, {"d\n", true}, {"N\n", false},
                                                 {"x\n", false}};
@@ -255,8 +255,8 @@ TEST(ConsoleFiles, EarlierRunFilesQuestion) {
     EXPECT_EQ(replace_earlier_files(c.units, "ZUVEnnnn", "ZUVE0003.vtk", 4), replace) << answer;
     EXPECT_EQ(c.screen.str(),
               "   ZUVEnnnn FILES OF AN EARLIER RUN EXIST\n"
-              "   THIS RUN WOULD REPLACE 4 OF THEM, FROM ZUVE0003.vtk\n\n"
-              "                 PRESS \"ENTER\" TO REPLACE OR\n"
+              "   4 FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM ZUVE0003.vtk\n\n"
+              "                 PRESS \"ENTER\" TO REMOVE THEM ALL OR\n"
               "                 KEY   \"N\"     TO KEEP THEM AND STOP\n");
   }
 }
