@@ -5,9 +5,12 @@
 // inputs that must end with a nonzero status and a message.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -638,6 +641,37 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
     EXPECT_GT(checked, 100) << kind;
     EXPECT_LT(worst, 0.006) << kind;
     EXPECT_LT(axis, 0.0025) << kind;
+  }
+}
+
+// ---- write errors ---------------------------------------------------------------
+
+// Under a file-size limit (as on a full disk) a tool's write fails: the tool
+// says "CANNOT WRITE FILE name: reason", exits nonzero and leaves neither a
+// cut file under the name nor its temporary.
+TEST(ToolsOutput, AFailedWriteLeavesNoFileAndFails) {
+  TempDir dir;
+  write_file("box.dat", deck_text(hex_box(4, 4, 4)));
+  struct Limited {
+    std::string args, file;
+  };
+  for (const Limited& c : {Limited{"convert box.dat --kind 5t10 --pressure-nodes 0 --face-hexes 0",
+                                   "MERGE.DAT"},
+                           Limited{"split box.dat --kind 6t4", "MERGE.DAT"},
+                           Limited{"coords box.dat --kind scale4", "MOVED.DAT"},
+                           Limited{"surface box.dat --kind prs", "OGRANIC.DAT"}}) {
+    const std::string cmd = "bash -c \"ulimit -f 2; trap '' XFSZ; exec '" +
+                            std::string(FLOWFE_TOOLS_BINARY) + "' " + c.args +
+                            "\" > out.txt 2>&1 < /dev/null";
+    const int st = std::system(cmd.c_str());
+    const int status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    const std::string out = read_file("out.txt");
+    EXPECT_NE(status, 0) << c.args << "\n" << out;
+    EXPECT_NE(out.find("CANNOT WRITE FILE " + c.file + ": File too large"), std::string::npos)
+        << c.args << "\n" << out;
+    EXPECT_EQ(out.find(" wrote "), std::string::npos) << c.args << "\n" << out;
+    EXPECT_FALSE(std::filesystem::exists(c.file)) << c.args;
+    EXPECT_FALSE(std::filesystem::exists(c.file + ".part")) << c.args;
   }
 }
 
