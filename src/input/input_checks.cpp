@@ -117,7 +117,7 @@ void check_prescribed_on_free(Units& units, Work& work, const InputData& d,
   }
 }
 
-void check_equations_built(Units& units, Work& work, const InputData& d) {
+void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d) {
   const int np = d.NP;
   IMat ID = imat(work, d.LID, 11, np);
   IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
@@ -133,6 +133,12 @@ void check_equations_built(Units& units, Work& work, const InputData& d) {
       char& u = use[static_cast<std::size_t>(n)];
       u = std::max<char>(u, (!plane || k <= 4) ? 2 : 1);
     }
+  // The plane flow elements build fields 1, 2, 4 and 5; only the transport
+  // models (INDLDL 1 and 2, with the Newton scheme on a fixed mesh) build the
+  // transport fields, model 1 up to field 11 and model 2 up to field 9.
+  int plane_last = 5;
+  if (sw.flags.METOD != 2 && sw.flags.METOD != 4 && sw.flags.IALE != 2)
+    plane_last = sw.INDLDL == 1 ? 11 : sw.INDLDL == 2 ? 9 : 5;
   for (int n = 1; n <= np; ++n) {
     const char u = use[static_cast<std::size_t>(n)];
     for (int f = 1; f <= 11; ++f) {
@@ -142,6 +148,9 @@ void check_equations_built(Units& units, Work& work, const InputData& d) {
         why = "NO ELEMENT USES THE NODE";
       else if (plane && f == 3)
         why = "PLANE ELEMENTS BUILD NO FIELD 3 (Z VELOCITY)";
+      else if (plane && f > plane_last)
+        why = "THE PLANE ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
+              " (TRANSPORT FIELDS NEED INDLDL = 1 OR 2)";
       else if (plane && f == 4 && u == 1 && d.PENALT <= 0.0)
         why = "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
       if (why.empty()) continue;

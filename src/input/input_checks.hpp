@@ -36,7 +36,7 @@ void check_used_time_functions(Units& units, Work& work, const InputData& d,
 void check_prescribed_on_free(Units& units, Work& work, const InputData& d,
                               const std::vector<long>& zad_lines);
 // No free equation that no element builds: a node of no element, or a free
-// code on a field the plane elements do not build.
-void check_equations_built(Units& units, Work& work, const InputData& d);
+// code on a field the plane elements of the deck do not build.
+void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d);
 
 }  // namespace flowfe

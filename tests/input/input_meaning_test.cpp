@@ -110,6 +110,10 @@ const std::vector<Case> kSwitches = {
     {"free code on a field plane elements do not build",
      {{10, "  2 0 0 0 0 1 1 1 1 1 1 1   1.000  0.000  0.000"}},
      "NODE CARD AT LINE 10: NODE 2 FIELD 3 IS FREE, BUT PLANE ELEMENTS BUILD NO FIELD 3"},
+    {"free transport field without a transport model",
+     {{10, "  2 0 0 1 0 1 0 1 1 1 1 1   1.000  0.000  0.000"}},
+     "NODE CARD AT LINE 10: NODE 2 FIELD 6 IS FREE, BUT THE PLANE ELEMENTS OF THIS DECK BUILD NO "
+     "FIELD 6"},
 };
 
 // The count before the end card that leaves a card over, and a misspelt end
