@@ -149,12 +149,13 @@ DeckPreview preview_deck(const std::string& deck) {
 void plan_run_files(Units& u, FileNames& names) {
   const std::string deck = names.FILINP;
   const DeckPreview p = preview_deck(deck);
-  if (!p.ok || p.IREST != 1) return;
+  if (!p.ok) return;
   std::vector<std::string> inputs = {deck};
-  if (p.INIUNV == 1) inputs.push_back("INITIAL.UNV");
+  if (p.INIUNV == 1) inputs.push_back("INITIAL.UNV");  // read by the check too
   std::error_code ec;
   if (std::filesystem::exists("ZIZUVI", ec)) inputs.push_back("ZIZUVI");
   names.busy = inputs;
+  if (p.IREST != 1) return;  // a check writes no per-step file
   if (p.NPRINT != 0 && p.INDSC == 0) {
     const int every = std::abs(p.NPRINT);
     for (int k = every; k <= p.NSTEPS && k <= 9999; k += every) {

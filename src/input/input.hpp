@@ -33,8 +33,8 @@ void read_deck_cards(Units& units, Work& work, Switches& sw, InputData& d, std::
 // and the per-step files go into names.busy, which the listing and graphics
 // names may not take; an input that a per-step file of the run would replace
 // stops the run ("FILE name IS IN USE BY THIS RUN"); then the question on the
-// files of an earlier series (confirm_earlier_series).  A deck whose first
-// cards do not read, or a check-only deck, gets none of this.
+// files of an earlier series (confirm_earlier_series).  A check-only deck
+// gets only the inputs; a deck whose first cards do not read, none of this.
 void plan_run_files(Units& units, FileNames& names);
 
 // INPUT: called by SETUP with the pointers of ICTRL (46 integers) and RCTRL (11
