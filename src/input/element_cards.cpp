@@ -103,6 +103,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                     std::to_string(d.NETIP));
   if (sw.METOD() == 4 && sw.IALE() == 2)
     input_fault(units, first, "METOD = 4 (SEGREGATED SCHEME) CANNOT RUN WITH IALE = 2");
+  d.group_line = first.line;
   read_motion_cards(units, iulaz, sw.motion);
   check_motion(units, first, sw, d);
   units.write(iizlaz,

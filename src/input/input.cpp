@@ -206,6 +206,7 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // every element in shape.
   check_element_shapes(u, w, d);
   check_equations_built(u, w, sw, d);
+  check_motion_deck(u, sw, d);
   check_prescribed_on_free(u, w, d, d.zad_lines);
   check_used_time_functions(u, w, d, d.zad_lines);
   const std::int64_t np = d.NP;

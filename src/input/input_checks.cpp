@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "core/card_reader.hpp"
@@ -84,6 +85,27 @@ void check_motion(Units& units, const Card& card, const Switches& sw, const Inpu
                                      "A PERIOD TPER"
                                    : ": THE PERIOD TPER ON THE FIRST MOTION CARD IS " +
                                          std::string(m.TPER == 0.0 ? "ZERO" : "NOT A NUMBER")));
+}
+
+void check_motion_deck(Units& units, const Switches& sw, const InputData& d) {
+  const Motion& m = sw.motion;
+  if (d.NETIP != 2) return;
+  auto refuse = [&](const std::string& text) {
+    input_fault(units, "ELEMENT GROUP", d.group_line, "MOTION MODE IMOTN = " +
+                                                          std::to_string(m.IMOTN) + ": " + text);
+  };
+  const bool mode1 = m.IMOTN != 0 && m.IMOTN != 2 && m.IMOTN != 3 && m.IMOTN != 4 &&
+                     m.IMOTN != 5 && m.IMOTN != 11 && d.NSTAC == 0;
+  if (mode1 && m.KMOT6 == 1 && m.KMOT4 > 0 && (m.KMOT4 > d.NUMZAD || m.KMOT4 > d.NP - 1))
+    refuse("NMOVE = " + std::to_string(m.KMOT4) + " EXCEEDS THE PRESCRIBED VALUES (NUMZAD = " +
+           std::to_string(d.NUMZAD) + ") OR THE NODES OF THE MESH LESS ONE");
+  if (m.IMOTN == 2 && m.KMOT4 == -1) refuse("NMOVE = -1 GIVES ROWS OF NO NODES");
+  if (m.IMOTN == 3 && m.KMOT1 > 1 && d.NP - 2 * m.KMOT1 - 1 < 1)
+    refuse("NJETN = " + std::to_string(m.KMOT1) + " NEEDS AT LEAST " +
+           std::to_string(2 * m.KMOT1 + 2) + " NODES; NP = " + std::to_string(d.NP));
+  std::error_code ec;
+  if (m.IMOTN == 5 && d.NP >= 1 && !std::filesystem::is_regular_file("CONST.TXT", ec))
+    refuse("THE LAW READS ITS COEFFICIENTS FROM \"CONST.TXT\", WHICH IS NOT IN THE FOLDER");
 }
 
 void check_used_time_functions(Units& units, Work& work, const InputData& d,

@@ -85,6 +85,16 @@ const std::vector<Case> kSwitches = {
     {"TPER", {{16, "     0.000 0.0500000 0.1000000 0.2000000 0.3000000 0.4000000 0.5000000    2"}},
      "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 1: THE PERIOD TPER ON THE FIRST MOTION "
      "CARD IS ZERO"},
+    // What the motion law of the first step addresses: quad4's mode 1 with
+    // the table of NMOVE = 3 velocities (ITABMD = 1) and one prescribed value.
+    {"mode 1 table past the prescribed values",
+     {{17, "    3    4 0.6000000 0.7000000     0.800    5 0.9000000 0.1100000    6    1"}},
+     "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 1: NMOVE = 3 EXCEEDS THE PRESCRIBED "
+     "VALUES (NUMZAD = 1)"},
+    {"mode 5 without its coefficient file",
+     {{15, "    2         2    0    5    0"}},
+     "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 5: THE LAW READS ITS COEFFICIENTS FROM "
+     "\"CONST.TXT\", WHICH IS NOT IN THE FOLDER"},
     // Time functions.
     {"time function of one point",
      {{27, "    1    1"}, {29, "C  gone"}, {30, "C  gone"}},
