@@ -21,15 +21,6 @@ int open_step_file(Units& units, int KKORAK, int IVTK) {
   return ISTEPF;
 }
 
-std::vector<int> existing_step_files(int NPRINT, int IVTK, int NSTEPS) {
-  std::vector<int> steps;
-  if (NPRINT == 0) return steps;
-  std::error_code ec;
-  for (int k = std::abs(NPRINT); k <= NSTEPS; k += std::abs(NPRINT))
-    if (std::filesystem::exists(step_file_name(k, IVTK), ec)) steps.push_back(k);
-  return steps;
-}
-
 void close_step_file(Units& units) { units.close(ISTEPF); }
 
 std::vector<std::string> earlier_series_files() {

@@ -28,9 +28,6 @@ std::string step_file_name(int KKORAK, int IVTK);
 // name when closed), after closing the file of the previous print step.
 // Returns ISTEPF.
 int open_step_file(Units& units, int KKORAK, int IVTK);
-// The print steps among 1..NSTEPS (every NPRINT-th) whose per-step file
-// exists already, left by an earlier run; none when NPRINT is 0.
-std::vector<int> existing_step_files(int NPRINT, int IVTK, int NSTEPS);
 // Closes the current per-step file, if any, which then takes its name.
 void close_step_file(Units& units);
 
