@@ -125,6 +125,14 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "NODES PER ELEMENT NP2DMX = " + std::to_string(d.NP2DMX) +
                     " DOES NOT FIT ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) +
                     " (2: 4 OR 9; 3: 4, 5, 8, 10 OR 21)");
+  // The explicit-implicit and segregated schemes are built for 4-node
+  // quadrilaterals and 8-node hexahedra only (lumped mass, corner pressures).
+  if ((sw.METOD() == 2 || sw.METOD() == 4) && (d.NETIP == 2 || d.NETIP == 3) &&
+      d.NP2DMX != (d.NETIP == 3 ? 8 : 4))
+    input_fault(units, second,
+                "METOD = " + std::to_string(sw.METOD()) + " NEEDS " +
+                    std::to_string(d.NETIP == 3 ? 8 : 4) + "-NODE ELEMENTS; NP2DMX = " +
+                    std::to_string(d.NP2DMX));
   if (sw.IALE() == 2 && card_family(d.NETIP) == 3 && d.NP2DMX != 8 && d.NP2DMX != 21)
     input_fault(units, second,
                 "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = " +
