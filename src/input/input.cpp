@@ -194,11 +194,10 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // write, from the first cards of the deck, and the question on the files
   // of an earlier series.
   plan_run_files(u, names);
-  OTVIZL(u, sw, IIZLAZ, names);
+  OTVOUT(u, sw, IIZLAZ, IGRAF, names);
   BANNER(u, IIZLAZ);
   run.title = RDHEAD(u, IULAZ, IIZLAZ);
   RDFORM(u, IULAZ, IIZLAZ, sw);
-  OTVGRA(u, sw, names, IGRAF);
 
   InputData d;
   read_deck_cards(u, w, sw, d, LMAX);

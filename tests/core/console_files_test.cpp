@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <istream>
+#include <streambuf>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -243,6 +247,61 @@ TEST(ConsoleFiles, AFailedDeleteSaysWhyAndAsksAgain) {
   EXPECT_NE(s.find("FILE " + fixed + " CANNOT BE DELETED: "), std::string::npos) << s;
   EXPECT_NE(s.find("; ENTER ANOTHER NAME"), std::string::npos) << s;
   EXPECT_TRUE(std::filesystem::exists(fixed));
+}
+
+// Console lines served one at a time, with a look at the folder before each.
+class WatchedKeys : public std::streambuf {
+ public:
+  WatchedKeys(std::vector<std::string> lines, std::function<void(std::size_t)> before)
+      : lines_(std::move(lines)), before_(std::move(before)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ >= lines_.size()) return traits_type::eof();
+    before_(next_);
+    cur_ = lines_[next_++] + "\n";
+    setg(cur_.data(), cur_.data(), cur_.data() + cur_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::function<void(std::size_t)> before_;
+  std::size_t next_ = 0;
+  std::string cur_;
+};
+
+// The listing and graphics questions are both answered before either file is
+// replaced: when the graphics name is asked, the earlier listing is still
+// whole; the chosen listing name is refused as the graphics name.
+TEST(ConsoleFiles, BothOutputQuestionsComeBeforeAnyFileIsReplaced) {
+  TempDir dir;
+  write_file("a.dat", "x\n");
+  write_file("a.lst", "EARLIER LISTING\n");
+  std::vector<std::string> listing_when_asked;
+  // deck, listing (default), ENTER to replace it, graphics a.lst (refused),
+  // graphics (default).
+  WatchedKeys buf({"a.dat", "", "", "a.lst", ""},
+                  [&](std::size_t) { listing_when_asked.push_back(read_file("a.lst")); });
+  std::istream keys(&buf);
+  std::ostringstream screen;
+  Units units;
+  units.set_console(&screen, &keys);
+  Switches sw;
+  FileNames n;
+  OTVORI(units, sw, 57, n);
+  OTVOUT(units, sw, 56, 59, n);
+  ASSERT_EQ(listing_when_asked.size(), 5u);
+  EXPECT_EQ(listing_when_asked[3], "EARLIER LISTING\n");
+  EXPECT_EQ(listing_when_asked[4], "EARLIER LISTING\n");
+  EXPECT_NE(screen.str().find("FILE a.lst IS IN USE BY THIS RUN; ENTER ANOTHER NAME"),
+            std::string::npos)
+      << screen.str();
+  EXPECT_EQ(units.path(56), "a.lst");
+  EXPECT_EQ(units.path(59), "a.unv");
+  units.close_all();
+  EXPECT_EQ(read_file("a.lst"), "");
 }
 
 // The question before the files of an earlier series are removed: ENTER
