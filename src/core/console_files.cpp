@@ -49,22 +49,28 @@ std::string refusal(const std::string& name) {
   return "";
 }
 
-// True when `name` names the file already open on unit `n`.
-bool same_file(const Units& units, int n, const std::string& name) {
-  if (!units.is_open(n)) return false;
+// True when the two names resolve to one file (or would).
+bool same_name(const std::string& name, const std::string& other) {
   std::error_code ec;
-  const std::filesystem::path a(name), b(units.path(n));
+  const std::filesystem::path a(name), b(other);
   if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
     return std::filesystem::equivalent(a, b, ec);
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-// The dialogue shared by the listing and the graphics file.  Names are taken
+// True when `name` names the file already open on unit `n`.
+bool same_file(const Units& units, int n, const std::string& name) {
+  return units.is_open(n) && same_name(name, units.path(n));
+}
+
+// The dialogue shared by the listing and the graphics file, up to the choice:
+// the name, and for an existing file the answer ENTER that lets it be
+// replaced (`replace`).  Nothing is deleted or opened here.  Names are taken
 // whole (never cut); a name of a file the run already reads or writes is
 // refused, because deleting it would destroy the deck or the listing.
-void open_output(Units& units, int iunit, const std::string& prompt,
-                 const std::string& default_name, int lname, FileNames& names,
-                 std::initializer_list<int> busy_units) {
+std::string choose_output(Units& units, const std::string& prompt,
+                          const std::string& default_name, int lname, FileNames& names,
+                          std::initializer_list<int> busy_units, bool& replace) {
   for (;;) {
     units.write_list(SCREEN, {prompt, default_name.substr(0, static_cast<std::size_t>(lname)),
                               "\""});
@@ -72,6 +78,7 @@ void open_output(Units& units, int iunit, const std::string& prompt,
     names.FILINP = all_blank(answer) ? rtrim(default_name) : answer;
     bool busy = false;
     for (int u : busy_units) busy = busy || same_file(units, u, names.FILINP);
+    for (const std::string& b : names.busy) busy = busy || same_name(names.FILINP, b);
     if (busy) {
       units.write_list(SCREEN, {"   FILE ", names.FILINP,
                                 " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
@@ -81,23 +88,41 @@ void open_output(Units& units, int iunit, const std::string& prompt,
       units.write_list(SCREEN, {"   FILE ", names.FILINP, " ", why, "; ENTER ANOTHER NAME"});
       continue;
     }
-    for (;;) {
-      std::error_code ec;
-      if (!std::filesystem::exists(names.FILINP, ec)) {
-        units.open(iunit, names.FILINP, Access::Formatted, true);
-        return;
-      }
-      ask_existing(units, names.FILINP);
-      const std::string ianswer = units.read_line(KEYBOARD);
-      if (!is_delete_answer(ianswer)) break;  // keep the file, ask for another name
-      if (!std::filesystem::remove(names.FILINP, ec) && ec) {
-        units.write_list(SCREEN, {"   FILE ", names.FILINP, " CANNOT BE DELETED: ", ec.message(),
-                                  "; ENTER ANOTHER NAME"});
-        break;
-      }
-    }
+    std::error_code ec;
+    replace = std::filesystem::exists(names.FILINP, ec);
+    if (!replace) return names.FILINP;
+    ask_existing(units, names.FILINP);
+    if (is_delete_answer(units.read_line(KEYBOARD))) return names.FILINP;
+    // keep the file, ask for another name
   }
 }
+
+// Opens the chosen output on `iunit`, deleting the file it replaces first;
+// false (said on the screen) when that file cannot be deleted.
+bool open_chosen(Units& units, int iunit, const std::string& name, bool replace) {
+  std::error_code ec;
+  if (replace && std::filesystem::exists(name, ec) && !std::filesystem::remove(name, ec) && ec) {
+    units.write_list(SCREEN,
+                     {"   FILE ", name, " CANNOT BE DELETED: ", ec.message(), "; ENTER ANOTHER NAME"});
+    return false;
+  }
+  units.open(iunit, name, Access::Formatted, true);
+  return true;
+}
+
+void open_output(Units& units, int iunit, const std::string& prompt,
+                 const std::string& default_name, int lname, FileNames& names,
+                 std::initializer_list<int> busy_units) {
+  for (;;) {
+    bool replace = false;
+    const std::string name =
+        choose_output(units, prompt, default_name, lname, names, busy_units, replace);
+    if (open_chosen(units, iunit, name, replace)) return;
+  }
+}
+
+constexpr const char* LISTING_PROMPT = "   ENTER NAME OF OUTPUT FILE /\"";
+constexpr const char* GRAPHICS_PROMPT = " ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"";
 
 }  // namespace
 
@@ -126,22 +151,39 @@ void OTVORI(Units& units, const Switches& sw, int iulaz, FileNames& names) {
 
 void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVIZL"});
-  open_output(units, iizlaz, "   ENTER NAME OF OUTPUT FILE /\"", names.FILLST, names.LNAME, names,
-              {57});
+  open_output(units, iizlaz, LISTING_PROMPT, names.FILLST, names.LNAME, names, {57});
 }
 
 void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVGRA"});
-  open_output(units, igraf, " ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"", names.FILGRA,
-              names.LNAME, names, {57, 56});
+  open_output(units, igraf, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names, {57, 56});
+}
+
+void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& names) {
+  if (sw.IDEBUG > 0) units.write_list(SCREEN, {" OTVOUT"});
+  bool replace_listing = false, replace_graphics = false;
+  std::string listing = choose_output(units, LISTING_PROMPT, names.FILLST, names.LNAME, names,
+                                      {57}, replace_listing);
+  names.busy.push_back(listing);
+  std::string graphics = choose_output(units, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names,
+                                       {57}, replace_graphics);
+  // Both answered: only now is a file replaced.  A file that cannot be
+  // deleted after all is kept, and its name asked for again.
+  while (!open_chosen(units, iizlaz, listing, replace_listing))
+    listing = choose_output(units, LISTING_PROMPT, names.FILLST, names.LNAME, names, {57},
+                            replace_listing);
+  names.busy.pop_back();
+  while (!open_chosen(units, igraf, graphics, replace_graphics))
+    graphics = choose_output(units, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names, {57, 56},
+                             replace_graphics);
 }
 
 bool replace_earlier_files(Units& units, const std::string& pattern, const std::string& first,
                            int count) {
   units.write(SCREEN,
               "('   ',A,' FILES OF AN EARLIER RUN EXIST',/,"
-              "'   THIS RUN WOULD REPLACE ',A,' OF THEM, FROM ',A,/,/,"
-              "'                 PRESS \"ENTER\" TO REPLACE OR',/,"
+              "'   ',A,' FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM ',A,/,/,"
+              "'                 PRESS \"ENTER\" TO REMOVE THEM ALL OR',/,"
               "'                 KEY   \"N\"     TO KEEP THEM AND STOP')",
               {pattern, std::to_string(count), first});
   return is_delete_answer(units.read_line(KEYBOARD));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace flowfe {
 
@@ -22,6 +23,9 @@ struct FileNames {
   std::string FILLST;  // default listing name: base + ".lst"
   std::string FILGRA;  // default graphics name: base + ".unv"
   int LNAME = 0;       // length of the base name + 4
+  // Other files of the run that an output name may not take: the inputs it
+  // will read and the per-step files it will write.
+  std::vector<std::string> busy;
 };
 
 // MKNAME: the default output names from FILINP (blank-padded to 24 characters
@@ -30,12 +34,17 @@ void MKNAME(FileNames& names);
 void OTVORI(Units& units, const Switches& sw, int iulaz, FileNames& names);
 void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names);
 void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf);
+// The listing and graphics dialogues of OTVIZL and OTVGRA, both asked before
+// either file is replaced or opened: an answer given to the graphics question
+// can no longer cost the earlier listing.  The listing goes on unit iizlaz,
+// the graphics file on igraf.
+void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& names);
 void BANNER(Units& units, int iizlaz);
 void ZATVOF(Units& units, const Switches& sw, int ifl1, int ifl2, int iunit);
-// The question before files of an earlier run are replaced, once for all of
-// them: `count` files of the kind `pattern` ("ZUVEnnnn") that this run would
-// write exist, the first being `first`.  True for ENTER (or "D"), as for an
-// existing listing; any other answer keeps them.
+// The question before the files of an earlier series are removed, once for
+// all of them: `count` files of the series of `pattern` ("ZUVEnnnn") exist,
+// the first being `first`.  True for ENTER (or "D"), as for an existing
+// listing; any other answer keeps them.
 bool replace_earlier_files(Units& units, const std::string& pattern, const std::string& first,
                            int count);
 // BRIS: the existing-file question for a unit open on an existing file; returns

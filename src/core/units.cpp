@@ -122,6 +122,12 @@ const std::string& Units::path(int n) const {
   return it == files_.end() ? none : it->second->path;
 }
 
+std::string Units::final_name(int n) const {
+  auto it = files_.find(n);
+  if (it == files_.end()) return "";
+  return it->second->final_path.empty() ? it->second->path : it->second->final_path;
+}
+
 void Units::close(int n, bool remove_file) {
   auto it = files_.find(n);
   if (it == files_.end()) return;

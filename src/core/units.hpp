@@ -66,6 +66,7 @@ class Units {
   void open_staged(int n, const std::string& path, Access access = Access::Formatted);
   bool is_open(int n) const;
   const std::string& path(int n) const;  // "" when closed (a staged file: its ".part" name)
+  std::string final_name(int n) const;   // the name the file has when closed whole
   // Closes unit n; a staged file takes its final name.  A write or close that
   // failed ends the run (the staged file is removed).
   void close(int n, bool remove_file = false);

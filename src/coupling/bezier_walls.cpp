@@ -191,7 +191,7 @@ void BEZTHR(Units& units, const int* LIST, const IMat& NEL, const RArr3& GNODE, 
 
 void BEZDRV(Units& units, const RArr3& GNODE, const RMat& X, const RMat& XNEW, int NP,
             const IMat& NEL, int NDIM, int NET) {
-  units.open(IUBEZ, "ANG3D.TXT", Access::Formatted, true);
+  units.open_staged(IUBEZ, "ANG3D.TXT");
   visit_lines(units, GNODE, X, XNEW, NP, NEL, NDIM, NET, LineRule{});
   units.close(IUBEZ);
 }
@@ -199,7 +199,7 @@ void BEZDRV(Units& units, const RArr3& GNODE, const RMat& X, const RMat& XNEW, i
 void BEZDRT(Units& units, const RArr3& GNODE, const RMat& X, const RMat& XNEW, int NP, int ISTEP,
             const IMat& NEL, int NDIM, int ITER, int NET) {
   if (ISTEP == 1 || ITER > 0) return;
-  units.open(IUBEZ, "ANG3D.TXT", Access::Formatted, true);
+  units.open_staged(IUBEZ, "ANG3D.TXT");
   double smin = 1e10, smax = -1e10;
   for (int n = 1; n <= NP; ++n) {
     smin = std::min(smin, speed(GNODE, n));

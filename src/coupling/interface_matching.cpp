@@ -59,7 +59,7 @@ void GETPTR(const std::int32_t* R, int& I1, int& I2, int& I3) {
 }
 
 void DMPSOL(Units& units, int IU, const double* XSOLD, const std::int32_t* IDSOL, int NNSOLD) {
-  units.open(IU, "CHECK", Access::Formatted, true);
+  units.open_staged(IU, "CHECK");
   const std::int64_t n = NNSOLD;
   for (std::int64_t i = 1; i <= n; ++i) {
     const std::int32_t* id = IDSOL + (i - 1);
@@ -72,7 +72,7 @@ void DMPSOL(Units& units, int IU, const double* XSOLD, const std::int32_t* IDSOL
 }
 
 void DMPFLU(Units& units, int IU, RMat CORD, IMat ID, int NP) {
-  units.open(IU, "CHECKF", Access::Formatted, true);
+  units.open_staged(IU, "CHECKF");
   for (int i = 1; i <= NP; ++i)
     units.write(IU, "(I5,1X,5I5,3F10.3)",
                 {i, ID(1, i), ID(2, i), ID(3, i), ID(4, i), ID(5, i), CORD(1, i), CORD(2, i),

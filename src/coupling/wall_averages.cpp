@@ -37,13 +37,13 @@ double heron(const WallArgs& a, int e, int k1, int k2, int k3) {
 // read the next element's list.
 void need_hexahedra(Units& units, const WallArgs& a) {
   if (a.NDIM < 8) {
-    units.close(IUWALL);
+    units.close(IUWALL, true);
     stop_run("wall averages need hexahedra with 8 corner nodes");
   }
 }
 
 void refuse(Units& units, const char* why) {
-  units.close(IUWALL);
+  units.close(IUWALL, true);
   stop_run(why);
 }
 
@@ -113,7 +113,7 @@ RowPatches row_patches(const WallArgs& a, const PatchRows& pr, int n) {
 }
 
 void open_wall_file(Units& units, const char* name) {
-  units.open(IUWALL, name, Access::Formatted, true);
+  units.open_staged(IUWALL, name);
 }
 
 }  // namespace

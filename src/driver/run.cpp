@@ -58,19 +58,8 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
   TTLPUT(w.ints(ltitle), run.title);
 }
 
-void confirm_earlier_step_files(Run& run, const Periods& periods) {
-  const Switches& sw = run.sw;
-  if (sw.NPRINT == 0 || sw.INDSC == 1) return;  // no per-step files
-  int nsteps = 0;
-  for (int n : periods.NKORP) nsteps += std::max(n, 0);
-  const std::vector<int> earlier = existing_step_files(sw.NPRINT, sw.IVTK, nsteps);
-  if (earlier.empty()) return;
-  if (replace_earlier_files(run.units, "ZUVEnnnn", step_file_name(earlier.front(), sw.IVTK),
-                            static_cast<int>(earlier.size())))
-    return;
-  for (int unit : {SCREEN, IIZLAZ})
-    run.units.write(unit, "(' ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED')");
-  stop_run("earlier per-step files kept");
+void confirm_earlier_step_files(Run& run, const Periods& /*periods*/) {
+  confirm_earlier_series(run.units, run.sw.NPRINT, run.sw.INDSC, IIZLAZ);
 }
 
 namespace {

@@ -33,9 +33,10 @@ void set_fp_mode();
 void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods);
 // SETUPT: the period-table part of SETUP for a given ICTRL at LINT.
 void SETUPT(Run& run, std::int64_t LINT, Periods& periods);
-// Before the first step: when per-step files that this run's print steps
-// would write exist already, asks once whether to replace them; the answer
-// "N" stops the run with the files untouched.
+// Before the first step: the question on an earlier series of per-step files
+// (confirm_earlier_series), for stages that did not ask it before opening
+// their files (the program's own input stage asks it right after the deck
+// name, so none is left here).
 void confirm_earlier_step_files(Run& run, const Periods& periods);
 [[noreturn]] void TIMLOP(Run& run, const Stages& stages, const Periods& periods,
                          std::int64_t LMAX);

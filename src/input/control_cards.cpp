@@ -11,6 +11,7 @@
 #include "core/switches.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
+#include "input/input_checks.hpp"
 
 namespace flowfe {
 
@@ -44,6 +45,7 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (d.NPER == 0) d.NPER = 1;
   if (d.NGET == 0) d.NGET = 1;
   if (d.NMATT == 0) d.NMATT = 1;
+  check_basic_card(units, card, sw, d);
   if (d.NP < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF NODES NP");
   if (d.NPER < 0)
     input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF PERIODS NPER");
@@ -85,6 +87,7 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
               sw.IFACT1, sw.ISYMSK, sw.ISPARS},
              "IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
   d.control_line = card.line;
+  check_control_card(units, card, sw, d);
   // The theta scheme (IALFA 2 and 3) is built into the Newton elements on a
   // fixed mesh; the other schemes integrate by backward Euler only.
   if (sw.IALFA() == 2 || sw.IALFA() == 3) {
@@ -135,6 +138,7 @@ void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                "IREST KSCINC KSCBEG KSCEND");
   else
     parse_card(units, iulaz, card, "(4I5)", {d.IREST}, "IREST");
+  check_switch(units, card, "INIUNV", sw.INIUNV, {0, 1});
   units.write(iizlaz,
               "(6X,'D A T A   F O R   R E S T A R T',/,6X,31('-'),/,/,/,11X,'INDICATOR FOR JOB "
               "EXECUTION ................... IREST =',I5,/,16X,'EQ.0; CHECK OF INPUT DATA',/,16X,"
@@ -233,9 +237,17 @@ void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d) {
               {d.NTABFT, d.MAXTFT});
 }
 
-void RDEND(Units& units, int iulaz) {
+void RDEND(Units& units, int iulaz, const std::string& last_count) {
   Card card = RDCARD(units, iulaz, {"END (STOP)"});
-  if (card.text.compare(0, 4, "STOP") != 0) units.write_list(SCREEN, {"Missing end of file"});
+  if (card.text.compare(0, 4, "STOP") == 0) return;
+  // A card here is one the counts did not take in (a count one short), or a
+  // misspelt end card: either way cards would be lost.
+  std::string text = card.text;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  input_fault(units, "END (STOP)", card.line,
+              "\"" + text + "\" IS NOT THE END CARD STOP" +
+                  (last_count.empty() ? std::string()
+                                      : "; THE COUNT " + last_count + " DOES NOT INCLUDE IT"));
 }
 
 void RSTCHK(Units& units, int irest, int iizlaz) {

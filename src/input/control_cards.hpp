@@ -34,8 +34,9 @@ void RDSTEP(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
 void RDINIT(Units& units, int iulaz, int iizlaz, InputData& d);
 // Time-function count card: NTABFT, MAXTFT.
 void RDNTF(Units& units, int iulaz, int iizlaz, InputData& d);
-// End card.
-void RDEND(Units& units, int iulaz);
+// End card: STOP in columns 1-4.  Any other card is refused, named with
+// `last_count`, the count of the cards before it that did not include it.
+void RDEND(Units& units, int iulaz, const std::string& last_count = "");
 // Check-only stop: with IREST = 0 the listing gets the closing lines and the
 // run ends normally.
 void RSTCHK(Units& units, int irest, int iizlaz);

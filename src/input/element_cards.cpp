@@ -12,6 +12,7 @@
 #include "elements/geometry/quad_kernel.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
+#include "input/input_checks.hpp"
 
 namespace flowfe {
 
@@ -88,6 +89,8 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) + " IS NOT 2, 3, 22 OR 33");
   if (d.NET < 0)
     input_fault(units, "ELEMENT GROUP", first.line, "NEGATIVE NUMBER OF ELEMENTS NET");
+  if (d.NET == 0)
+    input_fault(units, first, "NET = 0: THE ELEMENT GROUP NEEDS AT LEAST ONE ELEMENT");
   // The two-dimensional elements are defined for plane (0) and axisymmetric
   // (1) problems only; any other switch would leave their radius unset.
   if (d.NETIP == 2 && d.INDAX != 0 && d.INDAX != 1)
@@ -108,7 +111,9 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "IALFA = " + std::to_string(sw.IALFA()) +
                     " (THETA SCHEME) NEEDS A FIXED MESH; MOTION MODE IMOTN = " +
                     std::to_string(sw.IMOTN()));
+  d.group_line = first.line;
   read_motion_cards(units, iulaz, sw.motion);
+  check_motion(units, first, sw, d);
   units.write(iizlaz,
               "(/,/,/,6X,'B A S I C   D A T A   F O R    E L E M E N T S',/,6X,53('-'),/,/,/,"
               "11X,'ELEMENT TYPE ................................... NETIP =',I5,/,16X,'EQ.2; "
@@ -137,6 +142,14 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "NODES PER ELEMENT NP2DMX = " + std::to_string(d.NP2DMX) +
                     " DOES NOT FIT ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) +
                     " (2: 4 OR 9; 3: 4, 5, 8, 10 OR 21)");
+  // The explicit-implicit and segregated schemes are built for 4-node
+  // quadrilaterals and 8-node hexahedra only (lumped mass, corner pressures).
+  if ((sw.METOD() == 2 || sw.METOD() == 4) && (d.NETIP == 2 || d.NETIP == 3) &&
+      d.NP2DMX != (d.NETIP == 3 ? 8 : 4))
+    input_fault(units, second,
+                "METOD = " + std::to_string(sw.METOD()) + " NEEDS " +
+                    std::to_string(d.NETIP == 3 ? 8 : 4) + "-NODE ELEMENTS; NP2DMX = " +
+                    std::to_string(d.NP2DMX));
   if (sw.IALE() == 2 && card_family(d.NETIP) == 3 && d.NP2DMX != 8 && d.NP2DMX != 21)
     input_fault(units, second,
                 "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = " +

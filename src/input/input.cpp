@@ -1,22 +1,53 @@
 #include "input/input.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "core/card_reader.hpp"
 #include "core/console_files.hpp"
 #include "input/control_cards.hpp"
 #include "input/element_cards.hpp"
+#include "input/input_checks.hpp"
 #include "input/load_cards.hpp"
 #include "input/node_cards.hpp"
 #include "core/run_state.hpp"
 #include "core/units.hpp"
 #include "output/mesh_records.hpp"
+#include "output/step_files.hpp"
+#include "core/run_stop.hpp"
 #include "schemes/idv_save.hpp"
 #include "solvers/skyline_layout.hpp"
 
 namespace flowfe {
+
+namespace {
+
+// The count of the last counted cards before the end card, as the refusal of
+// a card found in its place names it.
+std::string last_count(Work& w, const InputData& d) {
+  if (d.NUMST > 0) return "NUMST = " + std::to_string(d.NUMST);
+  if (d.NTABFT > 0) {
+    IVec ITFMA = ivec(w, d.LITFMA, d.NTABFT);
+    int last = d.NTABFT;
+    long at = 0;
+    for (int k = 1; k <= d.NTABFT; ++k)
+      if (static_cast<std::size_t>(k) < d.function_lines.size() &&
+          d.function_lines[static_cast<std::size_t>(k)] > at) {
+        at = d.function_lines[static_cast<std::size_t>(k)];
+        last = k;
+      }
+    return "IMAX = " + std::to_string(ITFMA(last)) + " OF TIME FUNCTION " + std::to_string(last) +
+           " (NUMST = 0)";
+  }
+  return "NTABFT = 0 AND NUMST = 0";
+}
+
+}  // namespace
 
 void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t& LMAX,
                      DeckLines* lines) {
@@ -54,12 +85,11 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
     if (d.NET > 0) elements = {imat(w, d.LNEL, d.NDIM + 1, d.NET), d.NET, d.NDIM};
     NUMPRL(imat(w, d.LID, 11, np), d.NEQF, d.NP, d.PENALT, elements);
   }
-  std::vector<long> zad_lines;
-  RDZAD(u, w, IULAZ, IIZLAZ, d, zad_lines);
+  RDZAD(u, w, IULAZ, IIZLAZ, d, d.zad_lines);
 
   RDINIT(u, IULAZ, IIZLAZ, d);
   RDNTF(u, IULAZ, IIZLAZ, d);
-  check_zad_functions(u, w, d, zad_lines);
+  check_zad_functions(u, w, d, d.zad_lines);
   d.LTABF = alloc(2 * static_cast<std::int64_t>(d.NTABFT) * d.MAXTFT, 2);
   d.LITFMA = alloc(d.NTABFT, 1);
   RDTABF(u, w, IULAZ, IIZLAZ, d);
@@ -67,7 +97,83 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
   d.LNGPSI = alloc(8 * static_cast<std::int64_t>(d.NUMST), 1);
   RDSURF(u, w, IULAZ, IIZLAZ, d, sw.INDLDL);
 
-  RDEND(u, IULAZ);
+  RDEND(u, IULAZ, last_count(w, d));
+}
+
+namespace {
+
+// The first cards of the deck (up to the periods), read through the input
+// stage's own readers with every message silenced; `ok` false when they do
+// not read (the input stage then says why).
+struct DeckPreview {
+  bool ok = false;
+  int IREST = 0, NPRINT = 0, IVTK = 0, INDSC = 0, INIUNV = 0, NSTEPS = 0;
+};
+
+DeckPreview preview_deck(const std::string& deck) {
+  DeckPreview p;
+  std::ostringstream quiet;
+  std::istringstream none;
+  Run pre(200000);
+  Units& u = pre.units;
+  u.set_console(&quiet, &none);
+  try {
+    u.open_read(IULAZ, deck);
+    u.open(IIZLAZ, "/dev/null");
+    Switches& sw = pre.sw;
+    InputData d;
+    sw.INDFOR = 2;
+    RDHEAD(u, IULAZ, IIZLAZ);
+    RDFORM(u, IULAZ, IIZLAZ, sw);
+    RDBASC(u, IULAZ, IIZLAZ, sw, d);
+    RDCTRL(u, IULAZ, IIZLAZ, sw, d);
+    RDREST(u, IULAZ, IIZLAZ, sw, d);
+    std::int64_t lmax = 1;
+    d.LVREME = WALLOC(u, lmax, d.NPER, 2, pre.work.ntot(), IIZLAZ);
+    d.LNTABF = WALLOC(u, lmax, d.NPER, 1, pre.work.ntot(), IIZLAZ);
+    RDSTEP(u, pre.work, IULAZ, IIZLAZ, d);
+    IVec NKORP = ivec(pre.work, d.LNTABF, d.NPER);
+    long steps = 0;
+    for (int i = 1; i <= d.NPER; ++i) steps += std::max(NKORP(i), 0);
+    p = {true, d.IREST, sw.NPRINT, sw.IVTK, sw.INDSC, sw.INIUNV,
+         static_cast<int>(std::min<long>(steps, 1'000'000'000L))};
+  } catch (const std::exception&) {
+    p.ok = false;
+  }
+  u.close_all(false);
+  return p;
+}
+
+}  // namespace
+
+void plan_run_files(Units& u, FileNames& names) {
+  const std::string deck = names.FILINP;
+  const DeckPreview p = preview_deck(deck);
+  if (!p.ok) return;
+  std::vector<std::string> inputs = {deck};
+  if (p.INIUNV == 1) inputs.push_back("INITIAL.UNV");  // read by the check too
+  std::error_code ec;
+  if (std::filesystem::exists("ZIZUVI", ec)) inputs.push_back("ZIZUVI");
+  names.busy = inputs;
+  if (p.IREST != 1) return;  // a check writes no per-step file
+  if (p.NPRINT != 0 && p.INDSC == 0) {
+    const int every = std::abs(p.NPRINT);
+    for (int k = every; k <= p.NSTEPS && k <= 9999; k += every) {
+      const std::string step = step_file_name(k, p.IVTK);
+      names.busy.push_back(step);
+      for (const std::string& in : inputs) {
+        const bool same = std::filesystem::exists(in, ec) && std::filesystem::exists(step, ec) &&
+                          std::filesystem::equivalent(in, step, ec);
+        if (!same) continue;
+        const std::string text = "FILE " + step + " IS IN USE BY THIS RUN: IT IS AN INPUT, AND "
+                                 "STEP " + std::to_string(k) + " WOULD WRITE ITS RESULTS UNDER "
+                                 "THAT NAME; RENAME THE INPUT";
+        u.write_list(SCREEN, {text});
+        stop_run(text);
+      }
+    }
+  }
+  confirm_earlier_series(u, p.NPRINT, p.INDSC, IIZLAZ, inputs);
 }
 
 void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
@@ -84,17 +190,24 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
 
   FileNames names;
   OTVORI(u, sw, IULAZ, names);
-  OTVIZL(u, sw, IIZLAZ, names);
+  // Before any output is opened or replaced: what the run will read and
+  // write, from the first cards of the deck, and the question on the files
+  // of an earlier series.
+  plan_run_files(u, names);
+  OTVOUT(u, sw, IIZLAZ, IGRAF, names);
   BANNER(u, IIZLAZ);
   run.title = RDHEAD(u, IULAZ, IIZLAZ);
   RDFORM(u, IULAZ, IIZLAZ, sw);
-  OTVGRA(u, sw, names, IGRAF);
 
   InputData d;
   read_deck_cards(u, w, sw, d, LMAX);
   // The tools read decks whose mesh is still to be made; an analysis needs
   // every element in shape.
   check_element_shapes(u, w, d);
+  check_equations_built(u, w, sw, d);
+  check_motion_deck(u, sw, d);
+  check_prescribed_on_free(u, w, d, d.zad_lines);
+  check_used_time_functions(u, w, d, d.zad_lines);
   const std::int64_t np = d.NP;
   ZATVOF(u, sw, 0, 0, IULAZ);
 
@@ -237,15 +350,34 @@ void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double
 void RDIUNV(Units& units, RArr3 GNODE, int NP, double& TSTART) {
   units.open_read(88, "INITIAL.UNV");
   units.read_list(88, {TSTART});
+  // Every node once: NP records of distinct nodes 1 to NP leave none out.
+  std::vector<long> given(static_cast<std::size_t>(NP) + 1, 0);
+  int repeat_node = 0;
+  long repeat_line = 0, repeat_first = 0;
   for (int i = 1; i <= NP; ++i) {
     int n = 0;
     units.read(88, "(I10)", {n});
+    const long line = units.line_number(88);
     if (n < 1 || n > NP)
-      input_fault(units, "INITIAL.UNV NODE", units.line_number(88), outside("NODE NUMBER", n, 1, NP));
+      input_fault(units, "INITIAL.UNV NODE", line, outside("NODE NUMBER", n, 1, NP));
+    if (given[static_cast<std::size_t>(n)] != 0 && repeat_line == 0) {
+      repeat_node = n;
+      repeat_line = line;
+      repeat_first = given[static_cast<std::size_t>(n)];
+    }
+    given[static_cast<std::size_t>(n)] = line;
     double t = 0.0;
     units.read_list(88, {t});
     GNODE(1, 5, n) = t;
     GNODE(2, 5, n) = t;
+  }
+  if (repeat_line != 0) {
+    int never = 1;
+    while (never <= NP && given[static_cast<std::size_t>(never)] != 0) ++never;
+    input_fault(units, "INITIAL.UNV NODE", repeat_line,
+                "NODE " + std::to_string(repeat_node) + " IS ALREADY GIVEN AT LINE " +
+                    std::to_string(repeat_first) + "; NODE " + std::to_string(never) +
+                    " IS NOT GIVEN");
   }
   units.close(88);
 }

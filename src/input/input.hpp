@@ -13,6 +13,7 @@ namespace flowfe {
 struct Run;
 class Units;
 struct Switches;
+struct FileNames;
 
 // Where the node cards of the deck lie: the line read last before them and
 // the line of the last node card.
@@ -25,6 +26,16 @@ struct DeckLines {
 // their arrays laid out in WORK from LMAX on.
 void read_deck_cards(Units& units, Work& work, Switches& sw, InputData& d, std::int64_t& LMAX,
                      DeckLines* lines = nullptr);
+
+// What a run (IREST = 1) of the deck `names.FILINP` (opened, not yet read)
+// will read and write, from its first cards, before any output is opened:
+// the inputs (the deck, "INITIAL.UNV" with INIUNV = 1, "ZIZUVI" when present)
+// and the per-step files go into names.busy, which the listing and graphics
+// names may not take; an input that a per-step file of the run would replace
+// stops the run ("FILE name IS IN USE BY THIS RUN"); then the question on the
+// files of an earlier series (confirm_earlier_series).  A check-only deck
+// gets only the inputs; a deck whose first cards do not read, none of this.
+void plan_run_files(Units& units, FileNames& names);
 
 // INPUT: called by SETUP with the pointers of ICTRL (46 integers) and RCTRL (11
 // reals).  Sets run.title and run.sw, lays out its arrays from LMAX on and

@@ -34,6 +34,13 @@ struct InputData {
   // deck line of the (first) card of each element, for the messages of the
   // element checks
   std::vector<long> element_lines;
+  // deck line of each node's card (0: none) and of each time function's
+  // first card, for the messages of the later checks
+  std::vector<long> node_lines, function_lines;
+  // deck line of the element-group card
+  long group_line = 0;
+  // deck line of each prescribed-value card (0-based)
+  std::vector<long> zad_lines;
   // pointers into WORK
   std::int64_t LVREME = 0, LNTABF = 0, LID = 0, LCORD = 0, LICODE = 0, LNEL = 0, LNZAD = 0,
                LZADVR = 0, LTABF = 0, LITFMA = 0, LNGPSI = 0, LMAXA = 0, LMHT = 0, LIDVEL = 0,

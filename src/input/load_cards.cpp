@@ -60,9 +60,12 @@ void check_zad_functions(Units& units, Work& work, const InputData& d,
                   outside("TIME FUNCTION NUMBER", NZAD(3, i), 1, d.NTABFT));
 }
 
-void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d) {
+void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
   RArr3 TABF = rarr3(work, d.LTABF, 2, d.NTABFT, d.MAXTFT);
   IVec ITFMA = ivec(work, d.LITFMA, d.NTABFT);
+  // Each function is given once: with NTABFT cards numbered 1 to NTABFT, a
+  // number given twice is also another number never given.
+  d.function_lines.assign(static_cast<std::size_t>(d.NTABFT) + 1, 0);
   for (int g = 1; g <= d.NTABFT; ++g) {
     Card head = RDCARD(units, iulaz, {"TIME FUNCTION", "NTABFT", g, d.NTABFT});
     int ifsc = 0, imax = 0;
@@ -73,6 +76,16 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
     if (imax < 0 || imax > d.MAXTFT)
       input_fault(units, "TIME FUNCTION", head.line,
                   outside("NUMBER OF POINTS IMAX", imax, 0, d.MAXTFT) + " (MAXTFT)");
+    long& given = d.function_lines[static_cast<std::size_t>(ifsc)];
+    if (given != 0) {
+      int never = 1;
+      while (never <= d.NTABFT && d.function_lines[static_cast<std::size_t>(never)] != 0) ++never;
+      input_fault(units, head,
+                  "FUNCTION NUMBER IFSC = " + std::to_string(ifsc) + " IS ALREADY GIVEN AT LINE " +
+                      std::to_string(given) + "; FUNCTION " + std::to_string(never) +
+                      " IS NOT GIVEN");
+    }
+    given = head.line;
     units.write(iizlaz,
                 "(/,/,11X,'FUNCTION SEQUENCE NUMBER ........................ IFSC =',I5,/,16X,"
                 "'TOTAL NUMBER OF PAIRS ARGUMENT-FUNCTION ......... IMAX =',I5,/,/)",
@@ -82,6 +95,15 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d)
       Card p = RDCARD(units, iulaz, {"TIME FUNCTION POINT", "IMAX", j, imax});
       double t = 0.0, f = 0.0;
       parse_card(units, iulaz, p, "(2D10.3)", {t, f}, "t f(t)");
+      if (!std::isfinite(t) || !std::isfinite(f))
+        input_fault(units, p, "TIME OR VALUE OF POINT " + std::to_string(j) +
+                                  " IS NOT A FINITE NUMBER");
+      if (j > 1 && !(t > TABF(1, ifsc, j - 1)))
+        input_fault(units, p,
+                    "TIME OF POINT " + std::to_string(j) + " OF FUNCTION " +
+                        std::to_string(ifsc) + " =" + real_text(t) +
+                        " IS NOT ABOVE THE TIME OF POINT " + std::to_string(j - 1) + " =" +
+                        real_text(TABF(1, ifsc, j - 1)) + ": TIMES MUST INCREASE");
       TABF(1, ifsc, j) = t;
       TABF(2, ifsc, j) = f;
       units.write(iizlaz,

@@ -25,7 +25,7 @@ void RDZAD(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
 void check_zad_functions(Units& units, Work& work, const InputData& d,
                          const std::vector<long>& lines);
 // RDTABF: the time-function cards into TABF (d.LTABF) and ITFMA (d.LITFMA).
-void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d);
+void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, InputData& d);
 // RDSURF: the traction cards into NGPSI (d.LNGPSI).  A record whose nodes are
 // not a side (plane) or a loadable face (solid) of its element is refused, and
 // with a transport model (INDLDL not 0) so is a record marked to be loaded by

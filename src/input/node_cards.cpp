@@ -62,6 +62,7 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
   IMat ICODE = imat(work, d.LICODE, 11, np);
   RMat CORD = rmat(work, d.LCORD, 3, np);
   std::vector<char> seen(static_cast<std::size_t>(np) + 1, 0);
+  d.node_lines.assign(static_cast<std::size_t>(np) + 1, 0);
   int neq = 0;
   for (int card_no = 1; card_no <= np; ++card_no) {
     Card card = RDCARD(units, iulaz, {"NODE", "NP", card_no, np});
@@ -98,6 +99,7 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
     for (int k = 1; k <= 11; ++k) ICODE(k, n) = id[k - 1];
     number_node(id, neq);
     seen[static_cast<std::size_t>(n)] = 1;
+    d.node_lines[static_cast<std::size_t>(n)] = card.line;
   }
   if (sw.flags.METOD == 4) number_per_field(ID, np);
   d.NEQF = neq;

@@ -18,7 +18,7 @@ constexpr const char* SS_LINE =
 template <class Value>
 void write_view(Units& u, const char* file, const char* header, IMat NEL, int NET, RMat CORD,
                 Value value) {
-  u.open(IPOSV, file, Access::Formatted, true);
+  u.open_staged(IPOSV, file);  // whole under its name, or not there
   u.write_list(IPOSV, {header});
   for (int e = 1; e <= NET; ++e) {
     const int n1 = NEL(1, e), n2 = NEL(2, e), n3 = NEL(3, e), n4 = NEL(4, e);

@@ -1,6 +1,7 @@
 // Gmsh view files of tetrahedral meshes: "EffectiveVelocity.pos" (nodal speed)
 // and "Pressure.pos" (nodal pressure), one scalar tetrahedron per element on the
-// reference mesh, rewritten at every print step.  Written on unit IPOSV, which
+// reference mesh, rewritten at every print step, each time under a temporary
+// name that it takes when whole.  Written on unit IPOSV, which
 // is open only while a file is written.
 #pragma once
 

@@ -1,8 +1,11 @@
 #include "output/step_files.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/console_files.hpp"
+#include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "output/results_unv.hpp"
 
@@ -18,15 +21,50 @@ int open_step_file(Units& units, int KKORAK, int IVTK) {
   return ISTEPF;
 }
 
-std::vector<int> existing_step_files(int NPRINT, int IVTK, int NSTEPS) {
-  std::vector<int> steps;
-  if (NPRINT == 0) return steps;
+void close_step_file(Units& units) { units.close(ISTEPF); }
+
+std::vector<std::string> earlier_series_files() {
+  std::vector<std::string> found;
   std::error_code ec;
-  for (int k = std::abs(NPRINT); k <= NSTEPS; k += std::abs(NPRINT))
-    if (std::filesystem::exists(step_file_name(k, IVTK), ec)) steps.push_back(k);
-  return steps;
+  for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
+    const std::string n = e.path().filename().string();
+    const bool step = n.size() == 12 && n.compare(0, 4, "ZUVE") == 0 &&
+                      std::all_of(n.begin() + 4, n.begin() + 8,
+                                  [](char c) { return c >= '0' && c <= '9'; }) &&
+                      (n.compare(8, 4, ".UNV") == 0 || n.compare(8, 4, ".vtk") == 0);
+    if (step || n == "EffectiveVelocity.pos" || n == "Pressure.pos") found.push_back(n);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-void close_step_file(Units& units) { units.close(ISTEPF); }
+void confirm_earlier_series(Units& units, int NPRINT, int INDSC, int iizlaz,
+                            const std::vector<std::string>& inputs) {
+  if (NPRINT == 0 || INDSC == 1) return;  // no per-step files
+  std::vector<std::string> earlier = earlier_series_files();
+  std::erase_if(earlier, [&](const std::string& n) {
+    std::error_code ec;
+    for (const std::string& in : inputs)
+      if (std::filesystem::exists(in, ec) && std::filesystem::equivalent(n, in, ec)) return true;
+    return false;
+  });
+  if (earlier.empty()) return;
+  if (replace_earlier_files(units, "ZUVEnnnn", earlier.front(), static_cast<int>(earlier.size()))) {
+    for (const std::string& n : earlier) {
+      std::error_code ec;
+      if (!std::filesystem::remove(n, ec) && ec) {
+        const std::string text = "CANNOT REMOVE FILE " + n + ": " + ec.message();
+        units.write_list(SCREEN, {text});
+        if (units.is_open(iizlaz)) units.write_list(iizlaz, {text});
+        stop_run(text);
+      }
+    }
+    return;
+  }
+  for (int unit : {SCREEN, iizlaz})
+    if (unit == SCREEN || units.is_open(unit))
+      units.write(unit, "(' ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED')");
+  stop_run("earlier per-step files kept");
+}
 
 }  // namespace flowfe

@@ -28,10 +28,21 @@ std::string step_file_name(int KKORAK, int IVTK);
 // name when closed), after closing the file of the previous print step.
 // Returns ISTEPF.
 int open_step_file(Units& units, int KKORAK, int IVTK);
-// The print steps among 1..NSTEPS (every NPRINT-th) whose per-step file
-// exists already, left by an earlier run; none when NPRINT is 0.
-std::vector<int> existing_step_files(int NPRINT, int IVTK, int NSTEPS);
 // Closes the current per-step file, if any, which then takes its name.
 void close_step_file(Units& units);
+
+// Every file of an earlier series in the current folder, sorted: the per-step
+// files "ZUVEnnnn.UNV" and "ZUVEnnnn.vtk" of any step, and the Gmsh views
+// "EffectiveVelocity.pos" and "Pressure.pos".
+std::vector<std::string> earlier_series_files();
+// Before a run that writes per-step files (NPRINT not 0, INDSC 0) adds a
+// series beside an earlier one: one question, saying how many files the
+// earlier series has.  ENTER removes every one of them (a mixed series would
+// read as one); any other answer stops the run with the files untouched, on
+// the screen and (when open) the listing.  Nothing is asked when there is no
+// earlier file.
+// `inputs` are files this run reads: never counted in the series, never removed.
+void confirm_earlier_series(Units& units, int NPRINT, int INDSC, int iizlaz,
+                            const std::vector<std::string>& inputs = {});
 
 }  // namespace flowfe

@@ -9,6 +9,7 @@
 #include "core/units.hpp"
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe {
 
@@ -38,7 +39,7 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
             const IMat& ID, const IMat& NZAD, int NUMZAD) {
   // The plane tolerance is the single-precision value of 1e-4.
   constexpr double ZTOL = 9.999999747378752e-5;
-  units.open(IUSHEL, "SHELL.DAT");
+  open_tool_output(units, IUSHEL, "SHELL.DAT");
   DeckCards cards("SHELL.DAT");
   cards.line(fio::list_write({"C NODES"}));
   int nnode = 0;
@@ -76,7 +77,7 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
 
 void INPNOD(Units& units, const RMat& CORD, int NP, const IMat& ID) {
   auto on_plane = [&](int n) { return std::abs(CORD(1, n) - 0.005062) < 1e-4; };
-  units.open(IUINP, "INPUT.DAT");
+  open_tool_output(units, IUINP, "INPUT.DAT");
   DeckCards cards("INPUT.DAT");
   for (int n = 1; n <= NP; ++n) {
     const bool p = on_plane(n);
@@ -99,9 +100,10 @@ void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) 
   if (NET > 11 * 1200)
     refuse_mesh(units, "INPSUR: the elements 1 to 13200 are searched; the mesh has " +
                            std::to_string(NET));
-  units.open(IUINP, "INPUT.DAT");
+  open_tool_output(units, IUINP, "INPUT.DAT");
   DeckCards cards("INPUT.DAT");
   const int nnode = NDIM < 4 ? NDIM : 4;
+  long written = 0;
   for (int b = 1; b <= 3; ++b) {
     const double y0 = b * 5e-4;
     for (int f = 0; f <= 10; ++f) {
@@ -116,10 +118,18 @@ void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) 
           const double dx = CORD(1, n) - x0, dy = CORD(2, n) - y0;
           if (std::abs(dx * dx - 4e-8 + dy * dy) < 1e-8) found[count++] = n;
         }
-        if (count == 2)
+        if (count == 2) {
           cards.card("(6(I5))", {e, found[0], found[1], 3}, "side card of element", e);
+          ++written;
+        }
       }
     }
+  }
+  // An empty file would read as a set of sides with none on the circles.
+  if (written == 0) {
+    units.close(IUINP, true);
+    refuse_mesh(units, "INPSUR: no element side has two corners on the circles of radius 2E-4 "
+                       "about the centres searched; INPUT.DAT is not written");
   }
   cards.write(units, IUINP);
   units.close(IUINP);

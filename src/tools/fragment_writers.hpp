@@ -6,7 +6,8 @@
 //           cards on the plane x = 0.005062 ("INPUT.DAT", unit 45);
 //   INPSUR  side cards of the quadrilateral sides lying on 33 small circles
 //           ("INPUT.DAT", unit 45).
-// INPNOD and INPSUR end the run (end_run) after closing their file.  A card
+// INPNOD and INPSUR end the run (end_run) after closing their file; INPSUR
+// with no side to write writes no file and stops with a failure.  A card
 // value too wide for its field removes the file and stops the run with a
 // message (card_check.hpp).
 #pragma once

@@ -6,6 +6,7 @@
 #include "tools/deck_cards.hpp"
 #include "core/utilities.hpp"
 #include "tools/surface_cards.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe {
 
@@ -35,7 +36,7 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     }
   }
 
-  units.open(IUOGR, "OGRANIC.DAT");
+  open_tool_output(units, IUOGR, "OGRANIC.DAT");
   DeckCards cards("OGRANIC.DAT");
   int nnode = 0;
   for (int n = 1; n <= NP; ++n) {

@@ -1,6 +1,7 @@
 #include "tools/hex_split.hpp"
 
 #include <numeric>
+#include <utility>
 #include <span>
 #include <string>
 
@@ -59,6 +60,21 @@ struct ParityForest {
 
 enum class Card { Collapsed8, Four, FourPlusExtra };
 
+}  // namespace
+
+double tet_volume6(const RMat& X, int a, int b, int c, int d) {
+  double u[3], v[3], w[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = X(k + 1, b) - X(k + 1, a);
+    v[k] = X(k + 1, c) - X(k + 1, a);
+    w[k] = X(k + 1, d) - X(k + 1, a);
+  }
+  return (u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
+         (u[0] * v[1] - u[1] * v[0]) * w[2];
+}
+
+namespace {
+
 // Writes the tetrahedra of every hexahedron by `table` in the card form `card`;
 // with extra nodes, the "c nodes" group of centroid nodes comes first.
 [[noreturn]] void write_split(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP,
@@ -90,7 +106,10 @@ enum class Card { Collapsed8, Four, FourPlusExtra };
   for (int i = 1; i <= NET; ++i) {
     for (int m = 1; m <= ntet; ++m) {
       const int e = ntet * (i - 1) + m;
-      const int a = tet(i, m, 0), b = tet(i, m, 1), c = tet(i, m, 2), d = tet(i, m, 3);
+      int a = tet(i, m, 0), b = tet(i, m, 1), c = tet(i, m, 2), d = tet(i, m, 3);
+      // The analysis takes a tetrahedron with a positive volume in its
+      // sense; one the table gives inverted has two corners exchanged.
+      if (tet_volume6(X, a, b, c, d) < 0.0) std::swap(b, c);
       switch (card) {
         case Card::Collapsed8:
           cards.card(mrg::TETRA, {e, a, b, c, c, d, d, d, d}, "element card of element", e);

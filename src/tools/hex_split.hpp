@@ -6,7 +6,8 @@
 // 5(i-1)+m or 6(i-1)+m.  The writers neither merge nor renumber: they use the
 // corner numbers of NEL as they stand, then close the file and end the run.
 // Neighbouring hexahedra are split so that their tetrahedra meet face to face
-// (see conforming_turns).
+// (see conforming_turns).  Every tetrahedron is written with a positive
+// volume (tet_volume6).
 #pragma once
 
 #include <array>
@@ -57,6 +58,11 @@ std::vector<char> conforming_turns(Units& units, const IMat& NEL, int NP, int NE
 inline int corner(const IMat& NEL, const std::vector<char>& turn, int i, int p) {
   return NEL(turn[static_cast<std::size_t>(i - 1)] ? QUARTER_TURN[p - 1] : p, i);
 }
+
+// Six times the signed volume of the tetrahedron of nodes a, b, c, d of
+// X(3,*): positive when d lies on the side of the face a-b-c that the right
+// hand's thumb points to, the sense the analysis element takes.
+double tet_volume6(const RMat& X, int a, int b, int c, int d);
 
 // The writers: NEL(NDIM+1,NET), positions 1..8 of each column read, each
 // hexahedron split after its conforming turn.  SPL6T5 and SPL5T5 number their

@@ -7,10 +7,12 @@
 
 #include "core/units.hpp"
 #include "tools/deck_cards.hpp"
+#include "tools/card_check.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe {
 
-void open_merge_file(Units& units) { units.open(IUMRG, "MERGE.DAT", Access::Formatted, true); }
+void open_merge_file(Units& units) { open_tool_output(units, IUMRG, "MERGE.DAT"); }
 
 int merge_nodes(const RMat& X, int N, double tol, const IVec& INEW) {
   for (int n = 1; n <= N; ++n) INEW(n) = n;

@@ -182,6 +182,14 @@ const char* converter_name(Refinement kind) {
   } else {
     cards.record(mrg::COMMENT, {"c tethra elements"});
     const int ntet = five_split(kind) ? 5 : 6;
+    // The coordinates by the numbers the cards give, for the orientation.
+    std::vector<double> merged(3 * static_cast<std::size_t>(N) + 3, 0.0);
+    for (int t = 1; t <= N; ++t)
+      if (INEW(t) > 0)
+        for (int k = 1; k <= 3; ++k)
+          merged[3 * static_cast<std::size_t>(INEW(t) - 1) + static_cast<std::size_t>(k - 1)] =
+              CORDX(k, t);
+    const RMat XM(merged.data(), 3, N);
     for (int i = 1; i <= NET; ++i) {
       for (int m = 1; m <= ntet; ++m) {
         const int e = ntet * (i - 1) + m;
@@ -191,7 +199,10 @@ const char* converter_name(Refinement kind) {
           for (int p : t) card.emplace_back(NELW(p, i));
         } else {
           const auto& t = kind == Refinement::Tet5Five ? SPLIT5[m - 1] : SPLIT6X[m - 1];
-          for (int p : t) card.emplace_back(NELW(p, i));
+          std::array<int, 4> c4{NELW(t[0], i), NELW(t[1], i), NELW(t[2], i), NELW(t[3], i)};
+          // Positive volume in the analysis element's sense.
+          if (tet_volume6(XM, c4[0], c4[1], c4[2], c4[3]) < 0.0) std::swap(c4[1], c4[2]);
+          for (int p : c4) card.emplace_back(p);
           card.emplace_back(NELW(8 + m, i));
         }
         cards.card(mrg::TETRA, card, "element card of element", e);

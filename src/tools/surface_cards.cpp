@@ -8,6 +8,7 @@
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
 #include "core/utilities.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe {
 
@@ -40,7 +41,7 @@ void count_elements_at_nodes(const IMat& NEL, int NDIM, int NP, int NET, const I
 void OGRPRS(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
             const IVec& ICNT, const IMat& NZAD, const RVec& ZADVR, int NUMZAD) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     int s = ICNT(n) != 8 ? 1 : 0;
@@ -74,7 +75,7 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
         for (int c : OGR_FACES[f]) ICNT(NEL(c, e)) = 1;
     }
   }
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) == 1 ? 1 : 0;
@@ -87,7 +88,7 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
 void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
             const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
@@ -101,7 +102,7 @@ void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
 void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
@@ -114,7 +115,7 @@ void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
 void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, OGR_FILE);
+  open_tool_output(units, IUOGR, OGR_FILE);
   DeckCards cards(OGR_FILE);
   for (int n = 1; n <= NP; ++n) {
     const int s = ICNT(n) < 4 ? 1 : 0;
@@ -130,7 +131,7 @@ void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec
     refuse_mesh(units, "FACE3D: the faces of the first " + std::to_string(NFIRST) +
                            " elements are written; the mesh has " + std::to_string(NET));
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  units.open(IUOGR, "3D.DAT");
+  open_tool_output(units, IUOGR, "3D.DAT");
   DeckCards cards("3D.DAT");
   auto on_surface = [&](int a, int b, int c, int d) {
     return ICNT(a) < 8 && ICNT(b) < 8 && ICNT(c) < 8 && ICNT(d) < 8;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <istream>
+#include <streambuf>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -245,8 +249,63 @@ TEST(ConsoleFiles, AFailedDeleteSaysWhyAndAsksAgain) {
   EXPECT_TRUE(std::filesystem::exists(fixed));
 }
 
-// The question before per-step files of an earlier run are replaced: ENTER
-// (or "D") replaces them, any other answer keeps them.
+// Console lines served one at a time, with a look at the folder before each.
+class WatchedKeys : public std::streambuf {
+ public:
+  WatchedKeys(std::vector<std::string> lines, std::function<void(std::size_t)> before)
+      : lines_(std::move(lines)), before_(std::move(before)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ >= lines_.size()) return traits_type::eof();
+    before_(next_);
+    cur_ = lines_[next_++] + "\n";
+    setg(cur_.data(), cur_.data(), cur_.data() + cur_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::function<void(std::size_t)> before_;
+  std::size_t next_ = 0;
+  std::string cur_;
+};
+
+// The listing and graphics questions are both answered before either file is
+// replaced: when the graphics name is asked, the earlier listing is still
+// whole; the chosen listing name is refused as the graphics name.
+TEST(ConsoleFiles, BothOutputQuestionsComeBeforeAnyFileIsReplaced) {
+  TempDir dir;
+  write_file("a.dat", "x\n");
+  write_file("a.lst", "EARLIER LISTING\n");
+  std::vector<std::string> listing_when_asked;
+  // deck, listing (default), ENTER to replace it, graphics a.lst (refused),
+  // graphics (default).
+  WatchedKeys buf({"a.dat", "", "", "a.lst", ""},
+                  [&](std::size_t) { listing_when_asked.push_back(read_file("a.lst")); });
+  std::istream keys(&buf);
+  std::ostringstream screen;
+  Units units;
+  units.set_console(&screen, &keys);
+  Switches sw;
+  FileNames n;
+  OTVORI(units, sw, 57, n);
+  OTVOUT(units, sw, 56, 59, n);
+  ASSERT_EQ(listing_when_asked.size(), 5u);
+  EXPECT_EQ(listing_when_asked[3], "EARLIER LISTING\n");
+  EXPECT_EQ(listing_when_asked[4], "EARLIER LISTING\n");
+  EXPECT_NE(screen.str().find("FILE a.lst IS IN USE BY THIS RUN; ENTER ANOTHER NAME"),
+            std::string::npos)
+      << screen.str();
+  EXPECT_EQ(units.path(56), "a.lst");
+  EXPECT_EQ(units.path(59), "a.unv");
+  units.close_all();
+  EXPECT_EQ(read_file("a.lst"), "");
+}
+
+// The question before the files of an earlier series are removed: ENTER
+// (or "D") removes them, any other answer keeps them.
 TEST(ConsoleFiles, EarlierRunFilesQuestion) {
   const std::pair<const char*, bool> cases[] = {{"\n", true}, {"d\n", true}, {"N\n", false},
                                                 {"x\n", false}};
@@ -255,8 +314,8 @@ TEST(ConsoleFiles, EarlierRunFilesQuestion) {
     EXPECT_EQ(replace_earlier_files(c.units, "ZUVEnnnn", "ZUVE0003.vtk", 4), replace) << answer;
     EXPECT_EQ(c.screen.str(),
               "   ZUVEnnnn FILES OF AN EARLIER RUN EXIST\n"
-              "   THIS RUN WOULD REPLACE 4 OF THEM, FROM ZUVE0003.vtk\n\n"
-              "                 PRESS \"ENTER\" TO REPLACE OR\n"
+              "   4 FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM ZUVE0003.vtk\n\n"
+              "                 PRESS \"ENTER\" TO REMOVE THEM ALL OR\n"
               "                 KEY   \"N\"     TO KEEP THEM AND STOP\n");
   }
 }

@@ -223,6 +223,46 @@ std::string bezier_run_deck() {
   return test::write_fixed_deck(d);
 }
 
+// The deck tools write a new deck; an output name that is the input deck,
+// by default (tools chained: "coords MOVED.DAT") or given, is refused before
+// anything is written, and the input stays byte for byte as it was.
+struct OverInput {
+  const char* name;
+  const char* input;  // the deck file
+  const char* args;   // the command line after the program name
+};
+
+void PrintTo(const OverInput& c, std::ostream* os) { *os << c.name; }
+
+class ToolOutputOverInput : public ::testing::TestWithParam<OverInput> {};
+
+TEST_P(ToolOutputOverInput, IsRefusedAndTheInputKept) {
+  const OverInput& c = GetParam();
+  TempDir dir;
+  const std::string deck = bezier_deck();
+  write_file(c.input, deck);
+  const auto r = run_tools(c.args);
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out + r.err, "IS AN INPUT OF THIS TOOL")) << r.out << r.err;
+  EXPECT_EQ(read_file(c.input), deck);
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().extension(), ".part") << e.path();
+  EXPECT_FALSE(std::filesystem::exists("ANG3D.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolOutputOverInput,
+    ::testing::Values(
+        OverInput{"coords_default", "MOVED.DAT", "coords MOVED.DAT --kind scale4"},
+        OverInput{"coords_explicit", "in.dat", "coords in.dat --kind scale4 --deck-out in.dat"},
+        OverInput{"coords_other_path", "in.dat", "coords ./in.dat --kind scale4 -o sub/.. "
+                                                 "--deck-out in.dat"},
+        OverInput{"tube_default", "TUBE.DAT", "tube TUBE.DAT --sections 0"},
+        OverInput{"tube_explicit", "in.dat", "tube in.dat --sections 0 --deck-out in.dat"},
+        OverInput{"bezier_default", "BEZIER.DAT", "bezier BEZIER.DAT"},
+        OverInput{"bezier_explicit", "in.dat", "bezier in.dat --new-deck in.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CouplingTools, BezierThresholdTakesTheSpeedsOfARun) {
   TempDir dir;
   write_file("s.dat", bezier_run_deck());

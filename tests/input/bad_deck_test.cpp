@@ -143,7 +143,8 @@ const std::vector<Row>& rows() {
        "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = 4"},
       {"fractional step with 9-node elements", "example",
        {{6, "    0    0    0   15      0.00     0.001    2    0    0    0    0"}}, 7, true,
-       " METOD =    2 NEEDS  4-NODE ELEMENTS; NDIM =    9"},
+       "INPUT ERROR: SECOND ELEMENT GROUP CARD AT LINE 27: METOD = 2 NEEDS 4-NODE ELEMENTS; "
+       "NP2DMX = 9"},
       {"initial state file missing", "quad4.dat", {{6, "    0    1"}}, 6, true,
        "CANNOT OPEN FILE INITIAL.UNV"},
       // Card images.

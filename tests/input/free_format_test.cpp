@@ -79,15 +79,15 @@ std::function<Values(Cards&)> element_reader(int netip, int ndim) {
 const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
       {"BasicData",
-       "    123456    2    1    0    4    3    1    1    0    1    1\n",
-       "123456 2 1 0 4 3 1 1 0 1 1\n",
+       "    123456    1    1    0    4    3    1    1    0    1    1\n",
+       "123456 1 1 0 4 3 1 1 0 1 1\n",
        [](Cards& c) {
          RDBASC(c.units, 57, 56, c.sw, c.d);
          return Values{double(c.d.NP),     double(c.d.NGET),    double(c.d.NSTAC),
                        double(c.d.NPER),   double(c.sw.NPRINT), double(c.d.INDFL),
                        double(c.d.IPENAL), double(c.sw.IBOUND), double(c.sw.IVTK)};
        },
-       {123456, 2, 0, 4, 3, 1, 1, 1, 1}},
+       {123456, 1, 0, 4, 3, 1, 1, 1, 1}},
       // Absent trailing values take the defaults of blank fields.
       {"BasicDataDefaults",
        "        40\n",

@@ -70,7 +70,7 @@ TEST(ControlCards, BasicDataDefaults) {
   };
   const Case cases[] = {
       {"        10", 10, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0},
-      {"         5    2    3    1    4    7    1    1    2    1    1", 5, 2, 3, 1, 4, 7, 1, 1, 2, 1,
+      {"         5    1    3    1    4    7    1    1    2    1    1", 5, 1, 3, 1, 4, 7, 1, 1, 2, 1,
        1},
   };
   for (const Case& k : cases) {
@@ -161,10 +161,12 @@ TEST(ControlCards, RestartCardByIndsc) {
   }
 }
 
-TEST(ControlCards, EndCardWithoutStopIsReportedOnly) {
+TEST(ControlCards, EndCardOtherThanStopIsRefused) {
   Cards c("END\n");
-  RDEND(c.units, 57);
-  EXPECT_EQ(c.screen.str(), " Missing end of file\n");
+  EXPECT_THROW(RDEND(c.units, 57, "NUMST = 1"), RunStop);
+  EXPECT_EQ(c.screen.str(),
+            " INPUT ERROR: END (STOP) CARD AT LINE 1: \"END\" IS NOT THE END CARD STOP; THE COUNT "
+            "NUMST = 1 DOES NOT INCLUDE IT\n");
   Cards s("STOP here\n");
   RDEND(s.units, 57);
   EXPECT_EQ(s.screen.str(), "");
@@ -417,7 +419,7 @@ TEST(ElementCards, GroupCardsAndMotionModes) {
        "    3    4 0.6000000 0.7000000     0.800    5 0.9000000 0.1100000    6    7\n"
        "    0    0    9 0.000D+00\n",
        4, 1.0, 0.05, 2, 5},
-      {"    2         5    0    6    0\n    0    0    4 0.000D+00\n", 6, 0.0, 0.0, 0, 0},
+      {"    2         5    0   11    0\n    0    0    4 0.000D+00\n", 11, 0.0, 0.0, 0, 0},
   };
   for (const Case& k : cases) {
     Cards c(k.cards);

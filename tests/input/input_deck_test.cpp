@@ -157,10 +157,10 @@ TEST(InputDeck, WorkPointerTableOfASmallDeck) {
 TEST(InputDeck, InitialStateFile) {
   TempDir dir;
   flowfe::Run run(kNtot);
-  // quad4 has 6 nodes: five records and one repeated node (3) cover the file.
+  // quad4 has 6 nodes, each given once, in any order.
   std::string deck = with_line(data_file("quad4.dat"), 6, "    1    1");
-  write_file("INITIAL.UNV", "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
-                            "         3\n 8.0\n         4\n 4.0\n         6\n 6.0\n");
+  write_file("INITIAL.UNV", "  2.5\n         3\n 8.0\n         1\n 1.0\n         2\n 2.0\n"
+                            "         5\n 5.0\n         4\n 4.0\n         6\n 6.0\n");
   DeckRun r = run_deck(run, deck);
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_DOUBLE_EQ(run.sw.TSTART, 2.5);
@@ -168,7 +168,23 @@ TEST(InputDeck, InitialStateFile) {
   EXPECT_DOUBLE_EQ(G(1, 5, 3), 8.0);
   EXPECT_DOUBLE_EQ(G(2, 5, 3), 8.0);
   EXPECT_DOUBLE_EQ(G(2, 5, 6), 6.0);
-  EXPECT_DOUBLE_EQ(G(2, 5, 5), 0.0);
+  EXPECT_DOUBLE_EQ(G(2, 5, 5), 5.0);
+}
+
+// A node given twice leaves another without its value: refused, naming both.
+TEST(InputDeck, InitialStateRepeatedNodeIsRefused) {
+  TempDir dir;
+  flowfe::Run run(kNtot);
+  std::string deck = with_line(data_file("quad4.dat"), 6, "    1    1");
+  write_file("INITIAL.UNV", "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
+                            "         3\n 8.0\n         4\n 4.0\n         6\n 6.0\n");
+  DeckRun r = run_deck(run, deck);
+  EXPECT_NE(r.status, 0);
+  const std::string m =
+      "INPUT ERROR: INITIAL.UNV NODE CARD AT LINE 8: NODE 3 IS ALREADY GIVEN AT LINE 2; NODE 5 "
+      "IS NOT GIVEN";
+  EXPECT_TRUE(has(r.screen, m)) << r.screen;
+  EXPECT_TRUE(has(r.listing, m));
 }
 
 TEST(InputDeck, InitialStateNodeOutsideTheMeshIsRefused) {
@@ -335,13 +351,15 @@ TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
   EXPECT_FALSE(has(r.graphics, "\n    71\n"));  // no element dataset
 }
 
-TEST(InputDeck, MissingEndCardIsReportedAndNoCardIsFatal) {
+TEST(InputDeck, AnyEndCardButStopIsRefusedAndNoCardIsFatal) {
   {
     TempDir dir;
     flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(example_deck(), 42, "END"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(has(r.screen, " Missing end of file\n"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(has(r.screen, "INPUT ERROR: END (STOP) CARD AT LINE 42: \"END\" IS NOT THE END "
+                              "CARD STOP"))
+        << r.screen;
   }
   {
     TempDir dir;

@@ -101,20 +101,23 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 }
 
 // A second run in the folder of a first one asks once, before its first step,
-// whether the first run's per-step files may go: "N" (or no answer at all)
-// stops it with the files untouched, ENTER replaces them.  A run whose print
-// steps meet none of them does not ask.
-TEST(StepFiles, EarlierRunFilesAreReplacedOnlyAfterOneQuestion) {
+// whether the first run's series may go, saying how many files it has: "N"
+// (or no answer at all) stops it with the files untouched, ENTER removes the
+// whole series, also the files the new run would not write, so that a
+// shorter rerun leaves only its own step files (a mixed series would read as
+// one).
+TEST(StepFiles, EarlierSeriesIsRemovedWholeOnlyAfterOneQuestion) {
   Fixture f = test::make_mesh(2, 4, {test::quad_shape(4)});
   TempDir dir;
   ASSERT_EQ(run_steps(f, 3, 0, 9, 0), 0);
   write_file("ZUVE0006.UNV", "EARLIER\n");
+  write_file("Pressure.pos", "EARLIER\n");
   const std::string question = "ZUVEnnnn FILES OF AN EARLIER RUN EXIST";
   std::string screen;
   for (const char* refuse : {"N\n", ""}) {
     EXPECT_NE(run_steps(f, 3, 0, 9, 0, refuse, &screen), 0) << refuse;
     EXPECT_EQ(count_of(screen, question), 1u) << screen;
-    EXPECT_NE(screen.find("THIS RUN WOULD REPLACE 3 OF THEM, FROM ZUVE0003.UNV"),
+    EXPECT_NE(screen.find("4 FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM Pressure.pos"),
               std::string::npos)
         << screen;
     EXPECT_EQ(read_file("ZUVE0006.UNV"), "EARLIER\n");
@@ -127,9 +130,13 @@ TEST(StepFiles, EarlierRunFilesAreReplacedOnlyAfterOneQuestion) {
   EXPECT_EQ(run_steps(f, 3, 0, 9, 0, "\n", &screen), 0);
   EXPECT_EQ(count_of(screen, question), 1u) << screen;
   EXPECT_EQ(test::lines_of(read_file("ZUVE0006.UNV")).size(), 3u + 11u * 19u + 16u);
+  EXPECT_FALSE(std::filesystem::exists("Pressure.pos"));
 
-  EXPECT_EQ(run_steps(f, 4, 0, 8, 0, "", &screen), 0);
-  EXPECT_EQ(count_of(screen, question), 0u) << screen;
+  // The shorter rerun: steps 4 and 8 only, none of the earlier 3, 6, 9 left.
+  EXPECT_EQ(run_steps(f, 4, 0, 8, 0, "\n", &screen), 0);
+  EXPECT_EQ(count_of(screen, question), 1u) << screen;
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"ZUVE0004.UNV", "ZUVE0008.UNV", "run.lst",
+                                                    "run.unv"}));
 }
 
 TEST(StepFiles, NoPrintIntervalAppendsToTheGraphicsFile) {

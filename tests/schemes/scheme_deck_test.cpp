@@ -346,8 +346,11 @@ TEST(SchemeDeck, NineNodeElementsAreRefused) {
     s.ny = 1;
     const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
     EXPECT_NE(r.status, 0);
-    const std::string want = " METOD =    " + std::to_string(metod) +
-                             " NEEDS  4-NODE ELEMENTS; NDIM =    9";
+    const std::string want = "SECOND ELEMENT GROUP CARD AT LINE";
+    EXPECT_NE(r.screen.find("METOD = " + std::to_string(metod) +
+                            " NEEDS 4-NODE ELEMENTS; NP2DMX = 9"),
+              std::string::npos)
+        << r.screen;
     EXPECT_NE(r.screen.find(want), std::string::npos) << r.screen;
     EXPECT_NE(r.listing.find(want), std::string::npos);
   }

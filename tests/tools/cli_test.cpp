@@ -5,9 +5,12 @@
 // inputs that must end with a nonzero status and a message.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +201,89 @@ TEST(ToolsSplit, SplitMeshesAreConforming) {
     }
   }
 }
+
+// Every split and every converter writes a mesh the analysis takes: its
+// output made into a deck passes the analysis's check-only run (IREST = 0),
+// every element in shape (an inverted tetrahedron is refused there).  The
+// collapsed cards of 5c8 are not an analysis mesh: the analysis refuses them
+// for their repeated nodes (its --help says so), and their four distinct
+// corners read as 4-node tetrahedra pass.
+struct MeshKind {
+  std::string command, kind;
+};
+
+void PrintTo(const MeshKind& k, std::ostream* os) { *os << k.command << ' ' << k.kind; }
+
+class AnalysisReads : public ::testing::TestWithParam<MeshKind> {};
+
+std::string check_only(std::string deck) {
+  const auto at = deck.find("\n    1    0\n");  // the restart card
+  deck.replace(at, 12, "\n    0    0\n");
+  return deck;
+}
+
+TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
+  const MeshKind& k = GetParam();
+  TempDir dir;
+  const DeckMesh box = hex_box(2, 2, 2);
+  write_file("box.dat", deck_text(box));
+  const bool split = k.command == "split";
+  const auto r = run_tools(k.command + " box.dat --kind " + k.kind +
+                           (split ? "" : " --pressure-nodes 0 --face-hexes 0"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string text = read_file("MERGE.DAT");
+  DeckMesh m;
+  if (split) {
+    m.nodes = box.nodes;
+    for (const auto& [n, f] : converter_nodes(text, "c nodes")) {
+      m.nodes.resize(std::max<std::size_t>(m.nodes.size(), static_cast<std::size_t>(n)));
+      m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0], f.x[1], f.x[2], {}};
+    }
+  } else {
+    const auto nodes = converter_nodes(text, "C NODES");
+    m.nodes.resize(nodes.size());
+    for (const auto& [n, f] : nodes)
+      m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0], f.x[1], f.x[2],
+                                                  {f.code[0], f.code[1], f.code[2], f.code[3]}};
+  }
+  const std::string head = k.kind == "h21"                          ? "c 21-node elements"
+                           : !split                                 ? "c tethra elements"
+                           : k.kind == "5t5" || k.kind == "6t5" ? "c tethra41 elements"
+                                                                    : "c tethra4 elements";
+  const auto cards = int_cards(text, head);
+  ASSERT_FALSE(cards.empty()) << head;
+  if (k.kind == "h21") {
+    m.ndim = 21;
+    for (std::size_t i = 0; i + 1 < cards.size(); i += 2) {
+      std::vector<int> e(cards[i].begin() + 1, cards[i].end());
+      e.insert(e.end(), cards[i + 1].begin(), cards[i + 1].end());
+      m.elements.push_back(e);
+    }
+  } else {
+    for (const auto& c : cards) m.elements.push_back(std::vector<int>(c.begin() + 1, c.end()));
+    m.ndim = static_cast<int>(m.elements.front().size());
+  }
+  auto run = testing::run_binary(check_only(deck_text(m)));
+  if (k.kind == "5c8") {
+    EXPECT_NE(run.status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("IS GIVEN TWICE"), std::string::npos) << run.screen;
+    for (auto& e : m.elements) e = {e[0], e[1], e[2], e[4]};
+    m.ndim = 4;
+    run = testing::run_binary(check_only(deck_text(m)));
+  }
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_NE(run.listing.find("The control for input data is finished"), std::string::npos)
+      << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AnalysisReads,
+    ::testing::Values(MeshKind{"split", "5t4"}, MeshKind{"split", "6t4"},
+                      MeshKind{"split", "5c8"}, MeshKind{"split", "5t5"},
+                      MeshKind{"split", "6t5"}, MeshKind{"convert", "5t10"},
+                      MeshKind{"convert", "6t10"}, MeshKind{"convert", "h21"},
+                      MeshKind{"convert", "5t5"}, MeshKind{"convert", "6t5"}),
+    [](const auto& info) { return info.param.command + "_" + info.param.kind; });
 
 // ---- converters ----------------------------------------------------------
 
@@ -391,7 +477,6 @@ TEST(ToolsFamilies, EveryKindOfTheSmallerFamiliesRuns) {
                        Run{"surface box.dat --kind y10", "OGRANIC.DAT", 27},
                        Run{"surface box.dat --kind x3", "OGRANIC.DAT", 27},
                        Run{"surface box.dat --kind faces", "3D.DAT", 16},
-                       Run{"input-cards box.dat --kind sides", "INPUT.DAT", 0},
                        Run{"coords box.dat --kind zthird --na 3", "MOVED.DAT", 0},
                        Run{"coords box.dat --kind rampyz --step 20", "MOVED.DAT", 0},
                        Run{"coords box.dat --kind growwl", "MOVED.DAT", 0},
@@ -562,6 +647,37 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
   }
 }
 
+// ---- write errors ---------------------------------------------------------------
+
+// Under a file-size limit (as on a full disk) a tool's write fails: the tool
+// says "CANNOT WRITE FILE name: reason", exits nonzero and leaves neither a
+// cut file under the name nor its temporary.
+TEST(ToolsOutput, AFailedWriteLeavesNoFileAndFails) {
+  TempDir dir;
+  write_file("box.dat", deck_text(hex_box(4, 4, 4)));
+  struct Limited {
+    std::string args, file;
+  };
+  for (const Limited& c : {Limited{"convert box.dat --kind 5t10 --pressure-nodes 0 --face-hexes 0",
+                                   "MERGE.DAT"},
+                           Limited{"split box.dat --kind 6t4", "MERGE.DAT"},
+                           Limited{"coords box.dat --kind scale4", "MOVED.DAT"},
+                           Limited{"surface box.dat --kind prs", "OGRANIC.DAT"}}) {
+    const std::string cmd = "bash -c \"ulimit -f 2; trap '' XFSZ; exec '" +
+                            std::string(FLOWFE_TOOLS_BINARY) + "' " + c.args +
+                            "\" > out.txt 2>&1 < /dev/null";
+    const int st = std::system(cmd.c_str());
+    const int status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    const std::string out = read_file("out.txt");
+    EXPECT_NE(status, 0) << c.args << "\n" << out;
+    EXPECT_NE(out.find("CANNOT WRITE FILE " + c.file + ": File too large"), std::string::npos)
+        << c.args << "\n" << out;
+    EXPECT_EQ(out.find(" wrote "), std::string::npos) << c.args << "\n" << out;
+    EXPECT_FALSE(std::filesystem::exists(c.file)) << c.args;
+    EXPECT_FALSE(std::filesystem::exists(c.file + ".part")) << c.args;
+  }
+}
+
 // ---- bad input, family by family ------------------------------------------------
 
 struct BadCase {
@@ -623,6 +739,7 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"tube box.dat", "a section needs 36"},
       {"tube box.dat --layout mesh", "nodes 1 to 1523"},
       {"input-cards bigmesh.dat --kind sides", "the elements 1 to 13200 are searched"},
+      {"input-cards box.dat --kind sides", "INPSUR: no element side has two corners on the circles"},
       {"merge badcard.dat", "INPUT ERROR: NODE CARD AT LINE 8"},
       // meshes a tool cannot serve
       {"split odd.dat --kind 5t4", "closes a cycle of an odd number of edges"},
@@ -641,6 +758,7 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
         << c.args << "\n" << r.out << r.err;
     EXPECT_FALSE(std::filesystem::exists("MERGE.DAT")) << c.args;
     EXPECT_FALSE(std::filesystem::exists("OGRANIC.DAT")) << c.args;
+    EXPECT_FALSE(std::filesystem::exists("INPUT.DAT")) << c.args;
   }
 }
 

@@ -38,21 +38,25 @@ TEST(HexSplit, TablesFillTheCubeWithTheStatedOrientations) {
   EXPECT_DOUBLE_EQ(v6, 1.0);
 }
 
+// The fixture cube is numbered in the mirror order of the analysis
+// hexahedron: the tetrahedra its tables give with a negative volume (the
+// five-split's) are written with their second and third corners exchanged,
+// so that every one has a positive volume; the six-split's keep the table's.
 TEST(HexSplit, FourNodeCardsOfOneHexahedron) {
   TempDir dir;
   Units units;
   HexMesh m = separate_cubes(1);
   EXPECT_EQ(stop_status([&] { SPL5T4(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   EXPECT_EQ(file_lines("MERGE.DAT"),
-            (std::vector<std::string>{" c tethra4 elements", "    1    1    3    8    4",
-                                      "    2    1    2    6    3", "    3    1    5    8    6",
-                                      "    4    1    3    6    8", "    5    3    6    8    7"}));
+            (std::vector<std::string>{" c tethra4 elements", "    1    1    8    3    4",
+                                      "    2    1    6    2    3", "    3    1    8    5    6",
+                                      "    4    1    6    3    8", "    5    3    8    6    7"}));
   EXPECT_FALSE(units.is_open(IUMRG));
 
   EXPECT_EQ(stop_status([&] { SPL5C8(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   auto lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[1], "    1    1    3    8    8    4    4    4    4");
+  EXPECT_EQ(lines[1], "    1    1    8    3    3    4    4    4    4");
 
   EXPECT_EQ(stop_status([&] { SPL6T4(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   lines = file_lines("MERGE.DAT");
@@ -78,7 +82,7 @@ TEST(HexSplit, FiveNodeCardsGetCentroidNodes) {
   EXPECT_EQ(stop_status([&] { SPL5T5(units, m.X(), m.NEL(), 8, 16, 2); }), 0);
   lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 1u + 10 + 1 + 10);
-  EXPECT_EQ(lines.back(), "   10   11   14   16   15   26");
+  EXPECT_EQ(lines.back(), "   10   11   16   14   15   26");
 }
 
 TEST(HexSplit, NoHexahedraGiveOnlyCommentsAndTooFewCornersAreRefused) {

@@ -95,8 +95,10 @@ TEST(Refine, SixFiveNodeTetrahedraOfOneHexahedron) {
   // Lowest first: the four corners at z = 0 in exchange-sort order.
   EXPECT_EQ(lines[1], "    1    1    1    1    1    1 0.000E+00 0.000E+00 0.000E+00");
   EXPECT_EQ(lines[15], " c tethra elements");
-  EXPECT_EQ(lines[16], "    1    1    4    2    5    9");
-  EXPECT_EQ(lines[21], "    6    3    5    4    7   14");
+  // The fixture cube is numbered in the mirror order of the analysis
+  // hexahedron: the table's corners 2 and 3 come exchanged back.
+  EXPECT_EQ(lines[16], "    1    1    2    4    5    9");
+  EXPECT_EQ(lines[21], "    6    3    4    5    7   14");
   EXPECT_EQ(lines[22], " C numzad pressure");
   EXPECT_EQ(lines[23], "    1    4    1    1.0000");
   EXPECT_EQ(lines[26], "    4    4    1    1.0000");
@@ -222,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         FirstCard{Refinement::Tet10Six, CNV6T10, 27,
                   "    1    1    4    2    5   12   21    9   24   25   17",
                   "    6    3    5    4    7   27   24   11   23   26   19"},
-        FirstCard{Refinement::Tet5Five, CNV5T5, 13, "    1    1    3    8    4    9",
-                  "    5    3    6    8    7   13"}));
+        FirstCard{Refinement::Tet5Five, CNV5T5, 13, "    1    1    8    3    4    9",
+                  "    5    3    8    6    7   13"}));
 
 }  // namespace
 }  // namespace flowfe::test

@@ -59,6 +59,11 @@ inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOL
       o << ifmt(10, static_cast<long>(e + 1));
       for (int n : m.elements[e]) o << ifmt(10, n);
       o << ifmt(10, 0) << "\n";
+    } else if (m.ndim == 21) {
+      // Element number and corners 1-8, then the thirteen other nodes.
+      o << ifmt(5, static_cast<long>(e + 1));
+      for (std::size_t k = 0; k < m.elements[e].size(); ++k)
+        o << ifmt(5, m.elements[e][k]) << (k == 7 || k + 1 == m.elements[e].size() ? "\n" : "");
     } else {
       o << ifmt(5, static_cast<long>(e + 1));
       for (int n : m.elements[e]) o << ifmt(5, n);

@@ -56,6 +56,7 @@ int run_bezier(Args& args) {
   const RMat XNEW(xnew.data(), 3, NP);
 
   enter_output_dir(args);
+  refuse_deck_as_output(new_deck, *deck);
   if (variant == "whole")
     BEZDRV(units, res.GNODE(), X, XNEW, NP, NEL, NDIM, NET);
   else

@@ -1,5 +1,6 @@
 #include "tools/cli/cli.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "core/units.hpp"
 #include "input/control_cards.hpp"
 #include "tools/deck_cards.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe::cli {
 
@@ -192,12 +194,19 @@ void require_hexahedra(const Deck& deck) {
          std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
 }
 
+void refuse_deck_as_output(const std::string& name, const Deck& deck) {
+  const std::array<fs::path, 1> inputs{deck.path};
+  if (names_an_input(name, inputs))
+    fail("CANNOT WRITE FILE " + name + ": IT IS AN INPUT OF THIS TOOL; GIVE ANOTHER OUTPUT NAME");
+}
+
 void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name) {
   constexpr int IUDECK = 97;
   std::ifstream in(deck.path);
   if (!in) fail("deck " + deck.path.string() + ": cannot be read again");
   Units& u = deck.run.units;
-  u.open(IUDECK, name);
+  // The input deck is read while the new one is written: never the same file.
+  open_tool_output(u, IUDECK, name, {deck.path});
   const IMat ICODE = deck.ICODE();
   DeckCards cards(name);
   std::vector<fio::Item> card;

@@ -122,6 +122,10 @@ void require_fits(std::string_view layout, const fio::Item& value, const std::st
 // Requires hexahedra with their corners in positions 1 to 8 (NDIM 8 or more).
 void require_hexahedra(const Deck& deck);
 
+// Refuses an output `name` (in the current folder) that resolves to the deck
+// the command reads, before anything is computed or written.
+void refuse_deck_as_output(const std::string& name, const Deck& deck);
+
 // Writes the deck again with the node cards replaced by cards of the given
 // coordinates (codes as read), into `name` in the current folder.
 void write_deck_with_nodes(Deck& deck, const RMat& X, const std::string& name);

@@ -266,6 +266,7 @@ int coords(Args& args) {
          " nodes; movgrp moves the fixed ranges of nodes 13323 to 15807");
   if (op == "rampyz" && step < 0) fail("option --step: the step counter must not be negative");
   enter_output_dir(args);
+  refuse_deck_as_output(out, *deck);
   const RMat X = deck->CORD();
   RealArray moved(3, NP);
   const RMat Y = moved.mat(3, NP);
@@ -327,6 +328,7 @@ int tube(Args& args) {
     fail(where + "; the whole generator fills nodes 1 to 1523");
   }
   enter_output_dir(args);
+  refuse_deck_as_output(out, *deck);
   const RMat X = deck->CORD();
   if (layout == "sections") TUBSEC(X, ni, nj, nsec);
   if (layout == "block") TUBBLK(X, ni, nj, noff);
@@ -408,12 +410,15 @@ const Command SPLIT_COMMAND{
     "Splits every 8-node hexahedron of the deck's mesh into five or six tetrahedra.\n"
     "Neighbouring hexahedra are split so that their tetrahedra meet face to face; a\n"
     "mesh where that is impossible (an odd cycle of edges) is refused.  The extra node\n"
-    "of a 5-node tetrahedron lies at its centroid.\n\n"
+    "of a 5-node tetrahedron lies at its centroid.  Every tetrahedron has a positive\n"
+    "volume in the analysis element's sense.\n\n"
     "reads:   the flow deck (argument, or asked for; --deck answers the question)\n"
     "writes:  MERGE.DAT\n"
     "options: --kind 5t4|6t4|5c8|5t5|6t5  the split (asked when absent; default 5t4)\n"
     "           5t4, 6t4  five or six 4-node tetrahedra\n"
-    "           5c8       five tetrahedra as collapsed 8-node cards\n"
+    "           5c8       five tetrahedra as collapsed 8-node cards (a b c c d d d d);\n"
+    "                     the analysis does not read them: it refuses an element with\n"
+    "                     a node given twice.  For an analysis mesh use 5t4.\n"
     "           5t5, 6t5  five or six 5-node tetrahedra with centroid nodes\n"
     "         -o DIR  output folder (default: current folder)\n",
     split};
@@ -422,7 +427,8 @@ const Command CONVERT_COMMAND{
     "Refines every 8-node hexahedron of the deck's mesh, merges the coincident new\n"
     "nodes and writes nodes (ordered by height), elements, prescribed pressures and\n"
     "loaded faces.  The 10-node tetrahedra list their mid-edge nodes in the order of\n"
-    "the analysis element; neighbours meet face to face.\n\n"
+    "the analysis element; neighbours meet face to face; every tetrahedron has a\n"
+    "positive volume in the analysis element's sense.\n\n"
     "reads:   the flow deck (argument, or asked for; --deck answers the question)\n"
     "writes:  MERGE.DAT\n"
     "options: --kind 5t10|6t10|h21|5t5|6t5  the refinement (asked when absent; 5t10)\n"

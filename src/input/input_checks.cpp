@@ -1,0 +1,186 @@
+#include "input/input_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/card_reader.hpp"
+#include "core/switches.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
+
+namespace flowfe {
+
+namespace {
+
+// "0 OR 1", "0, 1 OR 2".
+std::string alternatives(std::initializer_list<int> allowed) {
+  std::string t;
+  std::size_t i = 0;
+  for (int v : allowed) {
+    if (i > 0) t += i + 1 == allowed.size() ? " OR " : ", ";
+    t += std::to_string(v);
+    ++i;
+  }
+  return t;
+}
+
+long line_of(const std::vector<long>& lines, int i) {
+  return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)]
+                                                              : 0;
+}
+
+}  // namespace
+
+void check_switch(Units& units, const Card& card, std::string_view name, int value,
+                  std::initializer_list<int> allowed) {
+  if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return;
+  input_fault(units, card,
+              std::string(name) + " = " + std::to_string(value) + " IS NOT " +
+                  alternatives(allowed));
+}
+
+void check_basic_card(Units& units, const Card& card, const Switches& sw, const InputData& d) {
+  if (d.NGET != 1)
+    input_fault(units, card,
+                "NGET = " + std::to_string(d.NGET) +
+                    ": THIS PROGRAM READS ONE ELEMENT GROUP (NGET = 0 OR 1)");
+  check_switch(units, card, "INDFL", d.INDFL, {0, 1, 2});
+  check_switch(units, card, "IPENAL", d.IPENAL, {0, 1});
+  check_switch(units, card, "IALE", sw.flags.IALE, {0, 1, 2});
+  check_switch(units, card, "IBOUND", sw.IBOUND, {0, 1});
+  check_switch(units, card, "IVTK", sw.IVTK, {0, 1});
+}
+
+void check_control_card(Units& units, const Card& card, const Switches& sw, const InputData& d) {
+  check_switch(units, card, "IALFA", sw.flags.IALFA, {0, 1, 2, 3});
+  check_switch(units, card, "INDSC", sw.INDSC, {0, 1});
+  check_switch(units, card, "IFORM", d.IFORM, {0, 1});
+  if (d.MAXIT < 0)
+    input_fault(units, card, "MAXIT = " + std::to_string(d.MAXIT) + " IS NEGATIVE");
+  check_switch(units, card, "METOD", sw.flags.METOD, {0, 1, 2, 3, 4});
+  check_switch(units, card, "MBAND", d.MBAND, {0, 1});
+  check_switch(units, card, "IFACT1", sw.IFACT1, {0, 1});
+  check_switch(units, card, "ISYMSK", sw.ISYMSK, {0, 1});
+  check_switch(units, card, "ISPARS", sw.ISPARS, {0, 1});
+}
+
+void check_motion(Units& units, const Card& card, const Switches& sw, const InputData& d) {
+  const Motion& m = sw.motion;
+  check_switch(units, card, "IMOTN", m.IMOTN, {0, 1, 2, 3, 4, 5, 11});
+  // The periodic laws divide by the period at every iteration of the run;
+  // which of them a deck reaches follows the element family and the mode.
+  const bool solid = d.NETIP == 3 || d.NETIP == 33;
+  bool periodic = false;
+  if (solid)
+    periodic = m.IMOTN != 0;
+  else if (d.NETIP == 2 || d.NETIP == 22)
+    periodic = (m.IMOTN == 1 && d.NSTAC == 0 && !(m.KMOT6 == 1 && m.KMOT4 <= 0)) ||
+               m.IMOTN == 5 || (m.IMOTN == 3 && m.KMOT1 > 1);
+  if (periodic && !(m.TPER != 0.0 && std::isfinite(m.TPER)))
+    input_fault(units, card,
+                "MOTION MODE IMOTN = " + std::to_string(m.IMOTN) +
+                    (m.IMOTN == 11 ? " READS NO MOTION CARD, BUT THE THREE-DIMENSIONAL LAW NEEDS "
+                                     "A PERIOD TPER"
+                                   : ": THE PERIOD TPER ON THE FIRST MOTION CARD IS " +
+                                         std::string(m.TPER == 0.0 ? "ZERO" : "NOT A NUMBER")));
+}
+
+void check_motion_deck(Units& units, const Switches& sw, const InputData& d) {
+  const Motion& m = sw.motion;
+  if (d.NETIP != 2) return;
+  auto refuse = [&](const std::string& text) {
+    input_fault(units, "ELEMENT GROUP", d.group_line, "MOTION MODE IMOTN = " +
+                                                          std::to_string(m.IMOTN) + ": " + text);
+  };
+  const bool mode1 = m.IMOTN != 0 && m.IMOTN != 2 && m.IMOTN != 3 && m.IMOTN != 4 &&
+                     m.IMOTN != 5 && m.IMOTN != 11 && d.NSTAC == 0;
+  if (mode1 && m.KMOT6 == 1 && m.KMOT4 > 0 && (m.KMOT4 > d.NUMZAD || m.KMOT4 > d.NP - 1))
+    refuse("NMOVE = " + std::to_string(m.KMOT4) + " EXCEEDS THE PRESCRIBED VALUES (NUMZAD = " +
+           std::to_string(d.NUMZAD) + ") OR THE NODES OF THE MESH LESS ONE");
+  if (m.IMOTN == 2 && m.KMOT4 == -1) refuse("NMOVE = -1 GIVES ROWS OF NO NODES");
+  if (m.IMOTN == 3 && m.KMOT1 > 1 && d.NP - 2 * m.KMOT1 - 1 < 1)
+    refuse("NJETN = " + std::to_string(m.KMOT1) + " NEEDS AT LEAST " +
+           std::to_string(2 * m.KMOT1 + 2) + " NODES; NP = " + std::to_string(d.NP));
+  std::error_code ec;
+  if (m.IMOTN == 5 && d.NP >= 1 && !std::filesystem::is_regular_file("CONST.TXT", ec))
+    refuse("THE LAW READS ITS COEFFICIENTS FROM \"CONST.TXT\", WHICH IS NOT IN THE FOLDER");
+}
+
+void check_used_time_functions(Units& units, Work& work, const InputData& d,
+                               const std::vector<long>& zad_lines) {
+  if (d.NUMZAD == 0 || d.NTABFT == 0) return;
+  IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
+  IVec ITFMA = ivec(work, d.LITFMA, d.NTABFT);
+  for (int i = 1; i <= d.NUMZAD; ++i) {
+    const int k = NZAD(3, i);
+    if (k < 1 || k > d.NTABFT || ITFMA(k) >= 2) continue;
+    input_fault(units, "PRESCRIBED VALUE", line_of(zad_lines, i - 1),
+                "TIME FUNCTION " + std::to_string(k) + " (CARD AT LINE " +
+                    std::to_string(line_of(d.function_lines, k)) + ") HAS " +
+                    std::to_string(ITFMA(k)) + " POINT(S), IMAX; IT NEEDS AT LEAST 2");
+  }
+}
+
+void check_prescribed_on_free(Units& units, Work& work, const InputData& d,
+                              const std::vector<long>& zad_lines) {
+  if (d.NUMZAD == 0) return;
+  IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
+  IMat ID = imat(work, d.LID, 11, d.NP);
+  for (int i = 1; i <= d.NUMZAD; ++i) {
+    const int node = NZAD(1, i), field = NZAD(2, i);
+    if (node < 1 || node > d.NP || field < 1 || field > 11 || ID(field, node) == 0) continue;
+    input_fault(units, "PRESCRIBED VALUE", line_of(zad_lines, i - 1),
+                "NODE " + std::to_string(node) + " FIELD " + std::to_string(field) +
+                    " IS FREE (CODE 0 ON ITS NODE CARD, LINE " +
+                    std::to_string(line_of(d.node_lines, node)) +
+                    "): A PRESCRIBED VALUE THERE WOULD NOT BE ENFORCED");
+  }
+}
+
+void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d) {
+  const int np = d.NP;
+  IMat ID = imat(work, d.LID, 11, np);
+  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  const bool plane = d.NETIP == 2;
+  // 0: no element holds the node; 1: only as a mid-side or centre node of a
+  // plane element; 2: as a corner (a plane element builds the pressure of
+  // its corners only).
+  std::vector<char> use(static_cast<std::size_t>(np) + 1, 0);
+  for (int e = 1; e <= d.NET; ++e)
+    for (int k = 1; k <= d.NDIM; ++k) {
+      const int n = NEL(k, e);
+      if (n < 1 || n > np) continue;
+      char& u = use[static_cast<std::size_t>(n)];
+      u = std::max<char>(u, (!plane || k <= 4) ? 2 : 1);
+    }
+  // The plane flow elements build fields 1, 2, 4 and 5; only the transport
+  // models (INDLDL 1 and 2, with the Newton scheme on a fixed mesh) build the
+  // transport fields, model 1 up to field 11 and model 2 up to field 9.
+  int plane_last = 5;
+  if (sw.flags.METOD != 2 && sw.flags.METOD != 4 && sw.flags.IALE != 2)
+    plane_last = sw.INDLDL == 1 ? 11 : sw.INDLDL == 2 ? 9 : 5;
+  for (int n = 1; n <= np; ++n) {
+    const char u = use[static_cast<std::size_t>(n)];
+    for (int f = 1; f <= 11; ++f) {
+      if (ID(f, n) == 0) continue;
+      std::string why;
+      if (u == 0)
+        why = "NO ELEMENT USES THE NODE";
+      else if (plane && f == 3)
+        why = "PLANE ELEMENTS BUILD NO FIELD 3 (Z VELOCITY)";
+      else if (plane && f > plane_last)
+        why = "THE PLANE ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
+              " (TRANSPORT FIELDS NEED INDLDL = 1 OR 2)";
+      else if (plane && f == 4 && u == 1 && d.PENALT <= 0.0)
+        why = "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
+      if (why.empty()) continue;
+      input_fault(units, "NODE", line_of(d.node_lines, n),
+                  "NODE " + std::to_string(n) + " FIELD " + std::to_string(f) +
+                      " IS FREE, BUT " + why + ": NO EQUATION WOULD BE BUILT THERE");
+    }
+  }
+}
+
+}  // namespace flowfe

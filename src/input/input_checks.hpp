@@ -1,0 +1,46 @@
+// Checks of what the cards mean, made on the values after they are read
+// (whatever the layout they were read by): switches outside their values,
+// counts that cannot be, time functions that give no value, prescribed values
+// that would not be enforced and free equations that no element builds.  Each
+// refusal names the deck line, the card and the field, and stops the run, the
+// check-only run included.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "input/input_data.hpp"
+
+namespace flowfe {
+
+class Units;
+class Work;
+struct Card;
+struct Switches;
+
+// "NAME = v IS NOT 0 OR 1" when `value` is none of `allowed`.
+void check_switch(Units& units, const Card& card, std::string_view name, int value,
+                  std::initializer_list<int> allowed);
+// The switches and counts of the basic-data card (after the defaults).
+void check_basic_card(Units& units, const Card& card, const Switches& sw, const InputData& d);
+// The switches of the second control card (as read, before the defaults).
+void check_control_card(Units& units, const Card& card, const Switches& sw, const InputData& d);
+// The motion mode and the period its law divides by, on the element-group
+// card (mode, element family, NSTAC and the motion cards read).
+void check_motion(Units& units, const Card& card, const Switches& sw, const InputData& d);
+// What the plane motion laws need of the whole deck at the first step: the
+// prescribed values and nodes that mode 1's table and mode 3's profiles
+// address, rows of nodes for mode 2, the file "CONST.TXT" for mode 5.
+void check_motion_deck(Units& units, const Switches& sw, const InputData& d);
+// Every time function used by a prescribed value has at least two points.
+void check_used_time_functions(Units& units, Work& work, const InputData& d,
+                               const std::vector<long>& zad_lines);
+// No prescribed value on a free equation (it would not be enforced).
+void check_prescribed_on_free(Units& units, Work& work, const InputData& d,
+                              const std::vector<long>& zad_lines);
+// No free equation that no element builds: a node of no element, or a free
+// code on a field the plane elements of the deck do not build.
+void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d);
+
+}  // namespace flowfe

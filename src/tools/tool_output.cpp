@@ -1,0 +1,34 @@
+#include "tools/tool_output.hpp"
+
+#include "core/run_stop.hpp"
+
+namespace flowfe {
+
+namespace fs = std::filesystem;
+
+bool names_an_input(const std::string& name, std::span<const fs::path> inputs) {
+  std::error_code ec;
+  const fs::path out(name);
+  for (const fs::path& in : inputs) {
+    if (fs::exists(out, ec) && fs::exists(in, ec)) {
+      if (fs::equivalent(out, in, ec)) return true;
+      continue;
+    }
+    if (fs::weakly_canonical(out, ec) == fs::weakly_canonical(in, ec)) return true;
+  }
+  return false;
+}
+
+void open_tool_output(Units& units, int n, const std::string& name,
+                      std::span<const fs::path> inputs, Access access) {
+  if (names_an_input(name, inputs)) {
+    const std::string text =
+        "CANNOT WRITE FILE " + name + ": IT IS AN INPUT OF THIS TOOL; GIVE ANOTHER OUTPUT NAME";
+    units.screen() << ' ' << text << '\n';
+    units.screen().flush();
+    stop_run(text);
+  }
+  units.open_staged(n, name, access);
+}
+
+}  // namespace flowfe

@@ -1,0 +1,187 @@
+// Values that read well but mean nothing to the program: every switch outside
+// its values, counts that cannot be, time functions that give no value,
+// prescribed values that would not be enforced, free equations that no
+// element builds, and cards that the counts leave before the end card.  Each
+// deck is quad4.dat with a few lines replaced; it must stop with a message
+// naming the line, the card and the field, on the screen and the listing, and
+// a nonzero status, both as a run (IREST = 1) and as its check-only twin
+// (IREST = 0): a check-only run refuses whatever the run would.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "input/input_deck_support.hpp"
+
+namespace flowfe {
+namespace {
+
+// quad4.dat: 4 basic data   5 control   6 restart   7, 8 periods   9-14 nodes
+//  15 element group (motion cards 16, 17)   18 second group card   19, 20
+//  elements   21 material   22 gravity   23 counts   24 prescribed value
+//  25 initial values   26 time-function count   27-30 time function
+//  31 traction record   32 STOP
+struct Case {
+  const char* name;
+  std::map<int, std::string> lines;  // replaced lines (a text may hold several)
+  const char* message;               // on the screen and the listing
+};
+
+void PrintTo(const Case& k, std::ostream* os) { *os << k.name; }
+
+// The basic-data card with one field replaced: NP (I10), then NGET, NMATT,
+// NSTAC, NPER, NPRINT, INDFL, IPENAL, IALE, IBOUND, IVTK (I5 each).
+std::string basic(int field, int value) {
+  std::vector<int> v = {1, 1, 0, 2, 0, 1, 0, 0, 0, 0};
+  v[static_cast<std::size_t>(field)] = value;
+  char buf[80];
+  std::string s = "         6";
+  for (int x : v) {
+    std::snprintf(buf, sizeof buf, "%5d", x);
+    s += buf;
+  }
+  return s;
+}
+
+// The control card: IALFA, INDSC, IFORM, MAXIT, EPSTA, EPSTR, METOD, MBAND,
+// IFACT1, ISYMSK, ISPARS; `field` counts the integers only (0-3, then 4-8).
+std::string control(int field, int value) {
+  std::vector<int> v = {0, 0, 0, 15, 1, 0, 0, 0, 0};
+  v[static_cast<std::size_t>(field)] = value;
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d      0.00     0.001%5d%5d%5d%5d%5d", v[0], v[1],
+                v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  return buf;
+}
+
+const std::vector<Case> kSwitches = {
+    // One row per switch: each would crash, be ignored or run wrong.
+    {"ISYMSK", {{5, control(7, 2)}}, "CONTROL CARD AT LINE 5: ISYMSK = 2 IS NOT 0 OR 1"},
+    {"IFACT1", {{5, control(6, 3)}}, "CONTROL CARD AT LINE 5: IFACT1 = 3 IS NOT 0 OR 1"},
+    {"ISPARS", {{5, control(8, -1)}}, "CONTROL CARD AT LINE 5: ISPARS = -1 IS NOT 0 OR 1"},
+    {"MBAND", {{5, control(5, 2)}}, "CONTROL CARD AT LINE 5: MBAND = 2 IS NOT 0 OR 1"},
+    {"IALFA", {{5, control(0, 4)}}, "CONTROL CARD AT LINE 5: IALFA = 4 IS NOT 0, 1, 2 OR 3"},
+    {"INDSC", {{5, control(1, 2)}}, "CONTROL CARD AT LINE 5: INDSC = 2 IS NOT 0 OR 1"},
+    {"IFORM", {{5, control(2, 5)}}, "CONTROL CARD AT LINE 5: IFORM = 5 IS NOT 0 OR 1"},
+    {"MAXIT", {{5, control(3, -2)}}, "CONTROL CARD AT LINE 5: MAXIT = -2 IS NEGATIVE"},
+    {"METOD", {{5, control(4, 7)}}, "CONTROL CARD AT LINE 5: METOD = 7 IS NOT 0, 1, 2, 3 OR 4"},
+    {"INDFL", {{4, basic(5, 3)}}, "BASIC DATA CARD AT LINE 4: INDFL = 3 IS NOT 0, 1 OR 2"},
+    {"IPENAL", {{4, basic(6, 2)}}, "BASIC DATA CARD AT LINE 4: IPENAL = 2 IS NOT 0 OR 1"},
+    {"IALE", {{4, basic(7, 3)}}, "BASIC DATA CARD AT LINE 4: IALE = 3 IS NOT 0, 1 OR 2"},
+    {"IBOUND", {{4, basic(8, 2)}}, "BASIC DATA CARD AT LINE 4: IBOUND = 2 IS NOT 0 OR 1"},
+    {"IVTK", {{4, basic(9, 7)}}, "BASIC DATA CARD AT LINE 4: IVTK = 7 IS NOT 0 OR 1"},
+    {"INIUNV", {{6, "    1    2"}}, "RESTART CARD AT LINE 6: INIUNV = 2 IS NOT 0 OR 1"},
+    {"IMOTN", {{15, "    2         2    0    7    0"}},
+     "ELEMENT GROUP CARD AT LINE 15: IMOTN = 7 IS NOT 0, 1, 2, 3, 4, 5 OR 11"},
+    // Counts.
+    {"NGET", {{4, basic(0, 2)}},
+     "BASIC DATA CARD AT LINE 4: NGET = 2: THIS PROGRAM READS ONE ELEMENT GROUP"},
+    {"NET", {{15, "    2         0    0    1    0"}},
+     "ELEMENT GROUP CARD AT LINE 15: NET = 0: THE ELEMENT GROUP NEEDS AT LEAST ONE ELEMENT"},
+    // A period the transient motion law divides by at step 1.
+    {"TPER", {{16, "     0.000 0.0500000 0.1000000 0.2000000 0.3000000 0.4000000 0.5000000    2"}},
+     "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 1: THE PERIOD TPER ON THE FIRST MOTION "
+     "CARD IS ZERO"},
+    // What the motion law of the first step addresses: quad4's mode 1 with
+    // the table of NMOVE = 3 velocities (ITABMD = 1) and one prescribed value.
+    {"mode 1 table past the prescribed values",
+     {{17, "    3    4 0.6000000 0.7000000     0.800    5 0.9000000 0.1100000    6    1"}},
+     "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 1: NMOVE = 3 EXCEEDS THE PRESCRIBED "
+     "VALUES (NUMZAD = 1)"},
+    {"mode 5 without its coefficient file",
+     {{15, "    2         2    0    5    0"}},
+     "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 5: THE LAW READS ITS COEFFICIENTS FROM "
+     "\"CONST.TXT\", WHICH IS NOT IN THE FOLDER"},
+    // Time functions.
+    {"time function of one point",
+     {{27, "    1    1"}, {29, "C  gone"}, {30, "C  gone"}},
+     "PRESCRIBED VALUE CARD AT LINE 24: TIME FUNCTION 1 (CARD AT LINE 27) HAS 1 POINT(S), IMAX; "
+     "IT NEEDS AT LEAST 2"},
+    {"time function times decreasing", {{30, "     0.500     1.000"}},
+     "TIME FUNCTION POINT CARD AT LINE 30: TIME OF POINT 3 OF FUNCTION 1 = 5.000E-01 IS NOT "
+     "ABOVE THE TIME OF POINT 2 = 1.000E+00"},
+    {"time function number repeated",
+     {{26, "    2    3"},
+      {30, "     2.000     1.000\n    1    2\n     0.000     0.000\n     1.000     1.000"}},
+     "TIME FUNCTION CARD AT LINE 31: FUNCTION NUMBER IFSC = 1 IS ALREADY GIVEN AT LINE 27; "
+     "FUNCTION 2 IS NOT GIVEN"},
+    // Equations.
+    {"prescribed value on a free equation", {{24, "2, 1, 1, 1.0"}},
+     "PRESCRIBED VALUE CARD AT LINE 24: NODE 2 FIELD 1 IS FREE (CODE 0 ON ITS NODE CARD, LINE "
+     "10): A PRESCRIBED VALUE THERE WOULD NOT BE ENFORCED"},
+    {"node of no element",
+     {{4, "         7    1    1    0    2    0    1    0    0    0    0"},
+      {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
+           "  7 0 0 1 1 1 1 1 1 1 1 1   3.000  0.000  0.000"}},
+     "NODE CARD AT LINE 15: NODE 7 FIELD 1 IS FREE, BUT NO ELEMENT USES THE NODE"},
+    {"free code on a field plane elements do not build",
+     {{10, "  2 0 0 0 0 1 1 1 1 1 1 1   1.000  0.000  0.000"}},
+     "NODE CARD AT LINE 10: NODE 2 FIELD 3 IS FREE, BUT PLANE ELEMENTS BUILD NO FIELD 3"},
+    {"free transport field without a transport model",
+     {{10, "  2 0 0 1 0 1 0 1 1 1 1 1   1.000  0.000  0.000"}},
+     "NODE CARD AT LINE 10: NODE 2 FIELD 6 IS FREE, BUT THE PLANE ELEMENTS OF THIS DECK BUILD NO "
+     "FIELD 6"},
+};
+
+// The count before the end card that leaves a card over, and a misspelt end
+// card: the card would be lost, so it is refused with the count named.
+const std::vector<Case> kEndCards = {
+    {"one traction record over", {{31, "         1         1         2         0         1\n"
+                                        "         2         2         3         0         1"}},
+     "END (STOP) CARD AT LINE 32: \"         2         2         3         0         1\" IS NOT "
+     "THE END CARD STOP; THE COUNT NUMST = 1 DOES NOT INCLUDE IT"},
+    {"one time-function point over",
+     {{23, "    1    0"}, {27, "    1    2"}, {31, "C  no traction"}},
+     "END (STOP) CARD AT LINE 30: \"     2.000     1.000\" IS NOT THE END CARD STOP; THE COUNT "
+     "IMAX = 2 OF TIME FUNCTION 1 (NUMST = 0) DOES NOT INCLUDE IT"},
+    {"misspelt STOP", {{32, "STPO"}},
+     "END (STOP) CARD AT LINE 32: \"STPO\" IS NOT THE END CARD STOP; THE COUNT NUMST = 1 DOES NOT "
+     "INCLUDE IT"},
+};
+
+std::string spliced(const Case& k, int irest) {
+  std::string deck = data_file("quad4.dat");
+  std::map<int, std::string> lines = k.lines;
+  if (lines.count(6) == 0) lines[6] = "    0    0";
+  lines[6].replace(0, 5, irest == 1 ? "    1" : "    0");
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    deck = with_line(deck, it->first, it->second);
+  return deck;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class InputMeaning : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InputMeaning, RunAndCheckOnlyStopNamingLineCardAndField) {
+  const Case& k = GetParam();
+  const std::string m = std::string("INPUT ERROR: ") + k.message;
+  for (int irest : {1, 0}) {
+    TempDir dir;
+    flowfe::Run run(2'000'000);
+    const DeckRun r = run_deck(run, spliced(k, irest), "deck.dat\n\n\n", true);
+    const char* what = irest == 1 ? "run" : "check only";
+    EXPECT_NE(r.status, 0) << what << "\n" << r.screen;
+    EXPECT_FALSE(has(r.screen, "END OF CALCULATION")) << what;
+    EXPECT_TRUE(has(r.screen, m)) << what << "\n" << m << "\n" << r.screen;
+    EXPECT_TRUE(has(r.listing, m)) << what;
+  }
+}
+
+std::string row_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string s = info.param.name;
+  for (char& ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, InputMeaning, ::testing::ValuesIn(kSwitches), row_name);
+INSTANTIATE_TEST_SUITE_P(EndCard, InputMeaning, ::testing::ValuesIn(kEndCards), row_name);
+
+}  // namespace
+}  // namespace flowfe
