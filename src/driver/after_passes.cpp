@@ -4,6 +4,7 @@
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 #include "core/work.hpp"
+#include "motion/mesh_solve.hpp"
 #include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
@@ -44,8 +45,11 @@ void after_passes(const Routines& R, ElemCtx& c) {
       c.I4 = ivec(*c.work, l4, 4LL * np);
       c.I3 = ivec(*c.work, l3, 3LL * np);
       c.I1 = ivec(*c.work, l1, np);
-      // The mesh solve takes the memory that the factors of the passes held.
-      if (c.SPASSES) c.SPASSES->release_solvers();
+      // A mesh solve that factorises takes the memory that the factors of
+      // the passes held; otherwise the passes keep their systems (and their
+      // analyses) for the next step.
+      if (c.SPASSES && R.MOVMSH && mesh_solve_factorises(c.NDIM(), c.NET(), c.NEL, np))
+        c.SPASSES->release_solvers();
       if (R.MOVMSH) R.MOVMSH(c);
     }
   }
