@@ -278,6 +278,58 @@ TEST(SparseSystem, OrderingForSmallOrDenseSystems) {
   EXPECT_EQ(3, ordering_for(3, 1, 1));
 }
 
+// The block low-rank factorisation (FLOWFE_BLR): a tolerance in [0, 1) or
+// nothing; anything else stops the run naming the value.
+TEST(SparsePasses, BlrToleranceFromTheEnvironment) {
+  struct Case {
+    const char* text;
+    double value;  // -1: refused
+  };
+  for (const Case& k : {Case{nullptr, 0.0}, Case{"", 0.0}, Case{"1e-10", 1e-10}, Case{"0", 0.0},
+                        Case{"0.001", 1e-3}, Case{"1", -1}, Case{"-1e-8", -1}, Case{"tight", -1},
+                        Case{"1e-8x", -1}}) {
+    test::Console c;
+    const std::string name = k.text ? k.text : "(unset)";
+    if (k.value < 0) {
+      EXPECT_THROW(blr_tolerance(k.text, c.units), RunStop) << name;
+      EXPECT_NE(c.text().find(" FLOWFE_BLR = " + name + ": NOT A TOLERANCE"), std::string::npos)
+          << c.text();
+    } else {
+      EXPECT_EQ(blr_tolerance(k.text, c.units), k.value) << name;
+      EXPECT_EQ(c.text(), "") << name;
+    }
+  }
+}
+
+// With the block low-rank factorisation a system solves as without it (to
+// the tolerance), the analysis still kept across iterations.
+TEST(SparseSystem, BlockLowRankSolves) {
+  const int n = 200;
+  IV id(n), nel;
+  for (int k = 1; k <= n; ++k) id[k - 1] = k;
+  for (int k = 1; k < n; ++k) nel.insert(nel.end(), {k, k + 1});
+  test::Console c;
+  SparseSystem s(c.units);
+  s.blr = 1e-12;
+  for (int iter = 0; iter < 2; ++iter) {
+    s.begin(0, n, {id, 1, 1, nel, 2, 2});
+    const RV ske = {2.0 + iter, -1.0, -1.0, 2.0};
+    for (int k = 1; k < n; ++k) {
+      const IV lm = {k, k + 1};
+      s.assembler().SA_ADDELM(2, lm.data(), ske.data());
+    }
+    // The row sums: the solution is all ones.
+    RV x(n, 0.0);
+    for (int k = 1; k < n; ++k) {
+      x[k - 1] += ske[0] + ske[2];
+      x[k] += ske[1] + ske[3];
+    }
+    s.solve(x.data(), n);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], 1.0, 1e-9) << "iteration " << iter << " row " << i;
+  }
+  EXPECT_EQ(1, s.stats().analyses);
+}
+
 // A singular system of a pass names the node and field of its zero pivot and
 // stops the run: an equation no element gives a value (found before the
 // factorisation), and two equal rows (a null pivot of the factorisation).
