@@ -419,7 +419,7 @@ double blr_tolerance(const char* text, Units& units) {
   char* end = nullptr;
   const double v = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(v >= 0.0 && v < 1.0)) {
-    units.write(SCREEN, "(' FLOWFE_BLR = ',A,': NOT A TOLERANCE (0 <= TOLERANCE < 1)')", {text});
+    tell(units, "(' FLOWFE_BLR = ',A,': NOT A TOLERANCE (0 <= TOLERANCE < 1)')", {text});
     stop_run("FLOWFE_BLR");
   }
   return v;
