@@ -1,12 +1,14 @@
 // The solver's processes: one with the stub, or every rank of MPI_COMM_WORLD.
 #include "solvers/mumps_processes.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #ifdef FLOWFE_MPI
 #include <mpi.h>
@@ -56,14 +58,32 @@ int rank() {
   return r;
 }
 
-void broadcast(Call& c) { MPI_Bcast(&c, sizeof(Call), MPI_BYTE, 0, MPI_COMM_WORLD); }
+// Rank 0 sends a call (a nonblocking broadcast: it matches only its kind).
+void broadcast(Call& c) {
+  MPI_Request request;
+  MPI_Ibcast(&c, sizeof(Call), MPI_BYTE, 0, MPI_COMM_WORLD, &request);
+  MPI_Wait(&request, MPI_STATUS_IGNORE);
+}
+
+// The other ranks' side of broadcast(): while rank 0 reads, assembles and
+// writes, they look for the next call every 200 microseconds instead of
+// spinning, which would take a core from rank 0 on a loaded machine.
+void receive(Call& c) {
+  MPI_Request request;
+  MPI_Ibcast(&c, sizeof(Call), MPI_BYTE, 0, MPI_COMM_WORLD, &request);
+  for (int done = 0;;) {
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+    if (done) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
 
 // The loop of a rank other than 0: the instances by their host address.
 void serve() {
   std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C>> instances;
   for (;;) {
     Call c;
-    broadcast(c);
+    receive(c);
     if (c.job == QUIT) return;
     auto& slot = instances[c.instance];
     if (!slot) slot = std::make_unique<DMUMPS_STRUC_C>();
