@@ -9,10 +9,11 @@ cd "$(dirname "$0")/.."
 
 # libopenblas0-serial: the optimised BLAS under MUMPS (Debian's MUMPS brings
 # only the reference BLAS); the serial build, as the threaded one does not
-# help on a loaded machine.
+# help on a loaded machine.  libmumps-dev, openmpi-bin and libopenmpi-dev:
+# MUMPS's MPI build and OpenMPI, for build/flowfe-mpi.
 PACKAGES=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
           libmumps-seq-dev libopenblas0-serial python3 python3-vtk9 gmsh clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev libmumps-dev openmpi-bin libopenmpi-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

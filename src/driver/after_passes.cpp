@@ -5,6 +5,8 @@
 #include "core/utilities.hpp"
 #include "core/work.hpp"
 #include "solvers/finite_check.hpp"
+
+#include "motion/mesh_solve.hpp"
 #include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
@@ -48,8 +50,11 @@ void after_passes(const Routines& R, ElemCtx& c) {
       c.I4 = ivec(*c.work, l4, 4LL * np);
       c.I3 = ivec(*c.work, l3, 3LL * np);
       c.I1 = ivec(*c.work, l1, np);
-      // The mesh solve takes the memory that the factors of the passes held.
-      if (c.SPASSES) c.SPASSES->release_solvers();
+      // A mesh solve that factorises takes the memory that the factors of
+      // the passes held; otherwise the passes keep their systems (and their
+      // analyses) for the next step.
+      if (c.SPASSES && R.MOVMSH && mesh_solve_factorises(c.NDIM(), c.NET(), c.NEL, np))
+        c.SPASSES->release_solvers();
       if (R.MOVMSH) R.MOVMSH(c);
     }
   }

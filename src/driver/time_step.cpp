@@ -344,6 +344,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
       if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
       SparsePasses* p = run.sparse.get();
       c.SPASSES = p;
+      if (KKORAK == 1) p->work_mb = static_cast<double>(static_cast<float>(L) * 4.0f) / 1e6;
       c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
         p->current->assembler().SA_ADDELM(nd, lm, ske);
       };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -127,6 +128,22 @@ void MAXAMS(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* IDMSH,
   for (int q = 2; q <= NEQ; ++q) MAXA[q] = MAXA[q - 1] + MHT[q - 1] + 1;
   NWK = MAXA[NEQ] - 1;
   for (int q = 0; q <= NEQ; ++q) MHT[q] = MAXA[q];
+}
+
+bool mesh_solve_factorises(int NDIM, int NET, const IMat& NEL, int NP) {
+  if ((NDIM != 8 && NDIM != 21) || NEL.dim1() < NDIM + 1 || NEL.dim2() < NET) return false;
+  const int type = NDIM + 1;
+  std::vector<unsigned char> fluid(static_cast<std::size_t>(std::max(NP, 0)) + 1, 0);
+  for (int e = 1; e <= NET; ++e)
+    if (NEL(type, e) == 1)
+      for (int m = 1; m <= NDIM; ++m)
+        if (NEL(m, e) > 0 && NEL(m, e) <= NP) fluid[static_cast<std::size_t>(NEL(m, e))] = 1;
+  for (int e = 1; e <= NET; ++e)
+    if (NEL(type, e) == 2)
+      for (int m = 1; m <= NDIM; ++m)
+        if (NEL(m, e) > 0 && NEL(m, e) <= NP && fluid[static_cast<std::size_t>(NEL(m, e))])
+          return true;
+  return false;
 }
 
 void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a) {

@@ -42,6 +42,12 @@ struct MovmshArgs : MeshArgs {
 // wall elements (driven), 2 wall elements only (held, no equations).
 void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a);
 
+// True when MOVMSH on this mesh factorises a system: 8- or 21-node elements
+// (NEL(NDIM+1, e) the type word) with a node of a fluid element (type 1)
+// that is also a node of a wall element (type 2).  Otherwise it leaves the
+// mesh as it is.
+bool mesh_solve_factorises(int NDIM, int NET, const IMat& NEL, int NP);
+
 // What sets the standalone variant of the solve apart from MOVMSH.
 struct MeshSolveVariant {
   bool clear_all = false;      // IDMSH(1..4, .) cleared before the roles are marked

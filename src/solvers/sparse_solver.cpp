@@ -5,15 +5,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
-#include <mutex>
 
+#include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "solvers/heap.hpp"
+#include "solvers/mumps_processes.hpp"
 #include "solvers/sparse_assembler.hpp"
-
-extern "C" int MPI_Init(int* argc, char*** argv);
 
 namespace flowfe {
 
@@ -22,7 +22,7 @@ namespace {
 // MUMPS control and status arrays are 1-based in their documentation and
 // 0-based in the C record.
 int& ICNTL(DMUMPS_STRUC_C& id, int i) { return id.icntl[i - 1]; }
-int INFO(const DMUMPS_STRUC_C& id, int i) { return id.info[i - 1]; }
+double& CNTL(DMUMPS_STRUC_C& id, int i) { return id.cntl[i - 1]; }
 int INFOG(const DMUMPS_STRUC_C& id, int i) { return id.infog[i - 1]; }
 
 using Clock = std::chrono::steady_clock;
@@ -30,18 +30,16 @@ double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-void start_message_passing() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    int argc = 0;
-    char** argv = nullptr;
-    MPI_Init(&argc, &argv);
-  });
-}
-
 void call(SparseSolver& s, int job) {
   s.MUMPSID.job = job;
-  dmumps_c(&s.MUMPSID);
+  call_mumps(s.MUMPSID);
+}
+
+// Writes the records of `layout` on the screen and, when it is open, in the
+// listing.
+void tell(Units& units, std::string_view layout, std::initializer_list<fio::Item> items) {
+  units.write(SCREEN, layout, items);
+  if (units.is_open(IIZLAZ)) units.write(IIZLAZ, layout, items);
 }
 
 void release_arrays(SparseSolver& s) {
@@ -63,11 +61,17 @@ void terminate(SparseSolver& s) {
   release_arrays(s);
 }
 
-// Terminates the instance, releases the arrays and stops the run.
-[[noreturn]] void fail(SparseSolver& s, Units& units) {
+// Says what the solver's status of `phase` means (the global status: on
+// every process the same, the failing process's own code), terminates the
+// instance, releases the arrays and stops the run.
+[[noreturn]] void fail(SparseSolver& s, Units& units, const char* phase) {
+  const int info1 = INFOG(s.MUMPSID, 1), info2 = INFOG(s.MUMPSID, 2);
+  tell(units, "(' SPARSE SOLVER (MUMPS) STATUS IN THE ',A,': INFO(1) =',I6,',  INFO(2) =',I12)",
+       {phase, info1, info2});
+  tell(units, "(' ',A)", {mumps_status_reading(info1)});
   units.write_list(SCREEN, {"Killing solver..."});
   terminate(s);
-  units.write_list(SCREEN, {"ERROR IN SOLVER EXECUTION - STOPPING CALCULATION"});
+  tell(units, "(' ERROR IN SOLVER EXECUTION - STOPPING CALCULATION')", {});
   stop_run("sparse solver failed");
 }
 
@@ -81,7 +85,7 @@ SparseSolver::~SparseSolver() {
     ICNTL(MUMPSID, 3) = -1;
     ICNTL(MUMPSID, 4) = 0;
     MUMPSID.job = -2;
-    dmumps_c(&MUMPSID);
+    call_mumps(MUMPSID);
   }
 }
 
@@ -95,7 +99,7 @@ void create_instance(SparseSolver& s, int N, std::int64_t NZ, int ISYM, Units& u
   DMUMPS_STRUC_C& id = s.MUMPSID;
   id.sym = ISYM;
   id.par = 1;
-  id.comm_fortran = SPARSE_COMM;
+  id.comm_fortran = mumps_communicator();
   call(s, -1);
   s.instance = true;
   id.n = N;
@@ -104,8 +108,10 @@ void create_instance(SparseSolver& s, int N, std::int64_t NZ, int ISYM, Units& u
 }
 
 // The controls, set after the initialisation call and before the analysis:
-// no output, the enlarged working space and the ordering.
-void set_controls(SparseSolver& s, int ordering) {
+// no output, the enlarged working space and the ordering; with `null_pivots`
+// the detection of null pivots; with a BLR tolerance above 0 the block
+// low-rank factorisation.
+void set_controls(SparseSolver& s, int ordering, bool null_pivots = false, double blr = 0.0) {
   DMUMPS_STRUC_C& id = s.MUMPSID;
   ordering = ordering_for(ordering, id.n, id.nnz);
   ICNTL(id, 1) = -1;
@@ -114,6 +120,14 @@ void set_controls(SparseSolver& s, int ordering) {
   ICNTL(id, 4) = 0;
   ICNTL(id, 7) = ordering;
   ICNTL(id, 14) = 150;
+  if (null_pivots) {
+    ICNTL(id, 24) = 1;
+    CNTL(id, 3) = NULL_PIVOT_THRESHOLD;
+  }
+  if (blr > 0.0) {
+    ICNTL(id, 35) = 2;
+    CNTL(id, 7) = blr;
+  }
 }
 
 // The analysis, with the heap made ready for it and, after it, for the
@@ -125,7 +139,7 @@ void analyse(SparseSolver& s, Units& units) {
   prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(id.nnz, 0)) * 20 +
                static_cast<std::size_t>(std::max(id.n, 0)) * 128);
   call(s, 1);
-  if (INFO(id, 1) < 0) fail(s, units);
+  if (INFOG(id, 1) < 0) fail(s, units, "ANALYSIS");
   // The analysis's working memory goes back to the system (the
   // factorisation's blocks are larger and would not reuse it), and the top
   // of the heap is made ready for the factorisation's estimate of its memory
@@ -137,10 +151,29 @@ void analyse(SparseSolver& s, Units& units) {
 void factorise(SparseSolver& s, Units& units) {
   units.write_list(SCREEN, {"Starting factorization..."});
   call(s, 2);
-  if (INFO(s.MUMPSID, 1) != 0) fail(s, units);
+  if (INFOG(s.MUMPSID, 1) != 0) fail(s, units, "FACTORIZATION");
 }
 
 }  // namespace
+
+std::string mumps_status_reading(int info1) {
+  switch (info1) {
+    case 0: return "NO ERROR";
+    case -1: return "AN ERROR ON ANOTHER PROCESS (INFO(2) NAMES IT)";
+    case -5: case -7: case -13:
+      return "NOT ENOUGH MEMORY (INFO(2): THE SIZE ASKED FOR; NEGATIVE IN MILLIONS)";
+    case -8: case -9: case -11: case -12: case -14: case -15: case -17: case -19: case -20:
+      return "NOT ENOUGH MEMORY: A WORKING SPACE OF THE SOLVER IS TOO SMALL";
+    case -6: return "STRUCTURALLY SINGULAR MATRIX (INFO(2): ITS STRUCTURAL RANK)";
+    case -10: return "NUMERICALLY SINGULAR MATRIX (INFO(2): THE PIVOTS ELIMINATED)";
+    case -16: return "WRONG NUMBER OF EQUATIONS";
+    case -2: return "WRONG NUMBER OF ENTRIES";
+    case -40: return "MATRIX GIVEN AS SYMMETRIC POSITIVE DEFINITE IS NOT";
+    default: break;
+  }
+  if (info1 > 0) return "A WARNING OF THE SOLVER (INFO(1) > 0): THE RESULTS ARE IN DOUBT";
+  return "AN ERROR OF THE SOLVER (SEE ITS USERS' GUIDE FOR THIS INFO(1))";
+}
 
 int ordering_for(int requested, std::int64_t N, std::int64_t NZ) {
   const bool small_or_dense = N < 1000 || NZ > N * N / 10;
@@ -170,7 +203,7 @@ void SPSUBS(SparseSolver& s, double* V, Units& units) {
   const int N = s.MUMPSID.n;
   for (int i = 0; i < N; ++i) s.RHS[i] = V[i];
   call(s, 3);
-  if (INFO(s.MUMPSID, 1) < 0) fail(s, units);
+  if (INFOG(s.MUMPSID, 1) < 0) fail(s, units, "SOLUTION");
   for (int i = 0; i < N; ++i) V[i] = s.RHS[i];
 }
 
@@ -213,6 +246,7 @@ void SparseSystem::begin(int ISYM, int NEQ, const Connectivity& numbering) {
     sa_.couple(NEQ, numbering);
     isym_ = ISYM;
     neq_ = NEQ;
+    ldid_ = numbering.LDID;
     id_.assign(ID.begin(), ID.end());
     nel_.assign(NEL.begin(), NEL.end());
   }
@@ -254,15 +288,26 @@ void SparseSystem::solve(double* V, int NEQ) {
     stop_run("no entries for the sparse solver");
   }
   if (fresh) {
-    set_controls(s_, ordering);
+    set_controls(s_, ordering, true, blr);
     const auto t = Clock::now();
     analyse(s_, *units_);
     stats_.analysis_s += seconds_since(t);
     ++stats_.analyses;
     analysed_ = sa_.generation();
+    // MUMPS's estimate of the factorisation (all processes, and the largest
+    // share of one), and the matrix in its two forms: the assembler's rows
+    // and the coordinates handed to the solver.
+    const double entries = static_cast<double>(sa_.entries());
+    stats_.matrix_mb = (entries * (4.0 + 4.0 + 8.0) + 8.0 * (NEQ + 2.0) + 8.0 * NEQ) / 1e6;
+    stats_.estimate_mb = INFOG(id, 17) + stats_.matrix_mb;
+    stats_.estimate_process_mb = INFOG(id, 16);
+    if (after_analysis) after_analysis(*this);
   }
+  find_empty_equations();
+  if (!empty_.empty()) zero_pivots(empty_.data(), static_cast<int>(empty_.size()));
   auto t = Clock::now();
   factorise(s_, *units_);
+  if (INFOG(id, 28) > 0) zero_pivots(id.pivnul_list, INFOG(id, 28));
   stats_.last_factor_s = seconds_since(t);
   stats_.factor_s += stats_.last_factor_s;
   ++stats_.factorizations;
@@ -284,13 +329,100 @@ void SparseSystem::solve(double* V, int NEQ) {
   }
 }
 
-SparsePasses::SparsePasses(Units& units) : units_(&units) { keep_freed_memory(); }
+void SparseSystem::find_empty_equations() {
+  // The largest magnitude of each row and column, and of the whole matrix.
+  const std::int32_t n = sa_.rows();
+  const std::vector<std::int64_t>& start = sa_.row_start();
+  const std::vector<std::int32_t>& col = sa_.columns();
+  const double* v = sa_.values();
+  empty_.clear();
+  magnitude_.assign(2 * static_cast<std::size_t>(n) + 2, 0.0);
+  double* row = magnitude_.data();
+  double* column = row + n + 1;
+  double largest = 0.0;
+  for (std::int32_t r = 1; r <= n; ++r)
+    for (std::int64_t k = start[r]; k < start[r + 1]; ++k) {
+      const double a = std::fabs(v[k]);
+      row[r] = std::max(row[r], a);
+      column[col[k]] = std::max(column[col[k]], a);
+      largest = std::max(largest, a);
+    }
+  const double small = EMPTY_EQUATION_THRESHOLD * largest;
+  for (std::int32_t r = 1; r <= n; ++r)
+    if (row[r] <= small || column[r] <= small) empty_.push_back(r);
+}
+
+void SparseSystem::zero_pivots(const int* list, int count) {
+  // The node and field of each equation, from the numbering held.
+  const auto where = [&](int eq) {
+    const int ld = std::max(ldid_, 1);
+    for (std::size_t k = 0; k < id_.size(); ++k)
+      if (id_[k] == eq)
+        return std::pair<int, int>(static_cast<int>(k) / ld + 1, static_cast<int>(k) % ld + 1);
+    return std::pair<int, int>(0, 0);
+  };
+  constexpr int shown = 10;
+  for (int k = 0; k < std::min(count, shown) && list != nullptr; ++k) {
+    const int eq = list[k];
+    const auto [node, field] = where(eq);
+    if (field == 4)
+      tell(*units_, "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,' - SPARSE SOLVER.')",
+           {eq, node});
+    else
+      tell(*units_,
+           "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') - SPARSE SOLVER.')",
+           {eq, field, node});
+  }
+  if (count > shown) tell(*units_, "(' AND',I8,' FURTHER ZERO PIVOTS.')", {count - shown});
+  if (s_.instance) units_->write_list(SCREEN, {"Killing solver..."});
+  terminate(s_);
+  analysed_ = -1;
+  tell(*units_,
+       "(' THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)',/,"
+       "' ERROR IN SOLVER EXECUTION - STOPPING CALCULATION')",
+       {});
+  stop_run("zero pivot in the sparse solver");
+}
+
+SparsePasses::SparsePasses(Units& units) : units_(&units) {
+  keep_freed_memory();
+  blr_ = blr_tolerance(std::getenv("FLOWFE_BLR"), units);
+}
 
 SparseSystem& SparsePasses::pass(int ipass) {
   const auto k = static_cast<std::size_t>(std::max(ipass, 1));
   if (systems_.size() < k) systems_.resize(k);
-  if (!systems_[k - 1]) systems_[k - 1] = std::make_unique<SparseSystem>(*units_);
+  if (!systems_[k - 1]) {
+    systems_[k - 1] = std::make_unique<SparseSystem>(*units_);
+    systems_[k - 1]->blr = blr_;
+    systems_[k - 1]->after_analysis = [this](const SparseSystem& s) { report_memory(s); };
+  }
   return *systems_[k - 1];
+}
+
+void SparsePasses::report_memory(const SparseSystem& s) {
+  if (reported_) return;
+  reported_ = true;
+  const SparseStats& st = s.stats();
+  tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')",
+       {work_mb + st.estimate_mb});
+  const int np = mumps_processes();
+  if (np > 1)
+    tell(*units_,
+         "(' THE SPARSE SOLVER RUNS ON',I5,' PROCESSES, EACH NEEDING AT MOST',F10.2,"
+         "'  MB RAM MEMORY')",
+         {np, st.estimate_process_mb});
+}
+
+double blr_tolerance(const char* text, Units& units) {
+  if (text == nullptr || *text == '\0') return 0.0;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= 0.0 && v < 1.0)) {
+    tell(units, "(' FLOWFE_BLR = ',A,': NOT A TOLERANCE (0 <= TOLERANCE < 1)')", {text});
+    stop_run("FLOWFE_BLR");
+  }
+  return v;
 }
 
 void SparseSystem::release() {

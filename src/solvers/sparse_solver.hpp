@@ -1,5 +1,6 @@
-// Sparse direct solver front end over MUMPS (the sequential build with its
-// single-process message-passing stub).
+// Sparse direct solver front end over MUMPS: the sequential build with its
+// single-process message-passing stub, or the MPI build on every rank (see
+// solvers/mumps_processes.hpp).
 //
 // Two ways to solve the system held in a Sparse Assembler:
 // - SPSOLV, a one-off solve: one complete life of a MUMPS instance
@@ -13,6 +14,12 @@
 // The stub is initialised once per process, on the first solve, instead of
 // around every solve: it holds no state, and repeated initialise/finalise
 // pairs would only cost time.
+//
+// Every factorisation of a pass's system looks for null pivots (ICNTL(24));
+// a pivot below NULL_PIVOT_THRESHOLD times the matrix norm names its
+// equation, node and field and stops the run.  Any failure of the solver
+// prints its status INFO(1), INFO(2) with a plain reading, on the screen and
+// in the listing, and stops the run.
 #pragma once
 
 #include <chrono>
@@ -47,8 +54,22 @@ struct SparseSolver {
   bool instance = false;  // between the initialisation and the termination call
 };
 
-// The communicator value handed to the solver.
+// The communicator value of the sequential build's stub.
 inline constexpr int SPARSE_COMM = 9;
+
+// The threshold of null pivots, relative to the norm of the matrix
+// (CNTL(3) with ICNTL(24) = 1): a pivot of at most this times the norm
+// means the system is singular at its equation.
+inline constexpr double NULL_PIVOT_THRESHOLD = 1e-13;
+
+// An equation whose row or column holds no magnitude above this times the
+// largest of the matrix is empty: no element builds it (a node no element
+// uses, a field no element has) or its terms cancel to rounding noise.  It
+// is reported as a zero pivot before the factorisation.
+inline constexpr double EMPTY_EQUATION_THRESHOLD = 1e-14;
+
+// A plain reading of the solver's status INFO(1).
+std::string mumps_status_reading(int info1);
 
 // The fill-reducing ordering, ICNTL(7) = 4: PORD.  Measured on a 2-D mixed
 // cavity and a 3-D hexahedral channel (about 35,000 equations each), its
@@ -104,6 +125,11 @@ struct SparseStats {
   double factor_mb = 0;    // MUMPS factor storage of the last factorisation, MB
   double mumps_mb = 0;     // memory MUMPS used in it (INFOG(21)), MB
   double factor_flops = 0; // RINFOG(3) of the last factorisation
+  // After the last analysis: the matrix (the assembler's rows, the solver's
+  // coordinates), MB; that and MUMPS's estimate of the factorisation on all
+  // processes (INFOG(17)), MB; MUMPS's estimate on the process needing most
+  // (INFOG(16)), MB.
+  double matrix_mb = 0, estimate_mb = 0, estimate_process_mb = 0;
 };
 
 // The system of one pass on the sparse path, kept across iterations and steps.
@@ -137,13 +163,26 @@ class SparseSystem {
   int equations() const { return neq_; }
   // ICNTL(7) of the next analysis.
   int ordering = SPARSE_ORDERING;
+  // Block low-rank factorisation from the next analysis on, with this
+  // compression tolerance (CNTL(7)); 0: the full-rank factorisation.
+  double blr = 0.0;
+  // Called after each analysis.
+  std::function<void(const SparseSystem&)> after_analysis;
 
  private:
+  // Collects the empty equations of the assembled matrix in empty_.
+  void find_empty_equations();
+  // The zero pivots of the equations list(1..count): each named by its
+  // equation, node and field (the first ten), and the run stops.
+  [[noreturn]] void zero_pivots(const int* list, int count);
+
   Units* units_;
   SparseAssembler sa_;
   SparseSolver s_;
-  int isym_ = -1, neq_ = -1;
+  int isym_ = -1, neq_ = -1, ldid_ = 1;
   std::vector<std::int32_t> id_, nel_;
+  std::vector<int> empty_;
+  std::vector<double> magnitude_;  // scratch of find_empty_equations
   std::int64_t analysed_ = -1;  // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
@@ -165,12 +204,26 @@ class SparsePasses {
   // Called with each pass's system (and its number) just before
   // release_solvers() releases it, when it holds a pattern.
   std::function<void(int ipass, SparseSystem&)> before_release;
+  // The work array's memory of the run, MB (the memory report's figure).
+  double work_mb = 0.0;
 
  private:
   Units* units_;
+  double blr_ = 0.0;
+  bool reported_ = false;
+  // After the first analysis of the run (of any pass): the memory the run
+  // needs with the sparse solver (the work array's work_mb, MUMPS's estimate
+  // and the matrix), on the screen and in the listing; with more than one
+  // process also the most that one process needs.
+  void report_memory(const SparseSystem& s);
   std::vector<std::unique_ptr<SparseSystem>> systems_;
 };
 
+
+// The BLR tolerance given in `text` (the environment's FLOWFE_BLR): none or
+// empty 0 (off); a number in [0, 1) that tolerance; anything else stops the
+// run with a message.
+double blr_tolerance(const char* text, Units& units);
 
 // The BLAS library the process has loaded (its resolved file name, an
 // optimised library before the reference one), or "none".

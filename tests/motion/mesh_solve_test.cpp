@@ -173,6 +173,19 @@ TEST(Movmsh, WithoutADrivenNodeTheMeshReturnsToItsReference) {
   EXPECT_EQ(q.out.str().find("POSITIVE"), std::string::npos);
 }
 
+// The mesh solve factorises only when a fluid element shares a node with a
+// wall element; the passes' sparse systems are released for it only then.
+TEST(Movmsh, FactorisesOnlyWithADrivenNode) {
+  BoxMesh bar(5, 1, 1, -1.0, [](int ex, int, int) { return ex == 0 || ex == 4 ? 2 : 1; });
+  EXPECT_TRUE(mesh_solve_factorises(8, bar.a.net, bar.a.NEL(), bar.a.np));
+  BoxMesh fluid(2, 1, 1, 0.0, [](int, int, int) { return 1; });
+  EXPECT_FALSE(mesh_solve_factorises(8, fluid.a.net, fluid.a.NEL(), fluid.a.np));
+  BoxMesh wall(2, 1, 1, 0.0, [](int, int, int) { return 2; });
+  EXPECT_FALSE(mesh_solve_factorises(8, wall.a.net, wall.a.NEL(), wall.a.np));
+  // Only hexahedra of 8 and 21 nodes have a mesh solve.
+  EXPECT_FALSE(mesh_solve_factorises(4, bar.a.net, bar.a.NEL(), bar.a.np));
+}
+
 // The mesh-problem sizing is the symmetric sizing of the three displacement
 // codes of each node.
 TEST(Maxams, AgreesWithTheSymmetricSizing) {

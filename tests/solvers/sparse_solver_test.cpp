@@ -116,8 +116,11 @@ TEST(SparseSolver, SingularMatrixStops) {
   RV v = {1.0, 1.0};
   EXPECT_THROW(SPSOLV(v.data(), 2, 0, sa, c.units), RunStop);
   const std::string t = c.text();
+  // The solver's status with its reading, then the stop.
   const std::string tail =
       " Starting factorization...\n"
+      " SPARSE SOLVER (MUMPS) STATUS IN THE FACTORIZATION: INFO(1) =   -10,  INFO(2) =           1\n"
+      " NUMERICALLY SINGULAR MATRIX (INFO(2): THE PIVOTS ELIMINATED)\n"
       " Killing solver...\n"
       " ERROR IN SOLVER EXECUTION - STOPPING CALCULATION\n";
   ASSERT_GE(t.size(), tail.size());
@@ -274,6 +277,117 @@ TEST(SparseSystem, OrderingForSmallOrDenseSystems) {
   EXPECT_EQ(0, ordering_for(4, 2000, 2000 * 300));
   EXPECT_EQ(3, ordering_for(3, 1, 1));
 }
+
+// The block low-rank factorisation (FLOWFE_BLR): a tolerance in [0, 1) or
+// nothing; anything else stops the run naming the value.
+TEST(SparsePasses, BlrToleranceFromTheEnvironment) {
+  struct Case {
+    const char* text;
+    double value;  // -1: refused
+  };
+  for (const Case& k : {Case{nullptr, 0.0}, Case{"", 0.0}, Case{"1e-10", 1e-10}, Case{"0", 0.0},
+                        Case{"0.001", 1e-3}, Case{"1", -1}, Case{"-1e-8", -1}, Case{"tight", -1},
+                        Case{"1e-8x", -1}}) {
+    test::Console c;
+    const std::string name = k.text ? k.text : "(unset)";
+    if (k.value < 0) {
+      EXPECT_THROW(blr_tolerance(k.text, c.units), RunStop) << name;
+      EXPECT_NE(c.text().find(" FLOWFE_BLR = " + name + ": NOT A TOLERANCE"), std::string::npos)
+          << c.text();
+    } else {
+      EXPECT_EQ(blr_tolerance(k.text, c.units), k.value) << name;
+      EXPECT_EQ(c.text(), "") << name;
+    }
+  }
+}
+
+// With the block low-rank factorisation a system solves as without it (to
+// the tolerance), the analysis still kept across iterations.
+TEST(SparseSystem, BlockLowRankSolves) {
+  const int n = 200;
+  IV id(n), nel;
+  for (int k = 1; k <= n; ++k) id[k - 1] = k;
+  for (int k = 1; k < n; ++k) nel.insert(nel.end(), {k, k + 1});
+  test::Console c;
+  SparseSystem s(c.units);
+  s.blr = 1e-12;
+  for (int iter = 0; iter < 2; ++iter) {
+    s.begin(0, n, {id, 1, 1, nel, 2, 2});
+    const RV ske = {2.0 + iter, -1.0, -1.0, 2.0};
+    for (int k = 1; k < n; ++k) {
+      const IV lm = {k, k + 1};
+      s.assembler().SA_ADDELM(2, lm.data(), ske.data());
+    }
+    // The row sums: the solution is all ones.
+    RV x(n, 0.0);
+    for (int k = 1; k < n; ++k) {
+      x[k - 1] += ske[0] + ske[2];
+      x[k] += ske[1] + ske[3];
+    }
+    s.solve(x.data(), n);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], 1.0, 1e-9) << "iteration " << iter << " row " << i;
+  }
+  EXPECT_EQ(1, s.stats().analyses);
+}
+
+// A singular system of a pass names the node and field of its zero pivot and
+// stops the run: an equation no element gives a value (found before the
+// factorisation), and two equal rows (a null pivot of the factorisation).
+// Nodes carry four fields; field 4 is the pressure.
+struct SingularCase {
+  std::string name;
+  IV id;          // ID(4, 3): the equation of each field of nodes 1 to 3
+  int neq;
+  RV K;           // the dense matrix by columns (neq x neq)
+  std::string named;  // the zero pivot's line
+};
+void PrintTo(const SingularCase& c, std::ostream* os) { *os << c.name; }
+
+class SingularSystem : public ::testing::TestWithParam<SingularCase> {};
+
+TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
+  const SingularCase& c = GetParam();
+  test::Console c0;
+  SparseSystem s(c0.units);
+  const IV nel = {1, 2, 3};  // one three-node element
+  s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
+  IV lm(static_cast<std::size_t>(c.neq));
+  for (int i = 0; i < c.neq; ++i) lm[static_cast<std::size_t>(i)] = i + 1;
+  s.assembler().SA_ADDELM(c.neq, lm.data(), c.K.data());
+  RV x(static_cast<std::size_t>(c.neq), 1.0);
+  EXPECT_THROW(s.solve(x.data(), c.neq), RunStop);
+  const std::string t = c0.text();
+  EXPECT_NE(t.find(c.named), std::string::npos) << t;
+  const std::string tail =
+      " THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)\n"
+      " ERROR IN SOLVER EXECUTION - STOPPING CALCULATION\n";
+  ASSERT_GE(t.size(), tail.size());
+  EXPECT_EQ(tail, t.substr(t.size() - tail.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingularSystem,
+    ::testing::Values(
+        // Node 3's pressure (equation 3) in no term.
+        SingularCase{"EmptyPressureEquation",
+                     {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+                     3,
+                     {2, -1, 0, -1, 2, 0, 0, 0, 0},
+                     " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
+        // Its terms cancelled to rounding noise.
+        SingularCase{"NoisePressureEquation",
+                     {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+                     3,
+                     {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
+                     " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
+        // Field 2 of node 2 and field 1 of node 1 with equal rows: the
+        // factorisation meets a null pivot in one of them.
+        SingularCase{"EqualRows",
+                     {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
+                     3,
+                     {1, 1, 0, 1, 1, 0, 0, 0, 3},
+                     " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER."}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace flowfe

@@ -544,8 +544,9 @@ DeckMesh quarter_tube(double R, double L) {
 }
 
 // The flow deck of the converter's 10-node fragment: its nodes with their
-// velocity and pressure codes, its tetrahedra, the tube's body force.
-std::string deck_of_fragment(const std::string& text) {
+// velocity and pressure codes, its tetrahedra, the tube's body force; the
+// pressures of `fixed_p` held at zero.
+std::string deck_of_fragment(const std::string& text, const std::set<int>& fixed_p = {}) {
   DeckMesh m;
   m.ndim = 10;
   m.FY = 1.0;
@@ -555,8 +556,8 @@ std::string deck_of_fragment(const std::string& text) {
   const auto nodes = converter_nodes(text, "C NODES");
   m.nodes.resize(nodes.size());
   for (const auto& [n, f] : nodes)
-    m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0], f.x[1], f.x[2],
-                                                {f.code[0], f.code[1], f.code[2], f.code[3]}};
+    m.nodes[static_cast<std::size_t>(n - 1)] = {
+        f.x[0], f.x[1], f.x[2], {f.code[0], f.code[1], f.code[2], fixed_p.count(n) ? 1 : f.code[3]}};
   for (const auto& c : int_cards(text, "c tethra elements"))
     m.elements.push_back(std::vector<int>(c.begin() + 1, c.end()));
   return deck_text(m, "QUARTER TUBE, 10-NODE TETRAHEDRA");
@@ -621,7 +622,19 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
     r = run_tools("convert TUBE.DAT --kind " + kind + " --pressure-nodes 0 --face-hexes 0");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string fragment = read_file("MERGE.DAT");
-    const auto run = testing::run_binary(deck_of_fragment(fragment));
+    // A pressure node on the wall at 45 degrees touches only tetrahedra whose
+    // velocities are all held: its continuity equation is rounding noise.
+    // The sparse path names it and stops; with that pressure held the run
+    // goes through.
+    const auto singular = testing::run_binary(deck_of_fragment(fragment));
+    EXPECT_NE(singular.status, 0) << kind;
+    const std::string named = " ZERO PIVOT IN THE PRESSURE EQUATION";
+    const auto at = singular.listing.find(named);
+    ASSERT_NE(at, std::string::npos) << kind << singular.screen;
+    const int corner = std::stoi(singular.listing.substr(singular.listing.find("OF NODE", at) + 7));
+    EXPECT_NE(singular.screen.find(named), std::string::npos) << kind;
+    EXPECT_NE(singular.screen.find("ERROR IN SOLVER EXECUTION"), std::string::npos) << kind;
+    const auto run = testing::run_binary(deck_of_fragment(fragment, {corner}));
     ASSERT_EQ(run.status, 0) << kind << run.screen;
     const auto v = testing::last_table(run.listing, testing::VY_TABLE);
     const auto nodes = converter_nodes(fragment, "C NODES");

@@ -1,0 +1,159 @@
+// The solver's processes: one with the stub, or every rank of MPI_COMM_WORLD.
+#include "solvers/mumps_processes.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#ifdef FLOWFE_MPI
+#include <mpi.h>
+#else
+extern "C" int MPI_Init(int* argc, char*** argv);
+#endif
+
+namespace flowfe {
+
+#ifndef FLOWFE_MPI
+
+void start_message_passing() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    int argc = 0;
+    char** argv = nullptr;
+    MPI_Init(&argc, &argv);
+  });
+}
+
+int mumps_communicator() { return 9; }
+int mumps_processes() { return 1; }
+void call_mumps(DMUMPS_STRUC_C& id) { dmumps_c(&id); }
+
+int run_on_every_process(int&, char**&, const std::function<int()>& program) { return program(); }
+
+#else
+
+namespace {
+
+// One call as the host sends it: the instance, the job and what the other
+// ranks need of the record (SYM and PAR at the initialisation, the controls
+// at every call).  Job QUIT ends the service loop.
+struct Call {
+  std::uint64_t instance = 0;
+  int job = 0;
+  int sym = 0;
+  int par = 1;
+  int icntl[60] = {};
+  double cntl[15] = {};
+};
+constexpr int QUIT = 1000;
+
+int rank() {
+  int r = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &r);
+  return r;
+}
+
+// Rank 0 sends a call (a nonblocking broadcast: it matches only its kind).
+void broadcast(Call& c) {
+  MPI_Request request;
+  MPI_Ibcast(&c, sizeof(Call), MPI_BYTE, 0, MPI_COMM_WORLD, &request);
+  MPI_Wait(&request, MPI_STATUS_IGNORE);
+}
+
+// The other ranks' side of broadcast(): while rank 0 reads, assembles and
+// writes, they look for the next call every 200 microseconds instead of
+// spinning, which would take a core from rank 0 on a loaded machine.
+void receive(Call& c) {
+  MPI_Request request;
+  MPI_Ibcast(&c, sizeof(Call), MPI_BYTE, 0, MPI_COMM_WORLD, &request);
+  for (int done = 0;;) {
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+    if (done) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// The loop of a rank other than 0: the instances by their host address.
+void serve() {
+  std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C>> instances;
+  for (;;) {
+    Call c;
+    receive(c);
+    if (c.job == QUIT) return;
+    auto& slot = instances[c.instance];
+    if (!slot) slot = std::make_unique<DMUMPS_STRUC_C>();
+    DMUMPS_STRUC_C& id = *slot;
+    if (c.job == -1) {
+      id.sym = c.sym;
+      id.par = c.par;
+      id.comm_fortran = mumps_communicator();
+    } else {
+      std::copy(std::begin(c.icntl), std::end(c.icntl), id.icntl);
+      std::copy(std::begin(c.cntl), std::end(c.cntl), id.cntl);
+    }
+    id.job = c.job;
+    dmumps_c(&id);
+    if (c.job == -2) instances.erase(c.instance);
+  }
+}
+
+}  // namespace
+
+void start_message_passing() {}
+
+int mumps_communicator() { return static_cast<int>(MPI_Comm_c2f(MPI_COMM_WORLD)); }
+
+int mumps_processes() {
+  int n = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &n);
+  return n;
+}
+
+void call_mumps(DMUMPS_STRUC_C& id) {
+  if (mumps_processes() > 1) {
+    Call c;
+    c.instance = reinterpret_cast<std::uintptr_t>(&id);
+    c.job = id.job;
+    c.sym = id.sym;
+    c.par = id.par;
+    std::copy(std::begin(id.icntl), std::end(id.icntl), c.icntl);
+    std::copy(std::begin(id.cntl), std::end(id.cntl), c.cntl);
+    broadcast(c);
+  }
+  dmumps_c(&id);
+}
+
+int run_on_every_process(int& argc, char**& argv, const std::function<int()>& program) {
+  MPI_Init(&argc, &argv);
+  int status = 0;
+  if (rank() == 0) {
+    status = program();
+    if (status != 0) {
+      // The message is out and the files are closed: every rank stops.
+      std::fflush(nullptr);
+      MPI_Abort(MPI_COMM_WORLD, status);
+    }
+    Call quit;
+    quit.job = QUIT;
+    if (mumps_processes() > 1) broadcast(quit);
+  } else {
+    try {
+      serve();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, " RUN STOPPED ON PROCESS %d: %s\n", rank(), e.what());
+      std::fflush(nullptr);
+      MPI_Abort(MPI_COMM_WORLD, 2);
+    }
+  }
+  MPI_Finalize();
+  return status;
+}
+
+#endif
+
+}  // namespace flowfe
