@@ -155,8 +155,7 @@ struct FdCase {
   int IALE;
 };
 
-std::string name_of(const testing::TestParamInfo<FdCase>& info) {
-  const FdCase& c = info.param;
+std::string case_name(const FdCase& c) {
   std::string name = c.N == 4 ? "N4" : "N9";
   name += c.INDAX ? "_axi" : "_plane";
   name += c.NSTAC ? "_steady" : "_transient";
@@ -164,6 +163,8 @@ std::string name_of(const testing::TestParamInfo<FdCase>& info) {
   name += c.IALE ? "_ale1" : "_ale0";
   return name;
 }
+void PrintTo(const FdCase& c, std::ostream* os) { *os << case_name(c); }
+std::string name_of(const testing::TestParamInfo<FdCase>& info) { return case_name(info.param); }
 
 class Elem2DTangent : public testing::TestWithParam<FdCase> {};
 
