@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building and testing flowfe,
 # then configures and builds it in build/ (Release).  Quick when all is there.
+# FLOWFE_CMAKE_ARGS adds options to the configuration (scripts/test.sh turns
+# on -Werror and the benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +11,7 @@ cd "$(dirname "$0")/.."
 # help on a loaded machine.
 PACKAGES=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
           libmumps-seq-dev libopenblas0-serial python3 python3-vtk9 gmsh clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev clang-format clang-tidy)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,5 +38,6 @@ if [ -n "$multiarch" ]; then
 fi
 
 JOBS=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# shellcheck disable=SC2086
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release ${FLOWFE_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j "$JOBS"

@@ -271,7 +271,9 @@ TEST(ToolsConvert, EveryRefinementWritesItsGroups) {
     const std::string text = read_file("MERGE.DAT");
     const auto cards = group(text, c.element_head);
     EXPECT_EQ(cards.size(), static_cast<std::size_t>(2 * c.cards_per_hex)) << c.kind;
-    if (c.words > 0) EXPECT_EQ(cards[0].size(), static_cast<std::size_t>(c.words)) << c.kind;
+    if (c.words > 0) {
+      EXPECT_EQ(cards[0].size(), static_cast<std::size_t>(c.words)) << c.kind;
+    }
     EXPECT_EQ(group(text, "C numzad pressure").size(), c.kind == "h21" ? 6u : 3u) << c.kind;
     EXPECT_EQ(group(text, "C boundary conditions pressure").size(), 4u) << c.kind;
   }
