@@ -4,6 +4,8 @@
 # Arguments name the targets to build (for example: flowfe flowfe-tools);
 # without them everything is built, the tests included.  The build runs on
 # every core of the machine (nproc --all: plain nproc obeys OMP_NUM_THREADS).
+# FLOWFE_CMAKE_ARGS adds options to the configuration (scripts/test.sh turns
+# on -Werror and the benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +15,7 @@ cd "$(dirname "$0")/.."
 # MUMPS's MPI build and OpenMPI, for build/flowfe-mpi.
 PACKAGES=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
           libmumps-seq-dev libopenblas0-serial python3 python3-vtk9 gmsh clang
-          libclang-rt-14-dev libmumps-dev openmpi-bin libopenmpi-dev)
+          libclang-rt-14-dev libmumps-dev openmpi-bin libopenmpi-dev clang-format clang-tidy)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -40,7 +42,8 @@ if [ -n "$multiarch" ]; then
 fi
 
 JOBS=$(nproc --all)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# shellcheck disable=SC2086
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release ${FLOWFE_CMAKE_ARGS:-} >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build build -j "$JOBS" --target "$@"
 else

@@ -13,15 +13,24 @@ namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
 
+// The element storage of one FFORC2 call, refilled for every element.
+struct Fforc2Work {
+  flow2d::Elem2DLocal e;
+  flow2d::Flow2DBlocks b;
+  flow2d::PBlk Gx, Gy;
+  std::array<double, flow2d::MAXND> RHSE;
+};
+
 }  // namespace
 
 void FFORC2(ElemCtx& ctx) {
   using namespace flow2d;
-  // Fixed storage of the routine, refilled for every element.
-  static Elem2DLocal e;
-  static Flow2DBlocks b;
-  static PBlk Gx, Gy;
-  static std::array<double, MAXND> RHSE;
+  auto w = std::make_unique<Fforc2Work>();
+  Elem2DLocal& e = w->e;
+  Flow2DBlocks& b = w->b;
+  PBlk& Gx = w->Gx;
+  PBlk& Gy = w->Gy;
+  std::array<double, MAXND>& RHSE = w->RHSE;
   ctx.NBREL = 1;
   const int NET = ctx.NET();
   const int N = ctx.NDIM();

@@ -2,8 +2,9 @@
 //
 // Every element family, scheme, motion mode, writer and solver reaches the
 // driver through this table, so a family that is not in this build is simply
-// an empty entry: check_supported_options() refuses a deck that selects it, and
-// tests put recording fakes in place of the real routines.
+// an empty entry: check_supported_options() (driver/supported_options.hpp)
+// refuses a deck that selects it, and tests put recording fakes in place of
+// the real routines.
 //
 // program_routines() is the program's own table; each subsystem registers its
 // routines in src/driver/routines.cpp (one line per routine).
@@ -14,8 +15,6 @@
 #include "core/element_context.hpp"
 
 namespace flowfe {
-
-struct Run;
 
 struct Routines {
   // Element routines (NETIP 2 and 3).
@@ -54,12 +53,5 @@ struct Routines {
 
 // The program's own table (built once).
 const Routines& program_routines();
-
-// Stops a deck that selects an option whose routines are not in this build:
-// prints on the screen and the listing a line naming the switch and its value
-// and saying that the option is not in this build, then stops the run.  The
-// input stage calls it once the switches and the control blocks are set.
-void check_supported_options(Run& run);
-void check_supported_options(Run& run, const Routines& routines);
 
 }  // namespace flowfe

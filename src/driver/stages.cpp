@@ -1,6 +1,7 @@
 // The program's own stages, wired into the run spine.
 #include "input/input.hpp"
 #include "driver/routines.hpp"
+#include "driver/supported_options.hpp"
 #include "core/element_context.hpp"
 #include "coupling/interface_exchange.hpp"
 #include "driver/run.hpp"

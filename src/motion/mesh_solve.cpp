@@ -156,7 +156,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
   const int type = a.NDIM + 1;
   IMat IDMSH(a.IDMSH.data(), 4, a.NP);
 
-  // 1. Roles.
+  // The role of every node (held, free, driven) from the elements that contain it.
   for (int n = 1; n <= a.NP; ++n) {
     if (v.clear_all)
       for (int c = 1; c <= 3; ++c) IDMSH(c, n) = 0;
@@ -174,7 +174,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
         IDMSH(4, n) = (IDMSH(4, n) == 1 || IDMSH(4, n) == -1) ? -1 : 2;
       }
 
-  // 2. Numbering.
+  // Equation numbers of the free and driven components.
   int neq = 0;
   bool driven = false;
   for (int n = 1; n <= a.NP; ++n) {
@@ -222,7 +222,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
   }
   std::fill(rhs, rhs + neq, 0.0);
 
-  // 5. Element matrices on the reference geometry.
+  // Element matrices on the reference geometry.
   const int nd = 3 * a.NDIM;
   const int ng = a.NDIM == 8 ? 2 : 3;
   HexPointIn in;
@@ -268,7 +268,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     }
   }
 
-  // 6. The driven interface.
+  // The driven interface: its displacements imposed through a large diagonal.
   for (int n = 1; n <= a.NP; ++n) {
     if (IDMSH(4, n) != -1) continue;
     for (int c = 1; c <= 3; ++c) {
@@ -282,7 +282,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     }
   }
 
-  // 7. Solve.
+  // Solve the mesh problem.
   if (!sparse) {
     SACTCL(A, rhs, maxa, neq, nwk, 1, units, sw);
     SACTCL(A, rhs, maxa, neq, nwk, 2, units, sw);
@@ -290,7 +290,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     SPSOLV(rhs, neq, 1, *a.SA, units);
   }
 
-  // 8. New positions.
+  // New positions: the reference coordinates plus the displacements.
   for (int n = 1; n <= a.NP; ++n)
     for (int c = 1; c <= 3; ++c) {
       const int k = IDMSH(c, n);

@@ -10,6 +10,7 @@
 #include "input/input.hpp"
 #include "core/record_io.hpp"
 #include "driver/routines.hpp"
+#include "driver/supported_options.hpp"
 #include "driver/run.hpp"
 #include "driver/time_step.hpp"
 #include "core/test_dir_support.hpp"

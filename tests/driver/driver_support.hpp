@@ -13,6 +13,7 @@
 #include "core/element_context.hpp"
 #include "driver/iterations.hpp"
 #include "driver/routines.hpp"
+#include "driver/supported_options.hpp"
 #include "driver/run.hpp"
 #include "driver/time_step.hpp"
 #include "core/units.hpp"

@@ -57,6 +57,15 @@ struct SubmodeCase {
   bool moves_x, moves_y;
 };
 
+std::string case_name(const SubmodeCase& c) {
+  std::string name = "submode";
+  name += std::to_string(c.isubmd);
+  name += c.moves_x ? "_moves_x" : "_holds_x";
+  name += c.moves_y ? "_moves_y" : "_holds_y";
+  return name;
+}
+void PrintTo(const SubmodeCase& c, std::ostream* os) { *os << case_name(c); }
+
 class Mode1Pulsation : public ::testing::TestWithParam<SubmodeCase> {};
 
 TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
@@ -91,7 +100,8 @@ TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
 INSTANTIATE_TEST_SUITE_P(Submodes, Mode1Pulsation,
                          ::testing::Values(SubmodeCase{0, true, true}, SubmodeCase{1, true, false},
                                            SubmodeCase{2, false, true},
-                                           SubmodeCase{3, false, false}));
+                                           SubmodeCase{3, false, false}),
+                         [](const auto& info) { return case_name(info.param); });
 
 TEST(Mode1, SteadyRunMovesNothing) {
   TwoQuads f;

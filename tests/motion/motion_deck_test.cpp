@@ -232,8 +232,9 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
     // flow of the one open on the cards (the real run has more equations
     // than the node cards numbered).
     if (k.ibound == 1 && k.steps == 1 && !k.cards_closed) opened_u = r.gu;
-    if (k.ibound == 1 && k.steps == 1 && k.cards_closed)
+    if (k.ibound == 1 && k.steps == 1 && k.cards_closed) {
       for (const auto& [n, val] : opened_u) EXPECT_NEAR(r.gu.at(n), val, 1e-10) << what << n;
+    }
   }
 }
 

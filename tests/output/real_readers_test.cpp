@@ -245,7 +245,8 @@ TEST(GmshViews, GmshReadsTheValuesWritten) {
   write_file("check.geo",
              "Merge \"EffectiveVelocity.pos\";\nMerge \"Pressure.pos\";\n"
              "Save View[0] \"v_saved.pos\";\nSave View[1] \"p_saved.pos\";\n");
-  const int rc = std::system("/usr/bin/gmsh check.geo -0 -nopopup > gmsh.log 2>&1");
+  // HOME is the test's folder: gmsh keeps its preferences there.
+  const int rc = std::system("HOME=\"$PWD\" /usr/bin/gmsh check.geo -0 -nopopup > gmsh.log 2>&1");
   ASSERT_EQ(rc, 0) << read_file("gmsh.log");
   const auto v = gmsh_lines(read_file("v_saved.pos"));
   const auto p = gmsh_lines(read_file("p_saved.pos"));

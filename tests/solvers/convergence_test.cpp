@@ -143,11 +143,16 @@ TEST(Convrg, NonFiniteNormStopsTheRun) {
   }
   // A non-finite increment on a field whose reference is below the limit is
   // not passed as converged either.
+  TempDir dir;
   test::Console c;
+  c.units.open(IIZLAZ, "run.lst");
   std::vector<double> U = {0.0, 0.0}, D = {NaN, 0.0};
   int ICONV = -1;
   EXPECT_THROW(CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 1, 1, 1e-3, 2, 2, 3, c.units),
                RunStop);
+  c.units.close(IIZLAZ);
+  EXPECT_NE(std::string::npos, read_file("run.lst").find(
+                                   "NORM OF FIELD  1 IS NOT FINITE IN ITERATION    1 OF STEP     3"));
 }
 
 }  // namespace

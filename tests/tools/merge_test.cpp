@@ -12,9 +12,12 @@ namespace flowfe::test {
 namespace {
 
 struct MergeCase {
+  const char* name;
   std::vector<double> xs;  // nodes on the x axis
   std::vector<int> map;
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 class MergeMap : public ::testing::TestWithParam<MergeCase> {};
 
@@ -32,11 +35,12 @@ TEST_P(MergeMap, FollowsTheBoxTestAgainstSurvivors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MergeMap,
-    ::testing::Values(MergeCase{{0.0, 0.0009}, {1, -1}},          // within the box
-                      MergeCase{{0.0, 0.001}, {1, 2}},            // the bound is strict
-                      MergeCase{{0.0, 0.0006, 0.0012}, {1, -1, 2}},  // no chaining
-                      MergeCase{{0.0, 0.0015, 0.0008}, {1, 2, -2}},  // last keeper wins
-                      MergeCase{{5.0}, {1}}));
+    ::testing::Values(MergeCase{"within_the_box", {0.0, 0.0009}, {1, -1}},
+                      MergeCase{"the_bound_is_strict", {0.0, 0.001}, {1, 2}},
+                      MergeCase{"no_chaining", {0.0, 0.0006, 0.0012}, {1, -1, 2}},
+                      MergeCase{"last_keeper_wins", {0.0, 0.0015, 0.0008}, {1, 2, -2}},
+                      MergeCase{"one_node", {5.0}, {1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MergeOrder, ExchangeSortByHeight) {
   HexMesh m;

@@ -188,11 +188,14 @@ TEST(Refine, PressureRangesAndCodesOfTheFirstAndLast116Nodes) {
 
 
 struct FirstCard {
+  const char* name;
   Refinement kind;
   void (*run)(Units&, RefineArgs&);
   int nodes;  // node cards of one cube (nothing merges)
   std::string first, last;
 };
+
+void PrintTo(const FirstCard& c, std::ostream* os) { *os << c.name; }
 
 class OneCube : public ::testing::TestWithParam<FirstCard> {};
 
@@ -218,14 +221,15 @@ TEST_P(OneCube, ElementCardsFollowTheNodeListTables) {
 INSTANTIATE_TEST_SUITE_P(
     Members, OneCube,
     ::testing::Values(
-        FirstCard{Refinement::Tet10Five, CNV5T10, 26,
+        FirstCard{"Tet10Five", Refinement::Tet10Five, CNV5T10, 26,
                   "    1    1    3    8    4   21   26   24   11   20   12",
                   "    5    3    6    8    7   22   23   26   14   15   19"},
-        FirstCard{Refinement::Tet10Six, CNV6T10, 27,
+        FirstCard{"Tet10Six", Refinement::Tet10Six, CNV6T10, 27,
                   "    1    1    4    2    5   12   21    9   24   25   17",
                   "    6    3    5    4    7   27   24   11   23   26   19"},
-        FirstCard{Refinement::Tet5Five, CNV5T5, 13, "    1    1    8    3    4    9",
-                  "    5    3    8    6    7   13"}));
+        FirstCard{"Tet5Five", Refinement::Tet5Five, CNV5T5, 13, "    1    1    8    3    4    9",
+                  "    5    3    8    6    7   13"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flowfe::test

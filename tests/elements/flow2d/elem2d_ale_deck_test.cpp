@@ -45,6 +45,8 @@ struct Row {
   bool side;
 };
 
+void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
+
 class AleDeck : public ::testing::TestWithParam<Row> {};
 
 TEST_P(AleDeck, GivesTheAnswerOfTheFlowElement) {

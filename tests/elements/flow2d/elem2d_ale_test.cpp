@@ -129,13 +129,14 @@ struct Case {
   double PENALT;
   int NSTAC, INDAX;
 };
-std::string name_of(const ::testing::TestParamInfo<Case>& i) {
-  const Case& c = i.param;
+std::string case_name(const Case& c) {
   std::ostringstream s;
   s << "N" << c.N << "_penalty" << static_cast<int>(c.PENALT * 10)
     << (c.NSTAC == 0 ? "_transient" : "_steady") << (c.INDAX ? "_axisymmetric" : "_plane");
   return s.str();
 }
+void PrintTo(const Case& c, std::ostream* os) { *os << case_name(c); }
+std::string name_of(const ::testing::TestParamInfo<Case>& i) { return case_name(i.param); }
 
 class AleFixedMesh : public ::testing::TestWithParam<Case> {};
 

@@ -17,16 +17,16 @@ namespace {
 
 std::string tail_of(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
 
-// Stops a test whose run reached a part of the program that is not in this
-// build yet; any other failure of the run fails the test.
-#define RUN_OR_SKIP(r)                                                                       \
-  do {                                                                                       \
-    if ((r).screen.find("NOT IN THIS BUILD") != std::string::npos ||                         \
-        (r).listing.find("NOT IN THIS BUILD") != std::string::npos ||                        \
-        (r).screen.find("formatter not built") != std::string::npos)                         \
-      GTEST_SKIP() << "part of the program not in this build:\n" << (r).screen.substr(0, 400); \
-    ASSERT_EQ((r).status, 0) << tail_of((r).screen);                                  \
-    ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";                         \
+// Fails a test whose run stopped, reached a part of the program that it does
+// not run, or listed no nodal tables.
+#define ASSERT_RUN_OK(r)                                                        \
+  do {                                                                          \
+    ASSERT_EQ((r).screen.find("NOT IN THIS BUILD"), std::string::npos)          \
+        << tail_of((r).screen);                                                 \
+    ASSERT_EQ((r).listing.find("NOT IN THIS BUILD"), std::string::npos)         \
+        << tail_of((r).listing);                                                \
+    ASSERT_EQ((r).status, 0) << tail_of((r).screen);                            \
+    ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";            \
   } while (0)
 
 // Listing precision: five significant digits.
@@ -58,7 +58,7 @@ TEST(Elem2DDeck, PlaneCouette) {
   const DeckInput s = channel_deck(9, 3, 2, couette);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
-  RUN_OR_SKIP(r);
+  ASSERT_RUN_OK(r);
   for (int n = 1; n <= d.NP; ++n) {
     near5(r.u.at(n), d.ys[n], 1.0, "u at node " + std::to_string(n));
     near5(r.v.at(n), 0.0, 1.0, "v");
@@ -76,7 +76,7 @@ TEST(Elem2DDeck, PlanePoiseuilleMixedNineNode) {
   s.AMI = 0.5;
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
-  RUN_OR_SKIP(r);
+  ASSERT_RUN_OK(r);
   ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
   for (int ix = 0; ix < d.gx; ++ix)
     for (int iy = 0; iy < d.gy; ++iy) {
@@ -103,7 +103,7 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
     s.PENALT = 1.0e6;
     const DeckMesh d = deck_mesh(s);
     const RunResult r = run_deck(write_deck(s));
-    RUN_OR_SKIP(r);
+    ASSERT_RUN_OK(r);
     double err = 0;
     for (int n = 1; n <= d.NP; ++n) err = std::max(err, std::fabs(r.u.at(n) - poiseuille(d.ys[n])));
     EXPECT_LT(err, 1e-3) << nx;
@@ -137,7 +137,7 @@ TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
   };
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
-  RUN_OR_SKIP(r);
+  ASSERT_RUN_OK(r);
   ASSERT_EQ(r.gu.size(), static_cast<std::size_t>(d.NP));
   for (int ix = 0; ix < d.gx; ++ix)
     for (int iy = 0; iy < d.gy; ++iy) {
@@ -162,7 +162,7 @@ TEST(Elem2DDeck, HydrostaticPressure) {
   };
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
-  RUN_OR_SKIP(r);
+  ASSERT_RUN_OK(r);
   for (int ix = 0; ix < d.gx; ix += 2)
     for (int iy = 0; iy < d.gy; iy += 2) {
       const int n = d.node(ix, iy);
@@ -179,7 +179,7 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
   base.DENS = 1.0;
   base.AMI = 0.2;
   const RunResult ref = run_deck(write_deck(base));
-  RUN_OR_SKIP(ref);
+  ASSERT_RUN_OK(ref);
   struct Case {
     int isymsk, ifact1, ispars;
   };
@@ -190,7 +190,7 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
     s.ISPARS = c.ispars;
     s.MAXIT = 60;
     const RunResult r = run_deck(write_deck(s));
-    RUN_OR_SKIP(r);
+    ASSERT_RUN_OK(r);
     if (c.ispars == 1) {
       EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
     }
@@ -229,11 +229,11 @@ TEST(Elem2DDeck, DelayedPressureNumberingOnTheSkylinePath) {
   DeckInput sparse = base;
   sparse.ISPARS = 1;
   const RunResult ref = run_deck(write_deck(sparse));
-  RUN_OR_SKIP(ref);
+  ASSERT_RUN_OK(ref);
   DeckInput delayed = base;
   delayed.MBAND = 1;
   const RunResult r = run_deck(write_deck(delayed));
-  RUN_OR_SKIP(r);
+  ASSERT_RUN_OK(r);
   EXPECT_EQ(count(r.screen, "ZERO PIVOT"), 0);
   EXPECT_GT(nwk(r0.listing), 0);
   EXPECT_LE(nwk(r.listing), 2 * nwk(r0.listing));
@@ -259,7 +259,6 @@ TEST(Elem2DDeck, AxisymmetryIndicatorOutsideZeroOneIsRefused) {
   DeckInput s = channel_deck(9, 1, 1, couette);
   s.INDAX = 2;
   const RunResult r = run_deck(write_deck(s));
-  if (r.screen.find("formatter not built") != std::string::npos) GTEST_SKIP();
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.screen.find("INDAX = 2 IS NOT 0 OR 1"), std::string::npos) << r.screen;
 }
@@ -329,10 +328,10 @@ DeckInput cavity_deck(int n) {
 TEST(Elem2DDeck, SparsePathAnalysesOnceAndRepeatsItsListing) {
   DeckInput s = cavity_deck(12);  // over 1000 equations: ordered by PORD
   const RunResult ref = run_deck(write_deck(s));
-  RUN_OR_SKIP(ref);
+  ASSERT_RUN_OK(ref);
   s.ISPARS = 1;
   const RunResult a = run_deck(write_deck(s));
-  RUN_OR_SKIP(a);
+  ASSERT_RUN_OK(a);
   const RunResult b = run_deck(write_deck(s));
   EXPECT_EQ(a.listing, b.listing);
   const auto count = [](const std::string& text, const std::string& what) {
@@ -352,7 +351,7 @@ TEST(Elem2DDeck, LidDrivenCavityRe100) {
   const DeckInput s = cavity_deck(10);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
-  RUN_OR_SKIP(r);
+  ASSERT_RUN_OK(r);
   const int mid = (d.gx - 1) / 2;
   std::vector<double> pos, uu, vv;
   for (int i = 0; i < d.gx; ++i) {

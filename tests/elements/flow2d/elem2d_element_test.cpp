@@ -159,8 +159,7 @@ struct FdCase {
   double ALFA = 1.0;
 };
 
-std::string name_of(const testing::TestParamInfo<FdCase>& info) {
-  const FdCase& c = info.param;
+std::string case_name(const FdCase& c) {
   std::string name = c.N == 4 ? "N4" : "N9";
   name += c.INDAX ? "_axi" : "_plane";
   name += c.NSTAC ? "_steady" : "_transient";
@@ -169,6 +168,8 @@ std::string name_of(const testing::TestParamInfo<FdCase>& info) {
   if (c.ALFA != 1.0) name += "_theta" + std::to_string(static_cast<int>(c.ALFA * 100));
   return name;
 }
+void PrintTo(const FdCase& c, std::ostream* os) { *os << case_name(c); }
+std::string name_of(const testing::TestParamInfo<FdCase>& info) { return case_name(info.param); }
 
 class Elem2DTangent : public testing::TestWithParam<FdCase> {};
 

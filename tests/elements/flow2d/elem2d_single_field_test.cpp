@@ -3,6 +3,8 @@
 // the element-pressure equation.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "elements/flow2d/elem2d_single_field.hpp"
@@ -22,6 +24,11 @@ struct Case {
   double wx;          // mesh velocity x (the fluid's vx is 0)
   double expect_sum;  // S(1,1) of the element's first node
 };
+
+std::string case_name(const Case& c) {
+  return c.wx == 0.0 ? "mesh_at_rest" : c.wx < 0.0 ? "mesh_moving_minus_x" : "mesh_moving_plus_x";
+}
+void PrintTo(const Case& c, std::ostream* os) { *os << case_name(c); }
 
 class SingleFieldUnitSquare : public ::testing::TestWithParam<Case> {};
 
@@ -45,7 +52,8 @@ TEST_P(SingleFieldUnitSquare, ReducesTheDiagonalTimesTheComponent) {
 INSTANTIATE_TEST_SUITE_P(Convection, SingleFieldUnitSquare,
                          ::testing::Values(Case{0.0, 1.0 / 9 + 2.0 / 3},
                                            Case{-1.0, 1.0 / 9 + 1.0 / 6 + 2.0 / 3},
-                                           Case{1.0, 1.0 / 9 - 1.0 / 6 + 2.0 / 3}));
+                                           Case{1.0, 1.0 / 9 - 1.0 / 6 + 2.0 / 3}),
+                         [](const auto& info) { return case_name(info.param); });
 
 TEST(SingleField, StepSizeDividesTheMassOnly) {
   Rect r(1, 1);

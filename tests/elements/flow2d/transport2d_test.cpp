@@ -101,6 +101,8 @@ struct Case {
   std::vector<int> fields;        // numbered fields
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class TransportTangent : public ::testing::TestWithParam<Case> {};
 
 // SKE is minus the Jacobian of RHSE (ALFA = 1).  Rows: a reaction, exchange
@@ -198,6 +200,8 @@ struct SourceCase {
   std::vector<double> wss;      // |WSS| at nodes 1..N
   double want;                  // the source of every field-6 row
 };
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
 class OxidizedLdlSource : public ::testing::TestWithParam<SourceCase> {};
 

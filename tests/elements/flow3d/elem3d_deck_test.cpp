@@ -875,7 +875,8 @@ TEST(Tet3DDeck, GmshViewsOfTheResultsLoad) {
   const Run3 r = run3(write_deck(s, m), [&](const std::filesystem::path& dir) {
     std::ofstream(dir / "check.geo") << "Merge \"EffectiveVelocity.pos\";\nMerge \"Pressure.pos\";\n"
                                         "Save View[0] \"v_saved.pos\";\n";
-    const std::string cmd = "cd '" + dir.string() + "' && " + gmsh +
+    // HOME is the run's folder: gmsh keeps its preferences there.
+    const std::string cmd = "cd '" + dir.string() + "' && HOME=\"$PWD\" " + gmsh +
                             " check.geo -0 -nopopup > gmsh.log 2>&1";
     rc = std::system(cmd.c_str());
     log = testing::slurp(dir / "gmsh.log");

@@ -38,6 +38,20 @@ struct TangentCase {
   double penalt;
 };
 
+std::string case_name(const TangentCase& c) {
+  std::string name = "N";
+  name += std::to_string(c.ndim);
+  name += "_ale";
+  name += std::to_string(c.iale);
+  name += "_stac";
+  name += std::to_string(c.nstac);
+  name += "_pen";
+  name += std::to_string(static_cast<int>(c.penalt * 10));
+  return name;
+}
+
+void PrintTo(const TangentCase& c, std::ostream* os) { *os << case_name(c); }
+
 class Elem3dTangent : public ::testing::TestWithParam<TangentCase> {};
 
 // SKE must be minus the derivative of RHSE with respect to the unknowns (ALFA = 1).
@@ -112,18 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TangentCase{8, 0, 1, 0.5}, TangentCase{8, 1, 0, 0.5}, TangentCase{8, 0, 1, 1e3},
                       TangentCase{8, 1, 0, 1e3}, TangentCase{21, 0, 0, 0.0}, TangentCase{21, 1, 1, 0.5},
                       TangentCase{21, 0, 0, 1e3}),
-    [](const ::testing::TestParamInfo<TangentCase>& i) {
-      const TangentCase& c = i.param;
-      std::string name = "N";
-      name += std::to_string(c.ndim);
-      name += "_ale";
-      name += std::to_string(c.iale);
-      name += "_stac";
-      name += std::to_string(c.nstac);
-      name += "_pen";
-      name += std::to_string(static_cast<int>(c.penalt * 10));
-      return name;
-    });
+    [](const ::testing::TestParamInfo<TangentCase>& i) { return case_name(i.param); });
 
 // Body forces: the material words GX (FB2), GY (FB3) and GZ load the x, y and z
 // rows; the loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.

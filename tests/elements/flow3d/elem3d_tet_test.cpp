@@ -45,6 +45,18 @@ struct TetCase {
   double penalt;
 };
 
+std::string case_name(const TetCase& c) {
+  std::string name = "N";
+  name += std::to_string(c.ndim);
+  name += "_stac";
+  name += std::to_string(c.nstac);
+  name += "_pen";
+  name += std::to_string(static_cast<int>(c.penalt * 10));
+  return name;
+}
+
+void PrintTo(const TetCase& c, std::ostream* os) { *os << case_name(c); }
+
 class TetTangent : public ::testing::TestWithParam<TetCase> {};
 
 // Velocity and pressure rows: SKE is minus the Jacobian of RHSE (ALFA = 1).
@@ -107,11 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TetTangent,
                                            TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
                                            TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5},
                                            TetCase{10, 1, 1e3}),
-                         [](const ::testing::TestParamInfo<TetCase>& i) {
-                           const TetCase& c = i.param;
-                           return "N" + std::to_string(c.ndim) + "_stac" + std::to_string(c.nstac) +
-                                  "_pen" + std::to_string(static_cast<int>(c.penalt * 10));
-                         });
+                         [](const ::testing::TestParamInfo<TetCase>& i) { return case_name(i.param); });
 
 // With a constant pressure and the fluid at rest, the face term of a listed
 // face is -p times the integral of the outward normal: summed over the nodes,

@@ -78,8 +78,9 @@ TEST(TransportDeck3D, TransientWallFieldsAreThoseOfTheSteadyRun) {
     ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
     ASSERT_FALSE(r.field[6].empty()) << "no nodal tables";
     for (int n = 1; n <= m.NP; ++n)
-      if (m.z(n) >= 0.5)
+      if (m.z(n) >= 0.5) {
         EXPECT_NEAR(r.field[6].at(n), 2 * (1 - m.z(n)), 2e-5) << "NSTAC " << nstac << ", node " << n;
+      }
   }
 }
 

@@ -64,6 +64,17 @@ struct TangentCase {
   int word6;  // word 6 of the face record; 0 none
 };
 
+std::string case_name(const TangentCase& c) {
+  std::string name = "N";
+  name += std::to_string(c.N);
+  name += c.nstac ? "_steady" : "_transient";
+  name += "_face";
+  name += std::to_string(c.word6);
+  return name;
+}
+
+void PrintTo(const TangentCase& c, std::ostream* os) { *os << case_name(c); }
+
 class Elem3dm1WallTangent : public ::testing::TestWithParam<TangentCase> {};
 
 // In a wall element SKE is minus the Jacobian of RHSE over all transport
@@ -139,7 +150,8 @@ TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Elem3dm1WallTangent,
                          ::testing::Values(TangentCase{8, 1, 0}, TangentCase{8, 0, 1},
-                                           TangentCase{8, 0, 2}, TangentCase{21, 1, 2}));
+                                           TangentCase{8, 0, 2}, TangentCase{21, 1, 2}),
+                         [](const auto& info) { return case_name(info.param); });
 
 // A fluid element carries exactly the equations of the flow hexahedron and no
 // transport rows.
@@ -300,6 +312,8 @@ struct WallResidualCase {
   int nstac;
   double previous;  // every field of the previous step; < 0: the current values
 };
+
+void PrintTo(const WallResidualCase& c, std::ostream* os) { *os << c.name; }
 
 class Elem3dm1WallResidual : public ::testing::TestWithParam<WallResidualCase> {};
 

@@ -10,6 +10,7 @@
 #include "deck3d_support.hpp"
 #include "driver/routines.hpp"
 #include "driver/run.hpp"
+#include "driver/supported_options.hpp"
 #include "driver/time_step.hpp"
 #include "input/input.hpp"
 #include "solvers/sparse_solver.hpp"

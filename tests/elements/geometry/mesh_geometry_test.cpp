@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "hex_fixture_support.hpp"
 
@@ -78,12 +80,16 @@ TEST(TRIPRS, PressureLoadOfATriangle) {
   EXPECT_DOUBLE_EQ(tz, -(2.5 + 5.0 + 20.0));
 }
 
+// Not asked for (IFLAG 0) or not hexahedra (NETIP 2): the run goes on and the
+// unit is not written (an unopened unit would appear as fort.56).
 TEST(HEXANG, ReturnsAtOnceUnlessAskedForHexahedra) {
+  TempDir dir;
   Units units;
   auto mesh = testing::make_hex_row(1, 8);
-  HEXANG(units, mesh.CORD(), mesh.NEL(), 2, 1, 8, 1, 56);
-  HEXANG(units, mesh.CORD(), mesh.NEL(), 3, 1, 8, 0, 56);
-  SUCCEED();
+  EXPECT_NO_THROW(HEXANG(units, mesh.CORD(), mesh.NEL(), 2, 1, 8, 1, 56));
+  EXPECT_NO_THROW(HEXANG(units, mesh.CORD(), mesh.NEL(), 3, 1, 8, 0, 56));
+  EXPECT_FALSE(units.is_open(56));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
