@@ -70,24 +70,6 @@ namespace {
                     std::string(line));
 }
 
-bool parse_list_int(std::string_view tok, std::int64_t& v) {
-  const char* p = tok.data();
-  const char* end = p + tok.size();
-  bool neg = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    neg = *p == '-';
-    ++p;
-  }
-  if (p == end) return false;
-  std::uint64_t mag = 0;
-  auto r = std::from_chars(p, end, mag);
-  if (r.ec != std::errc() || r.ptr != end) return false;
-  if (mag > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1u : 0u))
-    return false;
-  v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
-  return true;
-}
-
 bool parse_list_real(std::string_view tok, double& v) {
   if (tok.empty() || tok.size() > 200) return false;
   char buf[220];
@@ -163,7 +145,7 @@ bool ListReader::feed(std::string_view line) {
     while (j < n && line[j] >= '0' && line[j] <= '9') ++j;
     if (j > i && j < n && line[j] == '*') {
       std::int64_t r = 0;
-      parse_list_int(line.substr(i, j - i), r);
+      parse_int(line.substr(i, j - i), r);
       if (r <= 0) list_fail(next_, line.substr(i, j + 1 - i), "A REPEAT COUNT", line);
       repeat = static_cast<int>(std::min<std::int64_t>(r, ntargets));
       i = j + 1;
@@ -205,7 +187,7 @@ bool ListReader::feed(std::string_view line) {
         case Target::Kind::Int:
         case Target::Kind::Int64: {
           std::int64_t v = 0;
-          if (is_quoted || !parse_list_int(tok, v)) list_fail(next_, tok, "AN INTEGER", line);
+          if (is_quoted || !parse_int(tok, v)) list_fail(next_, tok, "AN INTEGER", line);
           if (t.kind() == Target::Kind::Int) {
             if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
               list_fail(next_, tok, "AN INTEGER", line);

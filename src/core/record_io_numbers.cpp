@@ -1,11 +1,13 @@
 // Number formatting for the record I/O module: exact decimal rounding of a
 // double (to significant digits or to a fixed number of decimals) and the I,
-// F, E/D and G field forms, including NaN, infinities and asterisks.
+// F, E/D and G field forms, including NaN, infinities and asterisks; and the
+// integer parsing the card and list readers share.
 #include "core/record_io_numbers.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace flowfe::fio {
 
@@ -171,6 +173,24 @@ void put_sign(Field& f, bool neg, bool plus) {
 }
 
 }  // namespace
+
+bool parse_int(std::string_view tok, std::int64_t& v) {
+  const char* p = tok.data();
+  const char* end = p + tok.size();
+  bool neg = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    neg = *p == '-';
+    ++p;
+  }
+  if (p == end) return false;
+  std::uint64_t mag = 0;
+  auto r = std::from_chars(p, end, mag);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  if (mag > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1u : 0u))
+    return false;
+  v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+  return true;
+}
 
 void format_int(Field& f, std::int64_t v, int w, int m, bool plus) {
   f.n = 0;

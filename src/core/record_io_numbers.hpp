@@ -1,12 +1,14 @@
 // Number formatting for the record I/O module (internal; callers include
 // core/record_io.hpp): one integer or real written into a field of w columns
 // by Iw, Fw.d, Ew.d/Dw.d and Gw.d, with rounding half away from zero and
-// asterisks when the value does not fit.
+// asterisks when the value does not fit; and the integer parsing that the
+// card and list readers share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "core/record_io_layout.hpp"
 
@@ -26,6 +28,10 @@ struct Field {
     n += len;
   }
 };
+
+// A signed decimal integer that is the whole of `tok` (no blanks): false when
+// it is not one or lies outside the 64-bit range (`v` is then left as it was).
+bool parse_int(std::string_view tok, std::int64_t& v);
 
 // Iw.m (m < 0: no minimum digit count); SP when `plus`.
 void format_int(Field& f, std::int64_t v, int w, int m, bool plus);

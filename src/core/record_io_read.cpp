@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/record_io_layout.hpp"
+#include "core/record_io_numbers.hpp"
 
 namespace flowfe::fio {
 
@@ -77,18 +78,10 @@ struct Reader {
     for (char c : field)
       if (c != ' ' && c != '\t') buf[k++] = c;
     if (k == 0) return 0;
-    const char* p = buf;
-    bool neg = false;
-    if (*p == '+' || *p == '-') {
-      neg = *p == '-';
-      ++p;
-    }
-    std::uint64_t mag = 0;
-    auto res = std::from_chars(p, buf + k, mag);
-    if (res.ec != std::errc() || res.ptr != buf + k || p == buf + k ||
-        mag > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1u : 0u))
+    std::int64_t v = 0;
+    if (!parse_int(std::string_view(buf, static_cast<std::size_t>(k)), v))
       fail(vi, describe(field, n));
-    return neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+    return v;
   }
 
   double read_real(std::string_view field, const Node& n, int vi) {
