@@ -18,8 +18,8 @@
 // The structural node of an item is the structural node at the item's fluid
 // reference position (coordinates equal within 1e-10 in every component),
 // taken from the structural coordinates of the database; an item with no
-// such node is left where it is.  Structural equation numbers outside
-// 1..NQSOLD other than 0 are ignored.  Both live routines reserve their
+// such node is left where it is.  Structural equation numbers other than 0
+// outside 1..NQSOLD are ignored.  Both live routines reserve their
 // scratch above LMAX in the manner of WALLOC (LMAX comes back raised) and
 // stop the run with the memory messages when WORK is too small.
 #pragma once

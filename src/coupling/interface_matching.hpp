@@ -38,7 +38,7 @@ int count_matches(const double* XSOLD, RMat CORD, int NNSOLD, int NP);
 // LID, LCORD and NPT of an ICTRL block: R(3), R(4), R(30).
 void GETPTR(const std::int32_t* R, int& I1, int& I2, int& I3);
 
-// Step 9 of the stage: opens unit 62 on "ZIZUVI" (written from its start)
+// The last step of the matching: opens unit 62 on "ZIZUVI" (written from its start)
 // and, when NFSI > 0, writes the items of FSILST(2,NFSI) with WRITED; the unit
 // stays open.  FSILST lies in storage of eight-byte values (WORK or a real
 // buffer), as WRITED reads it.

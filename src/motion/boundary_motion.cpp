@@ -86,7 +86,7 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
   const int rows = a.NPT / (n + 1);
   const double rew = m.REWALL() * a.ANU;
   if (a.KKORAK <= 1) {
-    // Step 1: a steady solution with the wall velocities of the reference wall.
+    // The first time step: a steady solution with the wall velocities of the reference wall.
     for (int r = 1; r <= rows; ++r) {
       const int W = r * (n + 1);
       const double xw0 = a.CORD(1, W);

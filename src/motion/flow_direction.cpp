@@ -8,7 +8,7 @@ namespace flowfe {
 
 namespace {
 
-// 0.25 times the sum of the y velocities (level 2) at the nodes of element e.
+// A quarter of the sum of the y velocities (level 2) at the nodes of element e.
 double quarter_vy(const FlwdirArgs& a, int e) {
   double s = 0.0;
   for (int j = 1; j <= a.NDIM; ++j) s += a.GNODE(2, 2, a.NEL(j, e));

@@ -30,6 +30,20 @@ FaceSum face_sum(const RMat& X, const IMat& NEL, int e, int f) {
   return s;
 }
 
+// Writes OGRANIC.DAT on IUOGR: one node card for each node 1..NP by `layout`,
+// with the ten values `values(n)` gives.
+template <class Values>
+void write_node_cards(Units& units, int NP, std::string_view layout, Values values) {
+  open_tool_output(units, IUOGR, OGR_FILE);
+  DeckCards cards(OGR_FILE);
+  for (int n = 1; n <= NP; ++n) {
+    const std::array<fio::Item, 10> card = values(n);
+    cards.list_card(layout, card, "node card of node", n);
+  }
+  cards.write(units, IUOGR);
+  units.close(IUOGR);
+}
+
 }  // namespace
 
 void count_elements_at_nodes(const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT) {
@@ -41,16 +55,12 @@ void count_elements_at_nodes(const IMat& NEL, int NDIM, int NP, int NET, const I
 void OGRPRS(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
             const IVec& ICNT, const IMat& NZAD, const RVec& ZADVR, int NUMZAD) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  open_tool_output(units, IUOGR, OGR_FILE);
-  DeckCards cards(OGR_FILE);
-  for (int n = 1; n <= NP; ++n) {
+  write_node_cards(units, NP, "(6I5,3F10.7,I5)", [&](int n) {
     int s = ICNT(n) != 8 ? 1 : 0;
     for (int j = 1; j <= NUMZAD; ++j)
       if (NZAD(1, j) == n && ZADVR(j) > 1.0) s = 0;
-    cards.list_card("(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
-  }
-  cards.write(units, IUOGR);
-  units.close(IUOGR);
+    return std::array<fio::Item, 10>{n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)};
+  });
 }
 
 void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
@@ -75,54 +85,39 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
         for (int c : OGR_FACES[f]) ICNT(NEL(c, e)) = 1;
     }
   }
-  open_tool_output(units, IUOGR, OGR_FILE);
-  DeckCards cards(OGR_FILE);
-  for (int n = 1; n <= NP; ++n) {
+  write_node_cards(units, NP, "(6I5,3F10.7,I5)", [&](int n) {
     const int s = ICNT(n) == 1 ? 1 : 0;
-    cards.list_card("(6I5,3F10.7,I5)", {n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s}, "node card of node", n);
-  }
-  cards.write(units, IUOGR);
-  units.close(IUOGR);
+    return std::array<fio::Item, 10>{n, s, s, s, 1, 1, X(1, n), X(2, n), X(3, n), s};
+  });
 }
 
 void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
             const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  open_tool_output(units, IUOGR, OGR_FILE);
-  DeckCards cards(OGR_FILE);
-  for (int n = 1; n <= NP; ++n) {
+  write_node_cards(units, NP, "(6I5,3F10.5,I5)", [&](int n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
     const int k5 = n > NP - 1594 ? 1 : 0;
-    cards.list_card("(6I5,3F10.5,I5)", {n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
-  }
-  cards.write(units, IUOGR);
-  units.close(IUOGR);
+    return std::array<fio::Item, 10>{n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)};
+  });
 }
 
 void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  open_tool_output(units, IUOGR, OGR_FILE);
-  DeckCards cards(OGR_FILE);
-  for (int n = 1; n <= NP; ++n) {
+  write_node_cards(units, NP, "(6I5,3F10.7,I5)", [&](int n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
-    cards.list_card("(6I5,3F10.7,I5)", {n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)}, "node card of node", n);
-  }
-  cards.write(units, IUOGR);
-  units.close(IUOGR);
+    return std::array<fio::Item, 10>{n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n),
+                                     3.0 * X(3, n), ICNT(n)};
+  });
 }
 
 void OGRQ4(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IVec& ICNT) {
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
-  open_tool_output(units, IUOGR, OGR_FILE);
-  DeckCards cards(OGR_FILE);
-  for (int n = 1; n <= NP; ++n) {
+  write_node_cards(units, NP, "(6I5,3F10.5,I5)", [&](int n) {
     const int s = ICNT(n) < 4 ? 1 : 0;
-    cards.list_card("(6I5,3F10.5,I5)", {n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)}, "node card of node", n);
-  }
-  cards.write(units, IUOGR);
-  units.close(IUOGR);
+    return std::array<fio::Item, 10>{n, s, s, 1, 1, 1, X(1, n), X(2, n), X(3, n), ICNT(n)};
+  });
 }
 
 void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec& ICNT,

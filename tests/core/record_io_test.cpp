@@ -653,6 +653,44 @@ TEST(CardRead, BadFieldNamesItsIndexAndRecord) {
                FormatError);
 }
 
+// A card field and a list value read an integer by the same rules: an optional
+// sign, digits only, and the whole 64-bit range and nothing beyond it.
+TEST(CardAndListRead, IntegerLimitsTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"+12", true, 12},
+      {"-0", true, 0},
+      {"9223372036854775807", true, std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", true, std::numeric_limits<std::int64_t>::min()},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"-", false, 0},
+      {"12-", false, 0},
+      {"1E3", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    const std::string rec = card_image(std::string(25 - text.size(), ' ') + text);
+    std::int64_t card = 7, list = 7;
+    if (c.ok) {
+      read_records("(I25)", std::span<const std::string>(&rec, 1), std::vector<Target>{card});
+      read_list_line(text, std::vector<Target>{list});
+      EXPECT_EQ(card, c.value);
+      EXPECT_EQ(list, c.value);
+    } else {
+      EXPECT_THROW(
+          read_records("(I25)", std::span<const std::string>(&rec, 1), std::vector<Target>{card}),
+          FormatError);
+      EXPECT_THROW(read_list_line(text, std::vector<Target>{list}), FormatError);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // List-directed reading
 
