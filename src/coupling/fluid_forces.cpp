@@ -44,13 +44,9 @@ void FFORC2(ElemCtx& ctx) {
   p.INDAMI = 0;
   const double c = p.INDAX == 1 ? TWO_PI : 1.0;
   for (int iel = 1; iel <= NET; ++iel) {
-    ctx.NBREL = iel;
-    const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
     // The pressures are the current nodal values whatever the penalty factor:
     // with PENALT >= 1 the pressure blocks are zero and they do not enter.
-    gather_elem2d(ctx, iel, e, false);
-    b.clear();
-    integrate_main(p, e, b, msg);
+    const KernelMsg msg = open_element(ctx, p, iel, e, b, ElementOpening{});
     // The pressure coupling of the force is that of the main rule alone; the
     // reduced rule adds the penalty blocks only.
     Gx = b.Bx;

@@ -1,7 +1,9 @@
 #include "elements/flow2d/elem2d.hpp"
 #include "solvers/element_assembly.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
@@ -27,9 +29,8 @@ void quad_point(double r, double s, int KIND, const double* UEL, int N, const do
                 const double* YE, double PENALT, int INDAX, double AKT, QuadPoint& P,
                 const KernelMsg& msg) {
   // The element's arrays are 1-based; the kernel takes them from their first
-  // entry.  Without a message unit a Jacobian report goes to the console.
-  static Units console;
-  static QuadPointOut out;
+  // entry.
+  QuadPointOut out;
   QuadPointIn in;
   in.R = r;
   in.S = s;
@@ -47,7 +48,14 @@ void quad_point(double r, double s, int KIND, const double* UEL, int N, const do
   out.ANX = P.ANX;
   out.ANY = P.ANY;
   out.PGP = P.PGP;
-  SHPQ9(msg.units ? *msg.units : console, in, out);
+  if (msg.units) {
+    SHPQ9(*msg.units, in, out);
+  } else {
+    // A caller without units (a test of the element alone): a Jacobian
+    // report goes to units of its own.
+    Units own;
+    SHPQ9(own, in, out);
+  }
   for (int i = 1; i <= N; ++i) {
     P.SHF[i] = out.SHF[i - 1];
     P.SHDX[i] = out.SHDX[i - 1];
@@ -119,7 +127,7 @@ void add_old_convection(const Flow2DParams& p, const Elem2DLocal& e, const QuadP
 
 void integrate_main(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
                     const KernelMsg& msg, MainPointHook* hook) {
-  static Visc2dWords visc_words;
+  Visc2dWords visc_words;
   const GaussQ& g = gauss_q();
   const int N = e.N, NG = p.NG;
   QuadPoint P;
@@ -393,15 +401,41 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
   }
 }
 
+void start_element(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
+                   const KernelMsg& msg, MainPointHook* hook) {
+  b.clear();
+  integrate_main(p, e, b, msg, hook);
+}
+
 void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
                     int nsides, RMat SKE, double* RHSE, int NDES, Flow2DBlocks& b,
                     const KernelMsg& msg) {
-  b.clear();
-  integrate_main(p, e, b, msg);
+  start_element(p, e, b, msg);
   integrate_reduced(p, e, b, msg);
   for (int m = 0; m < nsides; ++m)
     integrate_side(p, e, sides[m].a, sides[m].b, sides[m].f4, sides[m].f5, b, msg);
   fill_elem2d(p, e, b, SKE, RHSE, NDES);
+}
+
+KernelMsg enter_element(ElemCtx& ctx, int iel, Elem2DLocal& e, const ElementOpening& how) {
+  ctx.NBREL = iel;
+  gather_elem2d(ctx, iel, e, how.zero_corner_pressure, how.last_field);
+  if (how.after_gather) how.after_gather->gathered(iel, e);
+  return KernelMsg{ctx.units, ctx.IIZLAZ(), iel};
+}
+
+KernelMsg open_element(ElemCtx& ctx, const Flow2DParams& p, int iel, Elem2DLocal& e,
+                       Flow2DBlocks& b, const ElementOpening& how) {
+  const KernelMsg msg = enter_element(ctx, iel, e, how);
+  start_element(p, e, b, msg, how.at_point);
+  return msg;
+}
+
+void side_records(const ElemCtx& ctx, int iel, std::vector<SideRec>& out) {
+  out.clear();
+  for (int m = 1; m <= ctx.MAXSIL(); ++m)
+    if (ctx.NGPSI(1, m) == iel)
+      out.push_back(SideRec{ctx.NGPSI(2, m), ctx.NGPSI(3, m), ctx.NGPSI(4, m), ctx.NGPSI(5, m)});
 }
 
 void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure,
@@ -468,8 +502,7 @@ Flow2DParams params_from(const ElemCtx& ctx) {
 }
 
 void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int32_t* LM,
-                      int NDES) {
-  static std::array<double, MAXPACK> SP;
+                      int NDES, PackedTriangle& SP) {
   assemble_element_matrix(ctx, NDES, LM, SKE, RHSE, SP.data(), Symmetrize::UpperTriangle);
 }
 
@@ -479,37 +512,29 @@ namespace flowfe {
 
 void ELEM2D(ElemCtx& ctx) {
   using namespace flow2d;
-  // Fixed storage of the routine, refilled for every element.
-  static Elem2DLocal e;
-  static Flow2DBlocks b;
-  static std::array<double, MAXND> RHSE;
   ctx.NBREL = 1;
   const int NET = ctx.NET();
   if (NET < 1) return;
   const Flow2DParams p = params_from(ctx);
   const int NDES = ctx.NDES();
   RMat SKE = ctx.SKE;
+  ElementOpening how;
   // With the penalty recovery (PENALT > 1) the driver writes the recovered
   // pressures -PENALT*div v into GNODE field 4 between iterations.  They are
   // not unknowns: the penalty terms already stand for the pressure, and
   // reading them back into the pressure coupling would count it twice (the
   // iterations stall and the pressure settles at a wrong level).  So the
   // corner pressures of the residual stay 0 then.
-  const bool zero_p = p.PENALT > 1;
+  how.zero_corner_pressure = p.PENALT > 1;
+  const auto work = std::make_unique<Elem2DWork>();
+  Elem2DWork& w = *work;
+  w.sides.reserve(static_cast<std::size_t>(std::max(ctx.MAXSIL(), 0)));
   for (int iel = 1; iel <= NET; ++iel) {
-    ctx.NBREL = iel;
-    const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
-    gather_elem2d(ctx, iel, e, zero_p);
-    b.clear();
-    integrate_main(p, e, b, msg);
-    integrate_reduced(p, e, b, msg);
-    for (int m = 1; m <= ctx.MAXSIL(); ++m) {
-      if (ctx.NGPSI(1, m) != iel) continue;
-      integrate_side(p, e, ctx.NGPSI(2, m), ctx.NGPSI(3, m), ctx.NGPSI(4, m), ctx.NGPSI(5, m),
-                     b, msg);
-    }
-    fill_elem2d(p, e, b, SKE, RHSE.data(), NDES);
-    assemble_element(ctx, SKE, RHSE.data(), e.LM.data() + 1, NDES);
+    const KernelMsg msg = enter_element(ctx, iel, w.e, how);
+    side_records(ctx, iel, w.sides);
+    elem2d_element(p, w.e, w.sides.data(), static_cast<int>(w.sides.size()), SKE,
+                   w.RHSE.data(), NDES, w.b, msg);
+    assemble_element(ctx, SKE, w.RHSE.data(), w.e.LM.data() + 1, NDES, w.SP);
   }
   ctx.NBREL = NET + 1;
 }

@@ -14,11 +14,14 @@
 // the full increment of the nodal values.
 //
 // Every per-element and per-point array is fixed storage sized for nine
-// nodes; nothing is allocated per element or per point.
+// nodes, held in one work struct per call of an element loop (Elem2DWork);
+// nothing is allocated per element or per point, and no routine keeps state
+// between calls.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/element_context.hpp"
 
@@ -163,9 +166,10 @@ bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, i
 void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, RMat SKE,
                  double* RHSE, int NDES);
 
-// The element matrix and vector of one element: clears the blocks, runs the
-// main rule, the reduced rule and the given side records (sides[m] = {a, b,
-// f4, f5}), and fills SKE / RHSE.
+// The element matrix and vector of one element: start_element (clears the
+// blocks, runs the main rule), the reduced rule and the given side records
+// (sides[m] = {a, b, f4, f5}), and fills SKE / RHSE.  ELEM2D runs it on
+// every element.
 struct SideRec {
   int a = 0, b = 0, f4 = 0, f5 = 0;
 };
@@ -188,16 +192,68 @@ constexpr int field_pos(int f, int i, int N) { return 2 * N + 4 + (f - 5) * N + 
 void gather_elem2d(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure,
                    int last_field = 5);
 
+// The packed upper triangle of a symmetric element matrix.
+using PackedTriangle = std::array<double, MAXPACK>;
+
 // Adds one element into the global system of the context: ISYMSK = 1
 // symmetrizes the upper triangle of SKE in place and packs it into SP; then
 // ISPARS = 1 adds SKE to the Sparse Assembler and RHSE to RHSVEC; otherwise
 // IFACT1 = 1 with ITER > 0 adds the vector only; otherwise the packed
 // symmetric (ISYMSK = 1) or unsymmetric profile assembly adds both.
 void assemble_element(ElemCtx& ctx, RMat SKE, const double* RHSE, const std::int32_t* LM,
-                      int NDES);
+                      int NDES, PackedTriangle& SP);
 
 // Flow2DParams from the context.
 Flow2DParams params_from(const ElemCtx& ctx);
+
+// The side records of element iel (the records of NGPSI whose first word is
+// iel), in record order.  `out` keeps its capacity: reserved once per call
+// for MAXSIL records, it takes no memory per element.
+void side_records(const ElemCtx& ctx, int iel, std::vector<SideRec>& out);
+
+// The work storage of one call of an element loop of the family: the
+// element's gathered values, its blocks, its vector, its side records and
+// the packed triangle of the symmetric assembly.  A loop makes one per call
+// and refills it for every element.
+struct Elem2DWork {
+  Elem2DLocal e;
+  Flow2DBlocks b;
+  std::array<double, MAXND> RHSE{};
+  PackedTriangle SP{};
+  std::vector<SideRec> sides;
+};
+
+// What an element loop does to the gathered values of element iel before
+// its main rule runs (the mesh values of the moving-mesh element, the extra
+// field of the older elements, the type word of the transport elements).
+struct GatherHook {
+  virtual void gathered(int iel, Elem2DLocal& e) = 0;
+  virtual ~GatherHook() = default;
+};
+
+// How an element loop opens its elements.
+struct ElementOpening {
+  bool zero_corner_pressure = false;  // see gather_elem2d
+  int last_field = 5;                 // see gather_elem2d
+  GatherHook* after_gather = nullptr;
+  MainPointHook* at_point = nullptr;  // handed to integrate_main
+};
+
+// The opening of element iel that every element loop of the family makes:
+// the running element number into ctx.NBREL, the gather (gather_elem2d) and
+// the loop's own amendments (how.after_gather).  Returns the element's kernel
+// message.
+KernelMsg enter_element(ElemCtx& ctx, int iel, Elem2DLocal& e, const ElementOpening& how);
+
+// The start of every element matrix of the family: clears the blocks and
+// runs the main rule (with the hook, when given).
+void start_element(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
+                   const KernelMsg& msg, MainPointHook* hook = nullptr);
+
+// enter_element, then start_element with how.at_point: an element's values
+// gathered and its main rule integrated.
+KernelMsg open_element(ElemCtx& ctx, const Flow2DParams& p, int iel, Elem2DLocal& e,
+                       Flow2DBlocks& b, const ElementOpening& how);
 
 }  // namespace flow2d
 

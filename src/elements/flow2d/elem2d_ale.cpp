@@ -1,6 +1,7 @@
 #include "elements/flow2d/elem2d_ale.hpp"
 
 #include <array>
+#include <memory>
 
 #include "core/units.hpp"
 #include "elements/geometry/mesh_motion_terms.hpp"
@@ -83,24 +84,56 @@ void side_loads(ElemCtx& c, const Flow2DParams& p, const Elem2DLocal& e, int iel
   }
 }
 
+// The work storage of one call of the moving-mesh loops: the current
+// configuration in the shared part, the start-of-pass configuration of
+// ELEM2DALX in eo, bo, SKE2 and RHSE2, the moving-mesh vector FALE and the
+// nodal mesh values of the element.
+struct AleWork : Elem2DWork {
+  Elem2DLocal eo;
+  Flow2DBlocks bo;
+  std::array<double, MAXND> RHSE2{}, FALE{};
+  std::array<double, 2 * MAXN> VOLDE{}, WM{}, X2{};
+  std::array<double, MAXND * MAXND> SKE2{};
+};
+
+// The nodal mesh values of a gathered element: the saved velocities VOLDE
+// (the previous values without VOLD), the mesh velocity WM (also the
+// convecting mesh velocity WEL) and the start-of-pass mesh velocity X2 (0
+// without VALE2); the moving-mesh vector cleared.
+struct AleGather final : GatherHook {
+  const ElemCtx* c = nullptr;
+  AleWork* w = nullptr;
+  void gathered(int, Elem2DLocal& e) override {
+    const int N = e.N;
+    const bool have_vold = c->VOLD.data() != nullptr, have_vale2 = c->VALE2.data() != nullptr;
+    for (int k = 1; k <= N; ++k) {
+      const int n = e.node[k];
+      for (int a = 1; a <= 2; ++a) {
+        const int q = (a - 1) * N + k;
+        w->VOLDE[q - 1] = have_vold ? c->VOLD(a, n) : e.UELP[q];
+        w->WM[q - 1] = c->WMESH(a, n);
+        w->X2[q - 1] = have_vale2 ? c->VALE2(a, n) : 0.0;
+        e.WEL[q] = w->WM[q - 1];
+      }
+    }
+    w->FALE.fill(0.0);
+  }
+};
+
 // The element loop of both routines; variant = true is ELEM2DALX.
 void ale2d_loop(ElemCtx& c, bool variant) {
-  // Fixed storage of the routine, refilled for every element.
-  static Elem2DLocal e, eo;
-  static Flow2DBlocks b, bo;
-  static std::array<double, MAXND> RHSE, RHSE2, FALE;
-  static std::array<double, 2 * MAXN> VOLDE, WM, X2;
-  static std::array<double, MAXND * MAXND> SKE2;
-  static AleinrHook hook;
-
   c.NBREL = 1;
   const int NET = c.NET();
   if (NET < 1) return;
   const int N = c.NDIM();
   const int NDES = c.NDES();
   const int nunk = 3 * N + 4;
+  const auto work = std::make_unique<AleWork>();
+  AleWork& W = *work;
+  Elem2DLocal& e = W.e;
+  Flow2DBlocks& b = W.b;
   RMat SKE = c.SKE;
-  RMat SKEO(SKE2.data(), NDES, NDES);
+  RMat SKEO(W.SKE2.data(), NDES, NDES);
 
   Flow2DParams p = params_from(c);
   p.ALFA = 1.0;
@@ -109,43 +142,35 @@ void ale2d_loop(ElemCtx& c, bool variant) {
   Flow2DParams po = p;       // the start-of-pass configuration of ELEM2DALX
   po.IALE = 1;
   const bool tr = p.NSTAC == 0;
-  // As in ELEM2D: with the penalty recovery the corner pressures of GNODE are
-  // not unknowns and stay out of the element.
-  const bool zero_p = p.PENALT > 1;
   const double f = p.INDAX == 1 ? 6.283185307179586 : 1.0;
-  const bool have_vold = c.VOLD.data() != nullptr, have_vale2 = c.VALE2.data() != nullptr;
   const bool have_cordo = c.CORDO.data() != nullptr;
 
-  hook.FALE = FALE.data();
+  AleinrHook hook;
+  hook.FALE = W.FALE.data();
   hook.in.N = N;
   hook.in.GUSM = p.GUSM;
   hook.in.AMI = p.AMI;
   hook.in.DT = p.DT;
   hook.in.UEL = e.UEL.data() + 1;
   hook.in.UELO = e.UELP.data() + 1;
-  hook.in.VOLDE = VOLDE.data();
-  hook.in.WM = WM.data();
-  hook.in.X2 = X2.data();
+  hook.in.VOLDE = W.VOLDE.data();
+  hook.in.WM = W.WM.data();
+  hook.in.X2 = W.X2.data();
+
+  AleGather mesh;
+  mesh.c = &c;
+  mesh.w = &W;
+  ElementOpening how;
+  // As in ELEM2D: with the penalty recovery the corner pressures of GNODE are
+  // not unknowns and stay out of the element.
+  how.zero_corner_pressure = p.PENALT > 1;
+  how.after_gather = &mesh;
+  how.at_point = &hook;  // the moving-mesh terms
 
   for (int iel = 1; iel <= NET; ++iel) {
-    c.NBREL = iel;
-    const KernelMsg msg{c.units, c.IIZLAZ(), iel};
-    gather_elem2d(c, iel, e, zero_p);
-    for (int k = 1; k <= N; ++k) {
-      const int n = e.node[k];
-      for (int a = 1; a <= 2; ++a) {
-        const int q = (a - 1) * N + k;
-        VOLDE[q - 1] = have_vold ? c.VOLD(a, n) : e.UELP[q];
-        WM[q - 1] = c.WMESH(a, n);
-        X2[q - 1] = have_vale2 ? c.VALE2(a, n) : 0.0;
-        e.WEL[q] = WM[q - 1];
-      }
-    }
-    b.clear();
-    FALE.fill(0.0);
-
-    // Current configuration: blocks, moving-mesh terms, penalty, side loads.
-    integrate_main(p, e, b, msg, &hook);
+    // Current configuration: blocks and moving-mesh terms of the main rule,
+    // penalty, side loads.
+    const KernelMsg msg = open_element(c, p, iel, e, b, how);
     integrate_reduced(p, e, b, msg);
     side_loads(c, p, e, iel, b, msg);
     // Substitution linearisation: the Newton blocks of the convection stay
@@ -154,11 +179,13 @@ void ale2d_loop(ElemCtx& c, bool variant) {
     // iterations of a penalty run do not converge.
     for (Blk* blk : {&b.Gxx, &b.Gxy, &b.Gyx, &b.Gyy})
       for (auto& row : *blk) row.fill(0.0);
-    fill_elem2d(p, e, b, SKE, RHSE.data(), NDES);
+    fill_elem2d(p, e, b, SKE, W.RHSE.data(), NDES);
 
     if (variant) {
       // The operator of the start-of-pass configuration applied to the
       // previous-step values, the saved velocities in its inertia terms.
+      Elem2DLocal& eo = W.eo;
+      Flow2DBlocks& bo = W.bo;
       eo = e;
       for (int k = 1; k <= N; ++k) {
         const int n = e.node[k];
@@ -166,18 +193,17 @@ void ale2d_loop(ElemCtx& c, bool variant) {
           eo.XE[k] = c.CORDO(1, n);
           eo.YE[k] = c.CORDO(2, n);
         }
-        for (int a = 1; a <= 2; ++a) eo.WEL[(a - 1) * N + k] = X2[(a - 1) * N + k - 1];
+        for (int a = 1; a <= 2; ++a) eo.WEL[(a - 1) * N + k] = W.X2[(a - 1) * N + k - 1];
       }
       eo.UEL = e.UELP;
       eo.UELP.fill(0.0);
-      for (int q = 1; q <= 2 * N; ++q) eo.UELP[q] = VOLDE[q - 1];
-      bo.clear();
-      integrate_main(po, eo, bo, msg);
+      for (int q = 1; q <= 2 * N; ++q) eo.UELP[q] = W.VOLDE[q - 1];
+      start_element(po, eo, bo, msg);
       bo.fx.fill(0.0);
       bo.fy.fill(0.0);
       integrate_reduced(po, eo, bo, msg);
-      fill_elem2d(po, eo, bo, SKEO, RHSE2.data(), NDES);
-      for (int q = 0; q < nunk; ++q) RHSE[q] += RHSE2[q];
+      fill_elem2d(po, eo, bo, SKEO, W.RHSE2.data(), NDES);
+      for (int q = 0; q < nunk; ++q) W.RHSE[q] += W.RHSE2[q];
     }
 
     // Temperature rows of the element applied to its unknowns, in pass 1
@@ -188,7 +214,7 @@ void ale2d_loop(ElemCtx& c, bool variant) {
       for (int col = 1; col <= nunk; ++col) s += SKE(2 * N + 4 + k, col) * e.UEL[col];
       c.WSS(1, e.node[k]) += s;
     }
-    for (int q = 0; q < nunk; ++q) RHSE[q] -= FALE[q];
+    for (int q = 0; q < nunk; ++q) W.RHSE[q] -= W.FALE[q];
 
     // Nodal fluid forces: minus the velocity rows applied to the unknowns,
     // the inertia taken with the change since the previous step.
@@ -207,7 +233,7 @@ void ale2d_loop(ElemCtx& c, bool variant) {
       c.NODV(2, e.node[i]) -= sy / f;
     }
 
-    assemble_element(c, SKE, RHSE.data(), e.LM.data() + 1, NDES);
+    assemble_element(c, SKE, W.RHSE.data(), e.LM.data() + 1, NDES, W.SP);
   }
   c.NBREL = NET + 1;
 }

@@ -1,5 +1,8 @@
 #include "elements/flow2d/elem2d_older.hpp"
 
+#include <algorithm>
+#include <memory>
+
 #include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
@@ -24,11 +27,6 @@ namespace flow2d {
 
 namespace {
 
-// Fixed storage of the older routines' extra blocks.
-struct OlderBlocks {
-  Blk AKL, AKJH;
-};
-
 QuadPointIn kernel_input(const Flow2DParams& p, const Elem2DLocal& e, double r, double s,
                          int KIND, const KernelMsg& msg) {
   QuadPointIn in;
@@ -48,22 +46,28 @@ QuadPointIn kernel_input(const Flow2DParams& p, const Elem2DLocal& e, double r, 
   return in;
 }
 
-Units& message_units(const KernelMsg& msg) {
-  static Units console;
-  return msg.units ? *msg.units : console;
+// The older kernel at one point; a caller without units (a test of the
+// element alone) has a Jacobian report go to units of its own.
+void older_point(const QuadPointIn& in, const KernelMsg& msg, QuadPointOut& out) {
+  if (msg.units) {
+    SHPQ9V(*msg.units, in, out);
+  } else {
+    Units own;
+    SHPQ9V(own, in, out);
+  }
 }
 
 // Laplace block of F and, with heating, the heating block, at the main rule.
 void integrate_f(const Flow2DParams& p, const Elem2DLocal& e, double SIG, bool heating,
                  OlderBlocks& o, const KernelMsg& msg) {
-  static QuadPointOut out;
+  QuadPointOut out;
   for (auto& row : o.AKL) row.fill(0.0);
   for (auto& row : o.AKJH) row.fill(0.0);
   const GaussQ& g = gauss_q();
   const int N = e.N, NG = p.NG;
   for (int I = 1; I <= NG; ++I)
     for (int J = 1; J <= NG; ++J) {
-      SHPQ9V(message_units(msg), kernel_input(p, e, g.XGQ[NG][I], g.XGQ[NG][J], 0, msg), out);
+      older_point(kernel_input(p, e, g.XGQ[NG][I], g.XGQ[NG][J], 0, msg), msg, out);
       double R = 1.0;
       RADGP(p.INDAX, R, e.XE.data() + 1, out.SHF.data(), N);
       const double w = out.DET * g.WGQ[NG][I] * g.WGQ[NG][J];
@@ -86,7 +90,7 @@ void integrate_f(const Flow2DParams& p, const Elem2DLocal& e, double SIG, bool h
 // nodes are not the corners of one side of the element.
 bool traction_side(const Flow2DParams& p, const Elem2DLocal& e, const SideRec& rec,
                    Flow2DBlocks& b, const KernelMsg& msg) {
-  static QuadPointOut out;
+  QuadPointOut out;
   const int side = side_of(e.node.data(), rec.a, rec.b);
   if (side == 0) return false;
   const GaussQ& g = gauss_q();
@@ -96,7 +100,7 @@ bool traction_side(const Flow2DParams& p, const Elem2DLocal& e, const SideRec& r
     const double x = g.XGQ[n][l];
     const double r = side == 1 ? 1.0 : side == 2 ? -1.0 : x;
     const double s = side == 3 ? 1.0 : side == 4 ? -1.0 : x;
-    SHPQ9V(message_units(msg), kernel_input(p, e, r, s, KIND, msg), out);
+    older_point(kernel_input(p, e, r, s, KIND, msg), msg, out);
     if (rec.f4 == 3) continue;  // heat-flux records load nothing here
     const double ws = g.WGQ[n][l] * out.DL;
     for (int a = 1; a <= e.N; ++a) {
@@ -109,6 +113,10 @@ bool traction_side(const Flow2DParams& p, const Elem2DLocal& e, const SideRec& r
 
 void gather_older(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure) {
   gather_elem2d(ctx, iel, e, zero_corner_pressure, 5);
+  gather_field_f(ctx, e);
+}
+
+void gather_field_f(const ElemCtx& ctx, Elem2DLocal& e) {
   const int N = e.N;
   for (int j = 1; j <= N; ++j) {
     const int n = e.node[j];
@@ -119,22 +127,21 @@ void gather_older(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_
 
 void older_begin(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
                  const KernelMsg& msg) {
-  b.clear();
-  integrate_main(p, e, b, msg);
+  start_element(p, e, b, msg);
   integrate_reduced(p, e, b, msg);
 }
 
 void older_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
                    int nsides, double SIG, bool heating, RMat SKE, double* RHSE, int NDES,
-                   Flow2DBlocks& b, const KernelMsg& msg) {
+                   Flow2DBlocks& b, OlderBlocks& o, const KernelMsg& msg) {
   older_begin(p, e, b, msg);
   for (int m = 0; m < nsides; ++m) traction_side(p, e, sides[m], b, msg);
-  older_finish(p, e, b, SIG, heating, SKE, RHSE, NDES, msg);
+  older_finish(p, e, b, SIG, heating, SKE, RHSE, NDES, o, msg);
 }
 
 void older_finish(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, double SIG,
-                  bool heating, RMat SKE, double* RHSE, int NDES, const KernelMsg& msg) {
-  static OlderBlocks o;
+                  bool heating, RMat SKE, double* RHSE, int NDES, OlderBlocks& o,
+                  const KernelMsg& msg) {
   fill_elem2d(p, e, b, SKE, RHSE, NDES);
   integrate_f(p, e, SIG, heating, o, msg);
   const int N = e.N;
@@ -160,34 +167,43 @@ void older_finish(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlock
 
 namespace {
 
+// The work storage of one call of the older element loops.
+struct OlderWork : flow2d::Elem2DWork {
+  flow2d::OlderBlocks o;
+};
+
+// The F positions, added to every gathered element.
+struct GatherF final : flow2d::GatherHook {
+  const ElemCtx* ctx = nullptr;
+  void gathered(int, flow2d::Elem2DLocal& e) override { flow2d::gather_field_f(*ctx, e); }
+};
+
 void older_loop(ElemCtx& ctx, bool ranges) {
   using namespace flow2d;
-  static Elem2DLocal e;
-  static Flow2DBlocks b;
-  static std::array<double, MAXND> RHSE;
   ctx.NBREL = 1;
   const int NET = ctx.NET();
   if (NET < 1) return;
   Flow2DParams p = params_from(ctx);
   const int NDES = ctx.NDES();
   RMat SKE = ctx.SKE;
+  GatherF f;
+  f.ctx = &ctx;
+  ElementOpening how;
   // As in the standard element: recovered penalty pressures are not unknowns
   // and stay out of the pressure coupling of the residual.
-  const bool zero_p = p.PENALT > 1;
+  how.zero_corner_pressure = p.PENALT > 1;
+  how.after_gather = &f;
+  const auto work = std::make_unique<OlderWork>();
+  OlderWork& w = *work;
+  w.sides.reserve(static_cast<std::size_t>(std::max(ctx.MAXSIL(), 0)));
   double SIG = 1.0;
   for (int iel = 1; iel <= NET; ++iel) {
-    ctx.NBREL = iel;
     if (ranges) MATRNG(p.GUSM, p.CC, p.AKT, SIG, iel, NET);
-    const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
-    gather_older(ctx, iel, e, zero_p);
-    older_begin(p, e, b, msg);
-    for (int m = 1; m <= ctx.MAXSIL(); ++m) {
-      if (ctx.NGPSI(1, m) != iel) continue;
-      const SideRec rec{ctx.NGPSI(2, m), ctx.NGPSI(3, m), ctx.NGPSI(4, m), ctx.NGPSI(5, m)};
-      traction_side(p, e, rec, b, msg);
-    }
-    older_finish(p, e, b, SIG, ranges, SKE, RHSE.data(), NDES, msg);
-    assemble_element(ctx, SKE, RHSE.data(), e.LM.data() + 1, NDES);
+    const KernelMsg msg = enter_element(ctx, iel, w.e, how);
+    side_records(ctx, iel, w.sides);
+    older_element(p, w.e, w.sides.data(), static_cast<int>(w.sides.size()), SIG, ranges, SKE,
+                  w.RHSE.data(), NDES, w.b, w.o, msg);
+    assemble_element(ctx, SKE, w.RHSE.data(), w.e.LM.data() + 1, NDES, w.SP);
   }
   ctx.NBREL = NET + 1;
 }

@@ -33,6 +33,14 @@ namespace flow2d {
 
 // Gathers element iel with the F positions (ID row 9, GNODE field 11).
 void gather_older(const ElemCtx& ctx, int iel, Elem2DLocal& e, bool zero_corner_pressure);
+// Adds the F positions to an element gathered by gather_elem2d.
+void gather_field_f(const ElemCtx& ctx, Elem2DLocal& e);
+
+// The older routines' own blocks of one element, refilled by older_finish:
+// the Laplace block of F and the heating block of T by grad F.
+struct OlderBlocks {
+  Blk AKL, AKJH;
+};
 
 // The steps of one element: the standard volume and reduced blocks; the
 // traction of one side record into b.tx, b.ty (false, adding nothing, when its
@@ -43,14 +51,15 @@ void older_begin(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
 bool traction_side(const Flow2DParams& p, const Elem2DLocal& e, const SideRec& rec,
                    Flow2DBlocks& b, const KernelMsg& msg);
 void older_finish(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, double SIG,
-                  bool heating, RMat SKE, double* RHSE, int NDES, const KernelMsg& msg);
+                  bool heating, RMat SKE, double* RHSE, int NDES, OlderBlocks& o,
+                  const KernelMsg& msg);
 
-// The element matrix and vector of one element of the older routines: the
-// standard flow and heat blocks, the side tractions of the given records,
+// The element matrix and vector of one element of the older routines (the
+// element loops run it on every element): the standard flow and heat blocks, the side tractions of the given records,
 // the F block SIG*AKL and, with `heating`, the heating of T by grad F.
 void older_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
                    int nsides, double SIG, bool heating, RMat SKE, double* RHSE, int NDES,
-                   Flow2DBlocks& scratch, const KernelMsg& msg);
+                   Flow2DBlocks& scratch, OlderBlocks& older, const KernelMsg& msg);
 
 }  // namespace flow2d
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/time_functions.hpp"
 #include "core/run_stop.hpp"
@@ -16,20 +17,6 @@ namespace {
 using flow2d::Elem2DLocal;
 using flow2d::Flow2DBlocks;
 using flow2d::Flow2DParams;
-
-// Fixed storage of the family.
-struct OldStore {
-  Elem2DLocal e;
-  std::array<double, flow2d::MAXND + 1> UELV{};
-  Flow2DBlocks b;
-  flow2d::PBlk bx, by;
-  std::array<double, flow2d::MAXND> RHSE{};
-};
-
-OldStore& store() {
-  static OldStore s;
-  return s;
-}
 
 // The viscous block with the point viscosity of the Casson law (VISC2D on the
 // previous values UELV), for INDAMI = 1.
@@ -55,13 +42,12 @@ void casson_viscous(Units& units, El2dcm& blk, const Flow2DParams& p, const Elem
 
 void ELEM2DOLD(Units& units, El2dcm& blk, const double* UEQ, IMat NEL, IMat ID, IMat NZAD,
                const double* ZADVR, RMat CORD, RMat SKE, const double* UEQV, const double* TABF,
-               const std::int32_t* ITFMA, int NBREL, double DT, double& TIME) {
+               const std::int32_t* ITFMA, int NBREL, double DT, double& TIME, OldWork& s) {
   const int N = blk.NDESC;
   if (N != 4 && N != 9) {
     units.write_list(SCREEN, {"ELEM2DOLD: ELEMENTS OF ", N, " NODES ARE NOT HANDLED"});
     stop_run("ELEM2DOLD: element node count");
   }
-  OldStore& s = store();
   Elem2DLocal& e = s.e;
   e.N = N;
   e.UEL.fill(0.0);
@@ -147,6 +133,7 @@ void ELEM2DROW(Units& units, El2dcm& blk, IMat LSTEL, RMat SKE, double* GROW, co
   const int N = blk.NDESC;
   const int NEQ = blk.NEQ;
   std::array<std::int32_t, 37> LM{};
+  const auto work = std::make_unique<OldWork>();
   auto keep = [&](int K, int J, double v) {
     ++NNZ;
     if (VALS.size() < static_cast<std::size_t>(NNZ)) VALS.resize(NNZ);
@@ -160,7 +147,8 @@ void ELEM2DROW(Units& units, El2dcm& blk, IMat LSTEL, RMat SKE, double* GROW, co
     for (int m = 1; m <= LSTEL(1, K); ++m) {
       const int e = LSTEL(1 + m, K);
       NBREL = e;
-      ELEM2DOLD(units, blk, UEQ, NEL, ID, NZAD, ZADVR, CORD, SKE, UEQV, TABF, ITFMA, e, DT, TIME);
+      ELEM2DOLD(units, blk, UEQ, NEL, ID, NZAD, ZADVR, CORD, SKE, UEQV, TABF, ITFMA, e, DT, TIME,
+                *work);
       LM.fill(0);
       for (int J = 1; J <= N; ++J) {
         const int n = NEL(J, e);

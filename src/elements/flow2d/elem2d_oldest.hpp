@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/work.hpp"
+#include "elements/flow2d/elem2d.hpp"
 
 namespace flowfe {
 
@@ -38,6 +39,16 @@ struct El2dcm {
   int INDAMI = 0;
 };
 
+// The work storage of ELEM2DOLD: one per caller (ELEM2DROW makes one per
+// call), refilled for every element.
+struct OldWork {
+  flow2d::Elem2DLocal e;
+  std::array<double, flow2d::MAXND + 1> UELV{};  // the unknowns of UEQV, local order
+  flow2d::Flow2DBlocks b;
+  flow2d::PBlk bx, by;  // the main rule's pressure coupling
+  std::array<double, flow2d::MAXND> RHSE{};
+};
+
 // The element matrix SKE(NDES,NDES) of element NBREL: the standard element's
 // tangent with ALFA = 1, plane, viscosity AMIGP, pressure coupling from the
 // main rule only (so none when PENALT >= 1).  The unknowns come from UEQ (and
@@ -48,7 +59,7 @@ struct El2dcm {
 // with a message.
 void ELEM2DOLD(Units& units, El2dcm& blk, const double* UEQ, IMat NEL, IMat ID, IMat NZAD,
                const double* ZADVR, RMat CORD, RMat SKE, const double* UEQV, const double* TABF,
-               const std::int32_t* ITFMA, int NBREL, double DT, double& TIME);
+               const std::int32_t* ITFMA, int NBREL, double DT, double& TIME, OldWork& work);
 
 // The global matrix in coordinate form, row by row: VALS and IJ (row, column
 // pairs) are filled from the start (they grow as needed), NNZ gets the count,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "elements/flow2d/elem2d.hpp"
 #include "solvers/assembly.hpp"
@@ -10,9 +11,6 @@ namespace flowfe {
 
 void ELEM2D1F(ElemCtx& ctx, int IFIELD) {
   using namespace flow2d;
-  // Fixed storage of the routine, refilled for every element.
-  static Elem2DLocal e;
-  static Flow2DBlocks b;
   ctx.NBREL = 1;
   const int NET = ctx.NET();
   if (NET < 1) return;
@@ -27,12 +25,13 @@ void ELEM2D1F(ElemCtx& ctx, int IFIELD) {
   p.INDAX = 0;
   const int N = p.N;
   const double DT = ctx.DT;
+  // The element's values and blocks, refilled for every element.
+  const auto work = std::make_unique<Elem2DWork>();
+  Elem2DLocal& e = work->e;
+  Flow2DBlocks& b = work->b;
+  const ElementOpening how;
   for (int iel = 1; iel <= NET; ++iel) {
-    ctx.NBREL = iel;
-    const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
-    gather_elem2d(ctx, iel, e, false);
-    b.clear();
-    integrate_main(p, e, b, msg);
+    open_element(ctx, p, iel, e, b, how);
     if (ctx.IPASS != 0) continue;
     double F = 0.0;
     for (int j = 1; j <= N; ++j) {

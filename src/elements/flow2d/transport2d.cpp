@@ -20,6 +20,7 @@
 #include "elements/flow2d/transport2d.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "core/time_functions.hpp"
 #include "core/units.hpp"
@@ -138,13 +139,27 @@ struct TransportBlocks final : MainPointHook, SidePointHook {
   }
 };
 
-// The element arrays of a routine: fixed storage, refilled per element.
+// The work storage of one call of a routine, refilled per element.
 struct Transport2DWork {
   Elem2DLocal e;
   Flow2DBlocks b;
   TransportBlocks t;
   std::array<double, MAXND> RHSE{};
+  PackedTriangle SP{};
   QuadPointOut kern;
+};
+
+// The element's type word and mean y, read before its main rule.
+struct TransportGather final : GatherHook {
+  const ElemCtx* ctx = nullptr;
+  TransportBlocks* t = nullptr;
+  void gathered(int iel, Elem2DLocal& e) override {
+    t->ityp = ctx->NEL(t->N + 1, iel);
+    t->clear();
+    double ysum = 0;
+    for (int i = 1; i <= t->N; ++i) ysum += e.YE[i];
+    t->YM = ysum / 4;  // the mean y of a 4-node element
+  }
 };
 
 // The per-call setting shared by both models.
@@ -424,7 +439,6 @@ void fill_model2(ElemCtx& ctx, const CallSetting& cs, Transport2DWork& w, bool i
 // ---------------------------------------------------------------------------
 
 void run_transport(ElemCtx& ctx, int model) {
-  static Transport2DWork w;
   ctx.NBREL = 1;
   if (model == 2) {
     ctx.AKT() = ctx.sw->PARLDL[5];
@@ -440,6 +454,8 @@ void run_transport(ElemCtx& ctx, int model) {
   const int N = ctx.NDIM();
   const int last_field = model == 1 ? 11 : 9;
   RMat SKE = ctx.SKE;
+  const auto work = std::make_unique<Transport2DWork>();
+  Transport2DWork& w = *work;
   TransportBlocks& t = w.t;
   t.model = model;
   t.K = ctx.sw->PARLDL.data();
@@ -462,17 +478,16 @@ void run_transport(ElemCtx& ctx, int model) {
       wall_shear(ctx, w, iel, cs.p);
     }
 
+  TransportGather type;
+  type.ctx = &ctx;
+  type.t = &t;
+  ElementOpening how;
+  how.zero_corner_pressure = cs.zero_p;
+  how.last_field = last_field;
+  how.after_gather = &type;
+  how.at_point = &t;
   for (int iel = 1; iel <= NET; ++iel) {
-    ctx.NBREL = iel;
-    const KernelMsg msg{ctx.units, ctx.IIZLAZ(), iel};
-    gather_elem2d(ctx, iel, w.e, cs.zero_p, last_field);
-    t.ityp = ctx.NEL(N + 1, iel);
-    t.clear();
-    double ysum = 0;
-    for (int i = 1; i <= N; ++i) ysum += w.e.YE[i];
-    t.YM = ysum / 4;  // the mean y of a 4-node element
-    w.b.clear();
-    integrate_main(cs.p, w.e, w.b, msg, &t);
+    const KernelMsg msg = open_element(ctx, cs.p, iel, w.e, w.b, how);
     if (model == 1 || t.ityp == 1) integrate_reduced(cs.p, w.e, w.b, msg);
     const bool interface = integrate_records(ctx, cs, w, iel, model, msg);
     if (model == 1) {
@@ -481,7 +496,7 @@ void run_transport(ElemCtx& ctx, int model) {
       fill_model2(ctx, cs, w, interface, SKE, NDES);
       if (ctx.IPASS == 1) wall_shear(ctx, w, iel, cs.p);
     }
-    assemble_element(ctx, SKE, w.RHSE.data(), w.e.LM.data() + 1, NDES);
+    assemble_element(ctx, SKE, w.RHSE.data(), w.e.LM.data() + 1, NDES, w.SP);
   }
   ctx.NBREL = NET + 1;
 }

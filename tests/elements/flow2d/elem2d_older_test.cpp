@@ -22,6 +22,7 @@ struct Square {
   Elem2DLocal e;
   Flow2DParams p;
   Flow2DBlocks b;
+  OlderBlocks o;
   std::vector<double> ske = std::vector<double>(44 * 44, 0.0), rhse = std::vector<double>(44);
   RMat SKE() { return RMat(ske.data(), 44, 44); }
   Square() {
@@ -50,7 +51,7 @@ TEST(OlderElement, LaplaceFieldAndItsHeating) {
     Square s;
     s.set_field(16, [](double x, double) { return x; });
     const double SIG = 3.0;
-    older_element(s.p, s.e, nullptr, 0, SIG, heating, s.SKE(), s.rhse.data(), 44, s.b, {});
+    older_element(s.p, s.e, nullptr, 0, SIG, heating, s.SKE(), s.rhse.data(), 44, s.b, s.o, {});
     const double dndx[5] = {0, 0.5, -0.5, -0.5, 0.5};
     for (int i = 1; i <= 4; ++i) {
       EXPECT_NEAR(s.rhse[s.F(i) - 1], -SIG * dndx[i], 1e-14) << i;
@@ -75,7 +76,7 @@ TEST(OlderElement, FlowRowsAreTheStandardElement) {
     s->p.AKT = 0.3;
     s->p.PENALT = 0.0;
   }
-  older_element(a.p, a.e, nullptr, 0, 1.0, false, a.SKE(), a.rhse.data(), 44, a.b, {});
+  older_element(a.p, a.e, nullptr, 0, 1.0, false, a.SKE(), a.rhse.data(), 44, a.b, a.o, {});
   elem2d_element(b.p, b.e, nullptr, 0, b.SKE(), b.rhse.data(), 44, b.b, {});
   for (int r = 1; r <= 16; ++r) {
     EXPECT_DOUBLE_EQ(a.rhse[r - 1], b.rhse[r - 1]) << r;

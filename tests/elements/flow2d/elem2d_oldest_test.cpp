@@ -29,6 +29,7 @@ struct Old {
                       ske = std::vector<double>(44 * 44, -7.0);
   std::vector<std::int32_t> itfma = {2};
   double time = 1.0;
+  OldWork work{};
   Old() {
     units.set_console(&screen, nullptr);
     units.open(56, "l.lst");
@@ -55,7 +56,7 @@ struct Old {
   RMat SKE() { return RMat(ske.data(), 44, 44); }
   void run() {
     ELEM2DOLD(units, blk, ueq.data(), NEL(), ID(), NZAD(), zadvr.data(), RMat(cord.data(), 3, 4),
-              SKE(), ueqv.data(), tabf.data(), itfma.data(), 1, 0.25, time);
+              SKE(), ueqv.data(), tabf.data(), itfma.data(), 1, 0.25, time, work);
   }
 };
 
