@@ -156,7 +156,8 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
   const int type = a.NDIM + 1;
   IMat IDMSH(a.IDMSH.data(), 4, a.NP);
 
-  // 1. Roles.
+  // Mark the role of each node in IDMSH(4, n): 1 on fluid elements only, 2 on
+  // wall elements only (held), -1 on both (the driven interface).
   for (int n = 1; n <= a.NP; ++n) {
     if (v.clear_all)
       for (int c = 1; c <= 3; ++c) IDMSH(c, n) = 0;
@@ -174,7 +175,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
         IDMSH(4, n) = (IDMSH(4, n) == 1 || IDMSH(4, n) == -1) ? -1 : 2;
       }
 
-  // 2. Numbering.
+  // Number the displacements; the nodes of wall elements only are held.
   int neq = 0;
   bool driven = false;
   for (int n = 1; n <= a.NP; ++n) {
@@ -222,7 +223,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
   }
   std::fill(rhs, rhs + neq, 0.0);
 
-  // 5. Element matrices on the reference geometry.
+  // Assemble the element stiffnesses on the reference geometry.
   const int nd = 3 * a.NDIM;
   const int ng = a.NDIM == 8 ? 2 : 3;
   HexPointIn in;
@@ -268,7 +269,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     }
   }
 
-  // 6. The driven interface.
+  // Impose the interface displacements by a penalty on the diagonal.
   for (int n = 1; n <= a.NP; ++n) {
     if (IDMSH(4, n) != -1) continue;
     for (int c = 1; c <= 3; ++c) {
@@ -282,7 +283,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     }
   }
 
-  // 7. Solve.
+  // Solve for the displacements.
   if (!sparse) {
     SACTCL(A, rhs, maxa, neq, nwk, 1, units, sw);
     SACTCL(A, rhs, maxa, neq, nwk, 2, units, sw);
@@ -290,7 +291,7 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     SPSOLV(rhs, neq, 1, *a.SA, units);
   }
 
-  // 8. New positions.
+  // The new positions: the reference coordinates plus the displacements.
   for (int n = 1; n <= a.NP; ++n)
     for (int c = 1; c <= 3; ++c) {
       const int k = IDMSH(c, n);
