@@ -111,11 +111,11 @@ void WRZFLU(Units& units, Work& work, const Switches& sw, RMat NODV, int NETIP, 
             std::int64_t& LMAX, std::int64_t NTOT, int IIZLAZ) {
   const int NFSI = sw.NFSI;
   const int IUFSI = sw.fsi.IUFSI;
-  // 1, 2. The pair list, read from its start.
+  // Read the pair list from its start.
   const std::int64_t LFSI = WALLOC(units, LMAX, 2LL * NFSI, 1, NTOT, IIZLAZ);
   units.rewind(IUFSI);
   READD(units, work.reals(LFSI), NFSI, IUFSI);
-  // 3 to 5. The force file.
+  // Write the force file.
   write_zfluid(units, work.ints(LFSI), NFSI, NODV, NETIP, NP, nullptr, 0);
 }
 
@@ -127,7 +127,7 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
   const int NFSI = sw.NFSI;
   const int NNSOLD = std::max(fsi.NNSOLD, 0), NQSOLD = std::max(fsi.NQSOLD, 0);
   auto table = [&](int k) { return structural_table(work, fsi, k); };
-  // 1. Reservations.  The block of 9*NFSI words holds the structural node of
+  // Reserve the work storage.  The block of 9*NFSI words holds the structural node of
   // each item; the next two blocks stay unused.
   const std::int64_t LFSI = WALLOC(units, LMAX, 2LL * NFSI, 1, NTOT, IIZLAZ);
   const std::int64_t LROW = WALLOC(units, LMAX, 9LL * NFSI, 1, NTOT, IIZLAZ);
@@ -139,11 +139,11 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
   double* USOLD = work.reals(LUSOLD);
   CLEAR(VSOLD, NQSOLD);
   CLEAR(USOLD, NQSOLD);
-  // 2. The pair list.
+  // Read the pair list.
   units.rewind(fsi.IUFSI);
   READD(units, work.reals(LFSI), NFSI, fsi.IUFSI);
   const std::int32_t* FSILST = work.ints(LFSI);
-  // 3. Structural coordinates and, from the record after them, the equation
+  // Read the structural coordinates and, from the record after them, the equation
   // table.  Without that data set no item has a structural node.
   const std::int64_t LIDSOL = WALLOC(units, LMAX, 6LL * NNSOLD, 1, NTOT, IIZLAZ);
   const std::int64_t LXSOLD = WALLOC(units, LMAX, 6LL * NNSOLD, 1, NTOT, IIZLAZ);
@@ -155,12 +155,12 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
     READDD(units, XSOLD, 3LL * NNSOLD, fsi.IUSOLD, fsi.IRSOLD, fsi.IRECL);
     IREADD(units, IDSOL, 6LL * NNSOLD, fsi.IUSOLD, fsi.IRSOLD, fsi.IRECL);
   }
-  // 4. Velocities.
+  // Read the structural velocities.
   if (table(55) > 1) {
     fsi.IRSOLD = table(55) - 1;
     READDD(units, VSOLD, NQSOLD, fsi.IUSOLD, fsi.IRSOLD, fsi.IRECL);
   }
-  // 5. Displacements: steady, transient, or the selected vector.
+  // Read the displacements: steady, transient, or the selected vector.
   int entry = NSTAC != 0 ? 52 : 59;
   if (fsi.IDSEL == 0) entry = 87;
   if (table(entry) > 1) {
@@ -183,7 +183,7 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
     }
     ROW[i - 1] = j;
   }
-  // 6 to 8. Move the interface nodes.
+  // Move the interface nodes.
   update_nodes(FSILST, NFSI, [&](int i) { return ROW[i - 1]; }, IDSOL, NNSOLD, VSOLD, USOLD,
                NQSOLD, GNODE, CCORD, CORD, NP, NETIP, NSTAC);
 }

@@ -85,10 +85,10 @@ void MCHFSI(Units& units, Work& work, Switches& sw, std::int64_t LMAX, int IUIMG
   InterfaceBlock& fsi = sw.fsi;
   const std::int64_t NTOT = work.ntot();
   const int NNSOLD = std::max(fsi.NNSOLD, 0);
-  // 1. The pair-list unit and the start of the structural node table.
+  // The pair-list unit and the start of the structural node table.
   fsi.IUFSI = IUFSI_UNIT;
   fsi.IRSOLD = structural_table(work, fsi, 1) - 1;
-  // 2, 3. Structural coordinates and equation table above LMAX.
+  // Read the structural coordinates and equation table above LMAX.
   std::int64_t top = LMAX;
   const std::int64_t LIDSOL = WALLOC(units, top, 6LL * NNSOLD, 1, NTOT, IIZLAZ);
   const std::int64_t LXSOLD = WALLOC(units, top, 6LL * NNSOLD, 1, NTOT, IIZLAZ);
@@ -96,14 +96,14 @@ void MCHFSI(Units& units, Work& work, Switches& sw, std::int64_t LMAX, int IUIMG
   std::int32_t* IDSOL = work.ints(LIDSOL);
   READDD(units, XSOLD, 3LL * NNSOLD, fsi.IUSOLD, fsi.IRSOLD, fsi.IRECL);
   IREADD(units, IDSOL, 6LL * NNSOLD, fsi.IUSOLD, fsi.IRSOLD, fsi.IRECL);
-  // 4. "CHECK".
+  // Dump the structural nodes to "CHECK".
   DMPSOL(units, IUCHK, XSOLD, IDSOL, NNSOLD);
-  // 5. The fluid work-array image: image word w lies at WORK(LIMG + w - 1).
+  // Read the fluid work-array image: image word w lies at WORK(LIMG + w - 1).
   units.rewind(IUIMG);
   const std::int64_t LIMG = WALLOC(units, top, NIMG, 2, NTOT, IIZLAZ);
   READD(units, work.reals(LIMG), NIMG, IUIMG);
   const std::int64_t words = 2 * NIMG, off = LIMG - 1;
-  // 6. Its control block, ID and CORD, which must lie inside the image.
+  // Find its control block, ID and CORD, which must lie inside the image.
   if (words < 3) image_too_short(units, IUIMG);
   const std::int64_t LINT = work.word(off + 3);
   if (LINT < 1 || LINT + 29 > words) image_too_short(units, IUIMG);
@@ -114,13 +114,13 @@ void MCHFSI(Units& units, Work& work, Switches& sw, std::int64_t LMAX, int IUIMG
     image_too_short(units, IUIMG);
   IMat ID = imat(work, off + LID, 11, NPT);
   RMat CORD = rmat(work, off + LCORD, 3, NPT);
-  // 7. "CHECKF".
+  // Dump the fluid nodes to "CHECKF".
   DMPFLU(units, IUCHKF, CORD, ID, NPT);
-  // 8. The pair list, above the image.
+  // Match the nodes into the pair list, above the image.
   const int count = count_matches(XSOLD, CORD, NNSOLD, NPT);
   const std::int64_t LFSI = WALLOC(units, top, 2LL * count, 1, NTOT, IIZLAZ);
   MTCHND(work.ints(LFSI), sw.NFSI, XSOLD, CORD, NNSOLD, NPT);
-  // 9. "ZIZUVI", left open and not rewound.
+  // Write the pair list to "ZIZUVI", left open and not rewound.
   write_pair_list(units, work.ints(LFSI), sw.NFSI);
 }
 

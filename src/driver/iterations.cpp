@@ -1,11 +1,12 @@
 // The passes and equilibrium iterations of one time step (ITERAT).
 //
-// A step solves its nonlinear equations in two passes: pass 1 for fields 1
-// to 5 (velocities, pressure, temperature), pass 2 for the transport fields
-// 6 to 11.  The routines of the step are chosen once (choose_routines): a
-// boundary-motion routine and an element routine or scheme driver, by the
-// element type NETIP, the method METOD, the moving-mesh switch IALE, the
-// transport model INDLDL and the node count NDIM.
+// A step solves its nonlinear equations in two passes: pass 1 for the
+// fields 1 to 5 (velocities, pressure, temperature), pass 2 for the
+// transport fields 6 to 11.  The routines of the step are chosen once
+// (choose_routines): a boundary-motion routine and an element routine or
+// scheme driver, by the element type NETIP, the method METOD, the
+// moving-mesh switch IALE, the transport model INDLDL and the node count
+// NDIM.
 //
 // A pass (run_pass) starts by numbering its equations and bringing the
 // nodal values to the start of the pass (start_pass).  Each iteration then

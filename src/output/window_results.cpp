@@ -52,14 +52,14 @@ void window_results(Units& u, const Switches& sw, const WindowArgs& a, const Win
     unv_nodal_head(u, iu, sw.LANG, title, a.TITLE, a.KKORAK, a.IANTYP, dt, nval);
   };
 
-  // 1. Velocities.
+  // The velocity data set.
   unv_open(u, iu, 55);
   head(DT, 2);
   u.write(iu, "(6(1P,E13.5))", {a.TIME});
   node_records(u, a, rows, rows.velocity);
   unv_close(u, iu);
 
-  // 2. Element pressures.
+  // The element-pressure data set (values only with a penalty formulation).
   unv_open(u, iu, 57);
   unv_pressure_head(u, iu, a.TITLE, a.KKORAK, a.TIME);
   if (a.PENALT > 1.0 && a.IDPRIT >= 1) {
@@ -73,7 +73,7 @@ void window_results(Units& u, const Switches& sw, const WindowArgs& a, const Win
   }
   unv_close(u, iu);
 
-  // 3. Six values per node.
+  // The data set of six values per node.
   unv_open(u, iu, 55);
   head(8, 6);
   u.write(iu, "(6(1P,E13.5))", {a.IANTYP > 1 ? a.TIME : 0.0});
