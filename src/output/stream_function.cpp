@@ -25,7 +25,8 @@ constexpr int MAXND = 3 * MAXNQ;  // 27 unknowns of a nine-node element
 constexpr double DBEND[3] = {1.0 / 12.0, 1.0 / 12.0, 1.0 / 24.0};
 constexpr double DSHEAR[2] = {0.5, 0.5};
 
-// Element scratch of the solve, kept between elements (no allocation per element).
+// Work storage of one solve: made once per call and reused for every element
+// and point.
 struct Scratch {
   std::array<std::int32_t, MAXND> LM{};
   std::array<double, MAXNQ> XE{}, YE{};
@@ -52,7 +53,7 @@ void STRSOL(Units& units, const Switches& sw, const StrsolArgs& a) {
     units.write_list(SCREEN, {"STREAM FUNCTION: ELEMENTS OF ", a.NDIM, " NODES ARE NOT HANDLED"});
     stop_run("stream function: element node count");
   }
-  static Scratch s;
+  Scratch s;
   const int ND = a.ND;
   CLEAR(a.RHSVEC, a.NEQ);
   CLEAR(a.A, a.NWK);
