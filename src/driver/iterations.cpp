@@ -342,13 +342,13 @@ void solve_and_update(const StepRoutines& s, ElemCtx& c) {
 // The convergence test of the iteration: field by field with METOD 1; the
 // other methods converge in one iteration.
 bool converged(const Routines& R, ElemCtx& c) {
-  bool converged = true;
+  bool all = true;
   if (c.METOD() == 1) {
     if (!R.CONVRG) not_in_build(c, "CONVRG");
     for (int k = 1; k <= 11; ++k)
-      if (R.CONVRG(c, k) == 0) converged = false;
+      if (R.CONVRG(c, k) == 0) all = false;
   }
-  return converged;
+  return all;
 }
 
 // One pass: iterations until convergence.  Element types 22 and 33 assemble
