@@ -17,7 +17,7 @@ void after_passes(const Routines& R, ElemCtx& c) {
   Switches& sw = *c.sw;
   const int np = c.NPT();
 
-  // 1. End of a preliminary run: switch the velocity constraints by the flow
+  // At the end of a preliminary run: switch the velocity constraints by the flow
   // direction (the switched flags stay in ID for the time step, which puts
   // back the nodal values, coordinates and slices of the previous step) and
   // start the second run from the reference TT1 had at the start of the step.
@@ -27,12 +27,12 @@ void after_passes(const Routines& R, ElemCtx& c) {
     return;
   }
 
-  // 2. Nodal fluid forces.
+  // Nodal fluid forces of the force element types.
   if (c.NETIP() == 22 && R.FFORC2) R.FFORC2(c);
   if (c.NETIP() == 33 && R.FFORC3) R.FFORC3(c);
 
-  // 3. Penalty pressure recovery; in three dimensions wall growth and the mesh
-  // solve after it.
+  // Recover the pressures of a penalty formulation; in three dimensions the
+  // wall growth and the mesh solve follow.
   if (c.PENALT() > 1.0) {
     const FinitePlace recovery{c.KKORAK(), c.ITER, c.NETIP() == 2 ? "PRES2D" : "PRES3D", {}, 0};
     if (c.NETIP() == 2) {
@@ -59,17 +59,18 @@ void after_passes(const Routines& R, ElemCtx& c) {
     }
   }
 
-  // 4. Listing tables.
+  // The step's tables in the listing: element and nodal pressures, nodal
+  // values.
   ELPRES(*c.units, sw.IMOTN(), c.EPRES, c.NET(), c.NETIP(), c.IIZLAZ(), c.NGAUS, c.IDPRIT(),
          c.PENALT());
   PRSNOD(c.GNODE, c.INDEL, np, c.TT1, c.ID, c.NDIM(), c.PENALT(), c.EPRES, c.IDPRIT(), c.NEL,
          c.NET(), c.NETIP(), c.CORD, c.IIZLAZ());
   if (R.PRNODV) R.PRNODV(c);
 
-  // 5. Result files only at print steps.
+  // Result files are written only at print steps.
   if (!is_print_step(sw.NPRINT, c.KKORAK())) return;
 
-  // 6. Result files.
+  // Result files: the step file, or the post-processing files.
   if (sw.INDSC == 1) {
     if (R.WRSTPN) R.WRSTPN(c);
   } else {
@@ -77,11 +78,11 @@ void after_passes(const Routines& R, ElemCtx& c) {
     if (R.STAGP1) R.STAGP1(c);
   }
 
-  // 7. The next step starts its penalty pressures from zero.
+  // The next step starts its penalty pressures from zero.
   if (c.PENALT() > 1.0)
     for (int n = 1; n <= np; ++n) c.GNODE(2, 4, n) = 0.0;
 
-  // 8. Interface exchange.
+  // Hand the interface forces to the solid solver.
   if (sw.NFSI > 0 && R.WRZFLU) R.WRZFLU(c);
 }
 

@@ -1,3 +1,27 @@
+// The passes and equilibrium iterations of one time step (ITERAT).
+//
+// A step solves its nonlinear equations in two passes: pass 1 for the
+// fields 1 to 5 (velocities, pressure, temperature), pass 2 for the
+// transport fields 6 to 11.  The routines of the step are chosen once
+// (choose_routines): a boundary-motion routine and an element routine or
+// scheme driver, by the element type NETIP, the method METOD, the
+// moving-mesh switch IALE, the transport model INDLDL and the node count
+// NDIM.
+//
+// A pass (run_pass) starts by numbering its equations and bringing the
+// nodal values to the start of the pass (start_pass).  Each iteration then
+//   - assembles: tests the iteration limit, clears the iteration arrays,
+//     moves the boundary and runs the element loop (assemble);
+//   - solves the Newton system and adds the increment to the nodal values
+//     (solve_and_update; the fractional step solves inside its own driver);
+//   - prints its screen lines and tests convergence (converged, METOD 1
+//     field by field; other methods take one iteration).
+// An iteration that has not converged is followed by the next one, in two
+// dimensions after the element pressures are evaluated.  The fractional
+// step (METOD 2) advances the whole step in pass 1; every other method runs
+// pass 2 after pass 1.  The segregated projection scheme (METOD 4) uses the
+// pass counter as its stage counter instead (run_segregated_stages).  After
+// the passes, the step's results are listed and written (after_passes).
 #include "driver/iterations.hpp"
 
 #include <algorithm>
@@ -108,11 +132,15 @@ namespace {
   stop_run(routine);
 }
 
+// Sets up a pass: numbers its equations, sizes its skyline, and brings the
+// nodal values, the prescribed values and the moving-mesh coordinates to the
+// start of the pass.
 void start_pass(const Routines& R, ElemCtx& c) {
   const int np = c.NPT();
   c.ZEROPV = 0;
-  // 1. Numbering of the pass; the step's arrays were sized for NEQF equations.
-  // With MBAND = 1 every pressure follows the velocities of its elements.
+  // Number the equations of the pass; the step's arrays were sized for NEQF
+  // equations.  With MBAND = 1 every pressure follows the velocities of its
+  // elements.
   const int pass = c.IPASS >= 2 ? 2 : 1;
   const ElementNodes elements{c.NEL, c.NET(), c.NDIM()};
   c.NEQ = number_pass(c.ICODE, c.ID, np, pass, c.sw->MBAND == 1 ? &elements : nullptr);
@@ -122,18 +150,19 @@ void start_pass(const Routines& R, ElemCtx& c) {
   if (c.METOD() == 2 && c.IDV.data() != nullptr) IDVSAV(c.IDV.data(), c.ID.data(), np, c.NEQ);
   if (c.METOD() == 4 && c.IPASS == 1) number_per_field(c.ID, np);
   if (c.NEQ > c.NEQF()) arrays_too_small(c);
-  // 2. Skyline sizing in the layout of the solver in use.
+  // Skyline addresses and heights in the layout of the solver in use.
   const CtxRoutine& sizing = c.ISYMSK() == 1 ? R.MAXASY : R.MAXATE;
   if (!sizing) not_in_build(c, c.ISYMSK() == 1 ? "MAXASY" : "MAXATE");
   sizing(c);
   if (c.ISPARS() != 1 && c.NWK > c.NWKF()) arrays_too_small(c);
-  // 3. Previous-level velocities of the moving-mesh element.
+  // The moving-mesh element keeps the velocities of the previous level.
   if (c.IALE() == 2 && c.METOD() != 2)
     for (int n = 1; n <= np; ++n)
       for (int k = 1; k <= 3; ++k) c.VOLD(k, n) = c.GNODE(1, k, n);
-  // 4. Prescribed values at the current time.  5. Level shift of fields
-  // 1..9; W3B starts the pass at zero.  A transient theta step weights the
-  // previous level, prescribed values included, so it shifts first.
+  // Prescribed values at the current time, and the shift of fields 1..9 from
+  // the current to the previous level; W3B starts the pass at zero.  A
+  // transient theta step weights the previous level, prescribed values
+  // included, so it shifts first.
   const bool theta = (c.IALFA() == 2 || c.IALFA() == 3) && c.NSTAC() == 0;
   if (R.ZADVAL && !theta) R.ZADVAL(c);
   for (int n = 1; n <= np; ++n) {
@@ -142,9 +171,10 @@ void start_pass(const Routines& R, ElemCtx& c) {
   }
   if (R.ZADVAL && theta) R.ZADVAL(c);
   const int nc = std::min(c.NETIP(), 3);
-  // 6. Coordinates at the start of the pass for the moving mesh.
+  // The moving mesh keeps the coordinates of the start of the pass.
   if (c.IALE() == 2) SAVCRD(c.CCORD, c.CORDO, np, nc);
-  // 7. Interface displacements (only with interface nodes).
+  // Interface displacements from the solid solver (only with interface
+  // nodes, from the second step on) and the mesh velocity they give.
   if (c.sw->NFSI > 0 && c.KKORAK() > 1) {
     if (!R.RDSOLD) not_in_build(c, "RDSOLD");
     R.RDSOLD(c);
@@ -209,15 +239,29 @@ void pressures_2d(const Routines& R, ElemCtx& c) {
          c.NEL, c.NET(), c.NETIP(), c.CORD, c.IIZLAZ());
 }
 
-}  // namespace
+// The routines of the step: chosen once, from the element type and the
+// switches, and used by every iteration.
+struct StepRoutines {
+  const Routines& R;
+  Selection sel;
+  const CtxRoutine* motion = nullptr;
+  const CtxRoutine* element = nullptr;
+};
 
-void ITERAT(const Routines& R, ElemCtx& c) {
-  Units& u = *c.units;
+StepRoutines choose_routines(const Routines& R, ElemCtx& c) {
+  StepRoutines s{R, select_routines(c.NETIP(), c.NDIM(), c.METOD(), c.IALE(), c.INDLDL())};
+  s.motion = s.sel.motion ? &(R.*s.sel.motion) : nullptr;
+  s.element = s.sel.element ? &(R.*s.sel.element) : nullptr;
+  if (s.element && !*s.element) not_in_build(c, s.sel.element_name);
+  return s;
+}
+
+// Sets up the iterations of the step: the time of a restarted run, the
+// element pressures and lists of the segregated scheme at the first step,
+// the step size of the period, and pass 1 at iteration 0.
+void set_up_iterations(ElemCtx& c) {
   Switches& sw = *c.sw;
-  const int np = c.NPT();
   const int net = c.NET();
-
-  // Entry.
   if (sw.INIUNV == 1) c.VVREME() += sw.TSTART;
   if (c.METOD() == 4 && c.KKORAK() == 1 && net > 0) {
     for (int e = 1; e <= net; ++e) {
@@ -229,138 +273,162 @@ void ITERAT(const Routines& R, ElemCtx& c) {
   c.DT = c.DTPER(c.NNPER);
   c.IPASS = 1;
   c.ITER = 0;
+}
 
-  const Selection sel = select_routines(c.NETIP(), c.NDIM(), c.METOD(), c.IALE(), c.INDLDL());
-  const CtxRoutine* motion = sel.motion ? &(R.*sel.motion) : nullptr;
-  const CtxRoutine* element = sel.element ? &(R.*sel.element) : nullptr;
-  if (element && !*element) not_in_build(c, sel.element_name);
+// The iteration count is tested before every iteration: past MAXIT the run
+// stops without convergence.
+void check_iteration_limit(ElemCtx& c) {
+  if (c.ITER <= c.MAXIT()) return;
+  static constexpr const char* layout =
+      "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)";
+  for (int unit : {c.IIZLAZ(), SCREEN}) c.units->write(unit, layout, {c.MAXIT()});
+  stop_run("iteration limit");
+}
 
-  const std::int64_t nodv_len = static_cast<std::int64_t>(c.NETIP()) * np;
-  const std::int64_t epres_len = static_cast<std::int64_t>(net) * c.IDPRIT();
+// Clears what an iteration assembles: the nodal averages, the matrix (kept
+// with IFACT1 = 1 after the pass's first iteration, which holds its factor),
+// the right-hand side, the wall shear stresses (pass 1) and the element
+// pressures.  The sparse path starts an empty Sparse Assembler.
+void clear_iteration(const Routines& R, ElemCtx& c) {
+  const int np = c.NPT();
+  if (c.ISPARS() == 1) {
+    if (!R.SA_START) not_in_build(c, "SA_INIT");
+    R.SA_START(c);
+  }
+  CLEAR(c.NODV.data(), static_cast<std::int64_t>(c.NETIP()) * np);
+  if (c.ITER == 0 || c.IFACT1() != 1) {
+    CLEAR(first_of(c.ASKYU), c.ASKYU.size());
+    if (c.ISYMSK() == 0) CLEAR(first_of(c.ASKYL), c.ASKYL.size());
+  }
+  CLEAR(first_of(c.RHSVEC), c.RHSVEC.size());
+  if (c.IPASS == 1) CLEAR(c.WSS.data(), 3LL * np);
+  CLEAR(c.EPRES.data(), static_cast<std::int64_t>(c.NET()) * c.IDPRIT());
+}
 
-  bool pass_start = true;
+// One iteration up to its system: the limit test, the clearing, the
+// integration order and time-integration factor, the elements at each node,
+// then the boundary motion and the element loop (or the scheme driver).
+void assemble(const StepRoutines& s, ElemCtx& c) {
+  check_iteration_limit(c);
+  clear_iteration(s.R, c);
+  set_ngaus(c.NETIP(), c.NDIM(), c.NGAUS);
+  c.IUPW = 0;
+  c.ALFA = c.IALFA() == 2 ? 0.5 : c.IALFA() == 3 ? 2.0 / 3.0 : 1.0;
+  ELNODC(c.NEL, c.INDEL, c.NET(), c.NPT(), c.NDIM());
+  if (s.motion && *s.motion) (*s.motion)(c);
+  if (s.element) (*s.element)(c);
+}
+
+// Solves the system the element loop assembled and adds the increment, left
+// in RHSVEC, to TT1 (weighted by ALFA) and to GNODE.  A pass without
+// equations on the sparse path has nothing to solve: its increment is zero.
+void solve_and_update(const StepRoutines& s, ElemCtx& c) {
+  const Routines& R = s.R;
+  if (c.ISPARS() == 1) {
+    if (c.NEQ > 0) {
+      if (!R.SPSOLV) not_in_build(c, "SPSOLV");
+      R.SPSOLV(c);
+    }
+  } else {
+    skyline_solve(R, c, c.IFACT1() == 1 && c.ITER > 0);
+  }
+  for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
+  GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, c.NPT());
+  if (c.ZEROPV != 0 && !fields_finite(c.GNODE, c.NPT(), 1, 11))
+    stop_on_zero_pivot(c, s.sel.element_name, 1, 11);
+  check_pass_values(c, s.sel);
+}
+
+// The convergence test of the iteration: field by field with METOD 1; the
+// other methods converge in one iteration.
+bool converged(const Routines& R, ElemCtx& c) {
+  bool all = true;
+  if (c.METOD() == 1) {
+    if (!R.CONVRG) not_in_build(c, "CONVRG");
+    for (int k = 1; k <= 11; ++k)
+      if (R.CONVRG(c, k) == 0) all = false;
+  }
+  return all;
+}
+
+// One pass: iterations until convergence.  Element types 22 and 33 assemble
+// nothing, so nothing is solved and the increment is zero; the
+// fractional-step drivers have solved and updated themselves.  Before the
+// next iteration, the element pressures of a two-dimensional element.
+void run_pass(const StepRoutines& s, ElemCtx& c) {
+  start_pass(s.R, c);
   for (;;) {
-    if (pass_start) {
-      start_pass(R, c);
-      pass_start = false;
-    }
-    // 1. Iteration limit.
-    if (c.ITER > c.MAXIT()) {
-      static constexpr const char* layout =
-          "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)";
-      for (int unit : {c.IIZLAZ(), SCREEN}) u.write(unit, layout, {c.MAXIT()});
-      stop_run("iteration limit");
-    }
-    // 2. An empty Sparse Assembler for this iteration.
-    if (c.ISPARS() == 1) {
-      if (!R.SA_START) not_in_build(c, "SA_INIT");
-      R.SA_START(c);
-    }
-    // 3. Clearing.  With IFACT1 = 1 the matrix arrays keep the factor of the
-    // pass's first iteration.
-    CLEAR(c.NODV.data(), nodv_len);
-    if (c.ITER == 0 || c.IFACT1() != 1) {
-      CLEAR(first_of(c.ASKYU), c.ASKYU.size());
-      if (c.ISYMSK() == 0) CLEAR(first_of(c.ASKYL), c.ASKYL.size());
-    }
-    CLEAR(first_of(c.RHSVEC), c.RHSVEC.size());
-    if (c.IPASS == 1) CLEAR(c.WSS.data(), 3LL * np);
-    CLEAR(c.EPRES.data(), epres_len);
-    // 4, 5. Integration order and time-integration factor.
-    set_ngaus(c.NETIP(), c.NDIM(), c.NGAUS);
-    c.IUPW = 0;
-    c.ALFA = c.IALFA() == 2 ? 0.5 : c.IALFA() == 3 ? 2.0 / 3.0 : 1.0;
-    // 6. Elements at each node.
-    ELNODC(c.NEL, c.INDEL, net, np, c.NDIM());
-    // 7. Motion and assembly.
-    if (motion && *motion) (*motion)(c);
-    if (element) (*element)(c);
-
-    if (sel.kind == Selection::Kind::Segregated) {
-      // Stages of the segregated projection scheme: IPASS is the stage.
-      // The cycle ends after stage 5; the step's results are then listed and
-      // written like those of any other step.
-      if (c.IPASS == 5) {
-        after_passes(R, c);
-        return;
-      }
-      if (c.IPASS == 1 || c.IPASS == 2) {
-        const int k = c.IPASS;
-        int neqk = 0;
-        for (int n = 1; n <= np; ++n)
-          if (c.ID(k, n) != 0) ++neqk;
-        c.NEQ = neqk;
-        unsym_solve(R, c);
-        stop_on_zero_pivot(c, sel.element_name, k, k);
-        for (int n = 1; n <= np; ++n)
-          if (c.ID(k, n) != 0) c.GNODE(2, k, n) = c.RHSVEC(c.ID(k, n));
-        check_finite_fields(u, c.IIZLAZ(), {c.KKORAK(), c.ITER, sel.element_name, "STAGE", k},
-                            c.GNODE, np, k, k);
-        for (int n = 1; n <= np; ++n) u.write_list(c.IIZLAZ(), {"GNODE = ", n, c.GNODE(2, k, n)});
-        ++c.IPASS;
-        continue;
-      }
-      unsym_solve(R, c);
-      screen_lines(c);
-      if (c.IPASS >= 3) {
-        after_passes(R, c);
-        return;
-      }
-      ++c.IPASS;
-      c.ITER = 0;
-      pass_start = true;
-      continue;
-    }
-
-    if (sel.kind == Selection::Kind::Element) {
-      // 9. Solve; the increment is left in RHSVEC.
-      if (c.ISPARS() == 1) {
-        // A pass without equations has nothing to solve: its increment is zero.
-        if (c.NEQ > 0) {
-          if (!R.SPSOLV) not_in_build(c, "SPSOLV");
-          R.SPSOLV(c);
-        }
-      } else {
-        skyline_solve(R, c, c.IFACT1() == 1 && c.ITER > 0);
-      }
-      // 10. Update.
-      for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
-      GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, np);
-      if (c.ZEROPV != 0 && !fields_finite(c.GNODE, np, 1, 11))
-        stop_on_zero_pivot(c, sel.element_name, 1, 11);
-      check_pass_values(c, sel);
-    }
-    // Element types 22 and 33 assemble nothing: the increment is zero and
-    // nothing is solved.  The fractional-step drivers have solved and updated.
-
-    // 11. Screen.
+    assemble(s, c);
+    if (s.sel.kind == Selection::Kind::Element) solve_and_update(s, c);
     screen_lines(c);
+    if (converged(s.R, c)) break;
+    ++c.ITER;
+    if (c.NETIP() == 2) pressures_2d(s.R, c);
+  }
+  stop_on_zero_pivot(c, s.sel.element_name, 1, 11);
+}
 
-    // 12, 13. Convergence (METOD 1 only).
-    bool converged = true;
-    if (c.METOD() == 1) {
-      if (!R.CONVRG) not_in_build(c, "CONVRG");
-      for (int k = 1; k <= 11; ++k)
-        if (R.CONVRG(c, k) == 0) converged = false;
-    }
-    if (!converged) {
-      // 14. Next iteration; in two dimensions the element pressures first.
-      ++c.ITER;
-      if (c.NETIP() == 2) pressures_2d(R, c);
+// Solves the momentum system of velocity component k (stages 1 and 2 of the
+// segregated scheme), which has one equation per free value of the
+// component, and puts the solution into GNODE.
+void solve_velocity_stage(const StepRoutines& s, ElemCtx& c, int k) {
+  Units& u = *c.units;
+  const int np = c.NPT();
+  int neqk = 0;
+  for (int n = 1; n <= np; ++n)
+    if (c.ID(k, n) != 0) ++neqk;
+  c.NEQ = neqk;
+  unsym_solve(s.R, c);
+  stop_on_zero_pivot(c, s.sel.element_name, k, k);
+  for (int n = 1; n <= np; ++n)
+    if (c.ID(k, n) != 0) c.GNODE(2, k, n) = c.RHSVEC(c.ID(k, n));
+  check_finite_fields(u, c.IIZLAZ(), {c.KKORAK(), c.ITER, s.sel.element_name, "STAGE", k},
+                      c.GNODE, np, k, k);
+  for (int n = 1; n <= np; ++n) u.write_list(c.IIZLAZ(), {"GNODE = ", n, c.GNODE(2, k, n)});
+}
+
+// The segregated projection scheme: IPASS is its stage.  The driver solves
+// the velocity systems of stages 1 and 2; the scheme runs stages 3 to 5 in
+// its own call and either ends the step's cycles (IPASS 5) or starts the
+// next cycle at stage 1.  A stage other than these is solved as a pass of
+// its own.
+void run_segregated_stages(const StepRoutines& s, ElemCtx& c) {
+  start_pass(s.R, c);
+  for (;;) {
+    assemble(s, c);
+    if (c.IPASS == 5) return;
+    if (c.IPASS == 1 || c.IPASS == 2) {
+      solve_velocity_stage(s, c, c.IPASS);
+      ++c.IPASS;
       continue;
     }
-    stop_on_zero_pivot(c, sel.element_name, 1, 11);
+    unsym_solve(s.R, c);
+    screen_lines(c);
+    if (c.IPASS >= 3) return;
+    ++c.IPASS;
+    c.ITER = 0;
+    start_pass(s.R, c);
+  }
+}
+
+}  // namespace
+
+void ITERAT(const Routines& R, ElemCtx& c) {
+  set_up_iterations(c);
+  const StepRoutines s = choose_routines(R, c);
+  if (s.sel.kind == Selection::Kind::Segregated) {
+    run_segregated_stages(s, c);
+  } else {
+    run_pass(s, c);
     // One call of the fractional step advances the whole step: its second
     // pass would repeat the explicit sub-steps without a pressure system.
-    if (c.IPASS == 1 && sel.kind != Selection::Kind::FractionalStep) {
+    if (s.sel.kind != Selection::Kind::FractionalStep) {
       c.IPASS = 2;
       c.ITER = 0;
-      pass_start = true;
-      continue;
+      run_pass(s, c);
     }
-    after_passes(R, c);
-    return;
   }
+  after_passes(R, c);
 }
 
 }  // namespace flowfe

@@ -1,3 +1,17 @@
+// One time step (TSTEP, TSTEP2).
+//
+// A step finds its problem in the control blocks of WORK and stamps its
+// number and time into them.  It then sets up its storage: it carves its
+// slices of WORK above the input stage's top (mesh velocities, explicit
+// right-hand side, element matrix, wall shear stresses, element pressures,
+// and the arrays of the fractional-step or segregated scheme), sizes and
+// creates the global matrix and right-hand side outside WORK, writes the
+// memory report at the first step and clears the carved words.  It builds
+// the context of the iterations from views of all these arrays and runs the
+// passes and iterations (ITERAT, which also lists and writes the step's
+// results).  With IBOUND = 1 the step runs twice: a preliminary run whose
+// flow-direction switching decides which velocities are fixed, then, from
+// the state the previous step left, the real run with the switched codes.
 #include "driver/time_step.hpp"
 
 #include <algorithm>
@@ -151,211 +165,310 @@ void TSTEP2(Run& run, Work& WORK, const std::string& TITLE, IVec ICTRL, RVec RCT
   TSTEP2(run, program_routines(), WORK, TITLE, ICTRL, RCTRL, NNPER, LMAX, TIME, KKORAK);
 }
 
+namespace {
+
+// The step's slices of WORK (addresses; 0 where a slice is not carved) and
+// the arrays of the equations: those of the input stage, or of a real run
+// with more equations than the input stage numbered.
+struct StepSlices {
+  std::int64_t wmesh = 0, cordo = 0, w3b = 0, xmlump = 0, vold = 0, vale2 = 0, ske = 0, wss = 0,
+               epres = 0;
+  // The segregated scheme's element lists, lumped masses and skyline.
+  std::int64_t iplist = 0, pelem = 0, xmlump4 = 0, belem = 0, segcyc = 0, maxa4 = 0, mht4 = 0;
+  std::int64_t maxa = 0, mht = 0, tt1 = 0, tt10 = 0;
+};
+
+// The equation and matrix-term counts of one run of the step: those of the
+// node cards (put back after the run), those of the run, and the sizes of
+// the global arrays.
+struct StepCounts {
+  int neqf_cards = 0, nwkf_cards = 0;
+  int neqf = 0, nwkf = 0;
+  SegSizes seg;
+};
+
+// The global arrays of the step: zero-filled, outside WORK, gone with the
+// run of the step.
+struct StepArrays {
+  GlobalArray askyu, askyl, rhsvec;
+};
+
+// The reference of the convergence test as it was at the start of the step;
+// a preliminary run hands it to the second run.
+void keep_convergence_reference(Work& w, const IVec& ICTRL) {
+  const int neqf = ICTRL(ictrl::NEQF);
+  if (neqf > 0) JEDNA1(w.reals(ICTRL(ictrl::LTT10)), w.reals(ICTRL(ictrl::LTT1)), neqf);
+}
+
+// The step's slices above the input stage: mesh velocities, coordinates of
+// the start of a pass, the explicit right-hand side, the lumped masses of
+// the fractional step or the previous velocities of the moving-mesh element,
+// the element matrix, the wall shear stresses and the element pressures.
+void carve_step_slices(Units& u, const Switches& sw, const IVec& ICTRL, std::int64_t& L,
+                       std::int64_t ntot, StepSlices& S) {
+  const int np = ICTRL(ictrl::NPT);
+  const int net = ICTRL(ictrl::NET);
+  const int ndes = ICTRL(ictrl::NDES);
+  const int idprit = ICTRL(ictrl::IDPRIT);
+  const int iizlaz = ICTRL(ictrl::IIZLAZ);
+  S.wmesh = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+  S.cordo = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+  S.w3b = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+  if (sw.flags.METOD == 2) {
+    S.xmlump = WALLOC(u, L, np, 2, ntot, iizlaz);
+  } else if (sw.flags.IALE == 2) {
+    S.vold = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+    S.vale2 = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+  }
+  S.ske = WALLOC(u, L, static_cast<std::int64_t>(ndes) * ndes, 2, ntot, iizlaz);
+  S.wss = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
+  S.epres = WALLOC(u, L, static_cast<std::int64_t>(net) * idprit, 2, ntot, iizlaz);
+}
+
+// The counts of the run and the sizes of its global arrays.  The sparse path
+// keeps no skyline.  A real run whose switched codes free velocities the node
+// cards fixed needs more room than the input stage's numbering gave: the
+// counts of the run are raised for it (and put back after it).  The
+// segregated scheme solves three systems in turn in the same arrays: the
+// velocity systems, the node system of its lumped diagonal and the
+// element-pressure system.
+StepCounts size_step_systems(Work& w, Units& u, const Switches& sw, IVec ICTRL,
+                             std::vector<std::int32_t>* codes) {
+  const int np = ICTRL(ictrl::NPT);
+  const int net = ICTRL(ictrl::NET);
+  StepCounts n;
+  if (sw.ISPARS == 1) ICTRL(ictrl::NWKF) = 1;
+  n.neqf_cards = ICTRL(ictrl::NEQF);
+  n.nwkf_cards = ICTRL(ictrl::NWKF);
+  if (codes) {
+    const int nd = ICTRL(ictrl::NDIM);
+    const PassRoom room = switched_room(
+        IMat(codes->data(), 11, np), {im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd}, np, u, sw);
+    ICTRL(ictrl::NEQF) = std::max(n.neqf_cards, room.NEQ);
+    if (sw.ISPARS != 1)
+      ICTRL(ictrl::NWKF) = static_cast<int>(std::max<std::int64_t>(n.nwkf_cards, room.NWK));
+  }
+  n.nwkf = ICTRL(ictrl::NWKF);
+  n.neqf = ICTRL(ictrl::NEQF);
+  n.seg.NEQ = n.neqf;
+  n.seg.NWK = n.nwkf;
+  if (sw.flags.METOD == 4) {
+    const int nd = ICTRL(ictrl::NDIM);
+    const SegSizes z = segprj_sizes(im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd, np);
+    n.seg.NEQ = std::max(n.seg.NEQ, z.NEQ);
+    n.seg.NWK = std::max(n.seg.NWK, z.NWK);
+  }
+  return n;
+}
+
+void create_step_arrays(const StepCounts& n, const Switches& sw, StepArrays& a) {
+  a.askyu.create(n.seg.NWK);
+  if (sw.ISYMSK == 0) a.askyl.create(n.seg.NWK);
+  a.rhsvec.create(n.seg.NEQ);
+}
+
+// The segregated scheme's element lists and lumped masses (kept from step to
+// step, above the cleared words) and its skyline addresses and heights for
+// the largest of its systems.
+void carve_segregated_slices(Units& u, const IVec& ICTRL, std::int64_t& L, std::int64_t ntot,
+                             const StepCounts& n, StepSlices& S) {
+  const int np = ICTRL(ictrl::NPT);
+  const int net = ICTRL(ictrl::NET);
+  const int iizlaz = ICTRL(ictrl::IIZLAZ);
+  S.iplist = WALLOC(u, L, net, 1, ntot, iizlaz);
+  S.pelem = WALLOC(u, L, 2LL * net, 2, ntot, iizlaz);
+  S.xmlump4 = WALLOC(u, L, 2LL * np, 2, ntot, iizlaz);
+  S.belem = WALLOC(u, L, 8LL * net, 2, ntot, iizlaz);
+  S.segcyc = WALLOC(u, L, 2LL * np + 1, 2, ntot, iizlaz);
+  S.maxa4 = WALLOC(u, L, n.seg.NEQ + 1LL, 1, ntot, iizlaz);
+  S.mht4 = WALLOC(u, L, n.seg.NEQ + 1LL, 1, ntot, iizlaz);
+}
+
+// Skyline addresses, heights and the convergence reference of the run: those
+// of the input stage, or, for a real run with more equations than the input
+// stage numbered, arrays above the step's slices with the reference copied
+// in (and back after the run).
+void carve_equation_arrays(Work& w, Units& u, const IVec& ICTRL, std::int64_t& L,
+                           std::int64_t ntot, const StepCounts& n, StepSlices& S) {
+  const int iizlaz = ICTRL(ictrl::IIZLAZ);
+  const int neqf = n.neqf, neqf_cards = n.neqf_cards;
+  S.maxa = ICTRL(ictrl::LMAXA);
+  S.mht = ICTRL(ictrl::LMHT);
+  S.tt1 = ICTRL(ictrl::LTT1);
+  S.tt10 = ICTRL(ictrl::LTT10);
+  if (neqf > neqf_cards) {
+    S.maxa = WALLOC(u, L, neqf + 1LL, 1, ntot, iizlaz);
+    S.mht = WALLOC(u, L, neqf, 1, ntot, iizlaz);
+    S.tt1 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
+    S.tt10 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
+    for (auto [from, to] : {std::pair{ICTRL(ictrl::LTT1), S.tt1}, {ICTRL(ictrl::LTT10), S.tt10}}) {
+      double* t = w.reals(to);
+      std::fill(t, t + neqf, 0.0);
+      if (neqf_cards > 0) std::copy(w.reals(from), w.reals(from) + neqf_cards, t);
+    }
+  }
+}
+
+// The context of the iterations: views of the input stage's arrays, of the
+// step's slices and of the global arrays.  A real run after a preliminary
+// one numbers its equations from the switched codes.
+void fill_context(ElemCtx& c, Run& run, Work& w, const std::string& title, IVec ICTRL,
+                  RVec RCTRL, std::int64_t L, const StepCounts& n, const StepSlices& S,
+                  const StepArrays& a, std::vector<std::int32_t>* codes) {
+  Units& u = run.units;
+  Switches& sw = run.sw;
+  const std::int64_t ntot = w.ntot();
+  const int np = ICTRL(ictrl::NPT);
+  const int net = ICTRL(ictrl::NET);
+  const int ndes = ICTRL(ictrl::NDES);
+  const int idprit = ICTRL(ictrl::IDPRIT);
+  const int metod = sw.flags.METOD;
+  const int neqf = n.neqf;
+  c.units = &u;
+  c.sw = &sw;
+  c.work = &w;
+  c.TITLE = &title;
+  c.ICTRL = ICTRL;
+  c.RCTRL = RCTRL;
+  c.LMAX = L;
+  c.NTOT = ntot;
+  c.solves = &run.solves;
+  const int ndim = ICTRL(ictrl::NDIM);
+  const int numzad = ICTRL(ictrl::NUMZAD);
+  const int ntabft = ICTRL(ictrl::NTABFT);
+  const int maxsil = ICTRL(ictrl::MAXSIL);
+  const int netip = ICTRL(ictrl::NETIP);
+  c.GNODE = np > 0 ? rarr3(w, ICTRL(ictrl::LGNODE), 2, 11, np) : RArr3();
+  c.NEL = im(w, ICTRL(ictrl::LNEL), ndim + 1, net);
+  c.ID = im(w, ICTRL(ictrl::LID), 11, np);
+  c.ICODE = im(w, sw.LICODE, 11, np);
+  if (codes) c.ICODE = IMat(codes->data(), 11, np);
+  c.CORD = rm(w, ICTRL(ictrl::LCORD), 3, np);
+  c.CCORD = rm(w, ICTRL(ictrl::LCCORD), 3, np);
+  c.NZAD = im(w, ICTRL(ictrl::LNZAD), 3, numzad);
+  c.ZADVR = rv(w, ICTRL(ictrl::LZADVR), numzad);
+  c.ITFMA = iv(w, ICTRL(ictrl::LITFMA), ntabft);
+  int maxtft = 0;
+  for (int i = 1; i <= ntabft; ++i) maxtft = std::max<int>(maxtft, c.ITFMA(i));
+  if (ntabft > 0 && maxtft > 0 && ICTRL(ictrl::LTABF) > 0)
+    c.TABF = rarr3(w, ICTRL(ictrl::LTABF), 2, ntabft, maxtft);
+  c.NGPSI = im(w, ICTRL(ictrl::LNGPSI), 8, maxsil);
+  c.MAXA = iv(w, S.maxa, neqf + 1);
+  c.MHT = iv(w, S.mht, neqf);
+  c.TT1 = rv(w, S.tt1, neqf);
+  c.TT10 = rv(w, S.tt10, neqf);
+  c.INDEL = iv(w, ICTRL(ictrl::LINDEL), np);
+  c.NODV = rm(w, ICTRL(ictrl::LNODV), netip, np);
+  if (metod == 2) c.IDV = im(w, ICTRL(ictrl::LIDVEL), 3, np);
+  c.DTPER = rv(w, ICTRL(ictrl::LVREME), ICTRL(ictrl::NPER));
+
+  c.WMESH = rm(w, S.wmesh, 3, np);
+  c.CORDO = rm(w, S.cordo, 3, np);
+  c.W3B = rm(w, S.w3b, 3, np);
+  c.VOLD = rm(w, S.vold, 3, np);
+  c.VALE2 = rm(w, S.vale2, 3, np);
+  c.SKE = rm(w, S.ske, ndes, ndes);
+  c.WSS = rm(w, S.wss, 3, np);
+  c.EPRES = rm(w, S.epres, idprit, net);
+  if (metod == 2) c.XMLUMP = rv(w, S.xmlump, np);
+  if (metod == 4) {
+    c.XMLUMP = rv(w, S.xmlump4, 2LL * np);
+    c.IPLIST = iv(w, S.iplist, net);
+    c.PELEM = rm(w, S.pelem, 2, net);
+    if (net > 0) c.BELEM = rarr3(w, S.belem, 4, 2, net);
+    c.SEGCYC = rv(w, S.segcyc, 2LL * np + 1);
+    c.MAXA = iv(w, S.maxa4, n.seg.NEQ + 1LL);
+    c.MHT = iv(w, S.mht4, n.seg.NEQ + 1LL);
+  }
+  c.ASKYU = a.askyu.view();
+  c.ASKYL = a.askyl.view();
+  c.RHSVEC = a.rhsvec.view();
+}
+
+// The sparse path: the elements add into the system of the pass being
+// assembled, kept by the run across steps; the step's own assembler serves
+// the one-off solves of the mesh motion.
+std::unique_ptr<SparseAssembler> attach_sparse(Run& run, ElemCtx& c, std::int64_t L,
+                                               int KKORAK) {
+  Units& u = run.units;
+  Switches& sw = run.sw;
+  std::unique_ptr<SparseAssembler> sa;
+  if (sw.ISPARS == 1) {
+    sa = std::make_unique<SparseAssembler>(u);
+    c.SA = sa.get();
+    if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
+    SparsePasses* p = run.sparse.get();
+    c.SPASSES = p;
+    if (KKORAK == 1) p->work_mb = static_cast<double>(static_cast<float>(L) * 4.0f) / 1e6;
+    c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
+      p->current->assembler().SA_ADDELM(nd, lm, ske);
+    };
+    c.sparse.SA_SETENT = [p](std::int64_t row, std::int64_t col, double v) {
+      p->current->assembler().SA_SETENT(static_cast<std::int32_t>(row),
+                                        static_cast<std::int32_t>(col), v);
+    };
+  }
+  return sa;
+}
+
+// After a run of the step: the convergence reference of a run with more
+// equations goes back to the input stage's array, and the counts of the node
+// cards come back.
+void put_back_counts(Work& w, IVec ICTRL, const StepCounts& n, const StepSlices& S) {
+  if (n.neqf > n.neqf_cards && n.neqf_cards > 0)
+    std::copy(w.reals(S.tt1), w.reals(S.tt1) + n.neqf_cards, w.reals(ICTRL(ictrl::LTT1)));
+  ICTRL(ictrl::NEQF) = n.neqf_cards;
+  ICTRL(ictrl::NWKF) = n.nwkf_cards;
+}
+
+}  // namespace
+
 void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, IVec ICTRL,
             RVec RCTRL, int NNPER, std::int64_t LMAX, double TIME, int KKORAK) {
   Work& w = WORK;
   Units& u = run.units;
   Switches& sw = run.sw;
-  const std::string& title = TITLE;
   const std::int64_t ntot = w.ntot();
-  int iprelm = 1;
   // The factor of a pass's first iteration is reused only on the skyline path.
   const int ifact1 = sw.ISPARS == 1 ? 0 : sw.IFACT1;
 
-  {
-    // The reference of the convergence test as it was at the start of the
-    // step; a preliminary run hands it to the second run.
-    const int neqf = ICTRL(ictrl::NEQF);
-    if (neqf > 0) JEDNA1(w.reals(ICTRL(ictrl::LTT10)), w.reals(ICTRL(ictrl::LTT1)), neqf);
-  }
+  keep_convergence_reference(w, ICTRL);
 
-  // With IBOUND = 1 the preliminary run's state is put back before the real
-  // run, which numbers its equations from the switched codes.
+  // With IBOUND = 1 the step runs twice.  The preliminary run's state is put
+  // back before the real run, which numbers its equations from the switched
+  // codes.
   StepState before;
   std::vector<std::int32_t> codes;
 
-  for (;;) {
-    // 2. Stamp the step.
+  for (int iprelm = 1;; iprelm = 0) {
+    // Stamp the step and carve its slices above the input stage's top.
     ICTRL(ictrl::KKORAK) = KKORAK;
     RCTRL(rctrl::VVREME) = TIME;
     std::int64_t L = LMAX;
-    const int np = ICTRL(ictrl::NPT);
-    const int net = ICTRL(ictrl::NET);
-    const int ndes = ICTRL(ictrl::NDES);
-    const int idprit = ICTRL(ictrl::IDPRIT);
     const int iizlaz = ICTRL(ictrl::IIZLAZ);
-    const int metod = sw.flags.METOD;
-    const int iale = sw.flags.IALE;
+    StepSlices slices;
+    carve_step_slices(u, sw, ICTRL, L, ntot, slices);
 
-    // 3. Slices 1 to 8.
-    const std::int64_t lwmesh = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
-    const std::int64_t lcordo = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
-    const std::int64_t lw3b = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
-    std::int64_t lxmlump = 0, lvold = 0, lvale2 = 0;
-    if (metod == 2) {
-      lxmlump = WALLOC(u, L, np, 2, ntot, iizlaz);
-    } else if (iale == 2) {
-      lvold = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
-      lvale2 = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
-    }
-    const std::int64_t lske = WALLOC(u, L, static_cast<std::int64_t>(ndes) * ndes, 2, ntot, iizlaz);
-    const std::int64_t lwss = WALLOC(u, L, 3LL * np, 2, ntot, iizlaz);
-    const std::int64_t lepres =
-        WALLOC(u, L, static_cast<std::int64_t>(net) * idprit, 2, ntot, iizlaz);
+    // Size and create the global arrays of the step.
+    std::vector<std::int32_t>* switched = iprelm == 0 && !codes.empty() ? &codes : nullptr;
+    const StepCounts counts = size_step_systems(w, u, sw, ICTRL, switched);
+    const int nwkf = counts.nwkf;
+    StepArrays arrays;
+    create_step_arrays(counts, sw, arrays);
 
-    // 4. Global arrays of the step.
-    if (sw.ISPARS == 1) ICTRL(ictrl::NWKF) = 1;
-    // A real run whose switched codes free velocities the node cards fixed
-    // needs more room than the input stage's numbering gave: the counts of
-    // the run are raised for it and put back after it.
-    const int neqf_cards = ICTRL(ictrl::NEQF), nwkf_cards = ICTRL(ictrl::NWKF);
-    if (iprelm == 0 && !codes.empty()) {
-      const int nd = ICTRL(ictrl::NDIM);
-      const PassRoom room = switched_room(
-          IMat(codes.data(), 11, np), {im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd}, np, u, sw);
-      ICTRL(ictrl::NEQF) = std::max(neqf_cards, room.NEQ);
-      if (sw.ISPARS != 1)
-        ICTRL(ictrl::NWKF) = static_cast<int>(std::max<std::int64_t>(nwkf_cards, room.NWK));
-    }
-    const int nwkf = ICTRL(ictrl::NWKF);
-    const int neqf = ICTRL(ictrl::NEQF);
-    // The segregated scheme solves three systems in turn in the same arrays:
-    // the velocity systems, the node system of its lumped diagonal and the
-    // element-pressure system.
-    SegSizes seg;
-    seg.NEQ = neqf;
-    seg.NWK = nwkf;
-    if (metod == 4) {
-      const int nd = ICTRL(ictrl::NDIM);
-      const SegSizes z =
-          segprj_sizes(im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd, np);
-      seg.NEQ = std::max(seg.NEQ, z.NEQ);
-      seg.NWK = std::max(seg.NWK, z.NWK);
-    }
-    GlobalArray askyu, askyl, rhsvec;
-    askyu.create(seg.NWK);
-    if (sw.ISYMSK == 0) askyl.create(seg.NWK);
-    rhsvec.create(seg.NEQ);
-
-    // 5. Memory report.
+    // Memory report.
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
 
-    // 6. Clear the carved words (not with IFACT1 = 1).
+    // Clear the carved words (not with IFACT1 = 1).
     if (ifact1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
 
-    // 7. Element lists of the segregated scheme, kept from step to step.
-    std::int64_t liplist = 0, lpelem = 0, lxmlump4 = 0, lbelem = 0, lsegcyc = 0;
-    if (metod == 4) {
-      liplist = WALLOC(u, L, net, 1, ntot, iizlaz);
-      lpelem = WALLOC(u, L, 2LL * net, 2, ntot, iizlaz);
-      lxmlump4 = WALLOC(u, L, 2LL * np, 2, ntot, iizlaz);
-      lbelem = WALLOC(u, L, 8LL * net, 2, ntot, iizlaz);
-      lsegcyc = WALLOC(u, L, 2LL * np + 1, 2, ntot, iizlaz);
-    }
-    // Skyline addresses and heights for the largest system of the scheme.
-    std::int64_t lmaxa4 = 0, lmht4 = 0;
-    if (metod == 4) {
-      lmaxa4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
-      lmht4 = WALLOC(u, L, seg.NEQ + 1LL, 1, ntot, iizlaz);
-    }
+    if (sw.flags.METOD == 4) carve_segregated_slices(u, ICTRL, L, ntot, counts, slices);
+    carve_equation_arrays(w, u, ICTRL, L, ntot, counts, slices);
 
-    // Skyline addresses, heights and the convergence reference of a real run
-    // with more equations than the input stage numbered: arrays above the
-    // step's slices, the reference copied in (and back after the run).
-    std::int64_t lmaxa = ICTRL(ictrl::LMAXA), lmht = ICTRL(ictrl::LMHT);
-    std::int64_t ltt1 = ICTRL(ictrl::LTT1), ltt10 = ICTRL(ictrl::LTT10);
-    if (neqf > neqf_cards) {
-      lmaxa = WALLOC(u, L, neqf + 1LL, 1, ntot, iizlaz);
-      lmht = WALLOC(u, L, neqf, 1, ntot, iizlaz);
-      ltt1 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
-      ltt10 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
-      for (auto [from, to] : {std::pair{ICTRL(ictrl::LTT1), ltt1}, {ICTRL(ictrl::LTT10), ltt10}}) {
-        double* t = w.reals(to);
-        std::fill(t, t + neqf, 0.0);
-        if (neqf_cards > 0) std::copy(w.reals(from), w.reals(from) + neqf_cards, t);
-      }
-    }
-
-    // 8. The context of the iterations.
+    // The context of the iterations.
     ElemCtx c;
-    c.units = &u;
-    c.sw = &sw;
-    c.work = &w;
-    c.TITLE = &title;
-    c.ICTRL = ICTRL;
-    c.RCTRL = RCTRL;
-    c.LMAX = L;
-    c.NTOT = ntot;
-    c.solves = &run.solves;
-    const int ndim = ICTRL(ictrl::NDIM);
-    const int numzad = ICTRL(ictrl::NUMZAD);
-    const int ntabft = ICTRL(ictrl::NTABFT);
-    const int maxsil = ICTRL(ictrl::MAXSIL);
-    const int netip = ICTRL(ictrl::NETIP);
-    c.GNODE = np > 0 ? rarr3(w, ICTRL(ictrl::LGNODE), 2, 11, np) : RArr3();
-    c.NEL = im(w, ICTRL(ictrl::LNEL), ndim + 1, net);
-    c.ID = im(w, ICTRL(ictrl::LID), 11, np);
-    c.ICODE = im(w, sw.LICODE, 11, np);
-    if (iprelm == 0 && !codes.empty()) c.ICODE = IMat(codes.data(), 11, np);
-    c.CORD = rm(w, ICTRL(ictrl::LCORD), 3, np);
-    c.CCORD = rm(w, ICTRL(ictrl::LCCORD), 3, np);
-    c.NZAD = im(w, ICTRL(ictrl::LNZAD), 3, numzad);
-    c.ZADVR = rv(w, ICTRL(ictrl::LZADVR), numzad);
-    c.ITFMA = iv(w, ICTRL(ictrl::LITFMA), ntabft);
-    int maxtft = 0;
-    for (int i = 1; i <= ntabft; ++i) maxtft = std::max<int>(maxtft, c.ITFMA(i));
-    if (ntabft > 0 && maxtft > 0 && ICTRL(ictrl::LTABF) > 0)
-      c.TABF = rarr3(w, ICTRL(ictrl::LTABF), 2, ntabft, maxtft);
-    c.NGPSI = im(w, ICTRL(ictrl::LNGPSI), 8, maxsil);
-    c.MAXA = iv(w, lmaxa, neqf + 1);
-    c.MHT = iv(w, lmht, neqf);
-    c.TT1 = rv(w, ltt1, neqf);
-    c.TT10 = rv(w, ltt10, neqf);
-    c.INDEL = iv(w, ICTRL(ictrl::LINDEL), np);
-    c.NODV = rm(w, ICTRL(ictrl::LNODV), netip, np);
-    if (metod == 2) c.IDV = im(w, ICTRL(ictrl::LIDVEL), 3, np);
-    c.DTPER = rv(w, ICTRL(ictrl::LVREME), ICTRL(ictrl::NPER));
-
-    c.WMESH = rm(w, lwmesh, 3, np);
-    c.CORDO = rm(w, lcordo, 3, np);
-    c.W3B = rm(w, lw3b, 3, np);
-    c.VOLD = rm(w, lvold, 3, np);
-    c.VALE2 = rm(w, lvale2, 3, np);
-    c.SKE = rm(w, lske, ndes, ndes);
-    c.WSS = rm(w, lwss, 3, np);
-    c.EPRES = rm(w, lepres, idprit, net);
-    if (metod == 2) c.XMLUMP = rv(w, lxmlump, np);
-    if (metod == 4) {
-      c.XMLUMP = rv(w, lxmlump4, 2LL * np);
-      c.IPLIST = iv(w, liplist, net);
-      c.PELEM = rm(w, lpelem, 2, net);
-      if (net > 0) c.BELEM = rarr3(w, lbelem, 4, 2, net);
-      c.SEGCYC = rv(w, lsegcyc, 2LL * np + 1);
-      c.MAXA = iv(w, lmaxa4, seg.NEQ + 1LL);
-      c.MHT = iv(w, lmht4, seg.NEQ + 1LL);
-    }
-    // The sparse path: the elements add into the system of the pass being
-    // assembled, kept by the run across steps; the step's own assembler
-    // serves the one-off solves of the mesh motion.
-    std::unique_ptr<SparseAssembler> sa;
-    if (sw.ISPARS == 1) {
-      sa = std::make_unique<SparseAssembler>(u);
-      c.SA = sa.get();
-      if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
-      SparsePasses* p = run.sparse.get();
-      c.SPASSES = p;
-      if (KKORAK == 1) p->work_mb = static_cast<double>(static_cast<float>(L) * 4.0f) / 1e6;
-      c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
-        p->current->assembler().SA_ADDELM(nd, lm, ske);
-      };
-      c.sparse.SA_SETENT = [p](std::int64_t row, std::int64_t col, double v) {
-        p->current->assembler().SA_SETENT(static_cast<std::int32_t>(row),
-                                          static_cast<std::int32_t>(col), v);
-      };
-    }
-    c.ASKYU = askyu.view();
-    c.ASKYL = askyl.view();
-    c.RHSVEC = rhsvec.view();
+    fill_context(c, run, w, TITLE, ICTRL, RCTRL, L, counts, slices, arrays, switched);
+    const std::unique_ptr<SparseAssembler> sa = attach_sparse(run, c, L, KKORAK);
     c.NNPER = NNPER;
     c.IPRELM = iprelm;
     c.IFACT1v = ifact1;
@@ -365,22 +478,15 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
 
     ITERAT(R, c);
 
-    if (neqf > neqf_cards && neqf_cards > 0)
-      std::copy(w.reals(ltt1), w.reals(ltt1) + neqf_cards, w.reals(ICTRL(ictrl::LTT1)));
-    ICTRL(ictrl::NEQF) = neqf_cards;
-    ICTRL(ictrl::NWKF) = nwkf_cards;
+    put_back_counts(w, ICTRL, counts, slices);
 
-    // 9. The global arrays go with this scope.
-    // 10. A preliminary run is followed by the real one: the state of the
+    // A preliminary run is followed by the real one: the state of the
     // previous step comes back, and the codes the flow-direction switching
-    // left in ID (fields 1 and 2) become the codes of the real run.
-    if (preliminary) {
-      before.restore(c.GNODE, c.CCORD, w.ints(LMAX));
-      if (R.FLWDIR) switched_codes(c.ICODE, c.ID, np, codes, c.GNODE);
-      iprelm = 0;
-      continue;
-    }
-    return;
+    // left in ID (fields 1 and 2) become the codes of the real run.  The
+    // global arrays go with each run.
+    if (!preliminary) return;
+    before.restore(c.GNODE, c.CCORD, w.ints(LMAX));
+    if (R.FLWDIR) switched_codes(c.ICODE, c.ID, ICTRL(ictrl::NPT), codes, c.GNODE);
   }
 }
 

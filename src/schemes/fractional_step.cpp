@@ -1,6 +1,7 @@
 #include "schemes/fractional_step.hpp"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "core/units.hpp"
@@ -41,8 +42,9 @@ void LUMPMS(RVec XMLUMP, double VOLEL, const IMat& NEL, int NDIM, int IEL, int N
 
 namespace {
 
-// Element scratch of the two drivers, sized for the largest element they meet
-// (9-node quadrilateral, 21-node hexahedron).
+// Work storage of one call of either driver, sized for the largest element
+// they meet (9-node quadrilateral, 21-node hexahedron): made once per call
+// and reused for every element and point of every sub-step.
 constexpr int MXN = 21;
 constexpr int MXUEL = 5 * MXN + 8;
 
@@ -63,6 +65,9 @@ struct FrsElement {
   std::array<double, 64> SKP{};
   std::array<double, 8> RHSP{};
   std::array<std::int32_t, 8> LMP{};
+  // Outputs of the point kernel of the element type in use.
+  QuadPointOut P2;
+  HexPointOut P3;
 
   void clear_terms() {
     for (int a = 0; a < N; ++a) {
@@ -80,11 +85,6 @@ struct FrsElement {
     VOLEL = 0.0;
   }
 };
-
-FrsElement& frs_element() {
-  static FrsElement E;
-  return E;
-}
 
 // Element vector and matrix of one sub-step from the element terms (the same
 // forms in two and three dimensions; NSD velocity blocks).
@@ -218,7 +218,7 @@ void point_2d(const ElemCtx& c, const FrsElement& E, double r, double s, int kin
 }
 
 void terms_2d(ElemCtx& c, FrsElement& E, int e) {
-  static QuadPointOut P;
+  QuadPointOut& P = E.P2;
   const int N = E.N, n = c.NGAUS;
   gather_2d(c, E, e);
   E.clear_terms();
@@ -345,7 +345,7 @@ void point_3d(const ElemCtx& c, const FrsElement& E, double r, double s, double 
 }
 
 void terms_3d(ElemCtx& c, FrsElement& E, int e) {
-  static HexPointOut P;
+  HexPointOut& P = E.P3;
   const int N = E.N, n = c.NGAUS;
   gather_3d(c, E, e);
   E.clear_terms();
@@ -407,7 +407,8 @@ void terms_3d(ElemCtx& c, FrsElement& E, int e) {
 }  // namespace
 
 void FRSTEP2D(ElemCtx& c) {
-  FrsElement& E = frs_element();
+  auto work = std::make_unique<FrsElement>();
+  FrsElement& E = *work;
   E.N = c.NDIM();
   E.NPR = 4;
   E.NSD = 2;
@@ -415,7 +416,8 @@ void FRSTEP2D(ElemCtx& c) {
 }
 
 void FRSTEP3D(ElemCtx& c) {
-  FrsElement& E = frs_element();
+  auto work = std::make_unique<FrsElement>();
+  FrsElement& E = *work;
   E.N = c.NDIM();
   E.NPR = 8;
   E.NSD = 3;

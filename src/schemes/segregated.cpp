@@ -28,11 +28,6 @@ double over_lump(double v, double l) { return l != 0.0 ? v / l : 0.0; }
 // Relative rounding of a sum, against the sum of its absolute terms.
 constexpr double ROUNDING = 16.0 * std::numeric_limits<double>::epsilon();
 
-SegElement& seg_element() {
-  static SegElement S;
-  return S;
-}
-
 // Pressure modes that the free velocities do not see (a constant in an
 // enclosed flow, the checkerboard of the element pressures) leave the
 // element-pressure matrix singular: its factorization meets a pivot that is
@@ -54,8 +49,7 @@ bool shift_singular(ElemCtx& c, int net, std::int64_t nwk, bool factor) {
   const double shift = 1e-10 * dmax;
   Switches quiet = *c.sw;
   quiet.LANG = -1;  // the trial factorization reports no pivot
-  static std::vector<double> f;
-  f.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
+  std::vector<double> f(&c.ASKYU(1), &c.ASKYU(1) + nwk);
   SACTCL(f.data(), nullptr, &c.MAXA(1), net, nwk, 1, *c.units, quiet);
   bool singular = false;
   for (int k = 1; k <= net && !singular; ++k)
@@ -162,7 +156,7 @@ void relax_cycle(ElemCtx& c) {
 }  // namespace
 
 void SEGELK(ElemCtx& c, int e, bool full, bool reduced, SegElement& S) {
-  static QuadPointOut P;
+  QuadPointOut& P = S.P;
   constexpr int N = 4;
   std::array<double, 5 * N + 4> UEL{};
   std::array<double, N> X{}, Y{};
@@ -235,7 +229,7 @@ void SEGELK(ElemCtx& c, int e, bool full, bool reduced, SegElement& S) {
 
 void SEGMOM2D(ElemCtx& c, int k) {
   const int np = c.NPT(), net = c.NET();
-  SegElement& S = seg_element();
+  SegElement S;
   for (int n = 1; n <= np; ++n) c.ID(4, n) = n;
   std::int64_t nwk = 0;
   MAXAT1(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), net, c.NDIM(), np, nwk,
@@ -273,7 +267,7 @@ namespace {
 // *factored tells whether it was.
 std::int64_t projection_matrix(ElemCtx& c, bool* factored) {
   const int net = c.NET();
-  SegElement& S = seg_element();
+  SegElement S;
   for (int e = 1; e <= net; ++e) {
     c.NBREL = e;
     SEGELK(c, e, false, true, S);
@@ -283,8 +277,7 @@ std::int64_t projection_matrix(ElemCtx& c, bool* factored) {
     }
   }
   c.NBREL = net + 1;
-  static std::vector<double> col;
-  col.assign(static_cast<std::size_t>(net) + 1, 0.0);
+  std::vector<double> col(static_cast<std::size_t>(net) + 1, 0.0);
   std::int64_t J = 0;
   for (int k = 1; k <= net; ++k) {
     for (int l = k; l >= 1; --l) {
@@ -334,7 +327,7 @@ std::int64_t PRJMAT(ElemCtx& c) { return projection_matrix(c, nullptr); }
 void SEGPRJ2D(ElemCtx& c) {
   Units& u = *c.units;
   const int np = c.NPT(), net = c.NET(), iiz = c.IIZLAZ();
-  SegElement& S = seg_element();
+  SegElement S;
   const int entry = c.IPASS;
   // What the momentum systems of this cycle changed.
   const double momentum = entry == 3 ? cycle_change(c) : 0.0;

@@ -35,16 +35,19 @@
 #include <cstdint>
 
 #include "core/element_context.hpp"
+#include "elements/geometry/quad_kernel.hpp"
 
 namespace flowfe {
 
-// Element quantities of the scheme for one element (fixed storage of the
-// caller, 4-node element).
+// Element quantities of the scheme for one element (4-node element) and the
+// point-kernel outputs that form them: the work storage of one call, made by
+// the caller once and reused for every element.
 struct SegElement {
   std::array<std::array<double, 4>, 4> AKE{};  // rho M/dt + rho C + mu D
   std::array<std::array<double, 4>, 4> M{};    // consistent mass
   std::array<double, 4> FXE{}, FYE{};          // body forces
   std::array<double, 4> BXE{}, BYE{};          // projection vectors
+  QuadPointOut P;                              // the current integration point
 };
 
 // SEGELK: full rule (AKE, M, FXE, FYE) when `full`, reduced rule (BXE, BYE)
