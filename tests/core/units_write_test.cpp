@@ -25,6 +25,16 @@ struct Failing {
   std::function<void(Units&)> act;
 };
 
+// A row that writes a line on unit 59 (open on the full device) and then
+// does `finish`.
+Failing after_a_result(const char* name, void (*finish)(Units&)) {
+  return {name, [finish](Units& u) {
+            u.open(59, FULL);
+            u.write_line(59, "RESULT");
+            finish(u);
+          }};
+}
+
 void PrintTo(const Failing& f, std::ostream* os) { *os << f.name; }
 
 class UnitWriteFailure : public ::testing::TestWithParam<Failing> {};
@@ -58,24 +68,9 @@ TEST_P(UnitWriteFailure, StopsTheRunNamingTheFileOnTheScreenAndInTheListing) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, UnitWriteFailure,
     ::testing::Values(
-        Failing{"FlushOfTheUnit",
-                [](Units& u) {
-                  u.open(59, FULL);
-                  u.write_line(59, "RESULT");
-                  u.flush(59);
-                }},
-        Failing{"FlushOfEveryUnit",
-                [](Units& u) {
-                  u.open(59, FULL);
-                  u.write_line(59, "RESULT");
-                  u.flush_all();
-                }},
-        Failing{"CloseOfTheUnit",
-                [](Units& u) {
-                  u.open(59, FULL);
-                  u.write_line(59, "RESULT");
-                  u.close(59);
-                }},
+        after_a_result("FlushOfTheUnit", [](Units& u) { u.flush(59); }),
+        after_a_result("FlushOfEveryUnit", [](Units& u) { u.flush_all(); }),
+        after_a_result("CloseOfTheUnit", [](Units& u) { u.close(59); }),
         Failing{"WriteOfALongRecord",
                 [](Units& u) {
                   u.open(59, FULL);

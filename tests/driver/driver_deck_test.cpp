@@ -14,41 +14,16 @@
 #include "driver/run.hpp"
 #include "driver/time_step.hpp"
 #include "core/test_dir_support.hpp"
+#include "input/input_deck_support.hpp"
 
 namespace flowfe {
 namespace {
 
 // Two four-node quadrilaterals, mixed formulation, 14 equations in pass 1 and
 // none in pass 2; two periods of 2 and 3 steps.
-const char* const kTwoQuads =
-    "TWO FOUR-NODE QUADRILATERALS\n"
-    "    2\n"
-    "         6    1    1    0    2    0    1    0    0    0    0\n"
-    "    0    0    0   15      0.00     0.001    1    0    0    0    0\n"
+const std::string kTwoQuads = two_quads_deck(
     "    1    0\n"
-    "    2     0.100\n"
-    "    3     0.500\n"
-    "  1 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000\n"
-    "  2 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000\n"
-    "  3 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000\n"
-    "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  1.000  0.000\n"
-    "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  1.000  0.000\n"
-    "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
-    "    2         2    0    0    0\n"
-    "    1    1    4 0.000D+00\n"
-    "         1         1         2         5         4         1\n"
-    "         2         2         3         6         5         2\n"
-    "      1.00    0    0\n"
-    "      0.00      0.00      0.00      0.01      0.00      0.00\n"
-    "    1    0\n"
-    "1, 1, 1, 1.0\n"
-    "      0.00      0.00      0.00      0.00      0.00\n"
-    "    1    3\n"
-    "    1    3\n"
-    "     0.000     0.000\n"
-    "     1.000     1.000\n"
-    "     9.000     1.000\n"
-    "STOP\n";
+    "1, 1, 1, 1.0\n");
 
 struct Result {
   int status;

@@ -26,29 +26,6 @@
 namespace flowfe {
 namespace {
 
-// A deck fragment on unit 57, read fixed or free, and a listing on unit 56.
-struct Cards {
-  TempDir dir;
-  Units units;
-  Switches sw;
-  InputData d;
-  Work work{4000};
-  std::ostringstream screen;
-  std::istringstream keys;
-  Cards(const std::string& deck, bool free) {
-    units.set_console(&screen, &keys);
-    write_file("d.dat", deck);
-    units.open_read(57, "d.dat");
-    units.set_free_cards(57, free);
-    units.open(56, "l.lst");
-    sw.LANG = 1;
-  }
-  std::string listing() {
-    units.flush_all();
-    return read_file("l.lst");
-  }
-};
-
 using Values = std::vector<double>;
 
 // One card group: its cards in fixed columns and as free lists, the reader
@@ -61,15 +38,21 @@ struct Row {
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
+// Reads the cards of `net` elements of type `netip` with `ndim` nodes in a
+// mesh of `np` nodes into NEL from word 1.
+void read_elements(Cards& c, int netip, int ndim, int net, int np) {
+  c.d.NETIP = netip;
+  c.d.NDIM = ndim;
+  c.d.NET = net;
+  c.d.NP = np;
+  c.d.LNEL = 1;
+  RDELEM(c.units, c.work, 57, 56, c.d);
+}
+
 // Element cards of one element of `ndim` nodes; returns NEL(1..ndim+1, 1).
 std::function<Values(Cards&)> element_reader(int netip, int ndim) {
   return [=](Cards& c) {
-    c.d.NETIP = netip;
-    c.d.NDIM = ndim;
-    c.d.NET = 1;
-    c.d.NP = 200000;
-    c.d.LNEL = 1;
-    RDELEM(c.units, c.work, 57, 56, c.d);
+    read_elements(c, netip, ndim, 1, 200000);
     Values v;
     for (int i = 1; i <= ndim + 1; ++i) v.push_back(c.work.word(i));
     return v;
@@ -343,12 +326,7 @@ TEST(FreeCards, NodeNumbersPastFiveDigitsAndLinesPastColumn100) {
   ASSERT_GT(second.size(), 100u);
   Cards c("1 1000001 1000002 1000003 1000004 1000005 1000006 1000007 1000008\n" + second + "\n",
           true);
-  c.d.NETIP = 3;
-  c.d.NDIM = 21;
-  c.d.NET = 1;
-  c.d.NP = 2000000;
-  c.d.LNEL = 1;
-  RDELEM(c.units, c.work, 57, 56, c.d);
+  read_elements(c, 3, 21, 1, 2000000);
   for (int k = 1; k <= 21; ++k) EXPECT_EQ(c.work.word(k), 1000000 + k) << k;
   EXPECT_EQ(c.screen.str().find("COLUMN 100"), std::string::npos) << c.screen.str();
 }
@@ -381,38 +359,17 @@ TEST(FreeCards, RefusalsNameLineCardAndField) {
        "THE FIELDS OF ITS CARD"},
       // A 9-node quadrilateral takes two cards in a free deck too.
       {"nine nodes on one card", "1 1 2 3 4 5 6 7 8 9\n",
-       [](Cards& c) {
-         c.d.NETIP = 2;
-         c.d.NDIM = 9;
-         c.d.NET = 1;
-         c.d.NP = 9;
-         c.d.LNEL = 1;
-         RDELEM(c.units, c.work, 57, 56, c.d);
-       },
+       [](Cards& c) { read_elements(c, 2, 9, 1, 9); },
        "INPUT ERROR: ELEMENT CARD AT LINE 1: THE FREE-FORMAT CARD HOLDS MORE THAN 6 VALUES (IEL "
        "N1 N2 N3 N4 N5)"},
       {"bad node on a second card", "1 1 2 3 4\n5 6 x 8 9\n",
-       [](Cards& c) {
-         c.d.NETIP = 2;
-         c.d.NDIM = 9;
-         c.d.NET = 1;
-         c.d.NP = 9;
-         c.d.LNEL = 1;
-         RDELEM(c.units, c.work, 57, 56, c.d);
-       },
+       [](Cards& c) { read_elements(c, 2, 9, 1, 9); },
        "INPUT ERROR: SECOND ELEMENT CARD AT LINE 2: FREE-FORMAT VALUE 3 (N7): "
        "CANNOT READ \"x\" "
        "AS AN INTEGER"},
       // A count larger than its cards: the card of the next group is named.
       {"too few element cards", "1 1 2 5 4 1\n1000.0 0 0\n",
-       [](Cards& c) {
-         c.d.NETIP = 2;
-         c.d.NDIM = 4;
-         c.d.NET = 2;
-         c.d.NP = 9;
-         c.d.LNEL = 1;
-         RDELEM(c.units, c.work, 57, 56, c.d);
-       },
+       [](Cards& c) { read_elements(c, 2, 4, 2, 9); },
        "INPUT ERROR: ELEMENT CARDS: 1 READ, NET = 2 EXPECTED; LINE 2 IS NOT AN "
        "ELEMENT CARD: "
        "FREE-FORMAT VALUE 1 (IEL): CANNOT READ \"1000.0\" AS AN INTEGER"},
@@ -433,37 +390,11 @@ TEST(FreeCards, RefusalsNameLineCardAndField) {
 
 // Two four-node quadrilaterals over five steps, written once in fixed columns
 // and once free: a comment card, commas, blanks and absent trailing values.
-const char* const kFixedDeck =
-    "TWO FOUR-NODE QUADRILATERALS\n"
-    "    2\n"
-    "         6    1    1    0    2    0    1    0    0    0    0\n"
-    "    0    0    0   15      0.00     0.001    1    0    0    0    0\n"
-    "    1    0\n"
-    "    2     0.100\n"
-    "    3     0.500\n"
-    "  1 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000\n"
-    "  2 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000\n"
-    "  3 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000\n"
-    "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  1.000  0.000\n"
-    "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  1.000  0.000\n"
-    "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
-    "    2         2    0    0    0\n"
-    "    1    1    4 0.000D+00\n"
-    "         1         1         2         5         4         1\n"
-    "         2         2         3         6         5         2\n"
-    "      1.00    0    0\n"
-    "      0.00      0.00      0.00      0.01      0.00      0.00\n"
+const std::string kFixedDeck = two_quads_deck(
     "    2    1\n"
     "1, 1, 1, 1.0\n"
-    "4, 1, 1, 1.0\n"
-    "      0.00      0.00      0.00      0.00      0.00\n"
-    "    1    3\n"
-    "    1    3\n"
-    "     0.000     0.000\n"
-    "     1.000     1.000\n"
-    "     9.000     1.000\n"
-    "         2         3         6         1         0\n"
-    "STOP\n";
+    "4, 1, 1, 1.0\n",
+    "         2         3         6         1         0\n");
 
 const char* const kFreeDeck =
     "TWO FOUR-NODE QUADRILATERALS\n"

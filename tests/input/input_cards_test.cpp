@@ -16,30 +16,10 @@
 #include "core/work.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/time_functions.hpp"
+#include "input/input_deck_support.hpp"
 
 namespace flowfe {
 namespace {
-
-// A deck fragment on unit 57 and a listing on unit 56 in a scratch directory.
-struct Cards {
-  TempDir dir;
-  Units units;
-  Switches sw;
-  InputData d;
-  std::ostringstream screen;
-  std::istringstream keys;
-  explicit Cards(const std::string& deck) {
-    units.set_console(&screen, &keys);
-    write_file("d.dat", deck);
-    units.open_read(57, "d.dat");
-    units.open(56, "l.lst");
-    sw.LANG = 1;
-  }
-  std::string listing() {
-    units.flush_all();
-    return read_file("l.lst");
-  }
-};
 
 TEST(CardReader, CommentsAreSkippedAndBlankCardsAreData) {
   Cards c("C  comment\nC*****\nC-------\nCX  not a comment\n\nC\n    7\n");

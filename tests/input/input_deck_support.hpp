@@ -7,9 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
 #include "driver/run.hpp"
 #include "input/input.hpp"
-#include "core/test_dir_support.hpp"
+#include "input/input_data.hpp"
 
 namespace flowfe {
 
@@ -54,6 +58,65 @@ inline std::string with_line(const std::string& deck, int line_no, const std::st
   std::string line;
   for (int i = 1; std::getline(in, line); ++i) out << (i == line_no ? text : line) << '\n';
   return out.str();
+}
+
+// A deck fragment on unit 57, read in fixed columns or as free lists, and a
+// listing on unit 56, in a scratch directory: the card readers' fixture.
+struct Cards {
+  TempDir dir;
+  Units units;
+  Switches sw;
+  InputData d;
+  Work work{4000};
+  std::ostringstream screen;
+  std::istringstream keys;
+  explicit Cards(const std::string& deck, bool free = false) {
+    units.set_console(&screen, &keys);
+    write_file("d.dat", deck);
+    units.open_read(57, "d.dat");
+    units.set_free_cards(57, free);
+    units.open(56, "l.lst");
+    sw.LANG = 1;
+  }
+  std::string listing() {
+    units.flush_all();
+    return read_file("l.lst");
+  }
+};
+
+// Two four-node quadrilaterals (6 nodes, mixed formulation) over two periods
+// of 2 and 3 steps with one time function, in fixed columns: the deck's
+// prescribed-value cards (their count card first) and its surface cards are
+// the caller's.
+inline std::string two_quads_deck(const std::string& prescribed,
+                                  const std::string& surface = "") {
+  return "TWO FOUR-NODE QUADRILATERALS\n"
+         "    2\n"
+         "         6    1    1    0    2    0    1    0    0    0    0\n"
+         "    0    0    0   15      0.00     0.001    1    0    0    0    0\n"
+         "    1    0\n"
+         "    2     0.100\n"
+         "    3     0.500\n"
+         "  1 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000\n"
+         "  2 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000\n"
+         "  3 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000\n"
+         "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  1.000  0.000\n"
+         "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  1.000  0.000\n"
+         "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
+         "    2         2    0    0    0\n"
+         "    1    1    4 0.000D+00\n"
+         "         1         1         2         5         4         1\n"
+         "         2         2         3         6         5         2\n"
+         "      1.00    0    0\n"
+         "      0.00      0.00      0.00      0.01      0.00      0.00\n" +
+         prescribed +
+         "      0.00      0.00      0.00      0.00      0.00\n"
+         "    1    3\n"
+         "    1    3\n"
+         "     0.000     0.000\n"
+         "     1.000     1.000\n"
+         "     9.000     1.000\n" +
+         surface + "STOP\n";
 }
 
 }  // namespace flowfe

@@ -154,14 +154,20 @@ TEST(InputDeck, WorkPointerTableOfASmallDeck) {
   EXPECT_EQ(run.title.substr(0, 28), "TWO FOUR-NODE QUADRILATERALS");
 }
 
+// Runs quad4.dat with IREST = 1 and INIUNV = 1: the initial state is read
+// from an "INITIAL.UNV" that holds `initial`.
+DeckRun run_from_initial_state(flowfe::Run& run, const std::string& initial) {
+  write_file("INITIAL.UNV", initial);
+  return run_deck(run, with_line(data_file("quad4.dat"), 6, "    1    1"));
+}
+
 TEST(InputDeck, InitialStateFile) {
   TempDir dir;
   flowfe::Run run(kNtot);
   // quad4 has 6 nodes, each given once, in any order.
-  std::string deck = with_line(data_file("quad4.dat"), 6, "    1    1");
-  write_file("INITIAL.UNV", "  2.5\n         3\n 8.0\n         1\n 1.0\n         2\n 2.0\n"
-                            "         5\n 5.0\n         4\n 4.0\n         6\n 6.0\n");
-  DeckRun r = run_deck(run, deck);
+  DeckRun r = run_from_initial_state(
+      run, "  2.5\n         3\n 8.0\n         1\n 1.0\n         2\n 2.0\n"
+           "         5\n 5.0\n         4\n 4.0\n         6\n 6.0\n");
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_DOUBLE_EQ(run.sw.TSTART, 2.5);
   RArr3 G = rarr3(run.work, 517, 2, 11, 6);
@@ -175,10 +181,9 @@ TEST(InputDeck, InitialStateFile) {
 TEST(InputDeck, InitialStateRepeatedNodeIsRefused) {
   TempDir dir;
   flowfe::Run run(kNtot);
-  std::string deck = with_line(data_file("quad4.dat"), 6, "    1    1");
-  write_file("INITIAL.UNV", "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
-                            "         3\n 8.0\n         4\n 4.0\n         6\n 6.0\n");
-  DeckRun r = run_deck(run, deck);
+  DeckRun r = run_from_initial_state(
+      run, "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
+           "         3\n 8.0\n         4\n 4.0\n         6\n 6.0\n");
   EXPECT_NE(r.status, 0);
   const std::string m =
       "INPUT ERROR: INITIAL.UNV NODE CARD AT LINE 8: NODE 3 IS ALREADY GIVEN AT LINE 2; NODE 5 "
@@ -190,8 +195,7 @@ TEST(InputDeck, InitialStateRepeatedNodeIsRefused) {
 TEST(InputDeck, InitialStateNodeOutsideTheMeshIsRefused) {
   TempDir dir;
   flowfe::Run run(kNtot);
-  write_file("INITIAL.UNV", "  0.0\n         9\n 1.0\n");
-  DeckRun r = run_deck(run, with_line(data_file("quad4.dat"), 6, "    1    1"));
+  DeckRun r = run_from_initial_state(run, "  0.0\n         9\n 1.0\n");
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(has(r.screen, "INPUT ERROR: INITIAL.UNV NODE CARD AT LINE 2: NODE NUMBER 9 IS "
                             "OUTSIDE 1 TO 6"))

@@ -71,6 +71,19 @@ VtkFile read_with_vtk(const std::string& file) {
   return r;
 }
 
+// Writes the results of one step with VTK output on, as "ZUVE0001.vtk".
+void write_vtk(const Stagp1Args& args) {
+  Units units;
+  std::ostringstream screen;
+  units.set_console(&screen, nullptr);
+  Switches sw;
+  sw.NPRINT = 1;
+  sw.IVTK = 1;
+  int iunit = 59;
+  STAGP1(units, sw, args, iunit);
+  units.close_all();
+}
+
 struct VtkCase {
   const char* name;
   int netip, ndim;
@@ -96,15 +109,7 @@ TEST_P(VtkReadBack, WholeMeshAndEveryArrayLoad) {
   f.GNODE()(2, 4, 1) = -12.5;
   f.GNODE()(2, 4, 2) = 3.5e9;
   f.GNODE()(2, 4, 3) = 1e-30;
-  Units units;
-  std::ostringstream screen;
-  units.set_console(&screen, nullptr);
-  Switches sw;
-  sw.NPRINT = 1;
-  sw.IVTK = 1;
-  int iunit = 59;
-  STAGP1(units, sw, f.args(1, 0.5), iunit);
-  units.close_all();
+  write_vtk(f.args(1, 0.5));
   ASSERT_TRUE(std::filesystem::exists("ZUVE0001.vtk"));
 
   const VtkFile r = read_with_vtk("ZUVE0001.vtk");
@@ -185,17 +190,9 @@ TEST_P(VtkPressures, NodesWithoutAPressureGetTheCornersInterpolation) {
       f.GNODE()(2, 4, n) = k <= c.corners ? linear(n) : 0.0;
     }
   for (const double penalt : {0.0, 1e8}) {
-    Units units;
-    std::ostringstream screen;
-    units.set_console(&screen, nullptr);
-    Switches sw;
-    sw.NPRINT = 1;
-    sw.IVTK = 1;
-    int iunit = 59;
     auto args = f.args(1, 0.5);
     args.PENALT = penalt;
-    STAGP1(units, sw, args, iunit);
-    units.close_all();
+    write_vtk(args);
     const VtkFile r = read_with_vtk("ZUVE0001.vtk");
     ASSERT_TRUE(r.arrays.count("Pressures"));
     const auto& p = r.arrays.at("Pressures").second;

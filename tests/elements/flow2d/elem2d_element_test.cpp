@@ -192,9 +192,10 @@ Elem2DLocal distorted(int N, unsigned seed) {
   return e;
 }
 
-TEST_P(Elem2DTangent, MatrixIsMinusJacobianOfResidual) {
-  const FdCase c = GetParam();
-  const int N = c.N;
+// Parameters with every term of the element on (convection, viscosity, heat,
+// buoyancy; the axisymmetric ones with `INDAX` = 1), a step DT = 0.1 and the
+// Gauss order of the element's own shape.
+Flow2DParams every_term(int N, int INDAX) {
   Flow2DParams p;
   p.N = N;
   p.NG = N == 4 ? 2 : 3;
@@ -206,12 +207,19 @@ TEST_P(Elem2DTangent, MatrixIsMinusJacobianOfResidual) {
   p.TETAO = 0.5;
   p.FB2 = 0.3;
   p.FB3 = -1.1;
+  p.INDAX = INDAX;
+  p.DT = 0.1;
+  return p;
+}
+
+TEST_P(Elem2DTangent, MatrixIsMinusJacobianOfResidual) {
+  const FdCase c = GetParam();
+  const int N = c.N;
+  Flow2DParams p = every_term(N, c.INDAX);
   p.PENALT = c.PENALT;
   p.NSTAC = c.NSTAC;
-  p.INDAX = c.INDAX;
   p.IALE = c.IALE;
   p.ALFA = c.ALFA;
-  p.DT = 0.1;
   Elem2DLocal e = distorted(N, 7u + N + 3u * c.INDAX + 5u * c.IALE);
   // A traction record (kind 1): a constant load, no tangent.
   const std::vector<SideRec> sides = {{e.node[1], e.node[4], 2, -1}};
@@ -291,19 +299,7 @@ class Elem2DTheta : public testing::TestWithParam<ThetaCase> {};
 TEST_P(Elem2DTheta, ResidualSplitsTheOperatorBetweenTheLevels) {
   const ThetaCase c = GetParam();
   const int N = c.N;
-  Flow2DParams p;
-  p.N = N;
-  p.NG = N == 4 ? 2 : 3;
-  p.GUSM = 1.3;
-  p.CC = 0.7;
-  p.AKT = 0.4;
-  p.AMI = 0.9;
-  p.BETA = 0.2;
-  p.TETAO = 0.5;
-  p.FB2 = 0.3;
-  p.FB3 = -1.1;
-  p.INDAX = c.INDAX;
-  p.DT = 0.1;
+  Flow2DParams p = every_term(N, c.INDAX);
   Elem2DLocal e = distorted(N, 11u + N + 3u * c.INDAX);
   const std::vector<SideRec> sides = {{e.node[1], e.node[4], 2, -1}};
   const double theta = 0.5;
