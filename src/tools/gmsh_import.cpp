@@ -351,22 +351,6 @@ int corners_of(const ElementKind& k) { return is_tet(k) ? 4 : k.dim == 2 ? 4 : 8
 
 // The one writer of the deck's cards: the records that `layout` makes of
 // `items`, refused when a value does not fit its field.
-class Cards {
- public:
-  void card(std::string_view layout, std::initializer_list<fio::Item> items,
-            const std::string& what) {
-    const auto recs = fio::format(layout, items);
-    for (const auto& r : recs)
-      if (layout != "(A)" && r.find('*') != std::string::npos)
-        throw ImportError("the " + what + " has a value too wide for its field in " +
-                          std::string(layout) + " (\"" + r +
-                          "\"): the mesh is too large for a fixed-format deck");
-    lines.insert(lines.end(), recs.begin(), recs.end());
-  }
-  void comment(const std::string& text) { lines.push_back(text); }
-  std::vector<std::string> lines;
-};
-
 double signed_measure(const ElementKind& k, const std::vector<std::array<double, 3>>& c) {
   if (is_tet(k)) {
     double a[3][3];
@@ -669,7 +653,7 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   return deck;
 }
 
-std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
+DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file) {
   const ElementKind& k = *deck.kind;
   const int NP = static_cast<int>(deck.X.size());
   const int NET = static_cast<int>(deck.elements.size());
@@ -677,68 +661,70 @@ std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
   const int NETIP = k.dim;
   const int NDIM = k.nodes;
   const double PENALT = k.mixed ? 0.0 : 1e7 * opt.viscosity;
-  Cards out;
-  out.card("(A)", {opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80))}, "heading");
-  out.card("(I5)", {2}, "format card");
-  out.comment("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
+  DeckCards out(file);
+  if (opt.free_format) out.choose_free();
+  out.line(opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80)));
+  out.format_card();
+  out.line("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
   out.card("(I10,15I5)", {NP, 1, 1, transient ? 0 : 1, 1, 1, 1, k.mixed ? 0 : 1, 0, 0, 1},
-           "basic-data card");
-  out.comment("C  IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
-  out.card("(4I5,1P,2E10.2,0P,5I5)", {1, 0, 0, 30, 0.0, 1e-6, 1, 0, 0, 0, 1}, "control card");
-  out.comment("C  IREST INIUNV / steps and step size of the period");
-  out.card("(2I5)", {1, 0}, "restart card");
-  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card");
-  out.comment("C  NODES: NUMBER, 11 CONSTRAINT CODES (1 FIXED), X, Y, Z");
+           "basic-data card", 1);
+  out.line("C  IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
+  out.card("(4I5,1P,2E10.2,0P,5I5)", {1, 0, 0, 30, 0.0, 1e-6, 1, 0, 0, 0, 1}, "control card", 1);
+  out.line("C  IREST INIUNV / steps and step size of the period");
+  out.card("(2I5)", {1, 0}, "restart card", 1);
+  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card", 1);
+  out.line("C  NODES: NUMBER, 11 CONSTRAINT CODES (1 FIXED), X, Y, Z");
   for (int n = 1; n <= NP; ++n) {
     const auto& c = deck.codes[static_cast<std::size_t>(n - 1)];
     const auto& x = deck.X[static_cast<std::size_t>(n - 1)];
-    out.card(
+    out.list_card(
         "(I8,11I2,3(1P,E17.9))",
         {n, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], x[0], x[1], x[2]},
-        "node card " + std::to_string(n));
+        "node card of node", n);
   }
-  out.comment("C  NETIP NET INDAX IMOTN");
-  out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0}, "element-group card");
-  out.card("(3I5,1P,E10.3)", {1, 1, NDIM, PENALT}, "group data card");
+  out.line("C  NETIP NET INDAX IMOTN");
+  out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0}, "element-group card", 1);
+  out.card("(3I5,1P,E10.3)", {1, 1, NDIM, PENALT}, "group data card", 1);
   for (int e = 1; e <= NET; ++e) {
     const auto& n = deck.elements[static_cast<std::size_t>(e - 1)];
-    const std::string what = "element card " + std::to_string(e);
+    const char* what = "element card of element";
     auto at = [&](int i) { return n[static_cast<std::size_t>(i - 1)]; };
     if (NDIM == 4)
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), 1}, what);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), 1}, what, e);
     else if (NDIM == 8)
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what, e);
     else if (NDIM == 9) {
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5)}, what);
-      out.card("(13I5)", {at(5), at(6), at(7), at(8), at(9)}, what);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5)}, what, e);
+      out.card("(13I5)", {at(5), at(6), at(7), at(8), at(9)}, what, e);
     } else if (NDIM == 10) {
       out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10)},
-               what);
+               what, e);
     } else {
-      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)}, what);
+      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)}, what, e);
       out.card("(13I5)",
                {at(9), at(10), at(11), at(12), at(13), at(14), at(15), at(16), at(17), at(18),
                 at(19), at(20), at(21)},
-               what);
+               what, e);
     }
   }
-  out.comment("C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
-  out.card("(1P,E10.3,0P,2I5)", {opt.density, 0, 0}, "material card");
-  out.card("(1P,6E10.3)", {0.0, 0.0, 0.0, opt.viscosity, 0.0, 0.0}, "material card");
-  out.comment("C  NUMZAD NUMST / node, field, time function, value");
-  out.card("(2I5)", {static_cast<int>(deck.prescribed.size()), 0}, "count card");
+  out.line("C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
+  out.card("(1P,E10.3,0P,2I5)", {opt.density, 0, 0}, "material card", 1);
+  out.card("(1P,6E10.3)", {0.0, 0.0, 0.0, opt.viscosity, 0.0, 0.0}, "material card", 2);
+  out.line("C  NUMZAD NUMST / node, field, time function, value");
+  out.card("(2I5)", {static_cast<int>(deck.prescribed.size()), 0}, "count card", 1);
   for (const auto& p : deck.prescribed)
-    out.card("(I8,2I3,1P,E17.9)", {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
-             "prescribed-value card");
-  out.card("(5F10.3)", {0.0, 0.0, 0.0, 0.0, 0.0}, "initial-value card");
+    out.list_card("(I8,2I3,1P,E17.9)",
+                  {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
+                  "prescribed-value card of node", static_cast<long>(p[0]));
+  out.card("(5F10.3)", {0.0, 0.0, 0.0, 0.0, 0.0}, "initial-value card", 1);
   // One constant time function that lasts past the end of the run.
   const double end = transient ? opt.dt * opt.steps : 1.0;
-  out.card("(2I5)", {1, 2}, "time-function count card");
-  out.card("(2I5)", {1, 2}, "time-function card");
-  out.card("(1P,2E10.3)", {0.0, 1.0}, "time-function point");
-  out.card("(1P,2E10.3)", {std::max(1e6, 10.0 * end), 1.0}, "time-function point");
-  out.card("(A)", {"STOP"}, "end card");
-  return out.lines;
+  out.card("(2I5)", {1, 2}, "time-function count card", 1);
+  out.card("(2I5)", {1, 2}, "time-function card", 1);
+  out.card("(1P,2E10.3)", {0.0, 1.0}, "time-function point", 1);
+  out.card("(1P,2E10.3)", {std::max(1e6, 10.0 * end), 1.0}, "time-function point", 2);
+  out.line("STOP");
+  return out;
 }
 
 }  // namespace flowfe::gmsh

@@ -26,10 +26,12 @@
 // axisymmetric mesh has x as the radius: nodes on the axis x = 0 get a radial
 // velocity 0.
 //
-// write_deck writes the deck: sparse solver, fluid flow only, steady (or a
-// transient period of the given steps), results at every step in VTK files.
-// Every card goes through one writer that refuses a value too wide for its
-// fixed field, so a deck is written whole or not at all.
+// deck_cards gives the cards of the deck: sparse solver, fluid flow only,
+// steady (or a transient period of the given steps), results at every step in
+// VTK files.  The cards are fixed (INDFOR = 2) while every value fits its
+// field; a mesh whose node numbers pass the five columns of an element card
+// (above 99999 on 9-, 10- and 21-node elements) gives a free deck (INDFOR =
+// 1), and the screen says so when it is written.
 #pragma once
 
 #include <array>
@@ -40,6 +42,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/deck_cards.hpp"
 
 namespace flowfe::gmsh {
 
@@ -94,6 +98,7 @@ struct Options {
   double viscosity = 1.0;
   double dt = 0.0;  // with steps > 0: a transient run
   int steps = 0;
+  bool free_format = false;  // a free deck whether or not the values fit
   std::string title;
 };
 
@@ -110,7 +115,8 @@ struct DeckModel {
 
 DeckModel build_deck(const MshMesh& mesh, const Options& opt);
 
-// The cards of the deck, one string per line.
-std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt);
+// The cards of the deck; `file` names it in the screen message.
+DeckCards deck_cards(const DeckModel& deck, const Options& opt,
+                     const std::string& file = "deck");
 
 }  // namespace flowfe::gmsh
