@@ -598,21 +598,6 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
       corner[static_cast<std::size_t>(el[static_cast<std::size_t>(k)])] = true;
     deck.elements.push_back(std::move(el));
   }
-  // This program's 10-node tetrahedron is straight-sided (its geometry is that
-  // of its corners): a mid-edge node that gmsh put on a curved boundary goes
-  // to the middle of its edge, where the element takes it to be.
-  if (kind->gmsh_type == 11) {
-    const RefShape& t = ours(3, true);
-    for (const auto& el : deck.elements)
-      for (int k = 4; k < 10; ++k) {
-        const auto& pair = t.others[static_cast<std::size_t>(k - 4)];
-        const auto& a = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(pair[0])] - 1)];
-        const auto& b = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(pair[1])] - 1)];
-        auto& m = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
-        for (std::size_t j = 0; j < 3; ++j) m[j] = 0.5 * (a[j] + b[j]);
-      }
-  }
-
   // Codes: 1 fixed.  Temperature and transport fields are always fixed; the
   // pressure is an unknown only at the corners of mixed elements.
   const int NP = static_cast<int>(deck.X.size());

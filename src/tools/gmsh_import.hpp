@@ -13,9 +13,9 @@
 //   gmsh 11 10-node tetrahedron     -> 10-node tetrahedron (mixed)
 // and puts each element's nodes in this program's local order (the orders of
 // quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp), positively oriented:
-// an element that gmsh gives the other way round is mirrored.  The 10-node
-// tetrahedron is straight-sided in this program: its mid-edge nodes are put
-// at the middle of their edges (gmsh puts them on a curved boundary).  The
+// an element that gmsh gives the other way round is mirrored.  Every node
+// keeps the position gmsh gave it: the mid-edge nodes of quadratic elements
+// on a curved wall stay on the curve (the elements are curved).  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
 // (the other components 0), "outlet" free (no traction).  A node on a wall

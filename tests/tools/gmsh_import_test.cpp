@@ -386,15 +386,16 @@ TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity)
   EXPECT_EQ(*(at + 2), "    1    1    4 1.000E+07");
 }
 
-// The program's 10-node tetrahedron is straight-sided: a mid-edge node that
-// gmsh put on a curved wall goes to the middle of its edge.  (Left on the
-// curve, a pipe's axis velocity came out 2 to 3 % low on a mesh of 0.4 times the
-// radius; at the middles it is within 0.5 % of 2U.)
-TEST(GmshImport, TetrahedronMidEdgeNodesGoToTheMiddleOfTheirEdges) {
+// The 10-node tetrahedron is curved when its mid-edge nodes are off the
+// straight edges (each point weighted by its own det J): a mid-edge node that
+// gmsh put on a curved wall stays where gmsh put it.  (On a gmsh pipe of
+// radius 0.5 meshed at 0.2, the axis velocity is 2.0001 U with the nodes on
+// the wall, 2.0059 U with them moved to the middles of their edges.)
+TEST(GmshImport, TetrahedronMidEdgeNodesKeepTheirMeshedPositions) {
   Msh m = tet10();
   m.X[5] = {0.6, 0.6, 0.0};  // node 6, on edge 2-3, pushed outwards
   const auto deck = import(msh41(m));
-  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.5, 0.5, 0.0}));
+  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.6, 0.6, 0.0}));
   EXPECT_EQ(deck.X[4], (std::array<double, 3>{0.5, 0.0, 0.0}));
 }
 
