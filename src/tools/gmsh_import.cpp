@@ -657,7 +657,8 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
   out.card("(4I5,1P,2E10.2,0P,5I5)", {1, 0, 0, 30, 0.0, 1e-6, 1, 0, 0, 0, 1}, "control card", 1);
   out.line("C  IREST INIUNV / steps and step size of the period");
   out.card("(2I5)", {1, 0}, "restart card", 1);
-  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card", 1);
+  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card",
+           1);
   out.line("C  NODES: NUMBER, 11 CONSTRAINT CODES (1 FIXED), X, Y, Z");
   for (int n = 1; n <= NP; ++n) {
     const auto& c = deck.codes[static_cast<std::size_t>(n - 1)];

@@ -558,7 +558,8 @@ TEST(GmshImport, ANodeNumberTooWideForItsFieldGivesAFreeDeck) {
     for (int x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
     return s;
   };
-  const auto at = std::find(lines.begin(), lines.end(), "C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
+  const auto at =
+      std::find(lines.begin(), lines.end(), "C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*(at - 2), list({25000, last[0], last[1], last[2], last[3], last[4]}));
   EXPECT_EQ(*(at - 1), list({last[4], last[5], last[6], last[7], last[8]}));
