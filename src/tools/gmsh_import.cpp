@@ -351,6 +351,55 @@ int corners_of(const ElementKind& k) { return is_tet(k) ? 4 : k.dim == 2 ? 4 : 8
 
 // The one writer of the deck's cards: the records that `layout` makes of
 // `items`, refused when a value does not fit its field.
+// The smallest det J / (6 V) of a 10-node tetrahedron (this program's node
+// order; V its corner volume, positive) over its ten nodes and the four points
+// of its volume rule: 1 with straight edges, 0 or below where curved edges
+// fold the element.
+double min_jacobian_ratio(const std::vector<std::array<double, 3>>& X,
+                          const std::vector<int>& el) {
+  constexpr double a = 0.1381966011250105, b = 0.5854101966249685;
+  constexpr double points[14][3] = {{0, 0, 0},   {1, 0, 0},  {0, 1, 0},   {0, 0, 1},
+                                    {.5, 0, 0},  {.5, .5, 0}, {0, .5, 0}, {.5, 0, .5},
+                                    {0, .5, .5}, {0, 0, .5},  {a, a, a},  {b, a, a},
+                                    {a, b, a},   {a, a, b}};
+  constexpr int edge[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
+  constexpr double dL[4][3] = {{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  auto x = [&](int k) -> const std::array<double, 3>& {
+    return X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+  };
+  auto det = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  double e[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) e[i][j] = x(i + 1)[j] - x(0)[j];
+  const double v6 = det(e);
+  double least = 1.0;
+  for (const auto& p : points) {
+    const double L[4] = {1.0 - p[0] - p[1] - p[2], p[0], p[1], p[2]};
+    double J[3][3] = {};  // J[i][j] = dx_j / d(r, s, t)_i
+    auto add = [&](int k, const double g[3]) {
+      for (int i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) J[i][j] += g[i] * x(k)[j];
+    };
+    for (int k = 0; k < 4; ++k) {
+      const double g[3] = {(4 * L[k] - 1) * dL[k][0], (4 * L[k] - 1) * dL[k][1],
+                           (4 * L[k] - 1) * dL[k][2]};
+      add(k, g);
+    }
+    for (int m = 0; m < 6; ++m) {
+      const int u = edge[m][0], w = edge[m][1];
+      double g[3];
+      for (int i = 0; i < 3; ++i) g[i] = 4 * (L[u] * dL[w][i] + L[w] * dL[u][i]);
+      add(4 + m, g);
+    }
+    least = std::min(least, det(J) / v6);
+  }
+  return least;
+}
+
 double signed_measure(const ElementKind& k, const std::vector<std::array<double, 3>>& c) {
   if (is_tet(k)) {
     double a[3][3];
@@ -598,6 +647,29 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
       corner[static_cast<std::size_t>(el[static_cast<std::size_t>(k)])] = true;
     deck.elements.push_back(std::move(el));
   }
+  // A 10-node tetrahedron keeps its mid-edge nodes where gmsh put them (on a
+  // curved wall they make it curved), unless its curved edges fold it (its
+  // det J not positive somewhere): then its mid-edge nodes go to the middles
+  // of their edges, which the elements sharing them see too, until none is
+  // folded (straight edges never fold a positive element).
+  if (kind->gmsh_type == 11) {
+    constexpr int edge[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& el : deck.elements) {
+        if (min_jacobian_ratio(deck.X, el) > 1e-3) continue;
+        auto at = [&](int k) -> std::array<double, 3>& {
+          return deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+        };
+        for (int m = 0; m < 6; ++m)
+          for (std::size_t j = 0; j < 3; ++j)
+            at(4 + m)[j] = 0.5 * (at(edge[m][0])[j] + at(edge[m][1])[j]);
+        ++deck.straightened;
+        again = true;
+      }
+    }
+  }
+
   // Codes: 1 fixed.  Temperature and transport fields are always fixed; the
   // pressure is an unknown only at the corners of mixed elements.
   const int NP = static_cast<int>(deck.X.size());

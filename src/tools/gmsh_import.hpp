@@ -15,7 +15,10 @@
 // quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp), positively oriented:
 // an element that gmsh gives the other way round is mirrored.  Every node
 // keeps the position gmsh gave it: the mid-edge nodes of quadratic elements
-// on a curved wall stay on the curve (the elements are curved).  The
+// on a curved wall stay on the curve (the elements are curved), except those
+// of a 10-node tetrahedron that its curved edges fold (det J not positive at
+// a node or a point of the volume rule): they go to the middles of their
+// edges.  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
 // (the other components 0), "outlet" free (no traction).  A node on a wall
@@ -109,6 +112,7 @@ struct DeckModel {
   std::vector<std::vector<int>> elements;         // deck node numbers, this program's order
   std::vector<std::array<double, 3>> prescribed;  // node, field, value
   int mirrored = 0;                               // elements gmsh gave the other way round
+  int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
   int pressure_fixed_node = 0;  // node whose pressure sets the level (0 none)
 };

@@ -399,6 +399,21 @@ TEST(GmshImport, TetrahedronMidEdgeNodesKeepTheirMeshedPositions) {
   EXPECT_EQ(deck.X[4], (std::array<double, 3>{0.5, 0.0, 0.0}));
 }
 
+// A mid-edge node moved so far that the element folds (det J changes sign
+// inside it) is no curved element: that element's mid-edge nodes go to the
+// middles of their edges.
+TEST(GmshImport, ATetrahedronFoldedByItsCurvedEdgesIsMadeStraight) {
+  Msh m = tet10();
+  m.X[5] = {0.1, 0.1, 0.0};  // node 6, on edge 2-3, pulled across the face to corner 1
+  const auto deck = import(msh41(m));
+  EXPECT_EQ(deck.straightened, 1);
+  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.5, 0.5, 0.0}));
+  // The mildly curved one of the test above is kept.
+  Msh k = tet10();
+  k.X[5] = {0.6, 0.6, 0.0};
+  EXPECT_EQ(import(msh41(k)).straightened, 0);
+}
+
 TEST(GmshImport, MixedElementsWithoutAnOutletFixThePressureAtOneCorner) {
   Msh m = quad9();
   m.elements.pop_back();  // no outlet
@@ -555,7 +570,10 @@ TEST(GmshImport, ANodeNumberTooWideForItsFieldGivesAFreeDeck) {
   const auto& last = deck.elements.back();
   auto list = [](std::initializer_list<int> v) {
     std::string s;
-    for (int x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+    for (int x : v) {
+      if (!s.empty()) s += ' ';
+      s += std::to_string(x);
+    }
     return s;
   };
   const auto at =

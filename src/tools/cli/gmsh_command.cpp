@@ -65,6 +65,10 @@ int gmsh_import(Args& args) {
             << " nodes, outlet " << deck.outlet_nodes << " nodes\n";
   if (deck.mirrored > 0)
     std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
+  if (deck.straightened > 0)
+    std::cout << ' ' << deck.straightened
+              << " 10-node tetrahedra folded by their curved edges: their mid-edge nodes put at "
+                 "the middles of their edges\n";
   if (deck.pressure_fixed_node > 0)
     std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
   report_written(name);
