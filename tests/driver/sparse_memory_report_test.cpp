@@ -54,6 +54,15 @@ MeasuredRun run_measured(const fs::path& dir, const std::string& name) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the child's peak holds the sanitizer's own memory
+    // besides the program's: its quarantine of freed blocks and the stacks of
+    // every allocation are turned off, leaving its shadow and redzones.
+    std::string asan =
+        "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:malloc_context_size=0";
+    if (const char* given = std::getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+#endif
     execl(FLOWFE_BINARY, FLOWFE_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
