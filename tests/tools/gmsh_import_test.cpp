@@ -662,6 +662,59 @@ INSTANTIATE_TEST_SUITE_P(Decks, GmshImportChannel, ::testing::Bool(),
                            return std::string(i.param ? "free" : "fixed");
                          });
 
+// A pipe of radius 0.5 and length 4 meshed by gmsh itself in 10-node
+// tetrahedra (mesh size 0.3; the mid-edge nodes of the wall on the cylinder),
+// imported and run as it stands: near the axis, halfway down the pipe, the
+// velocity is Hagen-Poiseuille's 2 U (1 - r^2 / R^2).  (Measured 1.9972 U on
+// average; 2.0054 U with the wall's mid-edge nodes moved to the middles of
+// their edges.)
+TEST(GmshImportRun, TetrahedralPipeGivesTheHagenPoiseuilleAxisVelocity) {
+  TempDir dir;
+  write_file("pipe.geo",
+             "SetFactory(\"OpenCASCADE\");\n"
+             "Cylinder(1) = {0, 0, 0, 4, 0, 0, 0.5};\n"
+             "Mesh.MeshSizeMax = 0.3;\n"
+             "Physical Volume(\"fluid\") = {1};\n"
+             "Physical Surface(\"wall\") = {1};\n"
+             "Physical Surface(\"inlet\") = {3};\n"
+             "Physical Surface(\"outlet\") = {2};\n");
+  ASSERT_EQ(std::system("gmsh -3 -order 2 pipe.geo -o pipe.msh -format msh41 > gmsh.txt 2>&1"), 0)
+      << testing::slurp("gmsh.txt");
+  const auto t = testing::run_tools(
+      "gmsh pipe.msh --inlet-velocity 1 --density 1 --viscosity 0.1 -o deck");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("10-node tetrahedra, mixed pressure"), std::string::npos) << t.out;
+  const std::string text = testing::slurp("deck/pipe.dat");
+  const auto run = testing::run_binary(text, "pipe.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+
+  // The node cards: number, 11 codes, x, y, z.
+  std::istringstream in(text.substr(text.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  const double R = 0.5;
+  double sum = 0.0;
+  int count = 0;
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    double x = 0, y = 0, z = 0;
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x >> y >> z;
+    const double r = std::hypot(y, z);
+    if (x < 1.5 || x > 3.5 || r > 0.1 * R) continue;
+    ASSERT_TRUE(u.count(n)) << n;
+    const double axis = u.at(n) / (1.0 - r * r / (R * R));
+    EXPECT_NEAR(axis, 2.0, 0.03) << "node " << n << " x " << x << " r " << r;
+    sum += axis;
+    ++count;
+  }
+  ASSERT_GE(count, 3);
+  EXPECT_NEAR(sum / count, 2.0, 0.01);
+}
+
 // --axisymmetric is a switch: it takes no value, wherever it stands.
 TEST(GmshImportRun, AxisymmetricIsASwitch) {
   TempDir dir;
