@@ -3,9 +3,11 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace flowfe {
@@ -29,5 +31,22 @@ void prepare_heap(std::size_t bytes) {
 }
 
 void release_free_memory() { malloc_trim(0); }
+
+double resident_mb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0.0;
+  long size = 0, resident = 0;
+  const int got = std::fscanf(f, "%ld %ld", &size, &resident);
+  std::fclose(f);
+  if (got != 2 || resident < 0) return 0.0;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+namespace {
+// Taken once, as the program's objects are initialised.
+const double startup_resident = resident_mb();
+}  // namespace
+
+double startup_resident_mb() { return startup_resident; }
 
 }  // namespace flowfe

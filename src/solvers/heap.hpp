@@ -31,4 +31,11 @@ void prepare_heap(std::size_t bytes);
 // its addresses).
 void release_free_memory();
 
+// The process's resident memory now (/proc/self/statm), in MB (1e6 bytes);
+// 0 where the system does not say.
+double resident_mb();
+// The process's resident memory as it started, before main: its code,
+// libraries and runtime as loaded, in MB.
+double startup_resident_mb();
+
 }  // namespace flowfe

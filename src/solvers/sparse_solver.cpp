@@ -404,8 +404,11 @@ void SparsePasses::report_memory(const SparseSystem& s) {
   if (reported_) return;
   reported_ = true;
   const SparseStats& st = s.stats();
-  tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')",
-       {work_mb + st.estimate_mb});
+  // The program itself counts too: on a small 3-D deck its code, libraries
+  // and runtime are most of the peak.  Whole MB, so that the figure (and the
+  // listing) is the same from run to run.
+  const double need = std::ceil(startup_resident_mb()) + work_mb + st.estimate_mb;
+  tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
   const int np = mumps_processes();
   if (np > 1)
     tell(*units_,

@@ -204,7 +204,7 @@ class SparsePasses {
   // Called with each pass's system (and its number) just before
   // release_solvers() releases it, when it holds a pattern.
   std::function<void(int ipass, SparseSystem&)> before_release;
-  // The work array's memory of the run, MB (the memory report's figure).
+  // The work array's memory of the run, MB (part of the memory report).
   double work_mb = 0.0;
 
  private:
@@ -212,9 +212,11 @@ class SparsePasses {
   double blr_ = 0.0;
   bool reported_ = false;
   // After the first analysis of the run (of any pass): the memory the run
-  // needs with the sparse solver (the work array's work_mb, MUMPS's estimate
-  // and the matrix), on the screen and in the listing; with more than one
-  // process also the most that one process needs.
+  // needs with the sparse solver, on the screen and in the listing: the
+  // program's code, libraries and runtime (its resident memory as it
+  // started, in whole MB), the work array, the matrix and MUMPS's estimate of
+  // the factorisation; with more than one process also the most that one
+  // process needs.
   void report_memory(const SparseSystem& s);
   std::vector<std::unique_ptr<SparseSystem>> systems_;
 };

@@ -84,19 +84,32 @@ void DeckCards::record(std::string_view layout, std::initializer_list<fio::Item>
 
 void DeckCards::line(std::string text) { entries_.push_back(Entry{std::move(text), {}, false}); }
 
-void DeckCards::write(Units& units, int iunit) const {
+void DeckCards::format_card() {
+  const std::vector<std::string> fixed = fio::format("(I5)", {2});
+  const std::vector<std::string> free = fio::format("(I5)", {1});
+  entries_.push_back(Entry{fixed.front(), free.front(), true});
+}
+
+std::vector<std::string> DeckCards::lines() const {
   const bool all_free = free();
+  std::vector<std::string> out;
   for (const Entry& e : entries_) {
     const std::string& text = all_free && e.columns ? e.free : e.fixed;
     std::size_t at = 0;
     for (;;) {
       const std::size_t end = text.find('\n', at);
-      units.write_line(iunit, std::string_view(text).substr(at, end - at));
+      out.emplace_back(std::string_view(text).substr(at, end - at));
       if (end == std::string::npos) break;
       at = end + 1;
     }
   }
-  if (all_free)
+  return out;
+}
+
+void DeckCards::write(Units& units, int iunit) const {
+  const bool all_free = free();
+  for (const std::string& l : lines()) units.write_line(iunit, l);
+  if (all_free && !first_misfit_.empty())
     units.write_line(SCREEN, " " + file_ + ": the " + first_misfit_ +
                                  " does not fit its fixed fields; every card is written as a "
                                  "free list (a deck of these cards needs INDFOR = 1)");

@@ -54,9 +54,18 @@ class DeckCards {
   // A record that is not a card (a comment), by its layout, or a line as it is.
   void record(std::string_view layout, std::initializer_list<fio::Item> items);
   void line(std::string text);
+  // The card-format card of a whole deck: INDFOR = 2 (fixed columns), or 1
+  // when the cards are written free.  It is read fixed in every deck.
+  void format_card();
+
+  // The lines as write() writes them.
+  std::vector<std::string> lines() const;
 
   // Whether the cards read by columns are written free.
-  bool free() const { return !first_misfit_.empty(); }
+  bool free() const { return chosen_free_ || !first_misfit_.empty(); }
+  // Writes the cards read by columns free whether or not they fit (a free
+  // deck asked for); the screen then says nothing of fields.
+  void choose_free() { chosen_free_ = true; }
 
   // Writes every line on unit `iunit` (open for writing) and, when cards are
   // written free, says so on the screen.
@@ -73,6 +82,7 @@ class DeckCards {
   std::string first_misfit_;  // the first card read by columns that does not fit
   std::string first_list_misfit_;
   long list_misfits_ = 0;
+  bool chosen_free_ = false;
 };
 
 // The free list of `items`: integers whole, reals to ten significant digits

@@ -351,21 +351,54 @@ int corners_of(const ElementKind& k) { return is_tet(k) ? 4 : k.dim == 2 ? 4 : 8
 
 // The one writer of the deck's cards: the records that `layout` makes of
 // `items`, refused when a value does not fit its field.
-class Cards {
- public:
-  void card(std::string_view layout, std::initializer_list<fio::Item> items,
-            const std::string& what) {
-    const auto recs = fio::format(layout, items);
-    for (const auto& r : recs)
-      if (layout != "(A)" && r.find('*') != std::string::npos)
-        throw ImportError("the " + what + " has a value too wide for its field in " +
-                          std::string(layout) + " (\"" + r +
-                          "\"): the mesh is too large for a fixed-format deck");
-    lines.insert(lines.end(), recs.begin(), recs.end());
+// The smallest det J / (6 V) of a 10-node tetrahedron (this program's node
+// order; V its corner volume, positive) over its ten nodes and the four points
+// of its volume rule: 1 with straight edges, 0 or below where curved edges
+// fold the element.
+double min_jacobian_ratio(const std::vector<std::array<double, 3>>& X,
+                          const std::vector<int>& el) {
+  constexpr double a = 0.1381966011250105, b = 0.5854101966249685;
+  constexpr double points[14][3] = {{0, 0, 0},   {1, 0, 0},  {0, 1, 0},   {0, 0, 1},
+                                    {.5, 0, 0},  {.5, .5, 0}, {0, .5, 0}, {.5, 0, .5},
+                                    {0, .5, .5}, {0, 0, .5},  {a, a, a},  {b, a, a},
+                                    {a, b, a},   {a, a, b}};
+  constexpr int edge[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
+  constexpr double dL[4][3] = {{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  auto x = [&](int k) -> const std::array<double, 3>& {
+    return X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+  };
+  auto det = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  double e[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) e[i][j] = x(i + 1)[j] - x(0)[j];
+  const double v6 = det(e);
+  double least = 1.0;
+  for (const auto& p : points) {
+    const double L[4] = {1.0 - p[0] - p[1] - p[2], p[0], p[1], p[2]};
+    double J[3][3] = {};  // J[i][j] = dx_j / d(r, s, t)_i
+    auto add = [&](int k, const double g[3]) {
+      for (int i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) J[i][j] += g[i] * x(k)[j];
+    };
+    for (int k = 0; k < 4; ++k) {
+      const double g[3] = {(4 * L[k] - 1) * dL[k][0], (4 * L[k] - 1) * dL[k][1],
+                           (4 * L[k] - 1) * dL[k][2]};
+      add(k, g);
+    }
+    for (int m = 0; m < 6; ++m) {
+      const int u = edge[m][0], w = edge[m][1];
+      double g[3];
+      for (int i = 0; i < 3; ++i) g[i] = 4 * (L[u] * dL[w][i] + L[w] * dL[u][i]);
+      add(4 + m, g);
+    }
+    least = std::min(least, det(J) / v6);
   }
-  void comment(const std::string& text) { lines.push_back(text); }
-  std::vector<std::string> lines;
-};
+  return least;
+}
 
 double signed_measure(const ElementKind& k, const std::vector<std::array<double, 3>>& c) {
   if (is_tet(k)) {
@@ -614,19 +647,27 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
       corner[static_cast<std::size_t>(el[static_cast<std::size_t>(k)])] = true;
     deck.elements.push_back(std::move(el));
   }
-  // This program's 10-node tetrahedron is straight-sided (its geometry is that
-  // of its corners): a mid-edge node that gmsh put on a curved boundary goes
-  // to the middle of its edge, where the element takes it to be.
+  // A 10-node tetrahedron keeps its mid-edge nodes where gmsh put them (on a
+  // curved wall they make it curved), unless its curved edges fold it (its
+  // det J not positive somewhere): then its mid-edge nodes go to the middles
+  // of their edges, which the elements sharing them see too, until none is
+  // folded (straight edges never fold a positive element).
   if (kind->gmsh_type == 11) {
-    const RefShape& t = ours(3, true);
-    for (const auto& el : deck.elements)
-      for (int k = 4; k < 10; ++k) {
-        const auto& pair = t.others[static_cast<std::size_t>(k - 4)];
-        const auto& a = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(pair[0])] - 1)];
-        const auto& b = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(pair[1])] - 1)];
-        auto& m = deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
-        for (std::size_t j = 0; j < 3; ++j) m[j] = 0.5 * (a[j] + b[j]);
+    constexpr int edge[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& el : deck.elements) {
+        if (min_jacobian_ratio(deck.X, el) > 1e-3) continue;
+        auto at = [&](int k) -> std::array<double, 3>& {
+          return deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+        };
+        for (int m = 0; m < 6; ++m)
+          for (std::size_t j = 0; j < 3; ++j)
+            at(4 + m)[j] = 0.5 * (at(edge[m][0])[j] + at(edge[m][1])[j]);
+        ++deck.straightened;
+        again = true;
       }
+    }
   }
 
   // Codes: 1 fixed.  Temperature and transport fields are always fixed; the
@@ -669,7 +710,7 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   return deck;
 }
 
-std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
+DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file) {
   const ElementKind& k = *deck.kind;
   const int NP = static_cast<int>(deck.X.size());
   const int NET = static_cast<int>(deck.elements.size());
@@ -677,68 +718,71 @@ std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt) {
   const int NETIP = k.dim;
   const int NDIM = k.nodes;
   const double PENALT = k.mixed ? 0.0 : 1e7 * opt.viscosity;
-  Cards out;
-  out.card("(A)", {opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80))}, "heading");
-  out.card("(I5)", {2}, "format card");
-  out.comment("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
+  DeckCards out(file);
+  if (opt.free_format) out.choose_free();
+  out.line(opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80)));
+  out.format_card();
+  out.line("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
   out.card("(I10,15I5)", {NP, 1, 1, transient ? 0 : 1, 1, 1, 1, k.mixed ? 0 : 1, 0, 0, 1},
-           "basic-data card");
-  out.comment("C  IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
-  out.card("(4I5,1P,2E10.2,0P,5I5)", {1, 0, 0, 30, 0.0, 1e-6, 1, 0, 0, 0, 1}, "control card");
-  out.comment("C  IREST INIUNV / steps and step size of the period");
-  out.card("(2I5)", {1, 0}, "restart card");
-  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card");
-  out.comment("C  NODES: NUMBER, 11 CONSTRAINT CODES (1 FIXED), X, Y, Z");
+           "basic-data card", 1);
+  out.line("C  IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS");
+  out.card("(4I5,1P,2E10.2,0P,5I5)", {1, 0, 0, 30, 0.0, 1e-6, 1, 0, 0, 0, 1}, "control card", 1);
+  out.line("C  IREST INIUNV / steps and step size of the period");
+  out.card("(2I5)", {1, 0}, "restart card", 1);
+  out.card("(I5,1P,E10.3)", {transient ? opt.steps : 1, transient ? opt.dt : 1.0}, "period card",
+           1);
+  out.line("C  NODES: NUMBER, 11 CONSTRAINT CODES (1 FIXED), X, Y, Z");
   for (int n = 1; n <= NP; ++n) {
     const auto& c = deck.codes[static_cast<std::size_t>(n - 1)];
     const auto& x = deck.X[static_cast<std::size_t>(n - 1)];
-    out.card(
+    out.list_card(
         "(I8,11I2,3(1P,E17.9))",
         {n, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], x[0], x[1], x[2]},
-        "node card " + std::to_string(n));
+        "node card of node", n);
   }
-  out.comment("C  NETIP NET INDAX IMOTN");
-  out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0}, "element-group card");
-  out.card("(3I5,1P,E10.3)", {1, 1, NDIM, PENALT}, "group data card");
+  out.line("C  NETIP NET INDAX IMOTN");
+  out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0}, "element-group card", 1);
+  out.card("(3I5,1P,E10.3)", {1, 1, NDIM, PENALT}, "group data card", 1);
   for (int e = 1; e <= NET; ++e) {
     const auto& n = deck.elements[static_cast<std::size_t>(e - 1)];
-    const std::string what = "element card " + std::to_string(e);
+    const char* what = "element card of element";
     auto at = [&](int i) { return n[static_cast<std::size_t>(i - 1)]; };
     if (NDIM == 4)
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), 1}, what);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), 1}, what, e);
     else if (NDIM == 8)
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what, e);
     else if (NDIM == 9) {
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5)}, what);
-      out.card("(13I5)", {at(5), at(6), at(7), at(8), at(9)}, what);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5)}, what, e);
+      out.card("(13I5)", {at(5), at(6), at(7), at(8), at(9)}, what, e);
     } else if (NDIM == 10) {
       out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10)},
-               what);
+               what, e);
     } else {
-      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)}, what);
+      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)}, what, e);
       out.card("(13I5)",
                {at(9), at(10), at(11), at(12), at(13), at(14), at(15), at(16), at(17), at(18),
                 at(19), at(20), at(21)},
-               what);
+               what, e);
     }
   }
-  out.comment("C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
-  out.card("(1P,E10.3,0P,2I5)", {opt.density, 0, 0}, "material card");
-  out.card("(1P,6E10.3)", {0.0, 0.0, 0.0, opt.viscosity, 0.0, 0.0}, "material card");
-  out.comment("C  NUMZAD NUMST / node, field, time function, value");
-  out.card("(2I5)", {static_cast<int>(deck.prescribed.size()), 0}, "count card");
+  out.line("C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
+  out.card("(1P,E10.3,0P,2I5)", {opt.density, 0, 0}, "material card", 1);
+  out.card("(1P,6E10.3)", {0.0, 0.0, 0.0, opt.viscosity, 0.0, 0.0}, "material card", 2);
+  out.line("C  NUMZAD NUMST / node, field, time function, value");
+  out.card("(2I5)", {static_cast<int>(deck.prescribed.size()), 0}, "count card", 1);
   for (const auto& p : deck.prescribed)
-    out.card("(I8,2I3,1P,E17.9)", {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
-             "prescribed-value card");
-  out.card("(5F10.3)", {0.0, 0.0, 0.0, 0.0, 0.0}, "initial-value card");
+    out.list_card("(I8,2I3,1P,E17.9)",
+                  {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
+                  "prescribed-value card of node", static_cast<long>(p[0]));
+  out.card("(5F10.3)", {0.0, 0.0, 0.0, 0.0, 0.0}, "initial-value card", 1);
   // One constant time function that lasts past the end of the run.
   const double end = transient ? opt.dt * opt.steps : 1.0;
-  out.card("(2I5)", {1, 2}, "time-function count card");
-  out.card("(2I5)", {1, 2}, "time-function card");
-  out.card("(1P,2E10.3)", {0.0, 1.0}, "time-function point");
-  out.card("(1P,2E10.3)", {std::max(1e6, 10.0 * end), 1.0}, "time-function point");
-  out.card("(A)", {"STOP"}, "end card");
-  return out.lines;
+  out.card("(2I5)", {1, 2}, "time-function count card", 1);
+  out.card("(2I5)", {1, 2}, "time-function card", 1);
+  out.card("(1P,2E10.3)", {0.0, 1.0}, "time-function point", 1);
+  out.card("(1P,2E10.3)", {std::max(1e6, 10.0 * end), 1.0}, "time-function point", 2);
+  out.line("STOP");
+  return out;
 }
 
 }  // namespace flowfe::gmsh

@@ -13,9 +13,12 @@
 //   gmsh 11 10-node tetrahedron     -> 10-node tetrahedron (mixed)
 // and puts each element's nodes in this program's local order (the orders of
 // quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp), positively oriented:
-// an element that gmsh gives the other way round is mirrored.  The 10-node
-// tetrahedron is straight-sided in this program: its mid-edge nodes are put
-// at the middle of their edges (gmsh puts them on a curved boundary).  The
+// an element that gmsh gives the other way round is mirrored.  Every node
+// keeps the position gmsh gave it: the mid-edge nodes of quadratic elements
+// on a curved wall stay on the curve (the elements are curved), except those
+// of a 10-node tetrahedron that its curved edges fold (det J not positive at
+// a node or a point of the volume rule): they go to the middles of their
+// edges.  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
 // (the other components 0), "outlet" free (no traction).  A node on a wall
@@ -26,10 +29,12 @@
 // axisymmetric mesh has x as the radius: nodes on the axis x = 0 get a radial
 // velocity 0.
 //
-// write_deck writes the deck: sparse solver, fluid flow only, steady (or a
-// transient period of the given steps), results at every step in VTK files.
-// Every card goes through one writer that refuses a value too wide for its
-// fixed field, so a deck is written whole or not at all.
+// deck_cards gives the cards of the deck: sparse solver, fluid flow only,
+// steady (or a transient period of the given steps), results at every step in
+// VTK files.  The cards are fixed (INDFOR = 2) while every value fits its
+// field; a mesh whose node numbers pass the five columns of an element card
+// (above 99999 on 9-, 10- and 21-node elements) gives a free deck (INDFOR =
+// 1), and the screen says so when it is written.
 #pragma once
 
 #include <array>
@@ -40,6 +45,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/deck_cards.hpp"
 
 namespace flowfe::gmsh {
 
@@ -94,6 +101,7 @@ struct Options {
   double viscosity = 1.0;
   double dt = 0.0;  // with steps > 0: a transient run
   int steps = 0;
+  bool free_format = false;  // a free deck whether or not the values fit
   std::string title;
 };
 
@@ -104,13 +112,15 @@ struct DeckModel {
   std::vector<std::vector<int>> elements;         // deck node numbers, this program's order
   std::vector<std::array<double, 3>> prescribed;  // node, field, value
   int mirrored = 0;                               // elements gmsh gave the other way round
+  int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
   int pressure_fixed_node = 0;  // node whose pressure sets the level (0 none)
 };
 
 DeckModel build_deck(const MshMesh& mesh, const Options& opt);
 
-// The cards of the deck, one string per line.
-std::vector<std::string> deck_cards(const DeckModel& deck, const Options& opt);
+// The cards of the deck; `file` names it in the screen message.
+DeckCards deck_cards(const DeckModel& deck, const Options& opt,
+                     const std::string& file = "deck");
 
 }  // namespace flowfe::gmsh

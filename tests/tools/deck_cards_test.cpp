@@ -86,5 +86,27 @@ TEST(DeckCards, AListCardThatDoesNotFitIsWrittenFreeByItself) {
       << w.screen;
 }
 
+// The card-format card of a whole deck follows the deck: 2 while it is
+// fixed, 1 when a card does not fit or a free deck is chosen (then without a
+// word about fields on the screen).
+TEST(DeckCards, TheFormatCardSaysHowTheDeckIsWritten) {
+  const std::vector<std::vector<std::string>> expected = {
+      {"HEADING", "    2", "    1    2"},
+      {"HEADING", "    1", "1 100000"},
+      {"HEADING", "    1", "1 2"},
+  };
+  for (int row = 0; row < 3; ++row) {
+    DeckCards c("OUT.DAT");
+    if (row == 2) c.choose_free();
+    c.line("HEADING");
+    c.format_card();
+    c.card("(2I5)", {1, row == 1 ? 100000 : 2}, "element card of element", 1);
+    EXPECT_EQ(c.lines(), expected[static_cast<std::size_t>(row)]) << "row " << row;
+    const Written w = write(c);
+    EXPECT_EQ(w.lines, expected[static_cast<std::size_t>(row)]) << "row " << row;
+    EXPECT_EQ(w.screen.find("does not fit") != std::string::npos, row == 1) << w.screen;
+  }
+}
+
 }  // namespace
 }  // namespace flowfe::test

@@ -290,7 +290,7 @@ TEST_P(ImportKind, WritesTheElementCardsInThisProgramsOrder) {
   const auto deck = import(v41 ? msh41(m) : msh22(m));
   EXPECT_EQ(deck.mirrored, c.mirrored);
   EXPECT_EQ(static_cast<int>(deck.X.size()), c.NP);
-  EXPECT_EQ(element_cards(deck_cards(deck, Options{})), c.cards);
+  EXPECT_EQ(element_cards(deck_cards(deck, Options{}).lines()), c.cards);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,7 +373,7 @@ TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity)
   opt.axisymmetric = true;
   opt.inlet_direction = 2;
   const auto deck = import(msh41(quad4()), opt);
-  const auto cards = deck_cards(deck, opt);
+  const auto cards = deck_cards(deck, opt).lines();
   for (const auto& c : deck.codes) EXPECT_EQ(c[3], 1);
   // The inlet x = 0 (nodes 1 and 4) lies on the axis: the inlet velocity goes
   // along the axis y.
@@ -386,16 +386,32 @@ TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity)
   EXPECT_EQ(*(at + 2), "    1    1    4 1.000E+07");
 }
 
-// The program's 10-node tetrahedron is straight-sided: a mid-edge node that
-// gmsh put on a curved wall goes to the middle of its edge.  (Left on the
-// curve, a pipe's axis velocity came out 2 to 3 % low on a mesh of 0.4 times the
-// radius; at the middles it is within 0.5 % of 2U.)
-TEST(GmshImport, TetrahedronMidEdgeNodesGoToTheMiddleOfTheirEdges) {
+// The 10-node tetrahedron is curved when its mid-edge nodes are off the
+// straight edges (each point weighted by its own det J): a mid-edge node that
+// gmsh put on a curved wall stays where gmsh put it.  (On a gmsh pipe of
+// radius 0.5 meshed at 0.2, the axis velocity is 2.0001 U with the nodes on
+// the wall, 2.0059 U with them moved to the middles of their edges.)
+TEST(GmshImport, TetrahedronMidEdgeNodesKeepTheirMeshedPositions) {
   Msh m = tet10();
   m.X[5] = {0.6, 0.6, 0.0};  // node 6, on edge 2-3, pushed outwards
   const auto deck = import(msh41(m));
-  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.5, 0.5, 0.0}));
+  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.6, 0.6, 0.0}));
   EXPECT_EQ(deck.X[4], (std::array<double, 3>{0.5, 0.0, 0.0}));
+}
+
+// A mid-edge node moved so far that the element folds (det J changes sign
+// inside it) is no curved element: that element's mid-edge nodes go to the
+// middles of their edges.
+TEST(GmshImport, ATetrahedronFoldedByItsCurvedEdgesIsMadeStraight) {
+  Msh m = tet10();
+  m.X[5] = {0.1, 0.1, 0.0};  // node 6, on edge 2-3, pulled across the face to corner 1
+  const auto deck = import(msh41(m));
+  EXPECT_EQ(deck.straightened, 1);
+  EXPECT_EQ(deck.X[5], (std::array<double, 3>{0.5, 0.5, 0.0}));
+  // The mildly curved one of the test above is kept.
+  Msh k = tet10();
+  k.X[5] = {0.6, 0.6, 0.0};
+  EXPECT_EQ(import(msh41(k)).straightened, 0);
 }
 
 TEST(GmshImport, MixedElementsWithoutAnOutletFixThePressureAtOneCorner) {
@@ -413,7 +429,7 @@ TEST(GmshImport, TransientOptionsGiveThePeriodAndTheControlCards) {
   opt.steps = 40;
   opt.density = 1.06;
   opt.viscosity = 0.0035;
-  const auto cards = deck_cards(import(msh41(quad9())), opt);
+  const auto cards = deck_cards(import(msh41(quad9())), opt).lines();
   EXPECT_EQ(cards[3], "         9    1    1    0    1    1    1    0    0    0    1");
   EXPECT_EQ(cards[5], "    1    0    0   30  0.00E+00  1.00E-06    1    0    0    0    1");
   EXPECT_EQ(cards[8], "   40 5.000E-02");
@@ -524,8 +540,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 // A deck node number above 99999 does not fit the I5 fields of a 9-node
-// element's second card: refused, not written as asterisks.
-TEST(GmshImport, ANodeNumberTooWideForItsFieldIsRefused) {
+// element's second card: the whole deck is written free (INDFOR = 1, every
+// card a list of its values), and flowfe reads it, as a check-only run, to
+// the end card.
+TEST(GmshImport, ANodeNumberTooWideForItsFieldGivesAFreeDeck) {
   Msh m;
   const int nx = 250, ny = 100;  // 501 x 201 = 100701 nodes
   for (int j = 0; j <= 2 * ny; ++j)
@@ -543,21 +561,49 @@ TEST(GmshImport, ANodeNumberTooWideForItsFieldIsRefused) {
   m.elements.push_back({1, 1, 1, {id(0, 0), id(1, 0)}});
   m.names = {{1, 1, "wall"}};
   const auto deck = import(msh22(m));
-  try {
-    (void)deck_cards(deck, Options{});
-    FAIL() << "written";
-  } catch (const ImportError& e) {
-    EXPECT_NE(std::string(e.what()).find("too wide for its field in (13I5)"), std::string::npos)
-        << e.what();
-  }
+  const DeckCards cards = deck_cards(deck, Options{});
+  ASSERT_TRUE(cards.free());
+  std::vector<std::string> lines = cards.lines();
+  EXPECT_EQ(lines[1], "    1");                       // INDFOR
+  EXPECT_EQ(lines[3], "100701 1 1 1 1 1 1 0 0 0 1");  // the basic-data card as a list
+  // The last element: its first card and the second with the wide numbers.
+  const auto& last = deck.elements.back();
+  auto list = [](std::initializer_list<int> v) {
+    std::string s;
+    for (int x : v) {
+      if (!s.empty()) s += ' ';
+      s += std::to_string(x);
+    }
+    return s;
+  };
+  const auto at =
+      std::find(lines.begin(), lines.end(), "C  DENS INDAMI INDLDL / GX GY GZ AMI BETA TETA0");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at - 2), list({25000, last[0], last[1], last[2], last[3], last[4]}));
+  EXPECT_EQ(*(at - 1), list({last[4], last[5], last[6], last[7], last[8]}));
+  EXPECT_GT(*std::max_element(last.begin() + 4, last.end()), 99999);
+  for (const auto& l : lines) ASSERT_EQ(l.find('*'), std::string::npos) << l;
+
+  // Read by flowfe to the end card: a check-only run (IREST = 0).
+  ASSERT_EQ(lines[7], "1 0");
+  lines[7] = "0 0";
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  const auto run = testing::run_binary(text, "wide.dat");
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_NE(run.screen.find("THE DECK PASSED THE INPUT CHECK"), std::string::npos) << run.screen;
 }
 
 // ---- end to end ---------------------------------------------------------------
 
 // A plane channel 0 < x < 3, 0 < y < 1 of 12 x 2 nine-node quadrilaterals,
 // imported from a 4.1 file by flowfe-tools and run by flowfe as it stands:
-// the outlet profile is Poiseuille's, u = 6 U y (1 - y) for the inlet speed U.
-TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
+// the outlet profile is Poiseuille's, u = 6 U y (1 - y) for the inlet speed U,
+// from the fixed deck and from the same deck written free.
+class GmshImportChannel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GmshImportChannel, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
+  const bool free = GetParam();
   TempDir dir;
   const int nx = 12, ny = 2;
   const double L = 3.0;
@@ -588,9 +634,12 @@ TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
   write_file("channel.msh", msh41(m));
   const auto t = testing::run_tools(
       "gmsh channel.msh --inlet-velocity 1 --density 1 "
-      "--viscosity 0.1 -o deck");
+      "--viscosity 0.1 -o deck" +
+      std::string(free ? " --free-format" : ""));
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_NE(t.out.find("wrote deck/channel.dat"), std::string::npos) << t.out;
+  EXPECT_NE(testing::slurp("deck/channel.dat").find(free ? "\n    1\nC  NP" : "\n    2\nC  NP"),
+            std::string::npos);
   const auto run = testing::run_binary(testing::slurp("deck/channel.dat"), "channel.dat",
                                        [](const std::filesystem::path& d) {
                                          EXPECT_TRUE(std::filesystem::exists(d / "ZUVE0001.vtk"));
@@ -606,6 +655,64 @@ TEST(GmshImportRun, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
     ++checked;
   }
   EXPECT_EQ(checked, 2 * ny + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, GmshImportChannel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "free" : "fixed");
+                         });
+
+// A pipe of radius 0.5 and length 4 meshed by gmsh itself in 10-node
+// tetrahedra (mesh size 0.3; the mid-edge nodes of the wall on the cylinder),
+// imported and run as it stands: near the axis, halfway down the pipe, the
+// velocity is Hagen-Poiseuille's 2 U (1 - r^2 / R^2).  (Measured 1.9972 U on
+// average; 2.0054 U with the wall's mid-edge nodes moved to the middles of
+// their edges.)
+TEST(GmshImportRun, TetrahedralPipeGivesTheHagenPoiseuilleAxisVelocity) {
+  TempDir dir;
+  write_file("pipe.geo",
+             "SetFactory(\"OpenCASCADE\");\n"
+             "Cylinder(1) = {0, 0, 0, 4, 0, 0, 0.5};\n"
+             "Mesh.MeshSizeMax = 0.3;\n"
+             "Physical Volume(\"fluid\") = {1};\n"
+             "Physical Surface(\"wall\") = {1};\n"
+             "Physical Surface(\"inlet\") = {3};\n"
+             "Physical Surface(\"outlet\") = {2};\n");
+  ASSERT_EQ(std::system("gmsh -3 -order 2 pipe.geo -o pipe.msh -format msh41 > gmsh.txt 2>&1"), 0)
+      << testing::slurp("gmsh.txt");
+  const auto t = testing::run_tools(
+      "gmsh pipe.msh --inlet-velocity 1 --density 1 --viscosity 0.1 -o deck");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("10-node tetrahedra, mixed pressure"), std::string::npos) << t.out;
+  const std::string text = testing::slurp("deck/pipe.dat");
+  const auto run = testing::run_binary(text, "pipe.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+
+  // The node cards: number, 11 codes, x, y, z.
+  std::istringstream in(text.substr(text.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  const double R = 0.5;
+  double sum = 0.0;
+  int count = 0;
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    double x = 0, y = 0, z = 0;
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x >> y >> z;
+    const double r = std::hypot(y, z);
+    if (x < 1.5 || x > 3.5 || r > 0.1 * R) continue;
+    ASSERT_TRUE(u.count(n)) << n;
+    const double axis = u.at(n) / (1.0 - r * r / (R * R));
+    EXPECT_NEAR(axis, 2.0, 0.03) << "node " << n << " x " << x << " r " << r;
+    sum += axis;
+    ++count;
+  }
+  ASSERT_GE(count, 3);
+  EXPECT_NEAR(sum / count, 2.0, 0.01);
 }
 
 // --axisymmetric is a switch: it takes no value, wherever it stands.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "core/units.hpp"
@@ -39,7 +40,63 @@ struct TetWork {
   std::array<double, 10 * NMAX + 8> RHSE{};
   TetPointIn pin;
   TetPointOut po;
+  // A curved face's point: the shape functions and reference derivatives,
+  // and the unit normal handed to the face kernel.
+  std::array<double, MAXNT + 1> fshf{};
+  std::array<double, 3 * MAXNT> fdsh{};
+  std::array<double, 3> normal{};
 };
+
+// The local mid-edge node (0-based) between local corners a and b (0-based).
+constexpr int MID_EDGE[4][4] = {{-1, 4, 6, 9}, {4, -1, 5, 7}, {6, 5, -1, 8}, {9, 7, 8, -1}};
+
+// Whether a mid-edge node of the face through local corners lc lies off the
+// middle of its edge (the face is then a curved 6-node triangle).
+bool face_is_curved(const double* XYZEL, const std::array<int, 3>& lc) {
+  auto x = [&](int k, int a) { return XYZEL[k + 21 * a]; };
+  for (int i = 0; i < 3; ++i) {
+    const int a = lc[static_cast<std::size_t>(i)], b = lc[static_cast<std::size_t>((i + 1) % 3)];
+    const int m = MID_EDGE[a][b];
+    double off = 0.0, len = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      const double d = x(m, j) - 0.5 * (x(a, j) + x(b, j));
+      const double e = x(b, j) - x(a, j);
+      off += d * d;
+      len += e * e;
+    }
+    if (off > 1e-20 * len) return true;
+  }
+  return false;
+}
+
+// The vector area element x_rho x x_sigma at the point (R, S, T) of face
+// `face` (TETFG3's numbering: 1 R = 0, 2 S = 0, 3 T = 0, 4 R + S + T = 1)
+// of a 10-node element: the face's own parameters are the two reference
+// coordinates that vary on it (on face 4, R and S).  Its length is twice the
+// surface Jacobian of the reference triangle.
+std::array<double, 3> face_area_vector(TetWork& W, int face, double R, double S, double T) {
+  tet_shape(R, S, T, 10, W.fshf.data(), W.fdsh.data());
+  double d[3][3];  // d[i][a] = dx_a / d(R, S, T)_i
+  for (int i = 0; i < 3; ++i)
+    for (int a = 0; a < 3; ++a) {
+      double sum = 0.0;
+      for (int k = 0; k < 10; ++k)
+        sum += W.fdsh[static_cast<std::size_t>(i + 3 * k)] *
+               W.XYZEL[static_cast<std::size_t>(k + 21 * a)];
+      d[i][a] = sum;
+    }
+  double tr[3], ts[3];
+  for (int a = 0; a < 3; ++a) {
+    switch (face) {
+      case 1: tr[a] = d[1][a]; ts[a] = d[2][a]; break;
+      case 2: tr[a] = d[0][a]; ts[a] = d[2][a]; break;
+      case 3: tr[a] = d[0][a]; ts[a] = d[1][a]; break;
+      default: tr[a] = d[0][a] - d[2][a]; ts[a] = d[1][a] - d[2][a]; break;
+    }
+  }
+  return {tr[1] * ts[2] - tr[2] * ts[1], tr[2] * ts[0] - tr[0] * ts[2],
+          tr[0] * ts[1] - tr[1] * ts[0]};
+}
 
 void kernel(Units& units, int N, const TetPointIn& in, TetPointOut& out) {
   if (N == 4)
@@ -186,15 +243,51 @@ void ELEM3DTET(ElemCtx& c) {
         }
         pin.FACE3 = face3;
         const double area = TRIAR3(face3, c.CCORD);
+        // A 10-node element's face is a 6-node triangle.  A curved one (a
+        // mid-edge node off the middle of its edge) weights each point by its
+        // own surface Jacobian and takes the normal there; a flat one its
+        // area and its normal.
+        std::array<int, 3> lc{};
+        for (int j = 0; j < 3; ++j)
+          for (int k = 1; k <= 4; ++k)
+            if (c.NEL(k, iel) == face3[static_cast<std::size_t>(j)])
+              lc[static_cast<std::size_t>(j)] = k - 1;
+        const bool curved = N == 10 && face_is_curved(W.XYZEL.data(), lc);
+        double nf[3];  // the flat face's outward normal (unnormalised)
+        {
+          double e1[3], e2[3];
+          for (int a = 1; a <= 3; ++a) {
+            e1[a - 1] = c.CCORD(a, face3[1]) - c.CCORD(a, face3[0]);
+            e2[a - 1] = c.CCORD(a, face3[2]) - c.CCORD(a, face3[0]);
+          }
+          nf[0] = e1[1] * e2[2] - e1[2] * e2[1];
+          nf[1] = e1[2] * e2[0] - e1[0] * e2[2];
+          nf[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        }
         for (int ip = 1; ip <= 3; ++ip) {
           double wgt = 0.0;
-          if (TETFG3(face3, c.NEL, iel, pin.R, pin.S, pin.T, wgt, ip) == 0) break;
+          const int face = TETFG3(face3, c.NEL, iel, pin.R, pin.S, pin.T, wgt, ip);
+          if (face == 0) break;
+          double dA = area * wgt;
+          pin.NORMAL = nullptr;
+          if (curved) {
+            std::array<double, 3> A = face_area_vector(W, face, pin.R, pin.S, pin.T);
+            if (A[0] * nf[0] + A[1] * nf[1] + A[2] * nf[2] < 0.0)
+              for (double& x : A) x = -x;
+            const double len = std::sqrt(A[0] * A[0] + A[1] * A[1] + A[2] * A[2]);
+            if (len > 0.0) {
+              for (int a = 0; a < 3; ++a) W.normal[static_cast<std::size_t>(a)] = A[a] / len;
+              pin.NORMAL = W.normal.data();
+              dA = 0.5 * len * wgt;
+            }
+          }
           const bool ok = N == 10 ? SHPT10F(units, pin, po) : SHPT4BF(units, pin, po);
           if (!ok) continue;
           const double tr[3] = {po.TX, po.TY, po.TZ};
           for (int a = 0; a < 3; ++a)
-            for (int i = 0; i < N; ++i) W.B.t[a][i] += po.SHF[i] * tr[a] * area * wgt;
+            for (int i = 0; i < N; ++i) W.B.t[a][i] += po.SHF[i] * tr[a] * dA;
         }
+        pin.NORMAL = nullptr;
       }
     }
 

@@ -200,6 +200,8 @@ bool face_kernel(Units& units, const TetPointIn& in, TetPointOut& o, const Membe
     return false;
   }
   for (double& c : n) c /= an;
+  if (in.NORMAL != nullptr)
+    for (int a = 0; a < 3; ++a) n[a] = in.NORMAL[a];
   const double p = DOT(o.SHFP.data(), in.UEL + 3 * N, 4);
   double g[3][3] = {};
   for (int a = 0; a < 3; ++a)

@@ -51,6 +51,8 @@ struct TetPointIn {
   std::array<int, 3> FACE3{};     // the three node numbers of the face
   RMat COORD;                     // COORD(3,*): the caller's node coordinates by node number
   double AMI = 0.0;               // viscosity
+  // The unit normal at the point of a curved face (null: the flat face's).
+  const double* NORMAL = nullptr;
 };
 
 // What they return.
@@ -87,7 +89,8 @@ void SHPT10(Units& units, const TetPointIn& in, TetPointOut& out);
 
 // Face kernels (10-node, and 4-node with bubble).  The face normal is
 // (P2 - P1) x (P3 - P1) normalised, P_k = COORD(:, FACE3(k)), so its sense
-// follows the order of the three nodes; p = sum SHFP(j) UEL(3N+j).  The
+// follows the order of the three nodes, or NORMAL where the caller gives the
+// normal of a curved face at the point; p = sum SHFP(j) UEL(3N+j).  The
 // small-determinant message is that of the volume kernels; SHPT10F then
 // returns with every output zero.  When the three face nodes are collinear the
 // face has no normal: the kernel prints "COLLINEAR FACE NODES FOR ELEMENT"

@@ -6,21 +6,13 @@
 
 #include "core/units.hpp"
 #include "tools/gmsh_import.hpp"
+#include "tools/tool_output.hpp"
 
 namespace flowfe::cli {
 
 namespace {
 
 constexpr int IUDECK = 97;
-
-// The deck goes out through one open and one close: a staged file that takes
-// its name only when it is complete.
-void write_lines(const std::string& name, const std::vector<std::string>& lines) {
-  Units units;
-  units.open_staged(IUDECK, name);
-  for (const auto& l : lines) units.write_line(IUDECK, l);
-  units.close(IUDECK);
-}
 
 int gmsh_import(Args& args) {
   gmsh::Options opt;
@@ -33,6 +25,7 @@ int gmsh_import(Args& args) {
   const bool has_dt = args.has("dt"), has_steps = args.has("steps");
   opt.dt = args.real("dt", 0.0);
   opt.steps = args.integer("steps", 0);
+  opt.free_format = args.flag("free-format");
   args.finish(1);
   if (args.positional().empty()) fail("no mesh file (flowfe-tools gmsh MESH.msh)");
   if (has_dt != has_steps) fail("--dt and --steps go together (a transient run)");
@@ -45,18 +38,23 @@ int gmsh_import(Args& args) {
   std::ifstream in(path);
   if (!in) fail("mesh file " + path.string() + ": cannot be read");
   opt.title = "GMSH MESH " + path.filename().string();
+  const std::string name = path.stem().string() + ".dat";
   gmsh::DeckModel deck;
-  std::vector<std::string> cards;
+  DeckCards cards(name);
   try {
     const gmsh::MshMesh mesh = gmsh::read_msh(in, path.filename().string());
     deck = gmsh::build_deck(mesh, opt);
-    cards = gmsh::deck_cards(deck, opt);
+    cards = gmsh::deck_cards(deck, opt, name);
   } catch (const gmsh::ImportError& e) {
     fail(e.what());
   }
-  const std::string name = path.stem().string() + ".dat";
   enter_output_dir(args);
-  write_lines(name, cards);
+  // Written under a temporary name that takes the deck's name when it is
+  // whole; never over the mesh file itself.
+  Units units;
+  open_tool_output(units, IUDECK, name, {path});
+  cards.write(units, IUDECK);
+  units.close(IUDECK);
 
   const auto& k = *deck.kind;
   std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
@@ -67,6 +65,10 @@ int gmsh_import(Args& args) {
             << " nodes, outlet " << deck.outlet_nodes << " nodes\n";
   if (deck.mirrored > 0)
     std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
+  if (deck.straightened > 0)
+    std::cout << ' ' << deck.straightened
+              << " 10-node tetrahedra folded by their curved edges: their mid-edge nodes put at "
+                 "the middles of their edges\n";
   if (deck.pressure_fixed_node > 0)
     std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
   report_written(name);
@@ -101,9 +103,11 @@ const Command GMSH_COMMAND{
     "         --dt DT --steps N        a transient run of N steps of DT (default steady)\n"
     "         --axisymmetric           x is the radius, y the axis; nodes on x = 0 get\n"
     "                                  radial velocity 0\n"
+    "         --free-format            a free deck (INDFOR = 1) even when every value fits\n"
     "         -o DIR                   output folder (default: current folder)\n"
     "A value too wide for its fixed field (a node number above 99999 on a 9-, 10- or\n"
-    "21-node element card) is refused: nothing is written, the exit status is nonzero.\n",
+    "21-node element card) makes the deck free: INDFOR = 1, every card a list of\n"
+    "values separated by blanks; the screen says so.\n",
     gmsh_import};
 
 }  // namespace flowfe::cli

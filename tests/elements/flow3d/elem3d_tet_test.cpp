@@ -167,6 +167,105 @@ TEST(TetFaces, ConstantPressureGivesOutwardNormalForce) {
   }
 }
 
+// A curved face of a 10-node element (its mid-edge nodes moved off their
+// edges): with a constant pressure and the fluid at rest the face term sums
+// to -p times the face's vector area, the integral of its outward normal.
+// The oracle is the boundary integral 1/2 of the loop integral of x x dx along
+// the three parabolic edges (Gauss, exact for them).  Bulged within the
+// face's plane, the vector area is the plane's normal times the true area:
+// the triangle's plus 2/3 of chord times bulge for each edge.  Bulged out of
+// the plane, the normal turns from point to point.
+struct CurvedFaceCase {
+  const char* name;
+  double in_plane, out_of_plane;  // bulge of each mid-edge node, times its edge
+};
+void PrintTo(const CurvedFaceCase& c, std::ostream* os) { *os << c.name; }
+
+class TetCurvedFace : public ::testing::TestWithParam<CurvedFaceCase> {};
+
+TEST_P(TetCurvedFace, ConstantPressureGivesMinusPTimesTheVectorArea) {
+  using V = std::array<double, 3>;
+  auto sub = [](const V& a, const V& b) { return V{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+  auto cross = [](const V& a, const V& b) {
+    return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  auto norm = [&](const V& a) { return std::sqrt(dot(a, a)); };
+
+  const CurvedFaceCase& cc = GetParam();
+  std::vector<V> x = tet_nodes(10);
+  // The face 1-2-3 (opposite corner 4), its edges 1-2, 2-3, 1-3 with the
+  // mid-edge nodes 5, 6, 7.
+  V n = cross(sub(x[1], x[0]), sub(x[2], x[0]));
+  if (dot(n, sub(x[3], x[0])) > 0) n = V{-n[0], -n[1], -n[2]};
+  const double tri_area = 0.5 * norm(n);
+  for (double& v : n) v /= 2 * tri_area;  // unit, outward
+  const int edges[3][3] = {{0, 1, 4}, {1, 2, 5}, {0, 2, 6}};
+  double true_area = tri_area;
+  for (const auto& e : edges) {
+    const V chord = sub(x[e[1]], x[e[0]]);
+    const double len = norm(chord);
+    V q = cross(chord, n);
+    const V third = x[3 - e[0] - e[1]];
+    if (dot(q, sub(x[e[2]], third)) < 0) q = V{-q[0], -q[1], -q[2]};
+    for (int a = 0; a < 3; ++a)
+      x[e[2]][a] += cc.in_plane * len * q[a] / norm(q) + cc.out_of_plane * len * n[a];
+    true_area += 2.0 / 3.0 * (cc.in_plane * len) * len;
+  }
+
+  // The oracle: 1/2 of the loop integral of x x dx along 1 -> 2 -> 3 -> 1,
+  // turned outwards (the other sense of the loop gives its negative).
+  V area{};
+  const int loop[3][3] = {{0, 1, 4}, {1, 2, 5}, {2, 0, 6}};
+  const double gp[3] = {0.5 - std::sqrt(0.15), 0.5, 0.5 + std::sqrt(0.15)};
+  const double gw[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  for (const auto& e : loop)
+    for (int g = 0; g < 3; ++g) {
+      const double t = gp[g];
+      V p{}, dp{};
+      for (int a = 0; a < 3; ++a) {
+        p[a] = x[e[0]][a] * (1 - t) * (1 - 2 * t) + x[e[1]][a] * t * (2 * t - 1) +
+               x[e[2]][a] * 4 * t * (1 - t);
+        dp[a] = x[e[0]][a] * (4 * t - 3) + x[e[1]][a] * (4 * t - 1) + x[e[2]][a] * (4 - 8 * t);
+      }
+      const V c = cross(p, dp);
+      for (int a = 0; a < 3; ++a) area[a] += 0.5 * gw[g] * c[a];
+    }
+  if (dot(area, n) < 0.0) area = V{-area[0], -area[1], -area[2]};
+  if (cc.out_of_plane == 0.0) {
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(area[a], true_area * n[a], 1e-13);
+    EXPECT_GT(true_area, 1.05 * tri_area);  // the test tells the curved area from the flat
+  }
+
+  const double p = 2.5;
+  for (bool reversed : {false, true}) {
+    ElemFixture f(x, {iota_nodes(10)}, 10, 108);
+    f.nel[10] = 0;
+    f.number({1, 2, 3});
+    if (reversed)
+      f.add_face({1, 3, 2, 1, 0, 0, 0, 0});
+    else
+      f.add_face({1, 1, 2, 3, 0, 0, 0, 0});
+    for (int k = 1; k <= 10; ++k) f.u(2, 4, k) = p;
+    f.c.AMI() = 1.0;
+    f.c.IPASS = 1;
+    const std::vector<double> r = f.assemble(ELEM3DTET);
+    for (int a = 0; a < 3; ++a) {
+      double sum = 0;
+      for (int node = 1; node <= 10; ++node) sum += r[3 * (node - 1) + a];
+      EXPECT_NEAR(sum, -p * area[a], 1e-12) << "component " << a << " reversed " << reversed;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bulges, TetCurvedFace,
+                         ::testing::Values(CurvedFaceCase{"in_plane", 0.08, 0.0},
+                                           CurvedFaceCase{"out_of_plane", 0.0, 0.1},
+                                           CurvedFaceCase{"both", 0.05, -0.07}),
+                         [](const ::testing::TestParamInfo<CurvedFaceCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 std::vector<std::int32_t> read_int_records(const std::string& name) {
   const std::string raw = read_file(name);
   std::vector<std::int32_t> v;
