@@ -206,6 +206,22 @@ TEST(SchemeDeck, SegregatedCyclesStopAtTheIterationLimit) {
             std::string::npos);
 }
 
+// On a channel two elements high the first step already holds the steady
+// velocities; the second changes only the pressure, which falls from the
+// gradient that started the flow to that of the Poiseuille flow.  Its cycles
+// settle within the default iteration limit at a tight tolerance.  (A
+// relaxation factor drawn from the velocities' changes, which are rounding in
+// that step, held the pressure back for about 180 cycles.)
+TEST(SchemeDeck, SegregatedStepThatChangesOnlyThePressureSettles) {
+  DeckInput s = channel(4, 3, 0.1, true);
+  s.nx = 4;
+  s.ny = 2;
+  s.MAXIT = 15;
+  const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  expect_poiseuille(s, r, 1e-6);
+}
+
 // A closed cavity with a moving lid: the element pressures are fixed only up
 // to a constant and a checkerboard, and the right-hand side of the pressure
 // system has a checkerboard part.  The segregated scheme still runs into the
