@@ -116,38 +116,37 @@ bool cycle_converged(ElemCtx& c, double momentum, double floor) {
   return !(std::max(momentum, d) > std::max({tol, floor, ROUNDING * size}));
 }
 
-// Aitken's relaxation of the cycles of a step: with r_k the change the cycle
-// k made (to the free velocities; the pressure increment goes along),
-//   w_k = -w_(k-1) r_(k-1).(r_k - r_(k-1)) / |r_k - r_(k-1)|^2,  w_0 = 1,
-// the next cycle starts from the start of this one plus w_k times its change.
-// Both ends of a cycle are free of divergence and hold the prescribed
-// values, and so does every point between and beyond them; the cycle's fixed
-// point is unchanged.  The plain cycles contract slowly (by about 0.5 to 0.8
-// a cycle, the more the longer the step against rho h^2/mu), since the lumped
-// diagonal is of the size of the operator it relaxes.  SEGCYC keeps r_k and
-// w_k for the next cycle.
-void relax_cycle(ElemCtx& c) {
+// Aitken's relaxation of the cycles of a step.  A cycle maps the velocities
+// and the element pressures at its start to those at its end; the next cycle
+// starts from the start of this one plus w_k times the cycle's change (of
+// both), with
+//   w_k = -w_(k-1) r_(k-1).(r_k - r_(k-1)) / |r_k - r_(k-1)|^2,  w_0 = 1.
+// r_k is what the momentum systems of stages 1 and 2 changed the free
+// velocities by, and the products are weighted by the lumped diagonal L.
+// r_k holds the change of the whole cycle and that of its pressure at once:
+// the change of the velocities is free of divergence, and the projection's
+// correction L^-1 B^T (delta p) is L-orthogonal to it, so
+// r_k = (change of the velocities) - L^-1 B^T (delta p) vanishes only when
+// both do, and |r_k|^2 is the sum of their squares.  (The change of the
+// velocities alone misses the pressure: in a step whose velocities hold still
+// while its pressure settles it is of the order of rounding, and a factor
+// drawn from it is noise, which held the pressure back at w = 0.05 for
+// hundreds of cycles.)  Both ends of a cycle are free of divergence and hold
+// the prescribed values, and so does every point between and beyond them; the
+// cycle's fixed point is unchanged.  The plain cycles contract slowly (by
+// about 0.4 to 0.8 a cycle, the more the longer the step against
+// rho h^2/mu), since the lumped diagonal is of the size of the operator it
+// relaxes.  SEGCYC keeps r_k and w_k for the next cycle; `num` and `den` are
+// the two products above.
+void relax_cycle(ElemCtx& c, double num, double den) {
   const int np = c.NPT();
-  auto prev = [&](int k, int n) -> double& { return c.SEGCYC(k + 2 * (n - 1)); };
   double& w = c.SEGCYC(2 * np + 1);
   double omega = 1.0;
-  if (c.ITER > 0) {
-    double num = 0.0, den = 0.0;
-    for (int n = 1; n <= np; ++n)
-      for (int k = 1; k <= 2; ++k) {
-        if (c.ID(k, n) == 0) continue;
-        const double r = c.GNODE(2, k, n) - c.W3B(k, n), dr = r - prev(k, n);
-        num += prev(k, n) * dr;
-        den += dr * dr;
-      }
-    omega = den > 0.0 ? std::clamp(-w * num / den, 0.05, 20.0) : w;
-  }
+  if (c.ITER > 0) omega = den > 0.0 ? std::clamp(-w * num / den, 0.05, 20.0) : w;
   for (int n = 1; n <= np; ++n)
-    for (int k = 1; k <= 2; ++k) {
-      const double r = c.ID(k, n) == 0 ? 0.0 : c.GNODE(2, k, n) - c.W3B(k, n);
-      prev(k, n) = r;
-      c.GNODE(2, k, n) = c.W3B(k, n) + omega * r;
-    }
+    for (int k = 1; k <= 2; ++k)
+      if (c.ID(k, n) != 0)
+        c.GNODE(2, k, n) = c.W3B(k, n) + omega * (c.GNODE(2, k, n) - c.W3B(k, n));
   // The cycle's pressure increment is in PELEM(1, .).
   for (int e = 1; e <= c.NET(); ++e) c.PELEM(2, e) += (omega - 1.0) * c.PELEM(1, e);
   w = omega;
@@ -366,8 +365,9 @@ void SEGPRJ2D(ElemCtx& c) {
     return neq;
   };
 
-  // Sum of squares of the velocity corrections' absolute terms.
-  double rounding = 0.0;
+  // Sum of squares of the velocity corrections' absolute terms; the products
+  // of the cycle's relaxation.
+  double rounding = 0.0, num = 0.0, den = 0.0;
   for (;;) {
     const int s = c.IPASS;
     if (s == 0) {
@@ -487,6 +487,13 @@ void SEGPRJ2D(ElemCtx& c) {
       if (q == 0) continue;
       const double r = over_lump(c.W3B(3, n), xml(c, k, n));
       rounding += r * r;
+      // Before its correction the velocity has moved from the cycle's start
+      // by what the momentum system of stage k changed.
+      double& prev = c.SEGCYC(k + 2 * (n - 1));
+      const double m = c.GNODE(2, k, n) - c.W3B(k, n), dm = m - prev;
+      num += xml(c, k, n) * prev * dm;
+      den += xml(c, k, n) * dm * dm;
+      prev = m;
       c.GNODE(2, k, n) += over_lump(c.RHSVEC(q), xml(c, k, n));
       check_finite_value(u, iiz, {c.KKORAK(), c.ITER, "SEGPRJ2D", "STAGE", s}, "FIELD", k, "NODE",
                          n, c.GNODE(2, k, n));
@@ -500,10 +507,10 @@ void SEGPRJ2D(ElemCtx& c) {
     // stage 1, from the relaxed end of this one; the driver's iteration
     // limit bounds the cycles.
     const bool done = cycle_converged(c, momentum, ROUNDING * std::sqrt(rounding));
-    if (!done) relax_cycle(c);
+    if (!done) relax_cycle(c, num, den);
     for (int e = 1; e <= net; ++e) c.PELEM(1, e) = c.PELEM(2, e);
     if (done) return;
-    rounding = 0.0;
+    rounding = num = den = 0.0;
     ++c.ITER;
     c.IPASS = 1;
   }

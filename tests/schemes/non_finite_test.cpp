@@ -72,7 +72,7 @@ DeckInput surging_channel(int metod) {
   s.NKORP = 5;
   s.DT = 0.1;
   s.METOD = metod;
-  s.MAXIT = metod == 4 ? 400 : 5;  // the projection scheme counts its cycles within a step
+  s.MAXIT = metod == 4 ? 15 : 5;  // the projection scheme counts its cycles within a step
   s.function = {{0.0, 1.0}, {0.25, 1.0}, {0.3, 1e305}, {1e6, 1e305}};
   s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
     const bool wall = y < 1e-9 || y > 1 - 1e-9;

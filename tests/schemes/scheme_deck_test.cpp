@@ -67,9 +67,10 @@ TEST(SchemeDeck, FractionalStepChannelApproachesPoiseuille) {
     DeckInput s = channel(2, static_cast<int>(1.6 / dt), dt, true);
     for (int iy = 0; iy <= s.ny; ++iy) s.fixp.push_back({s.nx, iy});  // p = 0 at the outlet
     const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
-    ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+    // A stopped run says why at the end of its screen (-1: no exit status).
+    ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
     const testing2d::DeckMesh m = testing2d::deck_mesh(s);
-    ASSERT_EQ(static_cast<int>(r.u.size()), m.NP);
+    ASSERT_EQ(static_cast<int>(r.u.size()), m.NP) << r.listing.size() << " bytes of listing";
     // Developed flow at the outlet half: the shape of the parabola.
     const double centre = r.u.at(m.node(s.nx, 2));
     for (int ix = s.nx / 2; ix <= s.nx; ++ix)
@@ -204,6 +205,22 @@ TEST(SchemeDeck, SegregatedCyclesStopAtTheIterationLimit) {
       << r.listing.substr(r.listing.size() > 3000 ? r.listing.size() - 3000 : 0);
   EXPECT_NE(r.listing.find(" CYCLE, VELOCITY CHANGES, STEP, NORM=            4 "),
             std::string::npos);
+}
+
+// On a channel two elements high the first step already holds the steady
+// velocities; the second changes only the pressure, which falls from the
+// gradient that started the flow to that of the Poiseuille flow.  Its cycles
+// settle within the default iteration limit at a tight tolerance.  (A
+// relaxation factor drawn from the velocities' changes, which are rounding in
+// that step, held the pressure back for about 180 cycles.)
+TEST(SchemeDeck, SegregatedStepThatChangesOnlyThePressureSettles) {
+  DeckInput s = channel(4, 3, 0.1, true);
+  s.nx = 4;
+  s.ny = 2;
+  s.MAXIT = 15;
+  const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  expect_poiseuille(s, r, 1e-6);
 }
 
 // A closed cavity with a moving lid: the element pressures are fixed only up

@@ -202,6 +202,25 @@ void ELEM3DTET(ElemCtx& c) {
                          c.FBZ() * fbfac * rw);
     }
 
+    // ---- mass of the 10-node element in a transient run ------------------------
+    // The four-point rule leaves the products of the quadratic functions a
+    // mass matrix of rank 4 of 10: the components without mass are not
+    // integrated in time to the scheme's order.  The mass (the time term of
+    // the momentum and the heat rows) takes the eleven-point rule of degree 4
+    // instead; a steady run has no mass term.
+    if (N == 10 && terms.transient) {
+      W.B.M.fill(0.0);
+      for (int ip = 1; ip <= TET_DEGREE4_POINTS; ++ip) {
+        double wgt = 0.0;
+        tet_degree4_point(pin.R, pin.S, pin.T, wgt, ip);
+        kernel(units, N, pin, po);
+        const double rw = GUSM * wgt * po.DET;
+        for (int j = 0; j < N; ++j)
+          for (int i = 0; i < N; ++i)
+            W.B.M[FlowBlocks3D::ij(i, j)] += rw * po.SHF[i] * po.SHF[j];
+      }
+    }
+
     // ---- penalty: one point at the centroid, weight 1 ---------------------------
     if (PENALT > 0.0) {
       pin.R = pin.S = pin.T = 0.25;

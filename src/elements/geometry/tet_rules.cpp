@@ -46,6 +46,28 @@ void TETG11(double& R, double& S, double& T, double& W, int IP) {
   W = p.w;
 }
 
+void tet_degree4_point(double& R, double& S, double& T, double& W, int IP) {
+  // The centroid, the points 1/14 from three faces and those with the
+  // barycentric coordinates (e, e, f, f), e = (1 + sqrt(5/14))/4,
+  // f = (1 - sqrt(5/14))/4; weights -74/5625, 343/45000 and 56/2250 of the
+  // reference volume 1/6, here times 6.
+  constexpr double c = 1.0 / 14.0, d = 11.0 / 14.0;
+  constexpr double e = 0.39940357616679920, f = 0.10059642383320080;
+  constexpr double w1 = -6.0 * 74.0 / 5625.0, w2 = 6.0 * 343.0 / 45000.0,
+                   w3 = 6.0 * 56.0 / 2250.0;
+  struct P { double r, s, t, w; };
+  static constexpr P pts[11] = {
+      {0.25, 0.25, 0.25, w1}, {c, c, d, w2}, {c, d, c, w2}, {d, c, c, w2},
+      {c, c, c, w2},          {e, e, f, w3}, {e, f, e, w3}, {f, e, e, w3},
+      {f, f, e, w3},          {f, e, f, w3}, {e, f, f, w3}};
+  if (IP < 1 || IP > 11) return;
+  const P& p = pts[IP - 1];
+  R = p.r;
+  S = p.s;
+  T = p.t;
+  W = p.w;
+}
+
 void TRIG3(double& R, double& S, double& W, int IP) {
   constexpr double a = TRIG3_SIXTH, b = TRIG3_TWOTHIRDS;
   switch (IP) {

@@ -30,6 +30,12 @@ void TETG5(double& R, double& S, double& T, double& W, int IP);
 // sets nothing.
 void TETG11(double& R, double& S, double& T, double& W, int IP);
 
+// The same eleven points in full double precision, with weights that sum to
+// 1 like those of TETG4: exact for polynomials of degree 4, the products of
+// two quadratic shape functions.  Another IP sets nothing.
+void tet_degree4_point(double& R, double& S, double& T, double& W, int IP);
+inline constexpr int TET_DEGREE4_POINTS = 11;
+
 // Three-point triangle rule in the triangle coordinates (R, S):
 // (1/6,1/6), (2/3,1/6), (1/6,2/3), W = 1/3 for any IP.
 inline constexpr double TRIG3_SIXTH = 0.1666666666666667;

@@ -1,8 +1,10 @@
 // The order in time of each IALFA on hexahedra and tetrahedra: the start-up
 // of the flow between a fixed plate (y = 0) and a plate whose speed grows as
 // t (y = 1), by self-convergence under step halving.  (The 10-node
-// tetrahedron is left out: its four-point rule gives a mass matrix of rank
-// four, and the components without mass are not integrated to second order.)
+// tetrahedron takes its mass with a rule of degree 4: with the four-point
+// rule of its other terms the mass matrix had rank 4 of 10, the components
+// without mass were not integrated to second order, and Crank-Nicolson gave
+// a ratio of 1.86.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TimeOrder3D,
                                            OrderCase{Kind::H21, 2, 4.0},
                                            OrderCase{Kind::T4, 2, 4.0},
                                            OrderCase{Kind::T5, 2, 4.0},
+                                           OrderCase{Kind::T10, 2, 4.0},
                                            OrderCase{Kind::T4, 3, 2.0}),
                          [](const auto& info) {
                            return "NDIM" + std::to_string(nodes_of(info.param.kind)) + "_IALFA" +

@@ -102,6 +102,7 @@ TEST(TetRules, IntegratePolynomialsOfTheirDegree) {
   check_tet_rule(TETG4, 4, 2, 1.0 / 6.0, 1e-7);
   check_tet_rule(TETG5, 5, 3, 1.0 / 6.0, 1e-15);
   check_tet_rule(TETG11, 11, 4, 1.0, 1e-8);
+  check_tet_rule(tet_degree4_point, TET_DEGREE4_POINTS, 4, 1.0 / 6.0, 1e-14);
   double r = -1, s = -1, t = -1, w = 0;
   TETG4(r, s, t, w, 1);
   EXPECT_EQ(w, 0.25);
