@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <string>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -132,6 +133,14 @@ bool tet_common(Units& units, const TetPointIn& in, TetPointOut& o, const Member
   }
   if (vol < 0.0 && mem.warn_negative)
     units.write_list(SCREEN, {"WARNING: negative volume for element", in.NBREL});
+  // A curved element folded by its mid-edge nodes: the point's Jacobian has
+  // the other sign than the corner volume, and weighting the point by |det J|
+  // would integrate over a volume counted twice.
+  if (fam == Family::Quadratic && mem.stop_negative && vol > 0.0 && detj < 0.0) {
+    units.write_list(SCREEN, {"negative Jacobian at a point of element", in.NBREL});
+    stop_run("negative Jacobian at a point of element " + std::to_string(in.NBREL) +
+             ": its curved edges fold it");
+  }
   // A quadratic element may have curved edges: its points are weighted by
   // their own |det J| / 6, which on a straight-sided element is the corner
   // volume.

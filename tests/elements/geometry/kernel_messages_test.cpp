@@ -173,6 +173,24 @@ TEST_F(KernelMessages, TenNodeNegativeVolumeStops) {
   EXPECT_EQ(screen.str(), line({"negative volume", 31}));
 }
 
+// A 10-node element whose mid-edge node 5 lies far outside its edge is folded:
+// the Jacobian at the point has the other sign than the corner volume, and
+// the run stops instead of weighting the point by |det J|.
+TEST_F(KernelMessages, TenNodeElementFoldedByACurvedEdgeStops) {
+  Tet t = make_tet(10, false, false);
+  t.x(5, 1) = -2.0;
+  TetPointOut o;
+  EXPECT_THROW(SHPT10(units, tet_in(t), o), RunStop);
+  EXPECT_EQ(screen.str(), line({"negative Jacobian at a point of element", 31}));
+  // The same edge bowed outwards a little is a valid curved element.
+  screen.str("");
+  t.x(5, 1) = 0.5;
+  t.x(5, 2) = -0.1;
+  EXPECT_NO_THROW(SHPT10(units, tet_in(t), o));
+  EXPECT_EQ(screen.str(), "");
+  EXPECT_GT(o.DET, 0.0);
+}
+
 // The 4- and 5-node kernels warn and go on with the negative volume; the face
 // kernels pass it silently.
 TEST_F(KernelMessages, FourNodeNegativeVolumeWarns) {
