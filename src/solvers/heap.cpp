@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -29,5 +30,15 @@ void prepare_heap(std::size_t bytes) {
 }
 
 void release_free_memory() { malloc_trim(0); }
+
+void prepare_heap_for_analysis(std::int64_t N, std::int64_t NZ) {
+  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(NZ, 0)) * 20 +
+               static_cast<std::size_t>(std::max<std::int64_t>(N, 0)) * 128);
+}
+
+void prepare_heap_for_factorisation(std::int64_t estimate_mb) {
+  release_free_memory();
+  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(estimate_mb, 0)) << 20);
+}
 
 }  // namespace flowfe
