@@ -162,7 +162,7 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
 
 // The ratios of one run of a case, sent to the parent process.
 struct Ratios {
-  double kept = 0, mean = 0, whole = 0, first_run = 0, first_bare = 0;
+  double kept = 0, mean = 0, whole = 0, first_run = 0, first_bare = 0, assembly = 0, factor = 0;
 };
 
 int run_case(const std::vector<std::string>& args, bool orderings, int report_fd) {
@@ -262,6 +262,8 @@ int run_case(const std::vector<std::string>& args, bool orderings, int report_fd
   r.whole = run_s / b.sequence_s;
   r.first_run = first / std::max(median(st.kept_factor_s), 1e-9);
   r.first_bare = b.first_factor_s / b.factor_s;
+  r.assembly = median(st.kept_assembly_s) / b.factor_solve_s;
+  r.factor = median(st.kept_factor_s) / b.factor_s;
   if (write(report_fd, &r, sizeof r) != sizeof r) std::printf("  (ratios not sent)\n");
   std::printf("  peak RSS %.1f MB; MUMPS factors %.1f MB + mesh arrays %.1f MB; "
               "RATIO peak / (factors + mesh) %.2f; MUMPS's own use (INFOG(21)) %.0f MB\n",
@@ -347,9 +349,11 @@ int main(int argc, char** argv) {
       for (const std::string& a : c) name += (name.empty() ? "" : " ") + a;
       std::printf("\n%s, MEDIANS OF %zu RUNS: iteration / bare %.2f on the kept pattern, %.2f as "
                   "the run's mean with its analysis; whole run / bare %.2f; first factorisation / "
-                  "refactorisation: run %.2f, bare %.2f\n",
+                  "refactorisation: run %.2f, bare %.2f; assembly / bare refactorisation and "
+                  "solution %.3f; refactorisation / bare %.2f\n",
                   name.c_str(), all.size(), med(&Ratios::kept), med(&Ratios::mean),
-                  med(&Ratios::whole), med(&Ratios::first_run), med(&Ratios::first_bare));
+                  med(&Ratios::whole), med(&Ratios::first_run), med(&Ratios::first_bare),
+                  med(&Ratios::assembly), med(&Ratios::factor));
     }
   }
   return worst;

@@ -324,6 +324,7 @@ void SparseSystem::solve(double* V, int NEQ) {
     const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
     if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
     stats_.kept_iterations_s.push_back(it);
+    stats_.kept_assembly_s.push_back(stats_.last_assembly_s);
     stats_.kept_factor_s.push_back(stats_.last_factor_s);
   } else {
     stats_.first_factor_s.push_back(stats_.last_factor_s);

@@ -123,9 +123,9 @@ struct SparseStats {
   // solution), 0 before there is one.
   double best_iteration_s = 0;
   // Every iteration without an analysis (assembly, factorisation and
-  // solution) and its factorisation alone, and the factorisation that
-  // follows each analysis.
-  std::vector<double> kept_iterations_s, kept_factor_s, first_factor_s;
+  // solution), its assembly and its factorisation alone, and the
+  // factorisation that follows each analysis.
+  std::vector<double> kept_iterations_s, kept_assembly_s, kept_factor_s, first_factor_s;
   int delayed_pivots = 0;  // INFOG(13) of the last factorisation
   int max_delayed_pivots = 0;
   double factor_mb = 0;    // MUMPS factor storage of the last factorisation, MB
