@@ -24,6 +24,7 @@ void SparseAssembler::release() {
   cache_pos_ = {};
   cache_at_.assign(1, 0);
   cache_pos_at_.assign(1, 0);
+  cache_wanted_ = true;
   call_ = 0;
 }
 
@@ -54,7 +55,8 @@ void SparseAssembler::cache_clear() {
   cache_at_.assign(1, 0);
   cache_pos_at_.assign(1, 0);
   cache_generation_ = generation_;
-  if (cols_.size() < static_cast<std::size_t>(INT32_MAX)) cache_pos_.reserve(2 * cols_.size());
+  if (cache_wanted_ && cols_.size() < static_cast<std::size_t>(INT32_MAX))
+    cache_pos_.reserve(2 * cols_.size());
 }
 
 bool SparseAssembler::cache_add(int ND, const std::int32_t* LM, const double* SKE) {
@@ -82,12 +84,14 @@ bool SparseAssembler::cache_add(int ND, const std::int32_t* LM, const double* SK
 }
 
 void SparseAssembler::cache_record(int ND, const std::int32_t* LM) {
-  if (cache_generation_ != generation_ || call_ + 1 != cache_at_.size()) return;
+  if (!cache_wanted_ || cache_generation_ != generation_ || call_ + 1 != cache_at_.size()) return;
   const std::int64_t nd = ND;
   // The cache holds at most twice as many positions as the pattern has
   // entries (two thirds of the pattern's memory, reserved at once): enough
-  // for the elements of a plane mesh, which couple few equations; of a
-  // three-dimensional mesh only the first elements are kept.
+  // for the elements of a plane mesh, which couple few equations.  A pattern
+  // laid out from a connectivity that needs more (a three-dimensional mesh,
+  // whose assembly is a small part of its iteration) keeps none; a pattern
+  // grown by additions keeps its first elements.
   const auto m = static_cast<std::size_t>(std::count_if(LM, LM + nd, [](std::int32_t q) { return q > 0; }));
   const std::size_t pairs = isym_ != 0 ? m * (m + 1) / 2 : m * m;
   bool inside = cols_.size() < static_cast<std::size_t>(INT32_MAX) &&
@@ -264,6 +268,14 @@ void SparseAssembler::couple(int NEQ, const Connectivity& mesh) {
   touched_.assign(cols_.size(), 0);
   nrows_ = static_cast<std::int32_t>(neq);
   provisional_ = true;
+  // The positions of all the elements' pairs, against the cache's limit
+  // (see cache_record): all elements or none.
+  std::size_t pairs = 0;
+  for (std::int64_t e = 0; e < NE; ++e) {
+    const auto m = static_cast<std::size_t>(eptr[e + 1] - eptr[e]);
+    pairs += isym_ != 0 ? m * (m + 1) / 2 : m * m;
+  }
+  cache_wanted_ = pairs <= 2 * cols_.size();
   cache_clear();
   call_ = 0;
 }

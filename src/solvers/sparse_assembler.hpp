@@ -148,7 +148,8 @@ class SparseAssembler {
   // holds the numbers cache_lm_[cache_at_[k] ..] and, in the order of its
   // scatter, the positions cache_pos_[cache_pos_at_[k] ..].  Only calls whose
   // pairs all lie in the pattern have them (the others keep no numbers, so
-  // no call matches them); the cache follows the pattern
+  // no call matches them), up to a limit (see cache_record); the cache
+  // follows the pattern
   // when unused pairs are dropped and is cleared when it changes otherwise.
   // Positions are 32-bit, so a pattern of 2^31 entries or more keeps none.
   // Adds SKE through the positions kept for this call, if any; false when
@@ -161,6 +162,7 @@ class SparseAssembler {
   std::vector<std::int64_t> cache_at_{0}, cache_pos_at_{0};
   std::size_t call_ = 0;           // SA_ADDELM calls of this assembly
   std::int64_t cache_generation_ = -1;
+  bool cache_wanted_ = true;  // false when the connectivity's pairs exceed the limit
 };
 
 }  // namespace flowfe

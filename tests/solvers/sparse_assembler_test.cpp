@@ -206,13 +206,15 @@ TEST(SparseAssembler, RepeatedAssembliesGiveTheDenseSums) {
   const double values[] = {1.0, -1.0, 0.5, 0.0, 2.0, 1e16, -3e-8};
   for (int isym : {0, 1}) {
     for (int trial = 0; trial < 10; ++trial) {
-      const int np = 4 + rng() % 10, ne = 2 + rng() % 8;
+      // A chain of 3-node elements, each sharing two nodes with the next.
+      const int np = 6 + rng() % 10, ne = np - 2;
       IV id(2 * np, 0);
       int neq = 0;
       for (std::int32_t& q : id) q = rng() % 4 ? ++neq : 0;
       std::shuffle(id.begin(), id.end(), rng);
       IV nel(3 * ne, 0);
-      for (std::int32_t& n : nel) n = 1 + rng() % np;
+      for (int e = 0; e < ne; ++e)
+        for (int k = 0; k < 3; ++k) nel[3 * e + k] = e + k + 1;
       test::Console c;
       SparseAssembler sa(c.units);
       sa.SA_INIT(isym);
