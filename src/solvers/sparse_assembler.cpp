@@ -2,7 +2,6 @@
 #include "solvers/sparse_assembler.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 
 #include "core/units.hpp"
@@ -20,12 +19,6 @@ void SparseAssembler::release() {
   touched_ = {};
   provisional_ = false;
   ++generation_;
-  cache_lm_ = {};
-  cache_pos_ = {};
-  cache_at_.assign(1, 0);
-  cache_pos_at_.assign(1, 0);
-  cache_wanted_ = true;
-  call_ = 0;
 }
 
 void SparseAssembler::SA_INIT(int ISYM) {
@@ -49,78 +42,9 @@ std::int64_t SparseAssembler::find(std::int32_t row, std::int32_t col) const {
   return it != last && *it == col ? it - cols_.begin() : -1;
 }
 
-void SparseAssembler::cache_clear() {
-  cache_lm_.clear();
-  cache_pos_.clear();
-  cache_at_.assign(1, 0);
-  cache_pos_at_.assign(1, 0);
-  cache_generation_ = generation_;
-  if (cache_wanted_ && cols_.size() < static_cast<std::size_t>(INT32_MAX))
-    cache_pos_.reserve(2 * cols_.size());
-}
-
-bool SparseAssembler::cache_add(int ND, const std::int32_t* LM, const double* SKE) {
-  // The k-th call of the assembly before, with the same equation numbers.
-  const std::size_t k = call_;
-  if (cache_generation_ != generation_ || k + 1 >= cache_at_.size()) return false;
-  const std::int64_t b = cache_at_[k];
-  if (cache_at_[k + 1] - b != ND || !std::equal(LM, LM + ND, cache_lm_.data() + b)) return false;
-  const std::int32_t* pos = cache_pos_.data() + cache_pos_at_[k];
-  double* vals = vals_.data();
-  if (provisional_) {
-    const std::int64_t n = cache_pos_at_[k + 1] - cache_pos_at_[k];
-    for (std::int64_t q = 0; q < n; ++q) touched_[pos[q]] = 1;
-  }
-  for (std::int64_t i = 0; i < ND; ++i) {
-    if (LM[i] <= 0) continue;
-    for (std::int64_t j = isym_ != 0 ? i : 0; j < ND; ++j) {
-      if (LM[j] <= 0) continue;
-      const double v = SKE[j + ND * i];
-      const std::int32_t p = *pos++;
-      if (v != 0.0) vals[p] += v;
-    }
-  }
-  return true;
-}
-
-void SparseAssembler::cache_record(int ND, const std::int32_t* LM) {
-  if (!cache_wanted_ || cache_generation_ != generation_ || call_ + 1 != cache_at_.size()) return;
-  const std::int64_t nd = ND;
-  // The cache holds at most twice as many positions as the pattern has
-  // entries (two thirds of the pattern's memory, reserved at once): enough
-  // for the elements of a plane mesh, which couple few equations.  A pattern
-  // laid out from a connectivity that needs more (a three-dimensional mesh,
-  // whose assembly is a small part of its iteration) keeps none; a pattern
-  // grown by additions keeps its first elements.
-  const auto m = static_cast<std::size_t>(std::count_if(LM, LM + nd, [](std::int32_t q) { return q > 0; }));
-  const std::size_t pairs = isym_ != 0 ? m * (m + 1) / 2 : m * m;
-  bool inside = cols_.size() < static_cast<std::size_t>(INT32_MAX) &&
-                cache_pos_.size() + pairs <= 2 * cols_.size();
-  if (!inside) return;
-  for (std::int64_t i = 0; i < nd && inside; ++i) {
-    if (LM[i] <= 0) continue;
-    for (std::int64_t j = isym_ != 0 ? i : 0; j < nd; ++j)
-      if (LM[j] > 0 && pos_[j + nd * i] < 0) inside = false;
-  }
-  if (inside) {
-    cache_lm_.insert(cache_lm_.end(), LM, LM + nd);
-    for (std::int64_t i = 0; i < nd; ++i) {
-      if (LM[i] <= 0) continue;
-      for (std::int64_t j = isym_ != 0 ? i : 0; j < nd; ++j)
-        if (LM[j] > 0) cache_pos_.push_back(static_cast<std::int32_t>(pos_[j + nd * i]));
-    }
-  }
-  cache_at_.push_back(static_cast<std::int64_t>(cache_lm_.size()));
-  cache_pos_at_.push_back(static_cast<std::int64_t>(cache_pos_.size()));
-}
-
 void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SKE) {
   const std::int64_t nd = ND;
   if (nd < 1) return;
-  if (cache_add(ND, LM, SKE)) {
-    ++call_;
-    return;
-  }
   if (static_cast<std::int64_t>(pos_.size()) < nd * nd) pos_.resize(nd * nd);
   if (static_cast<std::int64_t>(sorted_.size()) < nd) sorted_.resize(nd);
 
@@ -166,8 +90,6 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
       if (v != 0.0) a += v;
     }
   }
-  cache_record(ND, LM);
-  ++call_;
 }
 
 double& SparseAssembler::extra(std::int32_t row, std::int32_t col) {
@@ -268,35 +190,19 @@ void SparseAssembler::couple(int NEQ, const Connectivity& mesh) {
   touched_.assign(cols_.size(), 0);
   nrows_ = static_cast<std::int32_t>(neq);
   provisional_ = true;
-  // The positions of all the elements' pairs, against the cache's limit
-  // (see cache_record): all elements or none.
-  std::size_t pairs = 0;
-  for (std::int64_t e = 0; e < NE; ++e) {
-    const auto m = static_cast<std::size_t>(eptr[e + 1] - eptr[e]);
-    pairs += isym_ != 0 ? m * (m + 1) / 2 : m * m;
-  }
-  cache_wanted_ = pairs <= 2 * cols_.size();
-  cache_clear();
-  call_ = 0;
 }
 
 void SparseAssembler::prune() {
-  // The kept positions move with their entries (they were all added to).
-  const bool follow = cache_generation_ == generation_ && !cache_pos_.empty();
-  std::vector<std::int32_t> moved(follow ? cols_.size() : 0);
   std::int64_t w = 0;
   for (std::int32_t r = 1; r <= nrows_; ++r) {
     const std::int64_t b = rowptr_[r], e = rowptr_[r + 1];
     rowptr_[r] = w;
     for (std::int64_t p = b; p < e; ++p)
       if (touched_[p]) {
-        if (follow) moved[p] = static_cast<std::int32_t>(w);
         cols_[w] = cols_[p];
         vals_[w++] = vals_[p];
       }
   }
-  if (follow)
-    for (std::int32_t& p : cache_pos_) p = moved[p];
   rowptr_[nrows_ + 1] = w;
   cols_.resize(w);
   vals_.resize(w);
@@ -308,9 +214,7 @@ void SparseAssembler::prune() {
   }
   touched_ = {};
   provisional_ = false;
-  const bool kept = cache_generation_ == generation_;
   ++generation_;
-  if (kept) cache_generation_ = generation_;
 }
 
 void SparseAssembler::fold() {
@@ -356,14 +260,12 @@ void SparseAssembler::merge_outside() {
 }
 
 void SparseAssembler::SA_ZERO() {
-  call_ = 0;
   // A laid-out pattern keeps the record of its pairs until its assembly ends.
   if (provisional_)
     for (auto& row : extra_)
       for (Entry& x : row) x.second = 0.0;
   else
     fold();
-  if (cache_generation_ != generation_) cache_clear();
   std::fill(vals_.begin(), vals_.end(), 0.0);
 }
 

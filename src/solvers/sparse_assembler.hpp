@@ -141,28 +141,6 @@ class SparseAssembler {
   // indices, and the pattern position of each of its pairs.
   std::vector<std::int64_t> sorted_;
   std::vector<std::int64_t> pos_;
-
-  // The positions of the additions of one assembly, kept for the next: the
-  // k-th SA_ADDELM of an assembly that gives the equation numbers of the
-  // k-th of the one before adds through the positions found then.  Call k
-  // holds the numbers cache_lm_[cache_at_[k] ..] and, in the order of its
-  // scatter, the positions cache_pos_[cache_pos_at_[k] ..].  Only calls whose
-  // pairs all lie in the pattern have them (the others keep no numbers, so
-  // no call matches them), up to a limit (see cache_record); the cache
-  // follows the pattern
-  // when unused pairs are dropped and is cleared when it changes otherwise.
-  // Positions are 32-bit, so a pattern of 2^31 entries or more keeps none.
-  // Adds SKE through the positions kept for this call, if any; false when
-  // there are none.
-  bool cache_add(int ND, const std::int32_t* LM, const double* SKE);
-  // Keeps the positions pos_ of this call when they all lie in the pattern.
-  void cache_record(int ND, const std::int32_t* LM);
-  void cache_clear();
-  std::vector<std::int32_t> cache_lm_, cache_pos_;
-  std::vector<std::int64_t> cache_at_{0}, cache_pos_at_{0};
-  std::size_t call_ = 0;           // SA_ADDELM calls of this assembly
-  std::int64_t cache_generation_ = -1;
-  bool cache_wanted_ = true;  // false when the connectivity's pairs exceed the limit
 };
 
 }  // namespace flowfe

@@ -196,11 +196,11 @@ TEST(SparseAssembler, LaidOutPatternKeepsThePairsAddedTo) {
   }
 }
 
-// Assemblies that repeat on a laid-out pattern add through the positions the
-// one before found: the first assembly (whose unused pairs are dropped after
-// it), the same elements again, the elements in another order with one of
-// them changed, an element outside the pattern (which grows it), then the
-// same again.  Every assembly gives the dense sums.
+// Assemblies that repeat on a laid-out pattern: the first assembly (whose
+// unused pairs are dropped after it), the same elements again, the elements
+// in another order with one of them changed, an element outside the pattern
+// (which grows it), then the same again.  Every assembly gives the dense
+// sums, each element added twice.
 TEST(SparseAssembler, RepeatedAssembliesGiveTheDenseSums) {
   std::mt19937 rng(4242);
   const double values[] = {1.0, -1.0, 0.5, 0.0, 2.0, 1e16, -3e-8};
