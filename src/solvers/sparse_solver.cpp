@@ -342,13 +342,17 @@ void SparseSystem::find_empty_equations() {
   double* row = magnitude_.data();
   double* column = row + n + 1;
   double largest = 0.0;
-  for (std::int32_t r = 1; r <= n; ++r)
+  for (std::int32_t r = 1; r <= n; ++r) {
+    // The row's largest in a register: row and column share one array.
+    double most = 0.0;
     for (std::int64_t k = start[r]; k < start[r + 1]; ++k) {
       const double a = std::fabs(v[k]);
-      row[r] = std::max(row[r], a);
+      most = std::max(most, a);
       column[col[k]] = std::max(column[col[k]], a);
-      largest = std::max(largest, a);
     }
+    row[r] = most;
+    largest = std::max(largest, most);
+  }
   const double small = EMPTY_EQUATION_THRESHOLD * largest;
   for (std::int32_t r = 1; r <= n; ++r)
     if (row[r] <= small || column[r] <= small) empty_.push_back(r);
