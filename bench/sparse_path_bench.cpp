@@ -7,14 +7,20 @@
 //   - the phases of a Newton iteration on the sparse path: assembly (element
 //     routines and scatter), the analysis (once per pattern), factorisation
 //     and solution, per iteration;
-//   - bare MUMPS on the matrix of the last iteration, in the same process:
-//     its analysis, and the best of three refactorisations and solutions;
-//   - the ratio of the iteration to the bare refactorisation and solution;
+//   - bare MUMPS on the matrix of the last iteration, in the same process
+//     and with the program's heap preparation: its analysis, its first
+//     factorisation and the median of its later refactorisations and
+//     solutions;
+//   - the ratio of the median iteration on the kept pattern to the median
+//     bare refactorisation and solution;
 //   - the peak resident memory against the MUMPS factor storage plus the
 //     arrays of the mesh (the memory the program reports it needs);
 //   - bare MUMPS with each fill-reducing ordering on the same matrix.
 //
 //   flowfe_sparse_path_bench [cavity N] [hex NX NY NZ] [deck FILE] [--orderings]
+//                            [--repeat K]
+// (--repeat K: each case K times, each in a fresh process, and the medians
+// of their ratios)
 // (deck FILE: a deck of one's own, with ISPARS = 1, given by its full path)
 // Without cases: cavity 64 and hex 20 20 32 (about 35,000 equations each).
 #include <sys/wait.h>
@@ -33,6 +39,7 @@
 
 #include "core/run_state.hpp"
 #include "driver/run.hpp"
+#include "solvers/heap.hpp"
 #include "solvers/sparse_solver.hpp"
 
 #ifndef FLOWFE_BENCH_DIR
@@ -66,18 +73,32 @@ double reported_need_mb(const std::string& screen) {
   return at == std::string::npos ? 0.0 : std::atof(screen.c_str() + at + tag.size());
 }
 
+// The median of `v` (the mean of the middle two of an even count), 0 when
+// empty.
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+}
+
 struct Bare {
-  double analysis_s = 0, factor_solve_s = 0, factor_s = 0, solve_s = 0, flops = 0, factor_mb = 0;
-  // The whole sequence: the analysis and every factorisation and solution,
-  // the first factorisation (in fresh memory) included.
+  double analysis_s = 0, flops = 0, factor_mb = 0;
+  // The first factorisation after the analysis, and the medians of the
+  // refactorisations and solutions after it.
+  double first_factor_s = 0, factor_s = 0, solve_s = 0, factor_solve_s = 0;
+  // The whole sequence of `counted` factorisations: the analysis and every
+  // factorisation and solution, the first (in fresh memory) included.
   double sequence_s = 0;
   int ordering_used = -1;
 };
 
-// Bare MUMPS on (IRN, JCN, A): analysis once, then `repeat` factorisations
-// and solutions; the best of them, and the time of the whole sequence.
+// Bare MUMPS on (IRN, JCN, A) with the program's heap: the same preparation
+// before and after the analysis (solvers/heap.hpp).  Analysis once, then
+// `repeat` factorisations and solutions (at least two); the sequence time
+// counts the first `counted` of them.
 Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
-                std::vector<double> a, int ordering, int repeat) {
+                std::vector<double> a, int ordering, int repeat, int counted) {
   DMUMPS_STRUC_C id{};
   id.sym = 0;
   id.par = 1;
@@ -88,6 +109,9 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
   id.icntl[3] = 0;
   id.icntl[6] = ordering;
   id.icntl[13] = 150;
+  // The program's detection of null pivots.
+  id.icntl[23] = 1;
+  id.cntl[2] = flowfe::NULL_PIVOT_THRESHOLD;
   id.n = n;
   id.nnz = static_cast<MUMPS_INT8>(a.size());
   id.irn = irn.data();
@@ -97,13 +121,15 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
   id.rhs = rhs.data();
   Bare b;
   auto t = Clock::now();
+  flowfe::prepare_heap_for_analysis(n, id.nnz);
   id.job = 1;
   dmumps_c(&id);
+  flowfe::prepare_heap_for_factorisation(id.infog[16]);
   b.analysis_s = since(t);
   b.sequence_s = b.analysis_s;
   b.ordering_used = id.infog[6];
-  b.factor_solve_s = b.factor_s = b.solve_s = 1e30;
-  for (int k = 0; k < repeat && id.info[0] >= 0; ++k) {
+  std::vector<double> fs, ss, both;
+  for (int k = 0; k < std::max(repeat, 2) && id.info[0] >= 0; ++k) {
     std::fill(rhs.begin(), rhs.end(), 1.0);
     t = Clock::now();
     id.job = 2;
@@ -113,11 +139,18 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
     id.job = 3;
     dmumps_c(&id);
     const double s = since(t);
-    b.factor_s = std::min(b.factor_s, f);
-    b.solve_s = std::min(b.solve_s, s);
-    b.factor_solve_s = std::min(b.factor_solve_s, f + s);
-    b.sequence_s += f + s;
+    if (k == 0) {
+      b.first_factor_s = f;
+    } else {
+      fs.push_back(f);
+      ss.push_back(s);
+      both.push_back(f + s);
+    }
+    if (k < counted) b.sequence_s += f + s;
   }
+  b.factor_s = median(fs);
+  b.solve_s = median(ss);
+  b.factor_solve_s = median(both);
   b.flops = id.rinfog[2];
   const auto words = [](int w) { return w < 0 ? -1e6 * w : static_cast<double>(w); };
   b.factor_mb = 8.0 * words(id.infog[8]) / 1e6;
@@ -127,7 +160,12 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
   return b;
 }
 
-int run_case(const std::vector<std::string>& args, bool orderings) {
+// The ratios of one run of a case, sent to the parent process.
+struct Ratios {
+  double kept = 0, mean = 0, whole = 0, first_run = 0, first_bare = 0, assembly = 0, factor = 0;
+};
+
+int run_case(const std::vector<std::string>& args, bool orderings, int report_fd) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("flowfe-sparse-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -187,10 +225,12 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
               "%.3f s (sum %.3f s); analysis %.3f s once (%d analyses)\n",
               st.assembly_s / it, st.factor_s / it, st.solve_s / it, mean_iter, st.analysis_s,
               st.analyses);
-  const double per_iter = st.best_iteration_s > 0 ? st.best_iteration_s : mean_iter;
-  std::printf("  a Newton iteration on the kept pattern: the last, assembly %.3f s, "
-              "factorisation %.3f s, solution %.3f s; the quickest %.3f s\n",
-              st.last_assembly_s, st.last_factor_s, st.last_solve_s, per_iter);
+  const double per_iter =
+      st.kept_iterations_s.empty() ? mean_iter : median(st.kept_iterations_s);
+  std::printf("  a Newton iteration on the kept pattern (%zu of them): the last, assembly %.3f s, "
+              "factorisation %.3f s, solution %.3f s; the median %.3f s, the quickest %.3f s\n",
+              st.kept_iterations_s.size(), st.last_assembly_s, st.last_factor_s,
+              st.last_solve_s, per_iter, st.best_iteration_s);
   std::printf("  delayed pivots (INFOG(13)): last %d, most %d\n", st.delayed_pivots,
               st.max_delayed_pivots);
 
@@ -198,17 +238,33 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
   const std::vector<MUMPS_INT>& jcn = m.jcn;
   const std::vector<double>& a = m.a;
   const int ordering = flowfe::ordering_for(flowfe::SPARSE_ORDERING, n, a.size());
-  const Bare b = bare_mumps(n, irn, jcn, a, ordering, std::max(1, st.factorizations));
-  std::printf("  bare MUMPS (ordering %d): analysis %.3f s, refactorisation %.3f s + solution "
-              "%.3f s = %.3f s\n",
-              b.ordering_used, b.analysis_s, b.factor_s, b.solve_s, b.factor_solve_s);
-  std::printf("  RATIO iteration / bare refactorisation and solution (quickest of each): %.2f "
+  const int repeat = std::max(5, st.factorizations);
+  const Bare b = bare_mumps(n, irn, jcn, a, ordering, repeat, std::max(1, st.factorizations));
+  std::printf("  bare MUMPS (ordering %d, same heap preparation): analysis %.3f s, first "
+              "factorisation %.3f s; median of %d refactorisations %.3f s + solution %.3f s = "
+              "%.3f s\n",
+              b.ordering_used, b.analysis_s, b.first_factor_s, repeat - 1, b.factor_s, b.solve_s,
+              b.factor_solve_s);
+  const double first = st.first_factor_s.empty() ? 0.0 : st.first_factor_s.front();
+  std::printf("  first factorisation / median refactorisation: run %.2f, bare %.2f\n",
+              first / std::max(median(st.kept_factor_s), 1e-9),
+              b.first_factor_s / b.factor_s);
+  std::printf("  RATIO iteration / bare refactorisation and solution (medians): %.2f "
               "on the kept pattern, %.2f as the run's mean with its analysis\n",
               per_iter / b.factor_solve_s, (mean_iter + st.analysis_s / it) / b.factor_solve_s);
   const double run_s = st.assembly_s + st.analysis_s + st.factor_s + st.solve_s;
   std::printf("  RATIO whole run / bare MUMPS doing the same (one analysis, %d factorisations and "
               "solutions, the first in fresh memory): %.3f s / %.3f s = %.2f\n",
               st.factorizations, run_s, b.sequence_s, run_s / b.sequence_s);
+  Ratios r;
+  r.kept = per_iter / b.factor_solve_s;
+  r.mean = (mean_iter + st.analysis_s / it) / b.factor_solve_s;
+  r.whole = run_s / b.sequence_s;
+  r.first_run = first / std::max(median(st.kept_factor_s), 1e-9);
+  r.first_bare = b.first_factor_s / b.factor_s;
+  r.assembly = median(st.kept_assembly_s) / b.factor_solve_s;
+  r.factor = median(st.kept_factor_s) / b.factor_s;
+  if (write(report_fd, &r, sizeof r) != sizeof r) std::printf("  (ratios not sent)\n");
   std::printf("  peak RSS %.1f MB; MUMPS factors %.1f MB + mesh arrays %.1f MB; "
               "RATIO peak / (factors + mesh) %.2f; MUMPS's own use (INFOG(21)) %.0f MB\n",
               peak, st.factor_mb, mesh_mb, peak / (st.factor_mb + mesh_mb), st.mumps_mb);
@@ -222,11 +278,11 @@ int run_case(const std::vector<std::string>& args, bool orderings) {
               before_mb, mesh_mb, input_mb, st.mumps_mb, floor_mb, peak / floor_mb,
               floor_mb / (st.factor_mb + mesh_mb));
   if (orderings) {
-    std::printf("  orderings on this matrix (bare MUMPS, best of 2):\n");
+    std::printf("  orderings on this matrix (bare MUMPS, median of 2 refactorisations):\n");
     std::printf("    %-8s %10s %10s %10s %12s %10s\n", "ICNTL(7)", "analysis", "factor", "solve",
                 "flops", "factor MB");
     for (int o : {0, 2, 3, 4, 6}) {
-      const Bare x = bare_mumps(n, irn, jcn, a, o, 2);
+      const Bare x = bare_mumps(n, irn, jcn, a, o, 3, 1);
       std::printf("    %-8d %10.3f %10.3f %10.3f %12.3e %10.1f\n", x.ordering_used, x.analysis_s,
                   x.factor_s, x.solve_s, x.flops, x.factor_mb);
     }
@@ -244,10 +300,14 @@ int main(int argc, char** argv) {
   MPI_Init(&zero, &none);
   std::vector<std::vector<std::string>> cases;
   bool orderings = false;
+  int repeat = 1;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--orderings") {
       orderings = true;
+    } else if (a == "--repeat" && k + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[k + 1]));
+      k += 1;
     } else if ((a == "cavity" || a == "deck") && k + 1 < argc) {
       cases.push_back({a, argv[k + 1]});
       k += 1;
@@ -259,16 +319,42 @@ int main(int argc, char** argv) {
   if (cases.empty()) cases = {{"cavity", "64"}, {"hex", "20", "20", "32"}};
   int worst = 0;
   for (const auto& c : cases) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int st = run_case(c, orderings);
+    std::vector<Ratios> all;
+    for (int k = 0; k < repeat; ++k) {
       std::fflush(stdout);
-      _exit(st);
+      int fd[2];
+      if (pipe(fd) != 0) return 1;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fd[0]);
+        const int st = run_case(c, orderings && k == 0, fd[1]);
+        std::fflush(stdout);
+        _exit(st);
+      }
+      close(fd[1]);
+      Ratios r;
+      if (read(fd[0], &r, sizeof r) == sizeof r) all.push_back(r);
+      close(fd[0]);
+      int st = 0;
+      waitpid(pid, &st, 0);
+      worst = std::max(worst, WIFEXITED(st) ? WEXITSTATUS(st) : 1);
     }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    worst = std::max(worst, WIFEXITED(st) ? WEXITSTATUS(st) : 1);
+    if (repeat > 1 && !all.empty()) {
+      const auto med = [&all](double Ratios::*m) {
+        std::vector<double> v;
+        for (const Ratios& r : all) v.push_back(r.*m);
+        return median(v);
+      };
+      std::string name;
+      for (const std::string& a : c) name += (name.empty() ? "" : " ") + a;
+      std::printf("\n%s, MEDIANS OF %zu RUNS: iteration / bare %.2f on the kept pattern, %.2f as "
+                  "the run's mean with its analysis; whole run / bare %.2f; first factorisation / "
+                  "refactorisation: run %.2f, bare %.2f; assembly / bare refactorisation and "
+                  "solution %.3f; refactorisation / bare %.2f\n",
+                  name.c_str(), all.size(), med(&Ratios::kept), med(&Ratios::mean),
+                  med(&Ratios::whole), med(&Ratios::first_run), med(&Ratios::first_bare),
+                  med(&Ratios::assembly), med(&Ratios::factor));
+    }
   }
   return worst;
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -48,5 +49,15 @@ const double startup_resident = resident_mb();
 }  // namespace
 
 double startup_resident_mb() { return startup_resident; }
+
+void prepare_heap_for_analysis(std::int64_t N, std::int64_t NZ) {
+  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(NZ, 0)) * 20 +
+               static_cast<std::size_t>(std::max<std::int64_t>(N, 0)) * 128);
+}
+
+void prepare_heap_for_factorisation(std::int64_t estimate_mb) {
+  release_free_memory();
+  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(estimate_mb, 0)) << 20);
+}
 
 }  // namespace flowfe

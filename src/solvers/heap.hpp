@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace flowfe {
 
@@ -37,5 +38,14 @@ double resident_mb();
 // The process's resident memory as it started, before main: its code,
 // libraries and runtime as loaded, in MB.
 double startup_resident_mb();
+
+// Before the sparse solver's analysis of N equations and NZ entries: room
+// for its copies of the graph.
+void prepare_heap_for_analysis(std::int64_t N, std::int64_t NZ);
+// After the analysis: its working memory goes back to the system (the
+// factorisation's blocks are larger and would not reuse it), and the top of
+// the heap is made ready for the factorisation's estimate of its memory,
+// `estimate_mb` (MUMPS's INFOG(17), MB).
+void prepare_heap_for_factorisation(std::int64_t estimate_mb);
 
 }  // namespace flowfe

@@ -47,19 +47,26 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
   if (nd < 1) return;
   if (static_cast<std::int64_t>(pos_.size()) < nd * nd) pos_.resize(nd * nd);
   if (static_cast<std::int64_t>(sorted_.size()) < nd) sorted_.resize(nd);
+  if (static_cast<std::int64_t>(numbered_.size()) < nd) numbered_.resize(nd);
 
-  // The element's equation numbers in ascending order, each with its local
-  // index (equal numbers keep their order).
+  // The local indices with an equation number, in ascending order (the loops
+  // below run over them alone, in the order of the element's columns and
+  // rows), and the element's equation numbers in ascending order, each with
+  // its local index (equal numbers keep their order).
   std::int64_t ns = 0;
   for (std::int64_t i = 0; i < nd; ++i)
-    if (LM[i] > 0) sorted_[ns++] = (static_cast<std::int64_t>(LM[i]) << 32) | i;
+    if (LM[i] > 0) {
+      numbered_[ns] = i;
+      sorted_[ns++] = (static_cast<std::int64_t>(LM[i]) << 32) | i;
+    }
   std::sort(sorted_.begin(), sorted_.begin() + ns);
+  const std::int64_t* num = numbered_.data();
 
   // Positions: one merge of each row the element touches with its columns.
   // A pair outside the pattern (-1) goes to its row's list of such entries.
-  for (std::int64_t j = 0; j < nd; ++j) {
+  for (std::int64_t b = 0; b < ns; ++b) {
+    const std::int64_t j = num[b];
     const std::int32_t r = LM[j];
-    if (r <= 0) continue;
     std::int64_t p = r <= nrows_ ? rowptr_[r] : 0;
     const std::int64_t e = r <= nrows_ ? rowptr_[r + 1] : 0;
     for (std::int64_t q = 0; q < ns; ++q) {
@@ -72,22 +79,25 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
 
   // Scatter in the order of the element's columns and rows.
   if (provisional_) {
-    for (std::int64_t i = 0; i < nd; ++i) {
-      if (LM[i] <= 0) continue;
-      for (std::int64_t j = isym_ != 0 ? i : 0; j < nd; ++j)
-        if (LM[j] > 0 && pos_[j + nd * i] >= 0) touched_[pos_[j + nd * i]] = 1;
+    for (std::int64_t a = 0; a < ns; ++a) {
+      const std::int64_t i = num[a];
+      for (std::int64_t b = isym_ != 0 ? a : 0; b < ns; ++b) {
+        const std::int64_t p = pos_[num[b] + nd * i];
+        if (p >= 0) touched_[p] = 1;
+      }
     }
   }
-  for (std::int64_t i = 0; i < nd; ++i) {
+  for (std::int64_t a = 0; a < ns; ++a) {
+    const std::int64_t i = num[a];
     const std::int32_t col = LM[i];
-    if (col <= 0) continue;
-    for (std::int64_t j = isym_ != 0 ? i : 0; j < nd; ++j) {
-      const std::int32_t row = LM[j];
-      if (row <= 0) continue;
-      const double v = SKE[j + nd * i];
-      const std::int64_t p = pos_[j + nd * i];
-      double& a = p >= 0 ? vals_[p] : extra(row, col);
-      if (v != 0.0) a += v;
+    const std::int64_t* at = pos_.data() + nd * i;
+    const double* ske = SKE + nd * i;
+    for (std::int64_t b = isym_ != 0 ? a : 0; b < ns; ++b) {
+      const std::int64_t j = num[b];
+      const double v = ske[j];
+      const std::int64_t p = at[j];
+      double& x = p >= 0 ? vals_[p] : extra(LM[j], col);
+      if (v != 0.0) x += v;
     }
   }
 }

@@ -138,9 +138,11 @@ class SparseAssembler {
   std::vector<std::uint8_t> touched_;
   bool provisional_ = false;
   // Scratch of one element: its equation numbers sorted with their local
-  // indices, and the pattern position of each of its pairs.
+  // indices, the pattern position of each of its pairs, and its local
+  // indices that have an equation number.
   std::vector<std::int64_t> sorted_;
   std::vector<std::int64_t> pos_;
+  std::vector<std::int64_t> numbered_;  // the local indices with an equation number
 };
 
 }  // namespace flowfe

@@ -135,17 +135,10 @@ void set_controls(SparseSolver& s, int ordering, bool null_pivots = false, doubl
 void analyse(SparseSolver& s, Units& units) {
   units.write_list(SCREEN, {"Starting analysis..."});
   DMUMPS_STRUC_C& id = s.MUMPSID;
-  // The analysis's copies of the graph.
-  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(id.nnz, 0)) * 20 +
-               static_cast<std::size_t>(std::max(id.n, 0)) * 128);
+  prepare_heap_for_analysis(id.n, id.nnz);
   call(s, 1);
   if (INFOG(id, 1) < 0) fail(s, units, "ANALYSIS");
-  // The analysis's working memory goes back to the system (the
-  // factorisation's blocks are larger and would not reuse it), and the top
-  // of the heap is made ready for the factorisation's estimate of its memory
-  // (INFOG(17), MB).
-  release_free_memory();
-  prepare_heap(static_cast<std::size_t>(std::max(INFOG(id, 17), 0)) << 20);
+  prepare_heap_for_factorisation(INFOG(id, 17));
 }
 
 void factorise(SparseSolver& s, Units& units) {
@@ -262,8 +255,6 @@ void SparseSystem::release_solver() {
 static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t), "the pattern's columns go to MUMPS as they are");
 
 void SparseSystem::solve(double* V, int NEQ) {
-  stats_.last_assembly_s = seconds_since(started_);
-  stats_.assembly_s += stats_.last_assembly_s;
   sa_.fold();
   DMUMPS_STRUC_C& id = s_.MUMPSID;
   const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
@@ -287,11 +278,13 @@ void SparseSystem::solve(double* V, int NEQ) {
     units_->write_list(SCREEN, {"Error in solver calling!"});
     stop_run("no entries for the sparse solver");
   }
+  double analysis = 0.0;
   if (fresh) {
     set_controls(s_, ordering, true, blr);
     const auto t = Clock::now();
     analyse(s_, *units_);
-    stats_.analysis_s += seconds_since(t);
+    analysis = seconds_since(t);
+    stats_.analysis_s += analysis;
     ++stats_.analyses;
     analysed_ = sa_.generation();
     // MUMPS's estimate of the factorisation (all processes, and the largest
@@ -305,6 +298,10 @@ void SparseSystem::solve(double* V, int NEQ) {
   }
   find_empty_equations();
   if (!empty_.empty()) zero_pivots(empty_.data(), static_cast<int>(empty_.size()));
+  // The assembly: the element routines, the scatter and the checks of the
+  // matrix, up to the factorisation (the analysis apart).
+  stats_.last_assembly_s = seconds_since(started_) - analysis;
+  stats_.assembly_s += stats_.last_assembly_s;
   auto t = Clock::now();
   factorise(s_, *units_);
   if (INFOG(id, 28) > 0) zero_pivots(id.pivnul_list, INFOG(id, 28));
@@ -326,6 +323,11 @@ void SparseSystem::solve(double* V, int NEQ) {
   if (!fresh) {
     const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
     if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
+    stats_.kept_iterations_s.push_back(it);
+    stats_.kept_assembly_s.push_back(stats_.last_assembly_s);
+    stats_.kept_factor_s.push_back(stats_.last_factor_s);
+  } else {
+    stats_.first_factor_s.push_back(stats_.last_factor_s);
   }
 }
 
@@ -340,13 +342,17 @@ void SparseSystem::find_empty_equations() {
   double* row = magnitude_.data();
   double* column = row + n + 1;
   double largest = 0.0;
-  for (std::int32_t r = 1; r <= n; ++r)
+  for (std::int32_t r = 1; r <= n; ++r) {
+    // The row's largest in a register: row and column share one array.
+    double most = 0.0;
     for (std::int64_t k = start[r]; k < start[r + 1]; ++k) {
       const double a = std::fabs(v[k]);
-      row[r] = std::max(row[r], a);
+      most = std::max(most, a);
       column[col[k]] = std::max(column[col[k]], a);
-      largest = std::max(largest, a);
     }
+    row[r] = most;
+    largest = std::max(largest, most);
+  }
   const double small = EMPTY_EQUATION_THRESHOLD * largest;
   for (std::int32_t r = 1; r <= n; ++r)
     if (row[r] <= small || column[r] <= small) empty_.push_back(r);

@@ -112,7 +112,9 @@ void SPKILL(SparseSolver& s, Units& units);
 struct SparseStats {
   int analyses = 0;        // JOB = 1 calls
   int factorizations = 0;  // JOB = 2 calls
-  double assembly_s = 0;   // from the start of an assembly to its solve
+  // From the start of an assembly to its factorisation, the analysis apart
+  // (the element routines, the scatter and the checks of the matrix).
+  double assembly_s = 0;
   double analysis_s = 0, factor_s = 0, solve_s = 0;
   // The same of the last iteration alone (no analysis in it unless the
   // pattern was new).
@@ -120,6 +122,10 @@ struct SparseStats {
   // The quickest iteration without an analysis (assembly, factorisation and
   // solution), 0 before there is one.
   double best_iteration_s = 0;
+  // Every iteration without an analysis (assembly, factorisation and
+  // solution), its assembly and its factorisation alone, and the
+  // factorisation that follows each analysis.
+  std::vector<double> kept_iterations_s, kept_assembly_s, kept_factor_s, first_factor_s;
   int delayed_pivots = 0;  // INFOG(13) of the last factorisation
   int max_delayed_pivots = 0;
   double factor_mb = 0;    // MUMPS factor storage of the last factorisation, MB

@@ -196,6 +196,64 @@ TEST(SparseAssembler, LaidOutPatternKeepsThePairsAddedTo) {
   }
 }
 
+// Assemblies that repeat on a laid-out pattern: the first assembly (whose
+// unused pairs are dropped after it), the same elements again, the elements
+// in another order with one of them changed, an element outside the pattern
+// (which grows it), then the same again.  Every assembly gives the dense
+// sums, each element added twice.
+TEST(SparseAssembler, RepeatedAssembliesGiveTheDenseSums) {
+  std::mt19937 rng(4242);
+  const double values[] = {1.0, -1.0, 0.5, 0.0, 2.0, 1e16, -3e-8};
+  for (int isym : {0, 1}) {
+    for (int trial = 0; trial < 10; ++trial) {
+      // A chain of 3-node elements, each sharing two nodes with the next.
+      const int np = 6 + rng() % 10, ne = np - 2;
+      IV id(2 * np, 0);
+      int neq = 0;
+      for (std::int32_t& q : id) q = rng() % 4 ? ++neq : 0;
+      std::shuffle(id.begin(), id.end(), rng);
+      IV nel(3 * ne, 0);
+      for (int e = 0; e < ne; ++e)
+        for (int k = 0; k < 3; ++k) nel[3 * e + k] = e + k + 1;
+      test::Console c;
+      SparseAssembler sa(c.units);
+      sa.SA_INIT(isym);
+      sa.couple(neq, {id, 2, 2, nel, 3, 3});
+      std::vector<IV> lms;
+      for (int e = 0; e < ne; ++e) {
+        IV lm;
+        for (int k = 0; k < 3; ++k)
+          for (int d = 0; d < 2; ++d) lm.push_back(id[2 * (nel[3 * e + k] - 1) + d]);
+        lms.push_back(lm);
+      }
+      DenseRef ref(neq + 2);  // the pattern keeps the pairs of every pass
+      for (int pass = 0; pass < 5; ++pass) {
+        if (pass > 0) sa.SA_REUSE();
+        ref.zero();
+        if (pass == 2) {
+          std::rotate(lms.begin(), lms.begin() + 1, lms.end());
+          std::reverse(lms[0].begin(), lms[0].end());
+        }
+        if (pass == 3) lms.push_back({neq + 1, 1});  // outside the pattern
+        for (int again = 0; again < 2; ++again)  // each element twice
+          for (const IV& lm : lms) {
+            const int nd = static_cast<int>(lm.size());
+            RV ske(nd * nd);
+            for (double& x : ske) x = values[rng() % std::size(values)];
+            sa.SA_ADDELM(nd, lm.data(), ske.data());
+            for (int i = 0; i < nd; ++i)
+              for (int j = isym ? i : 0; j < nd; ++j)
+                if (lm[i] != 0 && lm[j] != 0) ref.add(lm[j], lm[i], ske[j + nd * i]);
+          }
+        const Extracted got = extract(sa), want = ref.entries();
+        EXPECT_EQ(want.irn, got.irn) << "isym " << isym << " trial " << trial << " pass " << pass;
+        EXPECT_EQ(want.jcn, got.jcn);
+        EXPECT_EQ(want.a, got.a) << "isym " << isym << " trial " << trial << " pass " << pass;
+      }
+    }
+  }
+}
+
 // A cancelled sum and a zero contribution stay in the pattern as explicit
 // zeros, which the count line leaves out; a value that is not a number counts.
 TEST(SparseAssembler, EdgeCasesAndMessages) {

@@ -6,6 +6,7 @@
 
 #include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "elements/geometry/short_dot.hpp"
 
 namespace flowfe {
 
@@ -39,20 +40,20 @@ void RADGP(int IAX, double& RAD, const double* X, const double* SHF, int N) {
 void RELV2D(const double* UEL, const double* WEL, double& VX, double& VY, int N,
             const double* SHF) {
   const RelativeVelocity r(UEL, WEL, N);
-  VX = DOT(SHF, r.u.data(), r.nn);
-  VY = DOT(SHF, r.w.data(), r.nn);
+  VX = short_dot(SHF, r.u.data(), r.nn);
+  VY = short_dot(SHF, r.w.data(), r.nn);
 }
 
 void RELG2D(const double* UEL, const double* WEL, double& VX, double& VY, int N,
             const double* SHF, double& DVXDX, double& DVYDY, double& DVXDY, double& DVYDX,
             const double* SHDX, const double* SHDY) {
   const RelativeVelocity r(UEL, WEL, N);
-  VX = DOT(SHF, r.u.data(), r.nn);
-  VY = DOT(SHF, r.w.data(), r.nn);
-  DVXDX = DOT(SHDX, r.u.data(), r.nn);
-  DVYDY = DOT(SHDY, r.w.data(), r.nn);
-  DVXDY = DOT(SHDY, r.u.data(), r.nn);
-  DVYDX = DOT(SHDX, r.w.data(), r.nn);
+  VX = short_dot(SHF, r.u.data(), r.nn);
+  VY = short_dot(SHF, r.w.data(), r.nn);
+  DVXDX = short_dot(SHDX, r.u.data(), r.nn);
+  DVYDY = short_dot(SHDY, r.w.data(), r.nn);
+  DVXDY = short_dot(SHDY, r.u.data(), r.nn);
+  DVYDX = short_dot(SHDX, r.w.data(), r.nn);
 }
 
 void VISC2D(Units& units, const double* SHDX, const double* SHDY, const double* V,

@@ -5,6 +5,7 @@
 
 #include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "elements/geometry/short_dot.hpp"
 
 namespace flowfe {
 
@@ -142,22 +143,22 @@ void quad_point(Units& units, const QuadPointIn& in, QuadPointOut& o, Variant va
   const double* shf = o.SHF.data();
   const double* shdx = o.SHDX.data();
   const double* shdy = o.SHDY.data();
-  o.VX = DOT(shf, vxn, N);
-  o.VY = DOT(shf, vyn, N);
-  o.DTDX = DOT(shdx, tn, N);
-  o.DTDY = DOT(shdy, tn, N);
-  o.DVXDX = DOT(shdx, vxn, N);
-  o.DVYDY = DOT(shdy, vyn, N);
-  o.DVXDY = DOT(shdy, vxn, N);
-  o.DVYDX = DOT(shdx, vyn, N);
+  o.VX = short_dot(shf, vxn, N);
+  o.VY = short_dot(shf, vyn, N);
+  o.DTDX = short_dot(shdx, tn, N);
+  o.DTDY = short_dot(shdy, tn, N);
+  o.DVXDX = short_dot(shdx, vxn, N);
+  o.DVYDY = short_dot(shdy, vyn, N);
+  o.DVXDY = short_dot(shdy, vxn, N);
+  o.DVYDX = short_dot(shdx, vyn, N);
   if (variant == Variant::Standard) {
-    o.FLDGP[0] = DOT(shf, f5, N);
-    o.FLDGP[3] = DOT(shf, f4, N);
-    o.FLDGP[1] = DOT(shdx, f5, N);
-    o.FLDGP[2] = DOT(shdy, f5, N);
+    o.FLDGP[0] = short_dot(shf, f5, N);
+    o.FLDGP[3] = short_dot(shf, f4, N);
+    o.FLDGP[1] = short_dot(shdx, f5, N);
+    o.FLDGP[2] = short_dot(shdy, f5, N);
   } else {
-    o.DF4DX = DOT(shdx, f4, N);
-    o.DF4DY = DOT(shdy, f4, N);
+    o.DF4DX = short_dot(shdx, f4, N);
+    o.DF4DY = short_dot(shdy, f4, N);
   }
 
   if (in.KIND == 0) return;
@@ -186,11 +187,11 @@ void quad_point(Units& units, const QuadPointIn& in, QuadPointOut& o, Variant va
   const double div = o.DVXDX + o.DVYDY;
   if (in.PENALT < 1.0) {
     const int nc = N < 4 ? N : 4;
-    o.PGP = DOT(o.SHFP.data(), pc, nc);
+    o.PGP = short_dot(o.SHFP.data(), pc, nc);
   } else if (in.PENALT == 1.0) {
     o.PGP = 0.0;
   } else if (in.INDAX == 1) {
-    const double rho = DOT(o.SHFP.data(), in.X, 4);
+    const double rho = short_dot(o.SHFP.data(), in.X, 4);
     o.PGP = -in.PENALT * (div + o.VX / rho);
   } else {
     o.PGP = -in.PENALT * div;
