@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "core/dot.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
 #include "solvers/assembly.hpp"
-#include "core/dot.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"

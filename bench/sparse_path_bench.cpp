@@ -51,7 +51,9 @@ extern "C" int MPI_Init(int* argc, char*** argv);
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Megabytes are 10^6 bytes throughout, as MUMPS and the program count them
 // (/proc counts KiB).
@@ -217,20 +219,21 @@ int run_case(const std::vector<std::string>& args, bool orderings, int report_fd
   const int it = std::max(st.factorizations, 1);
 
   std::printf("\n%s: %d equations, %lld entries, status %d, %d Newton iterations, run %.2f s\n",
-              name.c_str(), n, static_cast<long long>(m.a.size()), status,
-              st.factorizations, wall);
+              name.c_str(), n, static_cast<long long>(m.a.size()), status, st.factorizations,
+              wall);
   std::printf("  BLAS: %s\n", flowfe::loaded_blas().c_str());
   const double mean_iter = (st.assembly_s + st.factor_s + st.solve_s) / it;
-  std::printf("  mean of the run's iterations: assembly %.3f s, factorisation %.3f s, solution "
-              "%.3f s (sum %.3f s); analysis %.3f s once (%d analyses)\n",
-              st.assembly_s / it, st.factor_s / it, st.solve_s / it, mean_iter, st.analysis_s,
-              st.analyses);
-  const double per_iter =
-      st.kept_iterations_s.empty() ? mean_iter : median(st.kept_iterations_s);
-  std::printf("  a Newton iteration on the kept pattern (%zu of them): the last, assembly %.3f s, "
-              "factorisation %.3f s, solution %.3f s; the median %.3f s, the quickest %.3f s\n",
-              st.kept_iterations_s.size(), st.last_assembly_s, st.last_factor_s,
-              st.last_solve_s, per_iter, st.best_iteration_s);
+  std::printf(
+      "  mean of the run's iterations: assembly %.3f s, factorisation %.3f s, solution "
+      "%.3f s (sum %.3f s); analysis %.3f s once (%d analyses)\n",
+      st.assembly_s / it, st.factor_s / it, st.solve_s / it, mean_iter, st.analysis_s,
+      st.analyses);
+  const double per_iter = st.kept_iterations_s.empty() ? mean_iter : median(st.kept_iterations_s);
+  std::printf(
+      "  a Newton iteration on the kept pattern (%zu of them): the last, assembly %.3f s, "
+      "factorisation %.3f s, solution %.3f s; the median %.3f s, the quickest %.3f s\n",
+      st.kept_iterations_s.size(), st.last_assembly_s, st.last_factor_s, st.last_solve_s,
+      per_iter, st.best_iteration_s);
   std::printf("  delayed pivots (INFOG(13)): last %d, most %d\n", st.delayed_pivots,
               st.max_delayed_pivots);
 
@@ -240,22 +243,24 @@ int run_case(const std::vector<std::string>& args, bool orderings, int report_fd
   const int ordering = flowfe::ordering_for(flowfe::SPARSE_ORDERING, n, a.size());
   const int repeat = std::max(5, st.factorizations);
   const Bare b = bare_mumps(n, irn, jcn, a, ordering, repeat, std::max(1, st.factorizations));
-  std::printf("  bare MUMPS (ordering %d, same heap preparation): analysis %.3f s, first "
-              "factorisation %.3f s; median of %d refactorisations %.3f s + solution %.3f s = "
-              "%.3f s\n",
-              b.ordering_used, b.analysis_s, b.first_factor_s, repeat - 1, b.factor_s, b.solve_s,
-              b.factor_solve_s);
+  std::printf(
+      "  bare MUMPS (ordering %d, same heap preparation): analysis %.3f s, first "
+      "factorisation %.3f s; median of %d refactorisations %.3f s + solution %.3f s = "
+      "%.3f s\n",
+      b.ordering_used, b.analysis_s, b.first_factor_s, repeat - 1, b.factor_s, b.solve_s,
+      b.factor_solve_s);
   const double first = st.first_factor_s.empty() ? 0.0 : st.first_factor_s.front();
   std::printf("  first factorisation / median refactorisation: run %.2f, bare %.2f\n",
-              first / std::max(median(st.kept_factor_s), 1e-9),
-              b.first_factor_s / b.factor_s);
-  std::printf("  RATIO iteration / bare refactorisation and solution (medians): %.2f "
-              "on the kept pattern, %.2f as the run's mean with its analysis\n",
-              per_iter / b.factor_solve_s, (mean_iter + st.analysis_s / it) / b.factor_solve_s);
+              first / std::max(median(st.kept_factor_s), 1e-9), b.first_factor_s / b.factor_s);
+  std::printf(
+      "  RATIO iteration / bare refactorisation and solution (medians): %.2f "
+      "on the kept pattern, %.2f as the run's mean with its analysis\n",
+      per_iter / b.factor_solve_s, (mean_iter + st.analysis_s / it) / b.factor_solve_s);
   const double run_s = st.assembly_s + st.analysis_s + st.factor_s + st.solve_s;
-  std::printf("  RATIO whole run / bare MUMPS doing the same (one analysis, %d factorisations and "
-              "solutions, the first in fresh memory): %.3f s / %.3f s = %.2f\n",
-              st.factorizations, run_s, b.sequence_s, run_s / b.sequence_s);
+  std::printf(
+      "  RATIO whole run / bare MUMPS doing the same (one analysis, %d factorisations and "
+      "solutions, the first in fresh memory): %.3f s / %.3f s = %.2f\n",
+      st.factorizations, run_s, b.sequence_s, run_s / b.sequence_s);
   Ratios r;
   r.kept = per_iter / b.factor_solve_s;
   r.mean = (mean_iter + st.analysis_s / it) / b.factor_solve_s;
@@ -265,18 +270,20 @@ int run_case(const std::vector<std::string>& args, bool orderings, int report_fd
   r.assembly = median(st.kept_assembly_s) / b.factor_solve_s;
   r.factor = median(st.kept_factor_s) / b.factor_s;
   if (write(report_fd, &r, sizeof r) != sizeof r) std::printf("  (ratios not sent)\n");
-  std::printf("  peak RSS %.1f MB; MUMPS factors %.1f MB + mesh arrays %.1f MB; "
-              "RATIO peak / (factors + mesh) %.2f; MUMPS's own use (INFOG(21)) %.0f MB\n",
-              peak, st.factor_mb, mesh_mb, peak / (st.factor_mb + mesh_mb), st.mumps_mb);
+  std::printf(
+      "  peak RSS %.1f MB; MUMPS factors %.1f MB + mesh arrays %.1f MB; "
+      "RATIO peak / (factors + mesh) %.2f; MUMPS's own use (INFOG(21)) %.0f MB\n",
+      peak, st.factor_mb, mesh_mb, peak / (st.factor_mb + mesh_mb), st.mumps_mb);
   // The least any program can hold at MUMPS's peak: the process before the
   // run, the mesh arrays, the matrix in MUMPS's input form (row, column and
   // value of every entry) and what MUMPS itself uses.
   const double input_mb = 16.0 * static_cast<double>(a.size()) / 1e6;
   const double floor_mb = before_mb + mesh_mb + input_mb + st.mumps_mb;
-  std::printf("  floor: process %.1f + mesh %.1f + input matrix %.1f + MUMPS %.0f = %.1f MB; "
-              "RATIO peak / floor %.2f, floor / (factors + mesh) %.2f\n",
-              before_mb, mesh_mb, input_mb, st.mumps_mb, floor_mb, peak / floor_mb,
-              floor_mb / (st.factor_mb + mesh_mb));
+  std::printf(
+      "  floor: process %.1f + mesh %.1f + input matrix %.1f + MUMPS %.0f = %.1f MB; "
+      "RATIO peak / floor %.2f, floor / (factors + mesh) %.2f\n",
+      before_mb, mesh_mb, input_mb, st.mumps_mb, floor_mb, peak / floor_mb,
+      floor_mb / (st.factor_mb + mesh_mb));
   if (orderings) {
     std::printf("  orderings on this matrix (bare MUMPS, median of 2 refactorisations):\n");
     std::printf("    %-8s %10s %10s %10s %12s %10s\n", "ICNTL(7)", "analysis", "factor", "solve",
@@ -347,13 +354,14 @@ int main(int argc, char** argv) {
       };
       std::string name;
       for (const std::string& a : c) name += (name.empty() ? "" : " ") + a;
-      std::printf("\n%s, MEDIANS OF %zu RUNS: iteration / bare %.2f on the kept pattern, %.2f as "
-                  "the run's mean with its analysis; whole run / bare %.2f; first factorisation / "
-                  "refactorisation: run %.2f, bare %.2f; assembly / bare refactorisation and "
-                  "solution %.3f; refactorisation / bare %.2f\n",
-                  name.c_str(), all.size(), med(&Ratios::kept), med(&Ratios::mean),
-                  med(&Ratios::whole), med(&Ratios::first_run), med(&Ratios::first_bare),
-                  med(&Ratios::assembly), med(&Ratios::factor));
+      std::printf(
+          "\n%s, MEDIANS OF %zu RUNS: iteration / bare %.2f on the kept pattern, %.2f as "
+          "the run's mean with its analysis; whole run / bare %.2f; first factorisation / "
+          "refactorisation: run %.2f, bare %.2f; assembly / bare refactorisation and "
+          "solution %.3f; refactorisation / bare %.2f\n",
+          name.c_str(), all.size(), med(&Ratios::kept), med(&Ratios::mean), med(&Ratios::whole),
+          med(&Ratios::first_run), med(&Ratios::first_bare), med(&Ratios::assembly),
+          med(&Ratios::factor));
     }
   }
   return worst;

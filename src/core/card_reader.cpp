@@ -83,8 +83,9 @@ Card RDCARD(Units& units, int iunit, const CardKind& kind) {
       }
       return card;
     }
-    const bool past = units.last_line_cut(iunit) ||
-                      (line.size() > 100 && line.find_first_not_of(" \t", 100) != std::string::npos);
+    const bool past =
+        units.last_line_cut(iunit) ||
+        (line.size() > 100 && line.find_first_not_of(" \t", 100) != std::string::npos);
     if (past) {
       card.cut = line.size() > 100 && number_char(line[99]) && number_char(line[100]);
       input_warning(units, "WARNING: LINE " + std::to_string(card.line) +
@@ -113,10 +114,18 @@ struct FreeList {
     // Every field starts as a blank fixed field reads: 0.
     for (const fio::Target& t : targets) {
       switch (t.kind()) {
-        case fio::Target::Kind::Int: t.as_int() = 0; break;
-        case fio::Target::Kind::Int64: t.as_int64() = 0; break;
-        case fio::Target::Kind::Real: t.as_real() = 0.0; break;
-        case fio::Target::Kind::Text: t.as_text().clear(); break;
+        case fio::Target::Kind::Int:
+          t.as_int() = 0;
+          break;
+        case fio::Target::Kind::Int64:
+          t.as_int64() = 0;
+          break;
+        case fio::Target::Kind::Real:
+          t.as_real() = 0.0;
+          break;
+        case fio::Target::Kind::Text:
+          t.as_text().clear();
+          break;
       }
       list.push_back(t);
     }
@@ -158,8 +167,8 @@ void parse_free(Units& units, const Card& card, std::string_view layout,
   }
   if (free.too_long()) {
     // The fields by name when every field has one.
-    const bool named = !field_name(names, free.fields).empty() &&
-                       field_name(names, free.fields + 1).empty();
+    const bool named =
+        !field_name(names, free.fields).empty() && field_name(names, free.fields + 1).empty();
     input_fault(units, card,
                 "THE FREE-FORMAT CARD HOLDS MORE THAN " + std::to_string(free.fields) +
                     " VALUES" +
@@ -252,10 +261,10 @@ void input_fault(Units& units, const Card& card, const std::string& text) {
 
 void count_fault(Units& units, const Card& card, const std::string& text, std::string_view what) {
   const CardKind& k = card.kind;
-  std::string msg = "INPUT ERROR: " + std::string(k.name) + " CARDS: " +
-                    std::to_string(k.index - 1) + " READ, " + std::string(k.count) + " = " +
-                    std::to_string(k.expected) + " EXPECTED; LINE " + std::to_string(card.line) +
-                    " IS ";
+  std::string msg = "INPUT ERROR: " + std::string(k.name) +
+                    " CARDS: " + std::to_string(k.index - 1) + " READ, " + std::string(k.count) +
+                    " = " + std::to_string(k.expected) + " EXPECTED; LINE " +
+                    std::to_string(card.line) + " IS ";
   if (!what.empty())
     msg += std::string(what);
   else

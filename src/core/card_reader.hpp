@@ -40,11 +40,11 @@ struct CardKind {
 };
 
 struct Card {
-  std::string text;  // 100 characters, blank-padded
-  long line = 0;     // line number in the deck
-  CardKind kind;     // what the reader asked for
-  bool cut = false;  // a number runs on past column 100, where the card ends
-  bool free = false; // a card of a free deck: a free list, the whole line
+  std::string text;   // 100 characters, blank-padded
+  long line = 0;      // line number in the deck
+  CardKind kind;      // what the reader asked for
+  bool cut = false;   // a number runs on past column 100, where the card ends
+  bool free = false;  // a card of a free deck: a free list, the whole line
 };
 
 // True for a comment card.
@@ -65,8 +65,7 @@ Card RDCARD(Units& units, int iunit, const CardKind& kind = {});
 void parse_card(Units& units, int iunit, const Card& card, std::string_view layout,
                 std::span<const fio::Target> targets, std::string_view names = {});
 inline void parse_card(Units& units, int iunit, const Card& card, std::string_view layout,
-                       std::initializer_list<fio::Target> targets,
-                       std::string_view names = {}) {
+                       std::initializer_list<fio::Target> targets, std::string_view names = {}) {
   parse_card(units, iunit, card, layout,
              std::span<const fio::Target>(targets.begin(), targets.size()), names);
 }

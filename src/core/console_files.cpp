@@ -72,16 +72,16 @@ std::string choose_output(Units& units, const std::string& prompt,
                           const std::string& default_name, int lname, FileNames& names,
                           std::initializer_list<int> busy_units, bool& replace) {
   for (;;) {
-    units.write_list(SCREEN, {prompt, default_name.substr(0, static_cast<std::size_t>(lname)),
-                              "\""});
+    units.write_list(SCREEN,
+                     {prompt, default_name.substr(0, static_cast<std::size_t>(lname)), "\""});
     std::string answer = rtrim(units.read_line(KEYBOARD));
     names.FILINP = all_blank(answer) ? rtrim(default_name) : answer;
     bool busy = false;
     for (int u : busy_units) busy = busy || same_file(units, u, names.FILINP);
     for (const std::string& b : names.busy) busy = busy || same_name(names.FILINP, b);
     if (busy) {
-      units.write_list(SCREEN, {"   FILE ", names.FILINP,
-                                " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
+      units.write_list(SCREEN,
+                       {"   FILE ", names.FILINP, " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
       continue;
     }
     if (const std::string why = refusal(names.FILINP); !why.empty()) {
@@ -102,8 +102,8 @@ std::string choose_output(Units& units, const std::string& prompt,
 bool open_chosen(Units& units, int iunit, const std::string& name, bool replace) {
   std::error_code ec;
   if (replace && std::filesystem::exists(name, ec) && !std::filesystem::remove(name, ec) && ec) {
-    units.write_list(SCREEN,
-                     {"   FILE ", name, " CANNOT BE DELETED: ", ec.message(), "; ENTER ANOTHER NAME"});
+    units.write_list(SCREEN, {"   FILE ", name, " CANNOT BE DELETED: ", ec.message(),
+                              "; ENTER ANOTHER NAME"});
     return false;
   }
   units.open(iunit, name, Access::Formatted, true);

@@ -27,7 +27,8 @@ typedef double v4 __attribute__((vector_size(32)));
     !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-double DOT(const double* a, const double* b, long n) {
+double
+DOT(const double* a, const double* b, long n) {
   v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
   long i = 0;
   for (; i + 16 <= n; i += 16) {

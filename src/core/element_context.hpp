@@ -107,19 +107,19 @@ class SparsePasses;
 
 // Positions of ICTRL (1-based).
 namespace ictrl {
-inline constexpr int LVREME = 1, LNTABF = 2, LID = 3, LCORD = 4, LNEL = 5, LNZAD = 6,
-                     LZADVR = 7, LTABF = 8, LITFMA = 9, LNGPSI = 10, LMAXA = 11, LMHT = 12,
-                     LTT1 = 13, LTT10 = 14, LCCORD = 15, LSPAR1 = 16, LAKc = 17, LIKc = 18,
-                     LROW = 19, LINDEL = 20, LNODV = 21, LMAX = 22, NTOT = 23, MAXIT = 24,
-                     NETIP = 25, IULAZ = 26, IIZLAZ = 27, INDAMI = 28, NUMZAD = 29, NPT = 30,
-                     NDIM = 31, MAXSIL = 32, NEQF = 33, NWKF = 34, NET = 35, NPER = 36,
-                     NTABFT = 37, NDES = 38, IDPRIT = 39, IFORM = 40, NSTAC = 41, INDAX = 42,
-                     KKORAK = 43, IPENAL = 44, LIDVEL = 45, LGNODE = 46;
+inline constexpr int LVREME = 1, LNTABF = 2, LID = 3, LCORD = 4, LNEL = 5, LNZAD = 6, LZADVR = 7,
+                     LTABF = 8, LITFMA = 9, LNGPSI = 10, LMAXA = 11, LMHT = 12, LTT1 = 13,
+                     LTT10 = 14, LCCORD = 15, LSPAR1 = 16, LAKc = 17, LIKc = 18, LROW = 19,
+                     LINDEL = 20, LNODV = 21, LMAX = 22, NTOT = 23, MAXIT = 24, NETIP = 25,
+                     IULAZ = 26, IIZLAZ = 27, INDAMI = 28, NUMZAD = 29, NPT = 30, NDIM = 31,
+                     MAXSIL = 32, NEQF = 33, NWKF = 34, NET = 35, NPER = 36, NTABFT = 37,
+                     NDES = 38, IDPRIT = 39, IFORM = 40, NSTAC = 41, INDAX = 42, KKORAK = 43,
+                     IPENAL = 44, LIDVEL = 45, LGNODE = 46;
 }  // namespace ictrl
 // Positions of RCTRL (1-based).
 namespace rctrl {
-inline constexpr int GUSM = 1, CC = 2, AKT = 3, EPSTR = 4, AMI = 5, BETA = 6, TETAO = 7,
-                     FB2 = 8, FB3 = 9, PENALT = 10, VVREME = 11;
+inline constexpr int GUSM = 1, CC = 2, AKT = 3, EPSTR = 4, AMI = 5, BETA = 6, TETAO = 7, FB2 = 8,
+                     FB3 = 9, PENALT = 10, VVREME = 11;
 }  // namespace rctrl
 
 // The way an element routine reaches the Sparse Assembler of the run.  The
@@ -134,76 +134,76 @@ struct SparseSink {
 
 struct ElemCtx {
   // ---- run-wide services --------------------------------------------------
-  Units* units = nullptr;       // listing IIZLAZ(), screen SCREEN, element files
-  Switches* sw = nullptr;       // IFACT1, ISYMSK, ISPARS, INDLDL, PARLDL, motion, ...
-  Work* work = nullptr;         // WORK, for routines that reserve above LMAX
+  Units* units = nullptr;              // listing IIZLAZ(), screen SCREEN, element files
+  Switches* sw = nullptr;              // IFACT1, ISYMSK, ISPARS, INDLDL, PARLDL, motion, ...
+  Work* work = nullptr;                // WORK, for routines that reserve above LMAX
   const std::string* TITLE = nullptr;  // the 80-character heading
-  IVec ICTRL;                   // 46 integers
-  RVec RCTRL;                   // 11 reals
-  std::int64_t LMAX = 0;        // the step's current top of WORK
-  std::int64_t NTOT = 0;        // size of WORK
-  long* solves = nullptr;       // the run's count of equation solves
+  IVec ICTRL;                          // 46 integers
+  RVec RCTRL;                          // 11 reals
+  std::int64_t LMAX = 0;               // the step's current top of WORK
+  std::int64_t NTOT = 0;               // size of WORK
+  long* solves = nullptr;              // the run's count of equation solves
 
   // ---- arrays of the input stage -------------------------------------------
-  RArr3 GNODE;   // (2,11,NP): level 1 previous step, level 2 current iterate
-  IMat NEL;      // (NDIM+1,NET): node numbers, then the element type word
-  IMat ID;       // (11,NP): equation numbers of the current pass
-  IMat ICODE;    // (11,NP): constraint codes
-  RMat CORD;     // (3,NP): reference coordinates
-  RMat CCORD;    // (3,NP): current coordinates
-  IMat NZAD;     // (3,NUMZAD): node, field, time function of a prescribed value
-  RVec ZADVR;    // (NUMZAD)
-  RArr3 TABF;    // (2,NTABFT,MAXTFT): point j of function i is (t,f) = TABF(1..2,i,j)
-  IVec ITFMA;    // (NTABFT): point counts
-  IMat NGPSI;    // (8,MAXSIL)
-  IVec MAXA;     // (NEQF+1): skyline addresses of the pass
-  IVec MHT;      // (NEQF): column heights of the pass
-  RVec TT1;      // (NEQF): accumulated scaled increments
-  RVec TT10;     // (NEQF): TT1 as it was at the start of the step
-  IVec INDEL;    // (NP): elements at each node
-  RMat NODV;     // (NETIP,NP): nodal fluid forces
-  IMat IDV;      // (3,NP): saved velocity numbering (METOD 2 with IALE 1), else empty
-  RVec DTPER;    // (NPER): step size of each period
+  RArr3 GNODE;  // (2,11,NP): level 1 previous step, level 2 current iterate
+  IMat NEL;     // (NDIM+1,NET): node numbers, then the element type word
+  IMat ID;      // (11,NP): equation numbers of the current pass
+  IMat ICODE;   // (11,NP): constraint codes
+  RMat CORD;    // (3,NP): reference coordinates
+  RMat CCORD;   // (3,NP): current coordinates
+  IMat NZAD;    // (3,NUMZAD): node, field, time function of a prescribed value
+  RVec ZADVR;   // (NUMZAD)
+  RArr3 TABF;   // (2,NTABFT,MAXTFT): point j of function i is (t,f) = TABF(1..2,i,j)
+  IVec ITFMA;   // (NTABFT): point counts
+  IMat NGPSI;   // (8,MAXSIL)
+  IVec MAXA;    // (NEQF+1): skyline addresses of the pass
+  IVec MHT;     // (NEQF): column heights of the pass
+  RVec TT1;     // (NEQF): accumulated scaled increments
+  RVec TT10;    // (NEQF): TT1 as it was at the start of the step
+  IVec INDEL;   // (NP): elements at each node
+  RMat NODV;    // (NETIP,NP): nodal fluid forces
+  IMat IDV;     // (3,NP): saved velocity numbering (METOD 2 with IALE 1), else empty
+  RVec DTPER;   // (NPER): step size of each period
 
   // ---- slices of the step --------------------------------------------------
-  RMat WMESH;    // (3,NP) mesh velocity
-  RMat CORDO;    // (3,NP) coordinates saved at the start of a pass
-  RMat W3B;      // (3,NP) nodal three-vector of the transport and fractional-step routines
-  RMat VOLD;     // (3,NP) previous-level velocities (IALE 2, METOD not 2)
-  RMat VALE2;    // (3,NP) second nodal three-vector of the moving-mesh element
-  RMat SKE;      // (NDES,NDES) element matrix scratch
-  RMat WSS;      // (3,NP) wall shear stress
-  RMat EPRES;    // (IDPRIT,NET) element pressures; empty when IDPRIT = 0
-  RVec XMLUMP;   // METOD 2: (NP); METOD 4: (2,NP) as 2*NP reals, XMLUMP(c + 2*(n-1))
-  IVec IPLIST;   // (NET)  METOD 4
-  RMat PELEM;    // (2,NET) METOD 4
-  RVec SEGCYC;   // (2*NP+1) METOD 4: the last cycle's velocity change, then its relaxation
-  RArr3 BELEM;   // (4,2,NET) METOD 4
+  RMat WMESH;       // (3,NP) mesh velocity
+  RMat CORDO;       // (3,NP) coordinates saved at the start of a pass
+  RMat W3B;         // (3,NP) nodal three-vector of the transport and fractional-step routines
+  RMat VOLD;        // (3,NP) previous-level velocities (IALE 2, METOD not 2)
+  RMat VALE2;       // (3,NP) second nodal three-vector of the moving-mesh element
+  RMat SKE;         // (NDES,NDES) element matrix scratch
+  RMat WSS;         // (3,NP) wall shear stress
+  RMat EPRES;       // (IDPRIT,NET) element pressures; empty when IDPRIT = 0
+  RVec XMLUMP;      // METOD 2: (NP); METOD 4: (2,NP) as 2*NP reals, XMLUMP(c + 2*(n-1))
+  IVec IPLIST;      // (NET)  METOD 4
+  RMat PELEM;       // (2,NET) METOD 4
+  RVec SEGCYC;      // (2*NP+1) METOD 4: the last cycle's velocity change, then its relaxation
+  RArr3 BELEM;      // (4,2,NET) METOD 4
   IVec I4, I3, I1;  // (4*NP), (3*NP), (NP) integer work of the mesh solve after wall growth
 
   // ---- global arrays of the step --------------------------------------------
-  RVec ASKYU;    // (NWKF)
-  RVec ASKYL;    // (NWKF); empty when ISYMSK = 1
-  RVec RHSVEC;   // (NEQF)
-  SparseSink sparse;           // bound to the pass's system by the time step
-  SparseAssembler* SA = nullptr;  // the step's Sparse Assembler (ISPARS = 1), else null
+  RVec ASKYU;                       // (NWKF)
+  RVec ASKYL;                       // (NWKF); empty when ISYMSK = 1
+  RVec RHSVEC;                      // (NEQF)
+  SparseSink sparse;                // bound to the pass's system by the time step
+  SparseAssembler* SA = nullptr;    // the step's Sparse Assembler (ISPARS = 1), else null
   SparsePasses* SPASSES = nullptr;  // the run's pass systems (ISPARS = 1), else null
 
   // ---- variables of the iteration --------------------------------------------
-  int NNPER = 1;         // the period
-  int IPASS = 1;         // pass 1 or 2 (the stage with METOD 4)
-  int ITER = 0;          // iteration of the pass, 0 first
-  int NEQ = 0;           // equations of the pass
-  std::int64_t NWK = 0;  // stored skyline entries of the pass
-  double DT = 0.0;       // step size of the period
-  int NGAUS = 0;         // integration points per direction
-  double ALFA = 1.0;     // time-integration factor
-  int IUPW = 0;          // upwind switch, always 0
-  int NBREL = 0;         // element counter left by the 2-D routines
-  double PGP = 0.0;      // scratch real the 2-D point kernel may write
-  int IPRELM = 0;        // 1 in the preliminary run of an IBOUND step
-  int ZEROPV = 0;        // first equation of the pass's skyline factor with a zero pivot
-                         // and nothing coupled to it (0: none); set by each factorisation
+  int NNPER = 1;            // the period
+  int IPASS = 1;            // pass 1 or 2 (the stage with METOD 4)
+  int ITER = 0;             // iteration of the pass, 0 first
+  int NEQ = 0;              // equations of the pass
+  std::int64_t NWK = 0;     // stored skyline entries of the pass
+  double DT = 0.0;          // step size of the period
+  int NGAUS = 0;            // integration points per direction
+  double ALFA = 1.0;        // time-integration factor
+  int IUPW = 0;             // upwind switch, always 0
+  int NBREL = 0;            // element counter left by the 2-D routines
+  double PGP = 0.0;         // scratch real the 2-D point kernel may write
+  int IPRELM = 0;           // 1 in the preliminary run of an IBOUND step
+  int ZEROPV = 0;           // first equation of the pass's skyline factor with a zero pivot
+                            // and nothing coupled to it (0: none); set by each factorisation
   mutable int IFACT1v = 0;  // see IFACT1()
 
   // ---- control-block words (references into ICTRL / RCTRL) -----------------

@@ -53,8 +53,9 @@ class LayoutParser {
   }
   char peek() {
     skip_blanks();
-    return pos_ < s_.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s_[pos_])))
-                            : '\0';
+    return pos_ < s_.size()
+               ? static_cast<char>(std::toupper(static_cast<unsigned char>(s_[pos_])))
+               : '\0';
   }
   bool digit_next() {
     skip_blanks();
@@ -321,6 +322,8 @@ int records_needed(std::string_view layout_text, int ntargets) {
   return c.records;
 }
 
-int record_values(std::string_view layout_text) { return layout(layout_text).first_record_values; }
+int record_values(std::string_view layout_text) {
+  return layout(layout_text).first_record_values;
+}
 
 }  // namespace flowfe::fio

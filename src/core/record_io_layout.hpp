@@ -17,19 +17,34 @@ namespace flowfe::fio {
 // ---------------------------------------------------------------------------
 
 enum class Op : std::uint8_t {
-  I, F, E, D, G, A,          // value-taking descriptors
-  X, T, TL, TR, Lit,         // positioning and literal text
-  Slash, Colon, P, SP, SS,   // record end, stop, scale, sign control
-  Open, Close, End           // groups and the end of the layout
+  I,
+  F,
+  E,
+  D,
+  G,
+  A,  // value-taking descriptors
+  X,
+  T,
+  TL,
+  TR,
+  Lit,  // positioning and literal text
+  Slash,
+  Colon,
+  P,
+  SP,
+  SS,  // record end, stop, scale, sign control
+  Open,
+  Close,
+  End  // groups and the end of the layout
 };
 
 struct Node {
   Op op = Op::End;
-  int rep = 1;     // repeat count (fields, slashes, groups)
-  int w = 0;       // width; -1 for A without width
-  int d = 0;       // decimals / significant digits
-  int e = 0;       // exponent digits (0: default); I: minimum digits (-1: none)
-  int link = 0;    // Open: index of its Close; Close: index of its Open
+  int rep = 1;   // repeat count (fields, slashes, groups)
+  int w = 0;     // width; -1 for A without width
+  int d = 0;     // decimals / significant digits
+  int e = 0;     // exponent digits (0: default); I: minimum digits (-1: none)
+  int link = 0;  // Open: index of its Close; Close: index of its Open
   std::uint32_t lit_off = 0, lit_len = 0;  // Lit: text in Layout::literals
 };
 
@@ -38,8 +53,8 @@ class Layout {
   std::string text;
   std::vector<Node> nodes;  // ends with an End node
   std::string literals;
-  int reversion = 0;        // node where a new record resumes when values remain
-  bool has_values = false;  // the part from `reversion` on takes a value
+  int reversion = 0;            // node where a new record resumes when values remain
+  bool has_values = false;      // the part from `reversion` on takes a value
   int first_record_values = 0;  // values the first record takes
 };
 

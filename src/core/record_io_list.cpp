@@ -96,8 +96,10 @@ bool parse_list_real(std::string_view tok, double& v) {
   if (ndig == 0) return false;
   if (i < tok.size()) {
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(tok[i])));
-    if (c == 'E' || c == 'D' || c == 'Q') ++i;
-    else if (c != '+' && c != '-') return false;
+    if (c == 'E' || c == 'D' || c == 'Q')
+      ++i;
+    else if (c != '+' && c != '-')
+      return false;
     buf[b++] = 'e';
     if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) buf[b++] = tok[i++];
     if (i >= tok.size()) return false;

@@ -16,7 +16,7 @@ namespace {
 // Decimal digits of a rounded magnitude.
 struct Digits {
   char d[800];
-  int n = 0;  // number of digits in d
+  int n = 0;    // number of digits in d
   int exp = 0;  // sig mode: value = d[0].d[1]... x 10^exp
 };
 
@@ -168,8 +168,10 @@ void format_special(Field& f, double x, int w, bool plus) {
 }
 
 void put_sign(Field& f, bool neg, bool plus) {
-  if (neg) f.put('-');
-  else if (plus) f.put('+');
+  if (neg)
+    f.put('-');
+  else if (plus)
+    f.put('+');
 }
 
 }  // namespace
@@ -186,7 +188,8 @@ bool parse_int(std::string_view tok, std::int64_t& v) {
   std::uint64_t mag = 0;
   auto r = std::from_chars(p, end, mag);
   if (r.ec != std::errc() || r.ptr != end) return false;
-  if (mag > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1u : 0u))
+  if (mag >
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1u : 0u))
     return false;
   v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
   return true;
@@ -195,15 +198,18 @@ bool parse_int(std::string_view tok, std::int64_t& v) {
 void format_int(Field& f, std::int64_t v, int w, int m, bool plus) {
   f.n = 0;
   const bool neg = v < 0;
-  const std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const std::uint64_t mag =
+      neg ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   char dig[24];
   int nd = 0;
   if (!(m == 0 && mag == 0)) {
     auto r = std::to_chars(dig, dig + sizeof dig, mag);
     nd = static_cast<int>(r.ptr - dig);
   }
-  if (neg) f.put('-');
-  else if (plus) f.put('+');
+  if (neg)
+    f.put('-');
+  else if (plus)
+    f.put('+');
   if (m > nd) f.fill('0', std::min(m, kMaxNumericWidth) - nd);
   f.put(dig, nd);
   right_align(f, w);

@@ -121,8 +121,10 @@ struct Reader {
     bool has_exp = false;
     if (i < k) {
       const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(src[i])));
-      if (c == 'E' || c == 'D' || c == 'Q') ++i;
-      else if (c != '+' && c != '-') fail(vi, describe(field, n));
+      if (c == 'E' || c == 'D' || c == 'Q')
+        ++i;
+      else if (c != '+' && c != '-')
+        fail(vi, describe(field, n));
       bool eneg = false;
       if (i < k && (src[i] == '+' || src[i] == '-')) {
         eneg = src[i] == '-';
@@ -169,13 +171,14 @@ struct Reader {
       if (t.kind() != Target::Kind::Text) fail(vi, "A TEXT FIELD FOR A NUMBER");
       std::string& s = t.as_text();
       s.assign(field);
-      if (n.w > 0 && static_cast<int>(s.size()) < n.w) s.resize(static_cast<std::size_t>(n.w), ' ');
+      if (n.w > 0 && static_cast<int>(s.size()) < n.w)
+        s.resize(static_cast<std::size_t>(n.w), ' ');
       return;
     }
     std::string_view field = take(n.w, vi);
     const bool int_field =
-        n.op == Op::I || (n.op == Op::G && (t.kind() == Target::Kind::Int ||
-                                            t.kind() == Target::Kind::Int64));
+        n.op == Op::I ||
+        (n.op == Op::G && (t.kind() == Target::Kind::Int || t.kind() == Target::Kind::Int64));
     switch (t.kind()) {
       case Target::Kind::Int: {
         if (!int_field) fail(vi, "A REAL FIELD FOR AN INTEGER");
@@ -190,8 +193,8 @@ struct Reader {
         t.as_int64() = read_int(field, n, vi);
         break;
       case Target::Kind::Real:
-        t.as_real() = int_field ? static_cast<double>(read_int(field, n, vi))
-                                : read_real(field, n, vi);
+        t.as_real() =
+            int_field ? static_cast<double>(read_int(field, n, vi)) : read_real(field, n, vi);
         break;
       case Target::Kind::Text:
         fail(vi, "A NUMERIC FIELD FOR A TEXT");
@@ -207,7 +210,8 @@ int read_records(std::string_view layout_text, std::span<const std::string> reco
   Reader rd{L, records, targets};
   walk(L, static_cast<int>(targets.size()), rd);
   if (rd.r >= records.size()) {
-    FormatError e("NOT ENOUGH RECORDS FOR LAYOUT " + L.text, static_cast<int>(targets.size()), "");
+    FormatError e("NOT ENOUGH RECORDS FOR LAYOUT " + L.text, static_cast<int>(targets.size()),
+                  "");
     e.record_index = static_cast<int>(rd.r);
     throw e;
   }

@@ -13,7 +13,8 @@ namespace flowfe::fio {
 namespace {
 
 [[noreturn]] void wrong_kind(const Layout& L, int vi, const char* want) {
-  throw FormatError("VALUE " + std::to_string(vi + 1) + " IS NOT " + want + " FOR LAYOUT " + L.text,
+  throw FormatError("VALUE " + std::to_string(vi + 1) + " IS NOT " + want + " FOR LAYOUT " +
+                        L.text,
                     vi + 1, L.text);
 }
 

@@ -24,7 +24,7 @@ struct Run {
   Units units;
   Work work;
   Switches sw;
-  std::string title;  // the 80-character problem heading
+  std::string title;        // the 80-character problem heading
   bool check_only = false;  // IREST = 0: the run stops before its first step
   // The sparse path's systems (pattern and solver instance of each pass),
   // kept from step to step; made by the first step that needs them.

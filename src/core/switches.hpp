@@ -68,7 +68,7 @@ struct Switches {
   int IFACT1 = 0;
   int ISYMSK = 0;
   int ISPARS = 0;
-  int MBAND = 0;   // 1: every pass numbers each pressure after the velocities of its elements
+  int MBAND = 0;  // 1: every pass numbers each pressure after the velocities of its elements
   int IUELST = 0, IUELVL = 0;
   int INDSC = 0;
   int KSCINC = 0, KSCBEG = 0, KSCEND = 0;
@@ -77,11 +77,11 @@ struct Switches {
   int INDLDL = 0;
   double EPSTA = 0.0;  // absolute tolerance of the convergence test (0: none)
   int NFSI = 0;
-  InterfaceBlock fsi;     // the rest of the interface block
-  int group_field5 = 0;  // fifth field of the first element-group card; no reader
-  long LICODE = 0;        // pointer of ICODE in WORK
-  int IPIVRP = 0;         // 1 once a zero pivot of the passes has been reported
-  Motion motion;          // IMOTN lives in motion.IMOTN
+  InterfaceBlock fsi;               // the rest of the interface block
+  int group_field5 = 0;             // fifth field of the first element-group card; no reader
+  long LICODE = 0;                  // pointer of ICODE in WORK
+  int IPIVRP = 0;                   // 1 once a zero pivot of the passes has been reported
+  Motion motion;                    // IMOTN lives in motion.IMOTN
   std::array<double, 20> PARLDL{};  // 1-based: PARLDL[1..19]
   // Material word GZ: the body force of the z rows of three-dimensional
   // elements (GX and GY are FB2 and FB3 of RCTRL).

@@ -18,10 +18,10 @@ struct Units::File {
   int record_length = 0;
   std::FILE* fp = nullptr;
   long lines_read = 0;
-  bool writing = false;  // last operation was a write (stdio needs a seek between)
-  bool cut_text = false; // the last line read had text past MAX_LINE, skipped
-  bool append = false;   // opened for appending: every write goes to the end
-  int write_errno = 0;   // errno of the first write that failed
+  bool writing = false;     // last operation was a write (stdio needs a seek between)
+  bool cut_text = false;    // the last line read had text past MAX_LINE, skipped
+  bool append = false;      // opened for appending: every write goes to the end
+  int write_errno = 0;      // errno of the first write that failed
   bool free_cards = false;  // a deck of free-list cards
 };
 
@@ -66,7 +66,8 @@ void Units::report_write_failure(const File& f, int err) {
   *screen_ << ' ' << text << '\n';
   screen_->flush();
   auto listing = files_.find(LISTING);
-  if (listing != files_.end() && listing->second.get() != &f && !std::ferror(listing->second->fp)) {
+  if (listing != files_.end() && listing->second.get() != &f &&
+      !std::ferror(listing->second->fp)) {
     std::FILE* fp = listing->second->fp;
     std::fputc(' ', fp);
     std::fputs(text.c_str(), fp);
@@ -240,7 +241,7 @@ void Units::start_writing(File& f) {
   if (f.append) return;
   const long at = std::ftell(f.fp);
   struct stat st {};
-  if (at < 0 || fstat(fileno(f.fp), &st) != 0) return;  // not a file with a position
+  if (at < 0 || fstat(fileno(f.fp), &st) != 0) return;         // not a file with a position
   const bool longer = S_ISREG(st.st_mode) && st.st_size > at;  // devices are left alone
   if (longer && ftruncate(fileno(f.fp), static_cast<off_t>(at)) != 0)
     io_failure(*this, "CANNOT TRUNCATE FILE " + f.path + ": " + std::strerror(errno));
@@ -367,9 +368,8 @@ void Units::read(int n, std::string_view layout, std::span<const fio::Target> ta
     // The line of the record where the bad field is.
     const long line = line_number(n) - nrec + 1 + e.record_index;
     io_failure(*this, "BAD INPUT IN " + (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) +
-                          " LINE " + std::to_string(line) + ", FIELD " +
-                          std::to_string(e.field) + ": " + e.what() + "\n CARD: " +
-                          e.record_text);
+                          " LINE " + std::to_string(line) + ", FIELD " + std::to_string(e.field) +
+                          ": " + e.what() + "\n CARD: " + e.record_text);
   }
 }
 
@@ -380,9 +380,8 @@ void Units::read_list(int n, std::span<const fio::Target> targets) {
     try {
       reader.feed(line);
     } catch (const fio::FormatError& e) {
-      io_failure(*this, "BAD INPUT IN " +
-                            (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) + " LINE " +
-                            std::to_string(line_number(n)) + ", VALUE " +
+      io_failure(*this, "BAD INPUT IN " + (n == KEYBOARD ? std::string("THE CONSOLE") : path(n)) +
+                            " LINE " + std::to_string(line_number(n)) + ", VALUE " +
                             std::to_string(e.field) + ": " + e.what() + "\n CARD: " + line);
     }
   }

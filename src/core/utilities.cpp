@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/units.hpp"
 #include "core/dot.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 
@@ -34,7 +34,9 @@ int IFRAC(std::int64_t i, std::int64_t j) {
 
 double MINV(double* a, int n, int* l, int* m) {
   // A(i,j) with 1-based i, j, stored by columns.
-  auto A = [&](int i, int j) -> double& { return a[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+  auto A = [&](int i, int j) -> double& {
+    return a[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
+  };
   double d = 1.0;
   if (n < 1) return d;
   for (int k = 1; k <= n; ++k) {
@@ -136,7 +138,8 @@ void read_direct_run(Units& units, T* a, std::int64_t n, int iunit, long& irec, 
     const std::int64_t first = (static_cast<std::int64_t>(lrec) * r) / size + 1;
     std::int64_t last = static_cast<std::int64_t>(lrec) * (r + 1) / size;
     if (r == nr - 1) last = n;
-    units.read_direct(iunit, irec, a + (first - 1), static_cast<std::size_t>(last - first + 1) * size);
+    units.read_direct(iunit, irec, a + (first - 1),
+                      static_cast<std::size_t>(last - first + 1) * size);
   }
 }
 }  // namespace

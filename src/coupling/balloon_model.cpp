@@ -95,13 +95,13 @@ void PBALN2(Units& units, BalloonState& st, const RArr3& GNODE, const RMat& XM, 
   st.VSR = 0.5 * (st.VSR + (st.VOLT - prev1) / (DT * A1));
   st.VSR2 = 0.5 * (st.VSR2 + (st.VOLT2 - prev2) / (DT * A2));
 
-  units.write_list(IUNIT,
-                   {"    TIME      PBALL1     VOLT1        QSR1PBOX      PTUBE1      VSR1     A1"});
+  units.write_list(
+      IUNIT, {"    TIME      PBALL1     VOLT1        QSR1PBOX      PTUBE1      VSR1     A1"});
   units.write(IUNIT, RECORD,
               {TIME, st.PBALL / 980.0, st.VOLT, A1 * st.VSR, st.PBOX / 980.0, st.PTUBE / 980.0,
                st.VSR, A1});
-  units.write_list(IUNIT,
-                   {"    TIME      PBALL2     VOLT2        QSR2PBOX      PTUBE2      VSR2     A2"});
+  units.write_list(
+      IUNIT, {"    TIME      PBALL2     VOLT2        QSR2PBOX      PTUBE2      VSR2     A2"});
   units.write(IUNIT, RECORD,
               {TIME, st.PBALL2 / 980.0, st.VOLT2, A2 * st.VSR2, st.PBOX / 980.0,
                st.PTUBE2 / 980.0, st.VSR2, A2});

@@ -26,8 +26,8 @@ struct BalloonState {
   double VOLT = 0, PBALL = 0, VSR = 0, PBOX = 0, PTUBE = 0;
   double VOLT2 = 0, PBALL2 = 0, VSR2 = 0, PTUBE2 = 0;
   std::array<double, 6> PTX{}, PTY{}, PTZ{};
-  std::array<int, 6> NEAR{};       // nearest node of each tracked point (0: none yet)
-  std::array<double, 6> DMIN{};    // its distance
+  std::array<int, 6> NEAR{};     // nearest node of each tracked point (0: none yet)
+  std::array<double, 6> DMIN{};  // its distance
 };
 
 // Mean outlet velocity over the nodes N1..N2: the sum of the two-level means

@@ -15,10 +15,10 @@ namespace flowfe {
 
 namespace {
 
-constexpr int IUZFL = 61;            // unit of "ZFLUID"
-constexpr int IUPAIR = 62;           // unit of the pair list "ZIZUVI"
+constexpr int IUZFL = 61;               // unit of "ZFLUID"
+constexpr int IUPAIR = 62;              // unit of the pair list "ZIZUVI"
 constexpr int MAX_ZFLUID_NODE = 99999;  // the (I5) node field of "ZFLUID"
-constexpr double COINCIDENT = 1e-10;  // coordinates closer than this coincide
+constexpr double COINCIDENT = 1e-10;    // coordinates closer than this coincide
 
 // Components exchanged per node: two for the plane element types, three
 // otherwise (the structural table has six degrees of freedom per node).
@@ -51,8 +51,7 @@ void write_zfluid(Units& units, const std::int32_t* FSILST, int N, RMat NODV, in
   // The structural code reads the count and the node numbers in five columns:
   // a number that does not fit would reach it as asterisks.
   auto fits = [](long v) { return v >= -9999 && v <= 99999; };
-  if (!fits(N))
-    zfluid_overflow(units, "THE NUMBER OF INTERFACE NODES " + std::to_string(N));
+  if (!fits(N)) zfluid_overflow(units, "THE NUMBER OF INTERFACE NODES " + std::to_string(N));
   for (int i = 0; i < N; ++i)
     if (!fits(FSILST[2 * i]))
       zfluid_overflow(units, "INTERFACE ITEM " + std::to_string(i + 1) + ": STRUCTURAL NODE " +
@@ -119,9 +118,8 @@ void WRZFLU(Units& units, Work& work, const Switches& sw, RMat NODV, int NETIP, 
   write_zfluid(units, work.ints(LFSI), NFSI, NODV, NETIP, NP, nullptr, 0);
 }
 
-void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int NSTAC,
-            double DT, RMat CCORD, RMat CORD, int NP, std::int64_t& LMAX, std::int64_t NTOT,
-            int IIZLAZ) {
+void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int NSTAC, double DT,
+            RMat CCORD, RMat CORD, int NP, std::int64_t& LMAX, std::int64_t NTOT, int IIZLAZ) {
   (void)DT;
   InterfaceBlock& fsi = sw.fsi;
   const int NFSI = sw.NFSI;
@@ -184,8 +182,9 @@ void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int 
     ROW[i - 1] = j;
   }
   // 6 to 8. Move the interface nodes.
-  update_nodes(FSILST, NFSI, [&](int i) { return ROW[i - 1]; }, IDSOL, NNSOLD, VSOLD, USOLD,
-               NQSOLD, GNODE, CCORD, CORD, NP, NETIP, NSTAC);
+  update_nodes(
+      FSILST, NFSI, [&](int i) { return ROW[i - 1]; }, IDSOL, NNSOLD, VSOLD, USOLD, NQSOLD, GNODE,
+      CCORD, CORD, NP, NETIP, NSTAC);
 }
 
 void attach_pair_list(Units& units, Switches& sw, int NPT, int IIZLAZ) {
@@ -199,10 +198,10 @@ void attach_pair_list(Units& units, Switches& sw, int NPT, int IIZLAZ) {
   units.open_read(IUPAIR, "ZIZUVI", Access::Unformatted);
   // The items: eight bytes each, in records of at most 30000.
   std::int64_t bytes = 0;
-  while (!units.at_end(IUPAIR)) bytes += static_cast<std::int64_t>(units.read_record(IUPAIR, nullptr, 0));
+  while (!units.at_end(IUPAIR))
+    bytes += static_cast<std::int64_t>(units.read_record(IUPAIR, nullptr, 0));
   if (bytes % 8 != 0 || bytes / 8 > MAX_ZFLUID_NODE)
-    refuse("(' ZIZUVI: ',I12,' BYTES ARE NOT A LIST OF AT MOST 99999 INTERFACE ITEMS')",
-           {bytes});
+    refuse("(' ZIZUVI: ',I12,' BYTES ARE NOT A LIST OF AT MOST 99999 INTERFACE ITEMS')", {bytes});
   const std::int64_t n = bytes / 8;
   std::vector<double> items(static_cast<std::size_t>(n));
   units.rewind(IUPAIR);
@@ -212,9 +211,10 @@ void attach_pair_list(Units& units, Switches& sw, int NPT, int IIZLAZ) {
     for (int k = 0; k < 2; ++k) {
       const std::int32_t node = pairs[2 * i + k];
       if (node < 1 || node > NPT || node > MAX_ZFLUID_NODE)
-        refuse("(' ZIZUVI ITEM',I6,', INTEGER',I2,': NODE',I12,' IS NOT A NODE OF THE MESH',"
-               "' (1 TO',I6,') THAT ZFLUID CAN HOLD')",
-               {i + 1, k + 1, node, std::min(NPT, MAX_ZFLUID_NODE)});
+        refuse(
+            "(' ZIZUVI ITEM',I6,', INTEGER',I2,': NODE',I12,' IS NOT A NODE OF THE MESH',"
+            "' (1 TO',I6,') THAT ZFLUID CAN HOLD')",
+            {i + 1, k + 1, node, std::min(NPT, MAX_ZFLUID_NODE)});
     }
   units.rewind(IUPAIR);
   sw.NFSI = static_cast<int>(n);
@@ -263,10 +263,11 @@ void WRZFLA(Units& units, const std::int32_t* FSILST, int N, RMat NODV, int NETI
 }
 
 void MVFSIN(const std::int32_t* FSILST, RArr3 GNODE, const std::int32_t* IDSOL,
-            const double* VSOLD, const double* USOLD, RMat CCORD, RMat CORD, int NFSI,
-            int NNSOLD, int NQSOLD, int NETIP, int NSTAC, int NP) {
-  update_nodes(FSILST, NFSI, [&](int i) { return i <= NNSOLD ? i : 0; }, IDSOL, NNSOLD, VSOLD,
-               USOLD, NQSOLD, GNODE, CCORD, CORD, NP, NETIP, NSTAC);
+            const double* VSOLD, const double* USOLD, RMat CCORD, RMat CORD, int NFSI, int NNSOLD,
+            int NQSOLD, int NETIP, int NSTAC, int NP) {
+  update_nodes(
+      FSILST, NFSI, [&](int i) { return i <= NNSOLD ? i : 0; }, IDSOL, NNSOLD, VSOLD, USOLD,
+      NQSOLD, GNODE, CCORD, CORD, NP, NETIP, NSTAC);
 }
 
 }  // namespace flowfe

@@ -40,9 +40,8 @@ std::int32_t structural_table(Work& work, const InterfaceBlock& fsi, int k);
 
 void WRZFLU(Units& units, Work& work, const Switches& sw, RMat NODV, int NETIP, int NP,
             std::int64_t& LMAX, std::int64_t NTOT, int IIZLAZ);
-void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int NSTAC,
-            double DT, RMat CCORD, RMat CORD, int NP, std::int64_t& LMAX, std::int64_t NTOT,
-            int IIZLAZ);
+void RDSOLD(Units& units, Work& work, Switches& sw, RArr3 GNODE, int NETIP, int NSTAC, double DT,
+            RMat CCORD, RMat CORD, int NP, std::int64_t& LMAX, std::int64_t NTOT, int IIZLAZ);
 
 // The pair list a matching left in the run's folder: when "ZIZUVI" exists
 // there, it is opened on unit 62 (IUFSI) and its items are counted into NFSI,
@@ -68,7 +67,7 @@ void WRZFLA(Units& units, const std::int32_t* FSILST, int N, RMat NODV, int NETI
 // the structural equations of row i of IDSOL(NNSOLD,6) (items beyond NNSOLD
 // are left where they are).
 void MVFSIN(const std::int32_t* FSILST, RArr3 GNODE, const std::int32_t* IDSOL,
-            const double* VSOLD, const double* USOLD, RMat CCORD, RMat CORD, int NFSI,
-            int NNSOLD, int NQSOLD, int NETIP, int NSTAC, int NP);
+            const double* VSOLD, const double* USOLD, RMat CCORD, RMat CORD, int NFSI, int NNSOLD,
+            int NQSOLD, int NETIP, int NSTAC, int NP);
 
 }  // namespace flowfe

@@ -36,8 +36,7 @@ void match_nodes(const double* XSOLD, RMat CORD, int NNSOLD, int NP, Hit hit) {
 
 }  // namespace
 
-void MTCHND(std::int32_t* FSILST, int& NOUT, const double* XSOLD, RMat CORD, int NNSOLD,
-            int NP) {
+void MTCHND(std::int32_t* FSILST, int& NOUT, const double* XSOLD, RMat CORD, int NNSOLD, int NP) {
   NOUT = 0;
   match_nodes(XSOLD, CORD, NNSOLD, NP, [&](int k) {
     FSILST[2 * NOUT] = k;
@@ -109,8 +108,8 @@ void MCHFSI(Units& units, Work& work, Switches& sw, std::int64_t LMAX, int IUIMG
   if (LINT < 1 || LINT + 29 > words) image_too_short(units, IUIMG);
   int LID = 0, LCORD = 0, NPT = 0;
   GETPTR(work.ints(off + LINT), LID, LCORD, NPT);
-  if (NPT < 0 || LID < 1 || LCORD < 1 || LCORD % 2 == 0 ||
-      LID + 11LL * NPT - 1 > words || LCORD + 6LL * NPT - 1 > words)
+  if (NPT < 0 || LID < 1 || LCORD < 1 || LCORD % 2 == 0 || LID + 11LL * NPT - 1 > words ||
+      LCORD + 6LL * NPT - 1 > words)
     image_too_short(units, IUIMG);
   IMat ID = imat(work, off + LID, 11, NPT);
   RMat CORD = rmat(work, off + LCORD, 3, NPT);

@@ -19,11 +19,15 @@ constexpr double WALL_TOL = 1e-10;
 constexpr double COS60 = 0.5000000000000001;
 constexpr double SIN60 = 0.8660254037844387;
 
-double epres(const WallArgs& a, int e) { return a.EPRES[static_cast<std::int64_t>(a.IDPRIT) * (e - 1)]; }
+double epres(const WallArgs& a, int e) {
+  return a.EPRES[static_cast<std::int64_t>(a.IDPRIT) * (e - 1)];
+}
 
 double length3(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
-double wss_length(const WallArgs& a, int n) { return length3(a.WSS(1, n), a.WSS(2, n), a.WSS(3, n)); }
+double wss_length(const WallArgs& a, int n) {
+  return length3(a.WSS(1, n), a.WSS(2, n), a.WSS(3, n));
+}
 
 double vnod(const WallArgs& a, int k, int n) {
   return a.VNOD[static_cast<std::int64_t>(a.LDV) * (n - 1) + (k - 1)];
@@ -112,9 +116,7 @@ RowPatches row_patches(const WallArgs& a, const PatchRows& pr, int n) {
   return r;
 }
 
-void open_wall_file(Units& units, const char* name) {
-  units.open_staged(IUWALL, name);
-}
+void open_wall_file(Units& units, const char* name) { units.open_staged(IUWALL, name); }
 
 }  // namespace
 

@@ -41,18 +41,18 @@ inline constexpr int IUWALL = 51;
 // routines: 1 GNODE, 2 X, 4 ID, 6 NP, 11 TAU0, 13 NEL, 14 NDIM, 16 NET,
 // 17 IDPRIT, 18 EPRES, 19 WSS, 20 VNOD, 21 LDV).
 struct WallArgs {
-  RArr3 GNODE;                   // (2,11,NP): level 2, fields 1 to 3
-  RMat X;                        // (3,NP) node coordinates
-  IMat ID;                       // (11,NP) equation numbers; field 5 cleared by AWRESU
+  RArr3 GNODE;  // (2,11,NP): level 2, fields 1 to 3
+  RMat X;       // (3,NP) node coordinates
+  IMat ID;      // (11,NP) equation numbers; field 5 cleared by AWRESU
   int NP = 0;
-  double TAU0 = 0.0;             // reference wall shear stress (AWSTAT)
-  IMat NEL;                      // (NDIM+1,NET)
+  double TAU0 = 0.0;  // reference wall shear stress (AWSTAT)
+  IMat NEL;           // (NDIM+1,NET)
   int NDIM = 8;
   int NET = 0;
-  int IDPRIT = 1;                // leading dimension of EPRES
-  const double* EPRES = nullptr; // (IDPRIT,NET); EPRES(1,e) is read
-  RMat WSS;                      // (3,NP) nodal wall shear stress
-  const double* VNOD = nullptr;  // (LDV,NP) nodal vectors, components 1 to 3
+  int IDPRIT = 1;                 // leading dimension of EPRES
+  const double* EPRES = nullptr;  // (IDPRIT,NET); EPRES(1,e) is read
+  RMat WSS;                       // (3,NP) nodal wall shear stress
+  const double* VNOD = nullptr;   // (LDV,NP) nodal vectors, components 1 to 3
   int LDV = 3;
 };
 

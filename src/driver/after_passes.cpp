@@ -1,9 +1,9 @@
 #include "driver/after_passes.hpp"
 
-#include "driver/nodal_updates.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 #include "core/work.hpp"
+#include "driver/nodal_updates.hpp"
 #include "solvers/finite_check.hpp"
 
 #include "motion/mesh_solve.hpp"
@@ -37,10 +37,12 @@ void after_passes(const Routines& R, ElemCtx& c) {
     const FinitePlace recovery{c.KKORAK(), c.ITER, c.NETIP() == 2 ? "PRES2D" : "PRES3D", {}, 0};
     if (c.NETIP() == 2) {
       if (R.PRES2D) R.PRES2D(c);
-      check_finite_element_pressures(*c.units, c.IIZLAZ(), recovery, c.EPRES, c.IDPRIT(), c.NET());
+      check_finite_element_pressures(*c.units, c.IIZLAZ(), recovery, c.EPRES, c.IDPRIT(),
+                                     c.NET());
     } else if (c.NETIP() == 3) {
       if (R.PRES3D) R.PRES3D(c);
-      check_finite_element_pressures(*c.units, c.IIZLAZ(), recovery, c.EPRES, c.IDPRIT(), c.NET());
+      check_finite_element_pressures(*c.units, c.IIZLAZ(), recovery, c.EPRES, c.IDPRIT(),
+                                     c.NET());
       // WALGRW moves the wall by FACTOR = -(DT*PARLDL(16)) times the growth term.
       if (R.WALGRW) R.WALGRW(c);
       Units& u = *c.units;

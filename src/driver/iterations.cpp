@@ -27,14 +27,14 @@
 #include <algorithm>
 #include <array>
 
+#include "core/run_stop.hpp"
+#include "core/time_functions.hpp"
+#include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "driver/after_passes.hpp"
 #include "driver/nodal_updates.hpp"
 #include "input/node_cards.hpp"
-#include "core/run_stop.hpp"
-#include "core/units.hpp"
-#include "core/utilities.hpp"
 #include "schemes/idv_save.hpp"
-#include "core/time_functions.hpp"
 #include "solvers/finite_check.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
@@ -235,8 +235,8 @@ void screen_lines(ElemCtx& c) {
 
 void pressures_2d(const Routines& R, ElemCtx& c) {
   if (R.PRES2D) R.PRES2D(c);
-  PRSNOD(c.GNODE, c.INDEL, c.NPT(), c.TT1, c.ID, c.NDIM(), c.PENALT(), c.EPRES, c.IDPRIT(),
-         c.NEL, c.NET(), c.NETIP(), c.CORD, c.IIZLAZ());
+  PRSNOD(c.GNODE, c.INDEL, c.NPT(), c.TT1, c.ID, c.NDIM(), c.PENALT(), c.EPRES, c.IDPRIT(), c.NEL,
+         c.NET(), c.NETIP(), c.CORD, c.IIZLAZ());
 }
 
 // The routines of the step: chosen once, from the element type and the

@@ -48,9 +48,9 @@ void SAVCRD(RMat A, RMat B, int NP, int NC) {
     for (int k = 1; k <= NC; ++k) B(k, n) = A(k, n);
 }
 
-void PRSNOD(RArr3 GNODE, IVec INDEL, int NP, RVec /*TT1*/, IMat /*ID*/, int NDIM,
-            double PENALT, RMat EPRES, int IDPRIT, IMat NEL, int NET, int /*NETIP*/,
-            RMat /*CORD*/, int /*IUNIT*/) {
+void PRSNOD(RArr3 GNODE, IVec INDEL, int NP, RVec /*TT1*/, IMat /*ID*/, int NDIM, double PENALT,
+            RMat EPRES, int IDPRIT, IMat NEL, int NET, int /*NETIP*/, RMat /*CORD*/,
+            int /*IUNIT*/) {
   if (!(PENALT > 1.0)) return;
   // Without element pressures there is nothing to average; the nodal
   // pressures stay as they are rather than being built from words that do not

@@ -19,8 +19,9 @@ constexpr std::array<const char*, 46> kIntLabels = {
     "IULAZ",  "IIZLAZ", "INDAMI", "NUMZAD", "NPT",    "NDIM",   "MAXSIL", "NEQF",
     "NWKF",   "NET",    "NPER",   "NTABFT", "NDES",   "IDPRIT", "IFORM",  "NSTAC",
     "INDAX",  "KKORAK", "KKORAK", "IPENAL", "LIDVEL", "LGNODE"};
-constexpr std::array<const char*, 11> kRealLabels = {
-    "GUSM", "CC", "AKT", "EPSTR", "AMI", "BETA", "TETAO", "FB2", "FB3", "PENALT", "VVREME"};
+constexpr std::array<const char*, 11> kRealLabels = {"GUSM", "CC",     "AKT",   "EPSTR",
+                                                     "AMI",  "BETA",   "TETAO", "FB2",
+                                                     "FB3",  "PENALT", "VVREME"};
 
 std::string label(const char* const* labels, std::size_t count, int k) {
   std::string s = static_cast<std::size_t>(k) < count ? labels[k] : "";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/run_state.hpp"
+#include "core/time_functions.hpp"
 #include "coupling/fluid_forces.hpp"
 #include "coupling/interface_exchange.hpp"
 #include "elements/flow2d/elem2d.hpp"
@@ -10,19 +11,18 @@
 #include "elements/flow2d/transport2d.hpp"
 #include "elements/flow3d/elem3d.hpp"
 #include "elements/flow3d/elem3d_ale.hpp"
-#include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/flow3d/elem3d_tet.hpp"
+#include "elements/flow3d/elem3d_transport.hpp"
 #include "elements/geometry/pressure_2d.hpp"
 #include "elements/geometry/pressure_3d.hpp"
-#include "core/time_functions.hpp"
 #include "motion/motion_routines.hpp"
 #include "output/gmsh_views.hpp"
-#include "schemes/fractional_step.hpp"
-#include "schemes/segregated.hpp"
 #include "output/mesh_records.hpp"
 #include "output/nodal_tables.hpp"
 #include "output/results_unv.hpp"
 #include "output/selected_nodes.hpp"
+#include "schemes/fractional_step.hpp"
+#include "schemes/segregated.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/skyline_symmetric.hpp"
@@ -108,12 +108,13 @@ Routines make_program_routines() {
     if (kkk == 1) c.ZEROPV = first_undetermined(c, open);
   };
   r.SACTCL = [](ElemCtx& c, int kkk) {
-    const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
-                            c.NWK, kkk, *c.units, *c.sw);
+    const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK,
+                            kkk, *c.units, *c.sw);
     if (kkk == 1)
-      c.ZEROPV = zero == 0 ? 0
-                           : first_undetermined(c, uncoupled_zero_pivots_sym(
-                                                       first_of(c.ASKYU), first_of(c.MAXA), c.NEQ));
+      c.ZEROPV = zero == 0
+                     ? 0
+                     : first_undetermined(c, uncoupled_zero_pivots_sym(first_of(c.ASKYU),
+                                                                       first_of(c.MAXA), c.NEQ));
   };
   // The pass's sparse system: its pattern and analysis are kept while the
   // pass numbers its equations (ID) over the same elements (NEL) the same way.
@@ -131,8 +132,8 @@ Routines make_program_routines() {
   r.SPSOLV = [](ElemCtx& c) { c.SPASSES->current->solve(first_of(c.RHSVEC), c.NEQ); };
   r.CONVRG = [](ElemCtx& c, int k) {
     int iconv = 0;
-    CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(),
-           c.EPSTR(), c.LANG(), 11, c.KKORAK(), *c.units, c.sw->EPSTA);
+    CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(), c.EPSTR(),
+           c.LANG(), 11, c.KKORAK(), *c.units, c.sw->EPSTA);
     return iconv;
   };
   // Prescribed values at the time of the step (VVREME is the control-block word).

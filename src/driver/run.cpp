@@ -92,9 +92,9 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
       const long solves = run.solves;
       if (stages.step) stages.step(run, nnper, LMAX, time, kkorak);
       if (periods.transient)
-        progress_line(run.units, kkorak, nsteps, time, run.solves - solves,
-                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                          .count());
+        progress_line(
+            run.units, kkorak, nsteps, time, run.solves - solves,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       // A run killed later keeps every finished step in the listing and the
       // graphics file.
       run.units.flush_all();

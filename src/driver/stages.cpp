@@ -1,11 +1,11 @@
 // The program's own stages, wired into the run spine.
-#include "input/input.hpp"
-#include "driver/routines.hpp"
-#include "driver/supported_options.hpp"
 #include "core/element_context.hpp"
 #include "coupling/interface_exchange.hpp"
+#include "driver/routines.hpp"
 #include "driver/run.hpp"
+#include "driver/supported_options.hpp"
 #include "driver/time_step.hpp"
+#include "input/input.hpp"
 
 namespace flowfe {
 

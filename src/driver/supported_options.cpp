@@ -48,7 +48,8 @@ void check_supported_options(Run& run, const Routines& R) {
     }
   }
   // Force evaluation.
-  if ((netip == 22 && !R.FFORC2) || (netip == 33 && !R.FFORC3)) refuse(run, iizlaz, "NETIP", netip);
+  if ((netip == 22 && !R.FFORC2) || (netip == 33 && !R.FFORC3))
+    refuse(run, iizlaz, "NETIP", netip);
   // Motion modes.
   if (sw.motion.IMOTN != 0 && sel.motion && !(R.*sel.motion))
     refuse(run, iizlaz, "IMOTN", sw.motion.IMOTN);

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "core/element_context.hpp"
-#include "driver/iterations.hpp"
-#include "driver/routines.hpp"
 #include "core/run_state.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
 #include "core/work.hpp"
+#include "driver/iterations.hpp"
+#include "driver/routines.hpp"
 #include "schemes/segregated.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"
@@ -47,7 +47,8 @@ void MEMREP(Units& units, std::int64_t LMAX, std::int64_t NTOT, int IUNIT, int K
   const double a = static_cast<double>(static_cast<float>(LMAX) * 4.0f) / 1000000.0;
   const double b = static_cast<double>(static_cast<float>(NTOT) * 4.0f) / 1000000.0;
   const char* need = "(' YOU NEED FOR SOLVING THIS PROBLEM   ',F10.2,'  MB RAM MEMORY')";
-  const char* have = "(' THIS VERSION OF THE PROGRAM ZUV-E HAS MAXIMUM   ',F10.2,'  MB RAM MEMORY')";
+  const char* have =
+      "(' THIS VERSION OF THE PROGRAM ZUV-E HAS MAXIMUM   ',F10.2,'  MB RAM MEMORY')";
   units.write(IUNIT, need, {a});
   units.write(IUNIT, have, {b});
   units.write(SCREEN, need, {a});
@@ -73,8 +74,12 @@ namespace {
 
 // Views of input-stage arrays; a pointer of 0 or an empty extent gives an
 // empty view.
-IVec iv(Work& w, std::int64_t l, std::int64_t n) { return l > 0 && n > 0 ? ivec(w, l, n) : IVec(); }
-RVec rv(Work& w, std::int64_t l, std::int64_t n) { return l > 0 && n > 0 ? rvec(w, l, n) : RVec(); }
+IVec iv(Work& w, std::int64_t l, std::int64_t n) {
+  return l > 0 && n > 0 ? ivec(w, l, n) : IVec();
+}
+RVec rv(Work& w, std::int64_t l, std::int64_t n) {
+  return l > 0 && n > 0 ? rvec(w, l, n) : RVec();
+}
 IMat im(Work& w, std::int64_t l, std::int64_t d1, std::int64_t d2) {
   return l > 0 && d1 > 0 && d2 > 0 ? imat(w, l, d1, d2) : IMat();
 }
@@ -242,8 +247,9 @@ StepCounts size_step_systems(Work& w, Units& u, const Switches& sw, IVec ICTRL,
   n.nwkf_cards = ICTRL(ictrl::NWKF);
   if (codes) {
     const int nd = ICTRL(ictrl::NDIM);
-    const PassRoom room = switched_room(
-        IMat(codes->data(), 11, np), {im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd}, np, u, sw);
+    const PassRoom room =
+        switched_room(IMat(codes->data(), 11, np),
+                      {im(w, ICTRL(ictrl::LNEL), nd + 1, net), net, nd}, np, u, sw);
     ICTRL(ictrl::NEQF) = std::max(n.neqf_cards, room.NEQ);
     if (sw.ISPARS != 1)
       ICTRL(ictrl::NWKF) = static_cast<int>(std::max<std::int64_t>(n.nwkf_cards, room.NWK));
@@ -301,7 +307,8 @@ void carve_equation_arrays(Work& w, Units& u, const IVec& ICTRL, std::int64_t& L
     S.mht = WALLOC(u, L, neqf, 1, ntot, iizlaz);
     S.tt1 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
     S.tt10 = WALLOC(u, L, neqf, 2, ntot, iizlaz);
-    for (auto [from, to] : {std::pair{ICTRL(ictrl::LTT1), S.tt1}, {ICTRL(ictrl::LTT10), S.tt10}}) {
+    for (auto [from, to] :
+         {std::pair{ICTRL(ictrl::LTT1), S.tt1}, {ICTRL(ictrl::LTT10), S.tt10}}) {
       double* t = w.reals(to);
       std::fill(t, t + neqf, 0.0);
       if (neqf_cards > 0) std::copy(w.reals(from), w.reals(from) + neqf_cards, t);
@@ -312,9 +319,9 @@ void carve_equation_arrays(Work& w, Units& u, const IVec& ICTRL, std::int64_t& L
 // The context of the iterations: views of the input stage's arrays, of the
 // step's slices and of the global arrays.  A real run after a preliminary
 // one numbers its equations from the switched codes.
-void fill_context(ElemCtx& c, Run& run, Work& w, const std::string& title, IVec ICTRL,
-                  RVec RCTRL, std::int64_t L, const StepCounts& n, const StepSlices& S,
-                  const StepArrays& a, std::vector<std::int32_t>* codes) {
+void fill_context(ElemCtx& c, Run& run, Work& w, const std::string& title, IVec ICTRL, RVec RCTRL,
+                  std::int64_t L, const StepCounts& n, const StepSlices& S, const StepArrays& a,
+                  std::vector<std::int32_t>* codes) {
   Units& u = run.units;
   Switches& sw = run.sw;
   const std::int64_t ntot = w.ntot();
@@ -388,8 +395,7 @@ void fill_context(ElemCtx& c, Run& run, Work& w, const std::string& title, IVec 
 // The sparse path: the elements add into the system of the pass being
 // assembled, kept by the run across steps; the step's own assembler serves
 // the one-off solves of the mesh motion.
-std::unique_ptr<SparseAssembler> attach_sparse(Run& run, ElemCtx& c, std::int64_t L,
-                                               int KKORAK) {
+std::unique_ptr<SparseAssembler> attach_sparse(Run& run, ElemCtx& c, std::int64_t L, int KKORAK) {
   Units& u = run.units;
   Switches& sw = run.sw;
   std::unique_ptr<SparseAssembler> sa;

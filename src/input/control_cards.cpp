@@ -47,8 +47,7 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (d.NMATT == 0) d.NMATT = 1;
   check_basic_card(units, card, sw, d);
   if (d.NP < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF NODES NP");
-  if (d.NPER < 0)
-    input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF PERIODS NPER");
+  if (d.NPER < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF PERIODS NPER");
   units.write(
       iizlaz,
       "(6X,'B A S I C    D A T A    F O R   T H E   P R O B L E M',/,6X,53('-'),/,/,/,11X,"

@@ -131,11 +131,15 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   // The fractional step takes the element terms into its explicit sub-steps:
   // a penalty term there is stable for no usable step size.
   if (sw.METOD() == 2 && d.PENALT > 1.0)
-    input_fault(units, second,
-                "PENALT =" + real_text(d.PENALT) + " (FIELD 4) WITH METOD = 2 ON THE CONTROL CARD "
-                "AT LINE " + std::to_string(d.control_line) + " (FIELD 7): THE FRACTIONAL STEP "
-                "CANNOT TAKE A PENALTY FORMULATION; USE METOD = 1, OR PENALT = 0 WITH PRESSURE "
-                "UNKNOWNS");
+    input_fault(
+        units, second,
+        "PENALT =" + real_text(d.PENALT) +
+            " (FIELD 4) WITH METOD = 2 ON THE CONTROL CARD "
+            "AT LINE " +
+            std::to_string(d.control_line) +
+            " (FIELD 7): THE FRACTIONAL STEP "
+            "CANNOT TAKE A PENALTY FORMULATION; USE METOD = 1, OR PENALT = 0 WITH PRESSURE "
+            "UNKNOWNS");
   if (d.NP2DMX == 0) d.NP2DMX = 4;
   if (!valid_ndim(card_family(d.NETIP), d.NP2DMX))
     input_fault(units, "SECOND ELEMENT GROUP", second.line,
@@ -148,8 +152,8 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
       d.NP2DMX != (d.NETIP == 3 ? 8 : 4))
     input_fault(units, second,
                 "METOD = " + std::to_string(sw.METOD()) + " NEEDS " +
-                    std::to_string(d.NETIP == 3 ? 8 : 4) + "-NODE ELEMENTS; NP2DMX = " +
-                    std::to_string(d.NP2DMX));
+                    std::to_string(d.NETIP == 3 ? 8 : 4) +
+                    "-NODE ELEMENTS; NP2DMX = " + std::to_string(d.NP2DMX));
   if (sw.IALE() == 2 && card_family(d.NETIP) == 3 && d.NP2DMX != 8 && d.NP2DMX != 21)
     input_fault(units, second,
                 "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = " +
@@ -199,9 +203,9 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
     }
     return type ? t + " TYPE" : t;
   };
-  const std::string first_names =
-      family == 2 ? names(true, 1, ndim >= 5 ? 5 : 4, ndim < 5)
-                  : names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
+  const std::string first_names = family == 2
+                                      ? names(true, 1, ndim >= 5 ? 5 : 4, ndim < 5)
+                                      : names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
   const std::string second_names =
       family == 2 ? names(false, 5, 9, false) : names(false, 9, 21, false);
   // A free element card holds just the values it gives (no unread fields), so
@@ -261,8 +265,8 @@ void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
         const bool on_second = two_cards && ((family == 2 && k >= 5) || (family == 3 && k >= 9));
         input_fault(units, "ELEMENT", on_second ? c2.line : c1.line,
                     "ELEMENT " + std::to_string(iel) + ": " +
-                        outside("NODE NUMBER", node, 1, np) + " (POSITION " +
-                        std::to_string(k) + ")");
+                        outside("NODE NUMBER", node, 1, np) + " (POSITION " + std::to_string(k) +
+                        ")");
       }
     }
     for (int k = 2; k <= ndim; ++k)
@@ -462,7 +466,8 @@ double shape_quality(int family, const std::array<double, 3 * 21>& dsh, int nn, 
     det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
           J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
           J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
-    for (int i = 0; i < 3; ++i) lengths *= std::sqrt(J[i][0] * J[i][0] + J[i][1] * J[i][1] + J[i][2] * J[i][2]);
+    for (int i = 0; i < 3; ++i)
+      lengths *= std::sqrt(J[i][0] * J[i][0] + J[i][1] * J[i][1] + J[i][2] * J[i][2]);
   }
   if (!(lengths > 0.0) || !std::isfinite(lengths)) return std::nan("");
   return det / lengths;
@@ -497,8 +502,8 @@ void check_element_shapes(Units& units, Work& work, const InputData& d) {
                   "ELEMENT " + std::to_string(e) + " IS " +
                       (q < 0.0 ? "INVERTED" : "DEGENERATE") +
                       " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
-                      real_text(q, "(1PE10.2)") + " AT INTEGRATION POINT " + std::to_string(ip + 1) +
-                      " OF " + std::to_string(rule.points));
+                      real_text(q, "(1PE10.2)") + " AT INTEGRATION POINT " +
+                      std::to_string(ip + 1) + " OF " + std::to_string(rule.points));
     }
   }
 }

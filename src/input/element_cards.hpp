@@ -7,8 +7,8 @@
 // and the material cards with the transport-model constants.
 #pragma once
 
-#include "input/input_data.hpp"
 #include "core/work.hpp"
+#include "input/input_data.hpp"
 
 namespace flowfe {
 

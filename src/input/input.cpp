@@ -1,25 +1,25 @@
 #include "input/input.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "core/card_reader.hpp"
 #include "core/console_files.hpp"
+#include "core/run_state.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
 #include "input/control_cards.hpp"
 #include "input/element_cards.hpp"
 #include "input/input_checks.hpp"
 #include "input/load_cards.hpp"
 #include "input/node_cards.hpp"
-#include "core/run_state.hpp"
-#include "core/units.hpp"
 #include "output/mesh_records.hpp"
 #include "output/step_files.hpp"
-#include "core/run_stop.hpp"
 #include "schemes/idv_save.hpp"
 #include "solvers/skyline_layout.hpp"
 
@@ -135,7 +135,12 @@ DeckPreview preview_deck(const std::string& deck) {
     IVec NKORP = ivec(pre.work, d.LNTABF, d.NPER);
     long steps = 0;
     for (int i = 1; i <= d.NPER; ++i) steps += std::max(NKORP(i), 0);
-    p = {true, d.IREST, sw.NPRINT, sw.IVTK, sw.INDSC, sw.INIUNV,
+    p = {true,
+         d.IREST,
+         sw.NPRINT,
+         sw.IVTK,
+         sw.INDSC,
+         sw.INIUNV,
          static_cast<int>(std::min<long>(steps, 1'000'000'000L))};
   } catch (const std::exception&) {
     p.ok = false;
@@ -165,8 +170,11 @@ void plan_run_files(Units& u, FileNames& names) {
         const bool same = std::filesystem::exists(in, ec) && std::filesystem::exists(step, ec) &&
                           std::filesystem::equivalent(in, step, ec);
         if (!same) continue;
-        const std::string text = "FILE " + step + " IS IN USE BY THIS RUN: IT IS AN INPUT, AND "
-                                 "STEP " + std::to_string(k) + " WOULD WRITE ITS RESULTS UNDER "
+        const std::string text = "FILE " + step +
+                                 " IS IN USE BY THIS RUN: IT IS AN INPUT, AND "
+                                 "STEP " +
+                                 std::to_string(k) +
+                                 " WOULD WRITE ITS RESULTS UNDER "
                                  "THAT NAME; RENAME THE INPUT";
         u.write_list(SCREEN, {text});
         stop_run(text);
@@ -228,10 +236,10 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // systems (unsymmetric and symmetric profile) whatever the solver switches.
   if (sw.METOD() == 2 || sw.METOD() == 4) {
     if (sw.ISYMSK == 1 || sw.ISPARS == 1)
-      input_warning(u, "WARNING: METOD = " + std::to_string(sw.METOD()) +
-                           " SOLVES ITS OWN SKYLINE SYSTEMS: ISYMSK = " +
-                           std::to_string(sw.ISYMSK) + " AND ISPARS = " +
-                           std::to_string(sw.ISPARS) + " ARE SWITCHED OFF");
+      input_warning(u,
+                    "WARNING: METOD = " + std::to_string(sw.METOD()) +
+                        " SOLVES ITS OWN SKYLINE SYSTEMS: ISYMSK = " + std::to_string(sw.ISYMSK) +
+                        " AND ISPARS = " + std::to_string(sw.ISPARS) + " ARE SWITCHED OFF");
     sw.ISYMSK = 0;
     sw.ISPARS = 0;
   }
@@ -323,7 +331,8 @@ void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double
       std::array<bool, 9> fixed{};
       for (int p = 1; p <= npos; ++p) {
         const int n = a.NEL(p, e);
-        fixed[static_cast<std::size_t>(p)] = a.ID(1, n) == 0 && a.ID(2, n) == 0 && a.ID(3, n) == 0;
+        fixed[static_cast<std::size_t>(p)] =
+            a.ID(1, n) == 0 && a.ID(2, n) == 0 && a.ID(3, n) == 0;
       }
       for (const auto& f : faces) {
         bool all = true;
@@ -386,16 +395,16 @@ void CTLSET(Work& work, std::int64_t LINT, std::int64_t LREAL, const InputData& 
             std::int64_t LMAX, int KKORAK, double VVREME) {
   std::int32_t* ic = work.ints(LINT);
   const std::array<std::int64_t, 46> v = {
-      d.LVREME, d.LNTABF, d.LID,    d.LCORD,   d.LNEL,   d.LNZAD,  d.LZADVR, d.LTABF,
-      d.LITFMA, d.LNGPSI, d.LMAXA,  d.LMHT,    d.LTT1,   d.LTT10,  d.LCCORD, d.LSPAR1,
-      d.LSPAR1, d.LSPAR1, d.LSPAR1, d.LINDEL,  d.LNODV,  LMAX,     work.ntot(), d.MAXIT,
-      d.NETIP,  IULAZ,    IIZLAZ,   d.INDAMI,  d.NUMZAD, d.NP,     d.NDIM,   d.NUMST,
-      d.NEQF,   d.NWKF,   d.NET,    d.NPER,    d.NTABFT, d.NDES,   d.IDPRIT, d.IFORM,
-      d.NSTAC,  d.INDAX,  KKORAK,   d.IPENAL,  d.LIDVEL, d.LGNODE};
+      d.LVREME, d.LNTABF, d.LID,    d.LCORD,  d.LNEL,   d.LNZAD, d.LZADVR,    d.LTABF,
+      d.LITFMA, d.LNGPSI, d.LMAXA,  d.LMHT,   d.LTT1,   d.LTT10, d.LCCORD,    d.LSPAR1,
+      d.LSPAR1, d.LSPAR1, d.LSPAR1, d.LINDEL, d.LNODV,  LMAX,    work.ntot(), d.MAXIT,
+      d.NETIP,  IULAZ,    IIZLAZ,   d.INDAMI, d.NUMZAD, d.NP,    d.NDIM,      d.NUMST,
+      d.NEQF,   d.NWKF,   d.NET,    d.NPER,   d.NTABFT, d.NDES,  d.IDPRIT,    d.IFORM,
+      d.NSTAC,  d.INDAX,  KKORAK,   d.IPENAL, d.LIDVEL, d.LGNODE};
   for (std::size_t k = 0; k < v.size(); ++k) ic[k] = static_cast<std::int32_t>(v[k]);
   double* rc = work.reals(LREAL);
-  const std::array<double, 11> r = {d.DENS, d.SPECH, d.CONDUC, d.EPSTR, d.AMI,   d.BETA,
-                                    d.TETA0, d.GX,   d.GY,     d.PENALT, VVREME};
+  const std::array<double, 11> r = {d.DENS,  d.SPECH, d.CONDUC, d.EPSTR,  d.AMI, d.BETA,
+                                    d.TETA0, d.GX,    d.GY,     d.PENALT, VVREME};
   std::copy(r.begin(), r.end(), rc);
 }
 

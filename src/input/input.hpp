@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "input/input_data.hpp"
 #include "core/work.hpp"
+#include "input/input_data.hpp"
 
 namespace flowfe {
 
@@ -52,13 +52,13 @@ void input_warnings(Units& units, Work& work, const Switches& sw, const InputDat
 // INISTA: the initial state.  KKORAK and VVREME become 0; CCORD = CORD; INDEL
 // counts per node; TT1 = 0; with INIUNV = 1 the temperatures of "INITIAL.UNV".
 struct InistaArgs {
-  RMat CORD, CCORD;      // (3,NP)
-  IMat NEL;              // (NDIM+1,NET)
-  RVec TT1;              // (NEQF)
-  IVec INDEL;            // (NP)
-  RMat NODV;             // (NETIP,NP)
-  RArr3 GNODE;           // (2,11,NP)
-  IMat ID;               // (11,NP)
+  RMat CORD, CCORD;  // (3,NP)
+  IMat NEL;          // (NDIM+1,NET)
+  RVec TT1;          // (NEQF)
+  IVec INDEL;        // (NP)
+  RMat NODV;         // (NETIP,NP)
+  RArr3 GNODE;       // (2,11,NP)
+  IMat ID;           // (11,NP)
   int NET = 0, NP = 0, NEQF = 0, NDIM = 0, NETIP = 0;
 };
 void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double& VVREME);

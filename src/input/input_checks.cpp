@@ -91,8 +91,8 @@ void check_motion_deck(Units& units, const Switches& sw, const InputData& d) {
   const Motion& m = sw.motion;
   if (d.NETIP != 2) return;
   auto refuse = [&](const std::string& text) {
-    input_fault(units, "ELEMENT GROUP", d.group_line, "MOTION MODE IMOTN = " +
-                                                          std::to_string(m.IMOTN) + ": " + text);
+    input_fault(units, "ELEMENT GROUP", d.group_line,
+                "MOTION MODE IMOTN = " + std::to_string(m.IMOTN) + ": " + text);
   };
   const bool mode1 = m.IMOTN != 0 && m.IMOTN != 2 && m.IMOTN != 3 && m.IMOTN != 4 &&
                      m.IMOTN != 5 && m.IMOTN != 11 && d.NSTAC == 0;
@@ -177,8 +177,8 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
         why = "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
       if (why.empty()) continue;
       input_fault(units, "NODE", line_of(d.node_lines, n),
-                  "NODE " + std::to_string(n) + " FIELD " + std::to_string(f) +
-                      " IS FREE, BUT " + why + ": NO EQUATION WOULD BE BUILT THERE");
+                  "NODE " + std::to_string(n) + " FIELD " + std::to_string(f) + " IS FREE, BUT " +
+                      why + ": NO EQUATION WOULD BE BUILT THERE");
     }
   }
 }

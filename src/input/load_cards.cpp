@@ -81,9 +81,9 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
       int never = 1;
       while (never <= d.NTABFT && d.function_lines[static_cast<std::size_t>(never)] != 0) ++never;
       input_fault(units, head,
-                  "FUNCTION NUMBER IFSC = " + std::to_string(ifsc) + " IS ALREADY GIVEN AT LINE " +
-                      std::to_string(given) + "; FUNCTION " + std::to_string(never) +
-                      " IS NOT GIVEN");
+                  "FUNCTION NUMBER IFSC = " + std::to_string(ifsc) +
+                      " IS ALREADY GIVEN AT LINE " + std::to_string(given) + "; FUNCTION " +
+                      std::to_string(never) + " IS NOT GIVEN");
     }
     given = head.line;
     units.write(iizlaz,
@@ -96,8 +96,8 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
       double t = 0.0, f = 0.0;
       parse_card(units, iulaz, p, "(2D10.3)", {t, f}, "t f(t)");
       if (!std::isfinite(t) || !std::isfinite(f))
-        input_fault(units, p, "TIME OR VALUE OF POINT " + std::to_string(j) +
-                                  " IS NOT A FINITE NUMBER");
+        input_fault(units, p,
+                    "TIME OR VALUE OF POINT " + std::to_string(j) + " IS NOT A FINITE NUMBER");
       if (j > 1 && !(t > TABF(1, ifsc, j - 1)))
         input_fault(units, p,
                     "TIME OF POINT " + std::to_string(j) + " OF FUNCTION " +
@@ -157,7 +157,8 @@ void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
     parse_card(units, iulaz, card, "(8I10)", t,
                family == 2 ? "ELEMENT NODE1 NODE2 X Y" : "ELEMENT N1 N2 N3 N4 X Y Z");
     if (w[0] < 1 || w[0] > d.NET)
-      input_fault(units, "SURFACE TRACTION", card.line, outside("ELEMENT NUMBER", w[0], 1, d.NET));
+      input_fault(units, "SURFACE TRACTION", card.line,
+                  outside("ELEMENT NUMBER", w[0], 1, d.NET));
     const int nnodes = family == 2 ? 2 : 4;
     for (int k = 1; k <= nnodes; ++k)
       if (w[k] < 0 || w[k] > d.NP)

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/input_data.hpp"
 #include "core/work.hpp"
+#include "input/input_data.hpp"
 
 namespace flowfe {
 
@@ -30,8 +30,7 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, InputData& d);
 // not a side (plane) or a loadable face (solid) of its element is refused, and
 // with a transport model (INDLDL not 0) so is a record marked to be loaded by
 // time function 4 (word 4 plane, word 6 solid) in a deck with fewer functions.
-void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
-            int INDLDL = 0);
+void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d, int INDLDL = 0);
 
 
 }  // namespace flowfe

@@ -77,8 +77,7 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
         count_fault(units, card, "THE NODE NUMBER IS NOT A NUMBER");
       }
     }
-    if (reads_as_element_group(card))
-      count_fault(units, card, "", "AN ELEMENT-GROUP CARD");
+    if (reads_as_element_group(card)) count_fault(units, card, "", "AN ELEMENT-GROUP CARD");
     if (n < 1 || n > np) input_fault(units, "NODE", card.line, outside("NODE NUMBER", n, 1, np));
     std::array<int, 11> codes{};
     std::array<double, 3> xyz{};
@@ -127,12 +126,12 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
   }
   if (!missing.empty()) {
     // The listing names them all just below.
-    units.write_list(SCREEN, {"WARNING: " + std::to_string(missing.size()) +
-                              " NODE(S) WITHOUT A NODE CARD ARE FULLY CONSTRAINED, THE FIRST "
-                              "NODE " + std::to_string(missing.front().as_int()) +
-                              " (LIST ON THE LISTING)"});
-    units.write(iizlaz,
-                "(/,6X,'WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:',/)");
+    units.write_list(SCREEN,
+                     {"WARNING: " + std::to_string(missing.size()) +
+                      " NODE(S) WITHOUT A NODE CARD ARE FULLY CONSTRAINED, THE FIRST "
+                      "NODE " +
+                      std::to_string(missing.front().as_int()) + " (LIST ON THE LISTING)"});
+    units.write(iizlaz, "(/,6X,'WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:',/)");
     units.write(iizlaz, "(6X,10I7)", missing);
     units.write(iizlaz, "(/)");
   }

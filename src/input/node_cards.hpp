@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "input/input_data.hpp"
 #include "core/work.hpp"
+#include "input/input_data.hpp"
 
 namespace flowfe {
 

@@ -19,16 +19,16 @@ namespace flowfe {
 class Units;
 
 struct MotionArgs {
-  RArr3 GNODE;                    // (2,11,NPT): level-2 velocities are prescribed
-  RMat CORD;                      // (3,NPT) reference coordinates
-  RMat CCORD;                     // (3,NPT) current coordinates, moved
-  IMat ID;                        // (11,NPT) equations of the pass; 0 = prescribed
+  RArr3 GNODE;  // (2,11,NPT): level-2 velocities are prescribed
+  RMat CORD;    // (3,NPT) reference coordinates
+  RMat CCORD;   // (3,NPT) current coordinates, moved
+  IMat ID;      // (11,NPT) equations of the pass; 0 = prescribed
   // (11,NPT) constraint codes, nonzero = prescribed.  When given, they decide
   // which velocities are prescribed instead of ID: the numbering of the second
   // pass leaves no velocity equation at any node, and the flow velocities
   // solved in the first pass must not be replaced there by wall velocities.
   IMat ICODE;
-  double* VVREME = nullptr;       // the control-block time (mode 2 resets it in step 2)
+  double* VVREME = nullptr;  // the control-block time (mode 2 resets it in step 2)
   int NPT = 0;
   RMat WMESH;                     // (3,NPT) mesh velocity
   double DT = 0.0;                // step size of the period

@@ -18,11 +18,11 @@ struct FlwdirArgs {
   IMat ID;      // (11,NPT): fields 1 and 2 in as flags (0 fixed, else free), out renumbered
   IMat NEL;     // (NDIM+1,NET): nodes and type word (1 fluid, 2 wall)
   int NET = 0, NPT = 0, NDIM = 0;
-  int NEQ = 0;            // out: equations of the new numbering
-  std::int64_t NWK = 0;   // out: stored entries of the profile layout
-  IVec MHT;               // out: column heights, NEQ entries
-  IVec MAXA;              // out: diagonal addresses, NEQ+1 entries
-  IVec IDV2;              // scratch of 2*NPT integers: fields 1 and 2 for the sizing
+  int NEQ = 0;           // out: equations of the new numbering
+  std::int64_t NWK = 0;  // out: stored entries of the profile layout
+  IVec MHT;              // out: column heights, NEQ entries
+  IVec MAXA;             // out: diagonal addresses, NEQ+1 entries
+  IVec IDV2;             // scratch of 2*NPT integers: fields 1 and 2 for the sizing
 };
 
 // The switching, the renumbering of fields 1 and 2 node by node and the

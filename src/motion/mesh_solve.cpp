@@ -17,8 +17,8 @@ namespace flowfe {
 
 namespace {
 
-constexpr int MAXN = 21;          // nodes per element served
-constexpr int MAXND = 3 * MAXN;   // degrees of freedom per element
+constexpr int MAXN = 21;         // nodes per element served
+constexpr int MAXND = 3 * MAXN;  // degrees of freedom per element
 constexpr double PENALTY = 1e35;
 
 // The element storage of one call, filled anew for every element.
@@ -77,7 +77,8 @@ void INTEGK(double* S, const double* B, const double* D, const std::int32_t* LM,
     if (LM[i - 1] == 0) continue;
     for (int l = 1; l <= NCOMP; ++l) {
       double s = 0.0;
-      for (int k = 1; k <= NCOMP; ++k) s += B[(k - 1) + LDB * (i - 1)] * D[(k - 1) + LDB * (l - 1)];
+      for (int k = 1; k <= NCOMP; ++k)
+        s += B[(k - 1) + LDB * (i - 1)] * D[(k - 1) + LDB * (l - 1)];
       DB[l - 1] = s;
     }
     // Position of (i,i) in the packed rows.

@@ -21,8 +21,8 @@ struct Switches;
 
 // The mesh block: CCORD holds the driven positions in, the new positions out.
 struct MovmshArgs : MeshArgs {
-  IVec IDMSH;    // (4*NP) out: equations of x, y, z and the role flag of each node
-  RMat CORD;     // (3,NP)
+  IVec IDMSH;  // (4*NP) out: equations of x, y, z and the role flag of each node
+  RMat CORD;   // (3,NP)
   int NP = 0;
   // Arrays of the solve.  Those shorter than the mesh problem needs (MAXA and
   // MHT NEQ+1 entries, A NWK, RHSVEC NEQ) are replaced by arrays reserved in
@@ -50,12 +50,12 @@ bool mesh_solve_factorises(int NDIM, int NET, const IMat& NEL, int NP);
 
 // What sets the standalone variant of the solve apart from MOVMSH.
 struct MeshSolveVariant {
-  bool clear_all = false;      // IDMSH(1..4, .) cleared before the roles are marked
-  bool print_neq = true;       // the "neq=" screen line
-  bool sparse_allowed = true;  // the sparse path when sw.ISPARS != 0
-  int assembled_type = 0;      // 0: every element; else only elements of this type word
-  double E = 1e9;              // Young's modulus (Poisson's ratio 0.3)
-  const char* name = "MOVMSH"; // the routine, in the message of a position not finite
+  bool clear_all = false;       // IDMSH(1..4, .) cleared before the roles are marked
+  bool print_neq = true;        // the "neq=" screen line
+  bool sparse_allowed = true;   // the sparse path when sw.ISPARS != 0
+  int assembled_type = 0;       // 0: every element; else only elements of this type word
+  double E = 1e9;               // Young's modulus (Poisson's ratio 0.3)
+  const char* name = "MOVMSH";  // the routine, in the message of a position not finite
 };
 
 // The solve of MOVMSH with the choices of `v`.  A new position that is not

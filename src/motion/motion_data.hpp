@@ -27,11 +27,11 @@ struct MotionItems {
   double REWALL() const { return m_.VMOT16; }  // wall Reynolds number of mode 2
   double AMPL() const { return m_.AMPL; }      // pulsation amplitude
   double TPER() const { return m_.TPER; }      // period of the motion
-  int NMOVE() const { return m_.KMOT4; }       // table entries (mode 1) / intervals per row (mode 2)
-  int NCIRC() const { return m_.NCIRC; }       // circles of mode 5
-  int ITABMD() const { return m_.KMOT6; }      // 1: mode 1 prescribes tabulated velocities
-  int ISUBMD() const { return m_.ISUBMD; }     // sub-mode of mode 1
-  int IMOTN() const { return m_.IMOTN; }       // motion mode
+  int NMOVE() const { return m_.KMOT4; }    // table entries (mode 1) / intervals per row (mode 2)
+  int NCIRC() const { return m_.NCIRC; }    // circles of mode 5
+  int ITABMD() const { return m_.KMOT6; }   // 1: mode 1 prescribes tabulated velocities
+  int ISUBMD() const { return m_.ISUBMD; }  // sub-mode of mode 1
+  int IMOTN() const { return m_.IMOTN; }    // motion mode
 
   // Angular frequency 2*pi/TPER.
   double omega() const { return 6.283185307179586 / m_.TPER; }

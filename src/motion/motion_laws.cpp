@@ -120,7 +120,7 @@ void PULZAD(RMat CCORD, RMat CORD, double t, int NPT, RVec SRC, RVec DST, int NZ
   const double s = std::sin(2.0943951023931953 * t);
   const double co = std::cos(2.0943951023931953 * t);
   constexpr double AW = 0.07785590160280177;  // amplitude times omega
-  double q = 0.0;  // coordinate of the last entry of field 1 or 2
+  double q = 0.0;                             // coordinate of the last entry of field 1 or 2
   for (int i = 1; i <= NZ; ++i) {
     const int N = LST(1, i), L = LST(2, i);
     if (L == 1 || L == 2) {
@@ -160,7 +160,7 @@ void WRBDIR(Units& units, RArr3 GNODE, int NPT, RMat CCORD, RMat CORD, int KKORA
   std::array<double, 6> rec{};
   for (int n = 1; n <= NPT; ++n) {
     rec = {CCORD(1, n) - CORD(1, n), CCORD(2, n) - CORD(2, n), GNODE(2, 1, n),
-           GNODE(2, 2, n), GNODE(2, 4, n), GNODE(2, 11, n)};
+           GNODE(2, 2, n),           GNODE(2, 4, n),           GNODE(2, 11, n)};
     units.write_direct(IBDIR, n + static_cast<long>(KKORAK - 1) * NPT, rec.data(), 48);
   }
 }

@@ -39,8 +39,8 @@ void SOLWAV(RArr3 GNODE, IMat K, RMat CORD, RMat CCORD, double t, int NPT);
 
 // Pulsation of period 1 about the first node of the last row of a structured
 // mesh; nodes with both in-plane velocities prescribed get its velocity.
-void PULS2D(Units& units, RMat CCORD, IMat NEL, int NDIM, int NPT, double t, IMat ID,
-            RArr3 GNODE, RMat CORD);
+void PULS2D(Units& units, RMat CCORD, IMat NEL, int NDIM, int NPT, double t, IMat ID, RArr3 GNODE,
+            RMat CORD);
 
 // Pulsation of period 3 about the origin; the prescribed values DST of the
 // list LST(3,NZ) (node, field, time function) get the velocities of the motion.

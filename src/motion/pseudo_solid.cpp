@@ -20,7 +20,7 @@ namespace {
 constexpr int ISOLID = 31;  // "SOLID.DAT"
 constexpr int IRESLT = 32;  // "SOLID.OUT"
 constexpr double PENALTY = 1e35;
-constexpr int MAXN = 9;     // nodes per element served
+constexpr int MAXN = 9;  // nodes per element served
 constexpr int MAXND = 2 * MAXN;
 
 // Abscissae and weights of the 1-, 2- and 3-point rules in the order the
@@ -121,8 +121,8 @@ void PSSTIF(Units& units, const Switches& sw, PsstifArgs& a) {
           bx[0] = dx, bx[2] = dy;
           by[1] = dy, by[2] = dx;
         }
-        INTEGK(a.SP, B.data(), D.data(), LM.data(),
-               gauss_wt(ng, i) * gauss_wt(ng, j) * DET, nd, 4, 4, units, sw);
+        INTEGK(a.SP, B.data(), D.data(), LM.data(), gauss_wt(ng, i) * gauss_wt(ng, j) * DET, nd,
+               4, 4, units, sw);
       }
     ADDSYM(a.A, a.MAXA, a.RHS, a.SP, RHSE.data(), LM.data(), nd, 1);
   }
@@ -239,8 +239,8 @@ void PSOLID(Units& units, Switches& sw, PsolidArgs& a) {
                                " PRESCRIBED DISPLACEMENTS");
       const int k = a.IDSTR(u + 50, j);
       if (k > a.USTR.size())
-        refuse_data(units, "PSOLID: STRUCTURAL EQUATION " + std::to_string(k) +
-                               " HAS NO DISPLACEMENT");
+        refuse_data(units,
+                    "PSOLID: STRUCTURAL EQUATION " + std::to_string(k) + " HAS NO DISPLACEMENT");
       const double us = k != 0 ? a.USTR(k) : 0.0;
       a.LIST(1, nlist + j) = v;
       a.LIST(2, nlist + j) = j;

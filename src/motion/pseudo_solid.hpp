@@ -28,14 +28,14 @@ struct PsolidArgs {
   IMat PAIRS;
   IMat IDSTR;
   RVec USTR;
-  RMat XREF;    // (3, nodes): reference coordinates (PSOLID only)
+  RMat XREF;     // (3, nodes): reference coordinates (PSOLID only)
   int NDIM = 4;  // nodes per element: 4, 8 or 9
   int NE = 0;
   std::int64_t LMAX = 1;  // top of WORK, advanced by the reservations
   std::int64_t NTOT = 0;
-  int NN = 0;             // out: node count of "SOLID.DAT"
+  int NN = 0;  // out: node count of "SOLID.DAT"
   int NCPAIR = 0, NPAIR = 0;
-  int NLIST = 0;          // PSOLIL: entries given; PSOLID: entries built
+  int NLIST = 0;                // PSOLIL: entries given; PSOLID: entries built
   double E = 2.0e6, ANU = 0.3;  // PSOLIL's material (PSOLID uses 2,000,000 and 0.3)
 };
 
@@ -49,16 +49,16 @@ void PSOLID(Units& units, Switches& sw, PsolidArgs& a);
 void PSOLIL(Units& units, Switches& sw, PsolidArgs& a);
 
 struct PsstifArgs {
-  RMat XCUR;          // element geometry: the first two coordinates
-  IMat IDS;           // (3, nodes)
-  IMat NELS;          // (NDIM+1, NE)
+  RMat XCUR;  // element geometry: the first two coordinates
+  IMat IDS;   // (3, nodes)
+  IMat NELS;  // (NDIM+1, NE)
   const std::int32_t* MAXA = nullptr;
   double* DISP = nullptr;  // NEQ: the solved displacements are added
   double* A = nullptr;     // NWK, zero on entry: the SKYSYM matrix
   double* RHS = nullptr;   // NEQ, zero on entry
   IMat LIST;
   RVec VALUES;
-  double* SP = nullptr;    // ND*(ND+1)/2: the packed element matrix
+  double* SP = nullptr;  // ND*(ND+1)/2: the packed element matrix
   int NE = 0, NDIM = 4, ND = 8, NEQ = 0, NLIST = 0;
   double E = 2.0e6, ANU = 0.3;
   std::int64_t NWK = 0;

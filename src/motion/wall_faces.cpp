@@ -37,14 +37,13 @@ bool read_list_or_end(Units& units, int unit, std::initializer_list<fio::Target>
 
 void need_node(Units& units, const char* file, int n, long np) {
   if (n < 1 || n > np)
-    refuse_data(units, std::string(file) + ": NODE " + std::to_string(n) +
-                           " IS NOT A NODE OF THE MESH");
+    refuse_data(units,
+                std::string(file) + ": NODE " + std::to_string(n) + " IS NOT A NODE OF THE MESH");
 }
 
 }  // namespace
 
-void RDFACE(Units& units, RMat XYZ, IMat FACES, int& NF, IMat IDMSH, double& YMIN,
-            double& YMAX) {
+void RDFACE(Units& units, RMat XYZ, IMat FACES, int& NF, IMat IDMSH, double& YMIN, double& YMAX) {
   units.open_read(IFACES, "Faces1.txt");
   units.open_read(ICOORD, "Faces_koordinate.txt");
   YMIN = 1e10;
@@ -57,8 +56,8 @@ void RDFACE(Units& units, RMat XYZ, IMat FACES, int& NF, IMat IDMSH, double& YMI
     // file ends the faces.
     if (!read_list_or_end(units, IFACES, {face, n1, n2, n3, n4})) break;
     if (!read_list_or_end(units, ICOORD,
-                          {fdummy, xyz[0], xyz[1], xyz[2], xyz[3], xyz[4], xyz[5], xyz[6],
-                           xyz[7], xyz[8], xyz[9], xyz[10], xyz[11]}))
+                          {fdummy, xyz[0], xyz[1], xyz[2], xyz[3], xyz[4], xyz[5], xyz[6], xyz[7],
+                           xyz[8], xyz[9], xyz[10], xyz[11]}))
       break;
     const int f = NF + 1;
     if (f > FACES.dim2())

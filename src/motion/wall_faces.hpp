@@ -18,8 +18,7 @@ class Units;
 // the flag 1 at their nodes; YMIN and YMAX the extremes of the nodes' y (1e10
 // and -1e10 when no face is read).  A node or a face count beyond the arrays
 // is refused.
-void RDFACE(Units& units, RMat XYZ, IMat FACES, int& NF, IMat IDMSH, double& YMIN,
-            double& YMAX);
+void RDFACE(Units& units, RMat XYZ, IMat FACES, int& NF, IMat IDMSH, double& YMIN, double& YMAX);
 
 // Reads "Pripadajuce_tacke_ID.txt" on unit 87 (node, dx, dy, dz per record):
 // CCORD = CORD + displacement at each listed node, which becomes a driven node

@@ -13,12 +13,12 @@ class Units;
 
 // The mesh block: CCORD is moved.
 struct WalgrwArgs : MeshArgs {
-  RArr3 GNODE;   // (2,11,NP): level 2 of field 10 is read
+  RArr3 GNODE;  // (2,11,NP): level 2 of field 10 is read
   int LANG = 1;
-  IVec INDEL;    // (NP) out: wall elements at each node
+  IVec INDEL;         // (NP) out: wall elements at each node
   double FACT = 0.0;  // -(DT*PARLDL(16))
   int NP = 0;
-  RMat CORD;     // (3,NP): geometry of the integration
+  RMat CORD;       // (3,NP): geometry of the integration
   int NGAUSS = 2;  // points per direction
 };
 

@@ -9,13 +9,15 @@ namespace flowfe {
 
 void PRFORC(Units& u, RMat F, int ND, int IUNIT, int NP, int LANG) {
   if (LANG == 1) {
-    u.write(IUNIT,
-            "(/,/,/,6X,'F O R C E S  F R O M  F L U I D  C A L C U L A T I O N',/,6X,53('-'),/,/)");
+    u.write(
+        IUNIT,
+        "(/,/,/,6X,'F O R C E S  F R O M  F L U I D  C A L C U L A T I O N',/,6X,53('-'),/,/)");
     u.write(IUNIT, "('NODE    FORCES (FX,FY,FZ)',/)");
   } else if (LANG == 0) {
-    u.write(IUNIT,
-            "(/,/,/,6X,'S I L E  K O J E   S E  D O B I J A J U   P R O R A C U N O M   F L U I D "
-            "A',/,6X,/,75('-'))");
+    u.write(
+        IUNIT,
+        "(/,/,/,6X,'S I L E  K O J E   S E  D O B I J A J U   P R O R A C U N O M   F L U I D "
+        "A',/,6X,/,75('-'))");
     u.write(IUNIT, "('CVOR    SILE (FX,FY,FZ)',/)");
   }
   std::vector<fio::Item> items;

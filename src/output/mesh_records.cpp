@@ -43,7 +43,7 @@ void solid_block(Units& units, const std::int32_t* NEL, int NDIM, int NET, int I
   // join 1-2, 2-3, 3-4, 4-1, 13-16 the same on the top face, 17-20 the
   // vertical edges.  Tetrahedra: mid-sides 5-10 join 1-2, 2-3, 1-3, 2-4, 3-4,
   // 1-4, and descriptor 118 wants c1, m12, c2, m23, c3, m31, m14, m24, m34, c4.
-  static constexpr std::array<int, 20> brick20 = {1, 9,  2, 10, 3, 11, 4,  12, 17, 18,
+  static constexpr std::array<int, 20> brick20 = {1,  9,  2, 10, 3, 11, 4, 12, 17, 18,
                                                   19, 20, 5, 13, 6, 14, 7, 15, 8,  16};
   static constexpr std::array<int, 10> tet10 = {1, 5, 2, 6, 3, 7, 10, 8, 9, 4};
   frame(units, IUNIT, -1);
@@ -111,7 +111,8 @@ void TGRBFC_CODES(Units& units, const Switches& sw, int NP, int IUNIT,
                   const std::int32_t* ICODE) {
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" TGRBFC"});
   // A fixed code (nonzero) is a field without an equation: flag 1.
-  std::vector<std::int32_t> free_marks(static_cast<std::size_t>(11) * static_cast<std::size_t>(NP));
+  std::vector<std::int32_t> free_marks(static_cast<std::size_t>(11) *
+                                       static_cast<std::size_t>(NP));
   for (std::size_t k = 0; k < free_marks.size(); ++k) free_marks[k] = ICODE[k] != 0 ? 0 : 1;
   write_flags(units, NP, IUNIT, free_marks.data());
 }

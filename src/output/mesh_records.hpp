@@ -20,8 +20,7 @@ void TGRBFC(Units& units, const Switches& sw, int NP, int IUNIT, const std::int3
 // Dataset 757 from the constraint codes ICODE(11,NP): flag k is 1 when the
 // code is fixed (nonzero).  Per-step files use this form: the numbering left
 // by the second pass of a step marks every flow field as fixed.
-void TGRBFC_CODES(Units& units, const Switches& sw, int NP, int IUNIT,
-                  const std::int32_t* ICODE);
+void TGRBFC_CODES(Units& units, const Switches& sw, int NP, int IUNIT, const std::int32_t* ICODE);
 // Element dataset by NETIP (2: TGREL2; 3: every element, then TGRWAL; other
 // types: nothing).  NEL has NDIMR + 1 words per element.
 void TGRELE(Units& units, const std::int32_t* NEL, int NDIM, int NET, int IGROUP, int IUNIT,

@@ -14,8 +14,10 @@ struct Heading {
   const char* columns;
 };
 
-const char* const VEL_EN = " NODE  VELOCITY    NODE  VELOCITY    NODE  VELOCITY    NODE VELOCITY   ";
-const char* const VEL_SR = " CVOR   BRZINA     CVOR   BRZINA     CVOR   BRZINA     CVOR  BRZINA    ";
+const char* const VEL_EN =
+    " NODE  VELOCITY    NODE  VELOCITY    NODE  VELOCITY    NODE VELOCITY   ";
+const char* const VEL_SR =
+    " CVOR   BRZINA     CVOR   BRZINA     CVOR   BRZINA     CVOR  BRZINA    ";
 
 const Heading ENGLISH[7] = {
     {"    N O D A L    V E L O C I T I E S   I N   D I R E C T I O N   X 1 ", VEL_EN},

@@ -14,12 +14,8 @@ namespace flowfe {
 namespace {
 
 // The six faces of an 8-node hexahedron by local node numbers.
-constexpr std::array<std::array<int, 4>, 6> HXFACE = {{{1, 2, 3, 4},
-                                                       {5, 6, 7, 8},
-                                                       {1, 5, 6, 2},
-                                                       {4, 3, 7, 8},
-                                                       {1, 4, 8, 5},
-                                                       {3, 2, 6, 7}}};
+constexpr std::array<std::array<int, 4>, 6> HXFACE = {
+    {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 5, 6, 2}, {4, 3, 7, 8}, {1, 4, 8, 5}, {3, 2, 6, 7}}};
 
 void shell(Units& u, int iu, int e, int n1, int n2, int n3, int n4) {
   u.write(iu, "(8I10)", {e, 5, 94, 1, 1, 7, 4});

@@ -60,8 +60,9 @@ void TGRELP(Units& units, IMat NEL, int NNOD, int JFIRST, int JLAST, int IUNIT, 
     if (N == 4)
       units.write(IUNIT, "(8I10)", {list[0], list[1], list[2], list[3]});
     else
-      units.write(IUNIT, "(8I10)", {NEL(1, j), NEL(5, j), NEL(2, j), NEL(6, j), NEL(3, j),
-                                    NEL(7, j), NEL(4, j), NEL(8, j)});
+      units.write(IUNIT, "(8I10)",
+                  {NEL(1, j), NEL(5, j), NEL(2, j), NEL(6, j), NEL(3, j), NEL(7, j), NEL(4, j),
+                   NEL(8, j)});
   }
   unv_close(units, IUNIT);
 }

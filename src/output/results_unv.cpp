@@ -44,7 +44,8 @@ void head_1_12(Units& u, int iu, const Switches& sw, const Stagp1Args& a, bool v
         f4 = 8, sr = "CVORNE TRANSLACIJE I ROTACIJE", en = "NODAL TRANSLATIONS AND ROTATIONS";
         break;
       case 1:
-        f4 = 11, sr = "CVORNE BRZINE I UGAONE BRZINE", en = "NODAL VELOCITIES AND ANGLE VELOCITIES";
+        f4 = 11, sr = "CVORNE BRZINE I UGAONE BRZINE",
+        en = "NODAL VELOCITIES AND ANGLE VELOCITIES";
         break;
       case 2:
         f4 = 12, sr = "CVORNA UBRZANJA I UGAONA UBRZANJA",
@@ -184,7 +185,7 @@ void STAG57(Units& u, const Stagp1Args& a, int iu) {
       static constexpr int PAIRS[12][2] = {{1, 2}, {2, 3}, {3, 4}, {1, 4}, {5, 6}, {6, 7},
                                            {7, 8}, {5, 8}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
       for (int k = 0; k < 12; ++k) w[9 + k] = (w[PAIRS[k][0]] + w[PAIRS[k][1]]) / 2;
-      static constexpr int ORDER[20] = {1,  9, 2,  10, 3,  11, 4,  12, 17, 18,
+      static constexpr int ORDER[20] = {1,  9,  2, 10, 3, 11, 4, 12, 17, 18,
                                         19, 20, 5, 13, 6, 14, 7, 15, 8,  16};
       for (int k = 0; k < 20; ++k) v[k] = w[ORDER[k]];
       element(i, v, 20);

@@ -15,10 +15,10 @@ struct Switches;
 
 // The mesh as the per-step file repeats it.
 struct StepMesh {
-  RMat CORD;     // (3,NP) reference coordinates
-  IMat ID;       // (11,NP) equation numbers of the step's second pass
-  IMat NEL;      // (NDIM+1,NET)
-  IMat NGPSI;    // (8,MAXSIL)
+  RMat CORD;   // (3,NP) reference coordinates
+  IMat ID;     // (11,NP) equation numbers of the step's second pass
+  IMat NEL;    // (NDIM+1,NET)
+  IMat NGPSI;  // (8,MAXSIL)
   int NP = 0, NET = 0, NDIM = 0, NETIP = 0, MAXSIL = 0;
   // Writes the universal-file mesh (TGRAFC, TGRBFC, TGRELE with the arrays
   // above) on the given unit; the caller wires it to the mesh-record routines.

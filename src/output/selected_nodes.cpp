@@ -18,8 +18,7 @@ void WRSTPN(Units& units, const Switches& sw, RArr3 GNODE, int NP, RMat CCORD, R
             int KKORAK, int IUNIT, RMat WSS) {
   if (!step_selected(KKORAK, sw.KSCBEG, sw.KSCEND, sw.KSCINC)) return;
   if (sw.KSCINC <= 0)
-    units.write(IIZLAZ, "(/,' WARNING: STEP INCREMENT KSCINC =',I10,' TAKEN AS 1')",
-                {sw.KSCINC});
+    units.write(IIZLAZ, "(/,' WARNING: STEP INCREMENT KSCINC =',I10,' TAKEN AS 1')", {sw.KSCINC});
   const bool shear = sw.motion.IMOTN == 4;
   units.write(IUNIT, "(2I6)", {-1, KKORAK});
   for (int n = 1; n <= NP; ++n) {

@@ -28,10 +28,10 @@ std::vector<std::string> earlier_series_files() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
     const std::string n = e.path().filename().string();
-    const bool step = n.size() == 12 && n.compare(0, 4, "ZUVE") == 0 &&
-                      std::all_of(n.begin() + 4, n.begin() + 8,
-                                  [](char c) { return c >= '0' && c <= '9'; }) &&
-                      (n.compare(8, 4, ".UNV") == 0 || n.compare(8, 4, ".vtk") == 0);
+    const bool step =
+        n.size() == 12 && n.compare(0, 4, "ZUVE") == 0 &&
+        std::all_of(n.begin() + 4, n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }) &&
+        (n.compare(8, 4, ".UNV") == 0 || n.compare(8, 4, ".vtk") == 0);
     if (step || n == "EffectiveVelocity.pos" || n == "Pressure.pos") found.push_back(n);
   }
   std::sort(found.begin(), found.end());
@@ -49,7 +49,8 @@ void confirm_earlier_series(Units& units, int NPRINT, int INDSC, int iizlaz,
     return false;
   });
   if (earlier.empty()) return;
-  if (replace_earlier_files(units, "ZUVEnnnn", earlier.front(), static_cast<int>(earlier.size()))) {
+  if (replace_earlier_files(units, "ZUVEnnnn", earlier.front(),
+                            static_cast<int>(earlier.size()))) {
     for (const std::string& n : earlier) {
       std::error_code ec;
       if (!std::filesystem::remove(n, ec) && ec) {

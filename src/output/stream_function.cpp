@@ -151,10 +151,10 @@ void STRMLN(Units& units, Switches& sw, Work& work, std::int64_t& LMAX, std::int
   MAXASY(work.ints(lmaxa), work.ints(lmht), IDST.data(), a.NEL.data(), a.NET, a.NDIM, NEQ, NWK,
          3);
   const int ND = 3 * a.NDIM;
-  const std::int64_t lsp = WALLOC(units, LMAX, static_cast<std::int64_t>(ND) * (ND + 1) / 2, 2,
-                                  NTOT, LISTING);
-  const std::int64_t lske = WALLOC(units, LMAX, static_cast<std::int64_t>(ND) * ND, 2, NTOT,
-                                   LISTING);
+  const std::int64_t lsp =
+      WALLOC(units, LMAX, static_cast<std::int64_t>(ND) * (ND + 1) / 2, 2, NTOT, LISTING);
+  const std::int64_t lske =
+      WALLOC(units, LMAX, static_cast<std::int64_t>(ND) * ND, 2, NTOT, LISTING);
   const std::int64_t la = WALLOC(units, LMAX, NWK, 2, NTOT, LISTING);
   const std::int64_t lrhs = WALLOC(units, LMAX, NEQ, 2, NTOT, LISTING);
   const std::int64_t lstrv = WALLOC(units, LMAX, NEQ, 2, NTOT, LISTING);

@@ -26,20 +26,20 @@ struct Switches;
 void STRNUM(IMat IDST, int NP, int& NEQ);
 
 struct StrsolArgs {
-  RArr3 GNODE;         // (2,11,NP): level 2 velocities read
-  IMat IDST;           // (3,NP) equation numbers
-  RMat CORD;           // (3,NP)
-  IMat NEL;            // (NDIM+1,NET)
+  RArr3 GNODE;                         // (2,11,NP): level 2 velocities read
+  IMat IDST;                           // (3,NP) equation numbers
+  RMat CORD;                           // (3,NP)
+  IMat NEL;                            // (NDIM+1,NET)
   const std::int32_t* MAXA = nullptr;  // SKYSYM addresses of IDST (MAXASY, 3 per node)
-  double* STRV = nullptr;    // (NEQ) copy of the solution
-  double* A = nullptr;       // (NWK) the symmetric skyline matrix
-  double* SP = nullptr;      // (ND(ND+1)/2) packed element matrix
-  double* RHSVEC = nullptr;  // (NEQ)
-  double* SKE = nullptr;     // (ND,ND)
+  double* STRV = nullptr;              // (NEQ) copy of the solution
+  double* A = nullptr;                 // (NWK) the symmetric skyline matrix
+  double* SP = nullptr;                // (ND(ND+1)/2) packed element matrix
+  double* RHSVEC = nullptr;            // (NEQ)
+  double* SKE = nullptr;               // (ND,ND)
   int NP = 0, NET = 0, NDIM = 0, ND = 0, NEQ = 0;
   std::int64_t NWK = 0;
-  int INDAX = 0;    // 1 axisymmetric
-  int KKORAK = 0;   // step named by the convergence test's stop message
+  int INDAX = 0;   // 1 axisymmetric
+  int KKORAK = 0;  // step named by the convergence test's stop message
 };
 
 // Builds, assembles and solves the system; the solution is in RHSVEC and STRV.

@@ -47,7 +47,8 @@ const char* unv_velocity_title(int IDTYP, int LANG, int& DT) {
       return LANG == 0 ? "CVORNE TRANSLACIJE I ROTACIJE" : "NODAL TRANSLATIONS AND ROTATIONS";
     case 1:
       DT = 11;
-      return LANG == 0 ? "CVORNE BRZINE I UGAONE BRZINE" : "NODAL VELOSITIES AND ANGLE VELOSITIES";
+      return LANG == 0 ? "CVORNE BRZINE I UGAONE BRZINE"
+                       : "NODAL VELOSITIES AND ANGLE VELOSITIES";
     case 2:
       DT = 12;
       return LANG == 0 ? "CVORNA UBRZANJA I UGAONA UBRZANJA"

@@ -15,7 +15,9 @@ struct P3 {
 };
 P3 pt(RMat CORD, int n) { return {CORD(1, n), CORD(2, n), CORD(3, n)}; }
 P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+P3 cross(P3 a, P3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Copies the NEL positions `pos` (1-based) of element iel into nodes.
@@ -60,9 +62,9 @@ double hex_orientation(RMat CORD, const int c[8]) {
 // 17-20 join them.
 constexpr std::array<int, 8> HEX8 = {5, 6, 7, 8, 1, 2, 3, 4};
 constexpr std::array<int, 8> HEX8M = {1, 2, 3, 4, 5, 6, 7, 8};
-constexpr std::array<int, 20> HEX20 = {5, 6, 7, 8, 1, 2, 3, 4, 13, 14,
+constexpr std::array<int, 20> HEX20 = {5,  6,  7, 8,  1,  2,  3,  4,  13, 14,
                                        15, 16, 9, 10, 11, 12, 17, 18, 19, 20};
-constexpr std::array<int, 20> HEX20M = {1, 2, 3, 4,  5,  6,  7,  8,  9,  10,
+constexpr std::array<int, 20> HEX20M = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                         11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 // Tetrahedron: corners 1-4; mid-edge nodes 5 (1-2), 6 (2-3), 7 (1-3), 8 (2-4),
 // 9 (3-4), 10 (1-4).  VTK wants edges 0-1, 1-2, 2-0, 0-3, 1-3, 2-3.
@@ -117,8 +119,8 @@ int vtk_cell(IMat NEL, int NDIM, int NETIP, int iel, RMat CORD, int& type, int n
     // Mid-sides 5 (1-2), 6 (2-3), 7 (3-4), 8 (4-1), centre 9: VTK's order
     // when the corners turn counter-clockwise, the sides reversed otherwise.
     type = VTK_BIQUADRATIC_QUAD;
-    const std::array<int, 5> mids = turn ? std::array<int, 5>{8, 7, 6, 5, 9}
-                                         : std::array<int, 5>{5, 6, 7, 8, 9};
+    const std::array<int, 5> mids =
+        turn ? std::array<int, 5>{8, 7, 6, 5, 9} : std::array<int, 5>{5, 6, 7, 8, 9};
     for (int k = 0; k < 5; ++k) nodes[4 + k] = NEL(mids[static_cast<std::size_t>(k)], iel);
     return 9;
   }
@@ -186,30 +188,27 @@ struct Between {
   std::array<int, 8> corners;
   int n;
 };
-constexpr std::array<Between, 5> QUAD9_MIDS{{{5, {1, 2}, 2},
-                                              {6, {2, 3}, 2},
-                                              {7, {3, 4}, 2},
-                                              {8, {4, 1}, 2},
-                                              {9, {1, 2, 3, 4}, 4}}};
+constexpr std::array<Between, 5> QUAD9_MIDS{
+    {{5, {1, 2}, 2}, {6, {2, 3}, 2}, {7, {3, 4}, 2}, {8, {4, 1}, 2}, {9, {1, 2, 3, 4}, 4}}};
 constexpr std::array<Between, 6> TET10_MIDS{{{5, {1, 2}, 2},
-                                              {6, {2, 3}, 2},
-                                              {7, {1, 3}, 2},
-                                              {8, {2, 4}, 2},
-                                              {9, {3, 4}, 2},
-                                              {10, {1, 4}, 2}}};
+                                             {6, {2, 3}, 2},
+                                             {7, {1, 3}, 2},
+                                             {8, {2, 4}, 2},
+                                             {9, {3, 4}, 2},
+                                             {10, {1, 4}, 2}}};
 constexpr std::array<Between, 13> HEX21_MIDS{{{9, {1, 2}, 2},
-                                               {10, {2, 3}, 2},
-                                               {11, {3, 4}, 2},
-                                               {12, {4, 1}, 2},
-                                               {13, {5, 6}, 2},
-                                               {14, {6, 7}, 2},
-                                               {15, {7, 8}, 2},
-                                               {16, {8, 5}, 2},
-                                               {17, {1, 5}, 2},
-                                               {18, {2, 6}, 2},
-                                               {19, {3, 7}, 2},
-                                               {20, {4, 8}, 2},
-                                               {21, {1, 2, 3, 4, 5, 6, 7, 8}, 8}}};
+                                              {10, {2, 3}, 2},
+                                              {11, {3, 4}, 2},
+                                              {12, {4, 1}, 2},
+                                              {13, {5, 6}, 2},
+                                              {14, {6, 7}, 2},
+                                              {15, {7, 8}, 2},
+                                              {16, {8, 5}, 2},
+                                              {17, {1, 5}, 2},
+                                              {18, {2, 6}, 2},
+                                              {19, {3, 7}, 2},
+                                              {20, {4, 8}, 2},
+                                              {21, {1, 2, 3, 4, 5, 6, 7, 8}, 8}}};
 
 template <std::size_t N>
 void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, const std::array<Between, N>& mids,
@@ -267,8 +266,7 @@ void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, 
   units.write(IUNIT, "('POINT_DATA',I12)", {NP});
   units.write(IUNIT, "('VECTORS Velocities float ')");
   for (int i = 1; i <= NP; ++i)
-    units.write(IUNIT, VEC,
-                {GNODE(2, 1, i), GNODE(2, 2, i), ncomp == 3 ? GNODE(2, 3, i) : 0.0});
+    units.write(IUNIT, VEC, {GNODE(2, 1, i), GNODE(2, 2, i), ncomp == 3 ? GNODE(2, 3, i) : 0.0});
   units.write(IUNIT, "('VECTORS ShearStress float ')");
   for (int i = 1; i <= NP; ++i) units.write(IUNIT, VEC, {WSS(1, i), WSS(2, i), WSS(3, i)});
   units.write(IUNIT, "('SCALARS Pressures float',/,'LOOKUP_TABLE default')");

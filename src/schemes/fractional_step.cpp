@@ -51,8 +51,8 @@ constexpr int MXUEL = 5 * MXN + 8;
 struct FrsElement {
   int N = 0, NPR = 0, NSD = 0;
   std::array<double, MXN> X{}, Y{}, Z{};
-  std::array<double, 3 * MXN> WEL{};             // mesh velocities: x(N), y(N), z(N)
-  std::array<double, 3 * MXN> XYZEL{};           // hexahedron coordinates (21,3)
+  std::array<double, 3 * MXN> WEL{};    // mesh velocities: x(N), y(N), z(N)
+  std::array<double, 3 * MXN> XYZEL{};  // hexahedron coordinates (21,3)
   std::array<double, MXUEL> UEL{}, UELOLD{};
   std::array<std::array<double, MXN>, MXN> AKONV{}, AKVX{}, AKVY{};
   std::array<std::array<double, 8>, MXN> CPX{}, CPY{}, CPZ{};
@@ -159,12 +159,12 @@ void run_substeps(ElemCtx& c, FrsElement& E, Terms&& terms) {
                               first_of(c.MAXA), c.NEQ, 1, u, *c.sw);
       const std::vector<int> open =
           zero == 0 ? std::vector<int>()
-                    : uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.MAXA),
-                                            c.NEQ);
+                    : uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL),
+                                            first_of(c.MAXA), c.NEQ);
       report_zero_pivot(u, *c.sw, c.ID, np, zero, open.empty() || open.front() != zero);
       if (!open.empty()) c.ZEROPV = open.front();
-      UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ,
-             2, u, *c.sw);
+      UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, 2,
+             u, *c.sw);
       for (int n = 1; n <= np; ++n)
         if (c.ID(4, n) != 0) c.GNODE(2, 4, n) = c.RHSVEC(c.ID(4, n));
     }
@@ -287,10 +287,14 @@ void terms_2d(ElemCtx& c, FrsElement& E, int e) {
     };
     int fixed = 0;  // 1: r fixed, 2: s fixed
     double at = 0.0;
-    if (is(1, 4)) fixed = 1, at = 1.0;
-    else if (is(2, 3)) fixed = 1, at = -1.0;
-    else if (is(1, 2)) fixed = 2, at = 1.0;
-    else if (is(3, 4)) fixed = 2, at = -1.0;
+    if (is(1, 4))
+      fixed = 1, at = 1.0;
+    else if (is(2, 3))
+      fixed = 1, at = -1.0;
+    else if (is(1, 2))
+      fixed = 2, at = 1.0;
+    else if (is(3, 4))
+      fixed = 2, at = -1.0;
     for (int i = 1; i <= g; ++i) {
       if (fixed != 0) {
         const double t = XGQ(g, i);

@@ -110,8 +110,8 @@ bool cycle_converged(ElemCtx& c, double momentum, double floor) {
   step = std::sqrt(step);
   size = std::sqrt(size);
   const double d = cycle_change(c);
-  c.units->write_list(c.IIZLAZ(), {"CYCLE, VELOCITY CHANGES, STEP, NORM= ", c.ITER + 1,
-                                   momentum, d, step, size});
+  c.units->write_list(c.IIZLAZ(), {"CYCLE, VELOCITY CHANGES, STEP, NORM= ", c.ITER + 1, momentum,
+                                   d, step, size});
   const double tol = c.EPSTR() * (step + c.EPSTR() * size);
   return !(std::max(momentum, d) > std::max({tol, floor, ROUNDING * size}));
 }
@@ -231,8 +231,8 @@ void SEGMOM2D(ElemCtx& c, int k) {
   SegElement S;
   for (int n = 1; n <= np; ++n) c.ID(4, n) = n;
   std::int64_t nwk = 0;
-  MAXAT1(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), net, c.NDIM(), np, nwk,
-         11, c.NDIM() + 1, 4, *c.units, *c.sw);
+  MAXAT1(first_of(c.MAXA), first_of(c.MHT), c.ID.data(), c.NEL.data(), net, c.NDIM(), np, nwk, 11,
+         c.NDIM() + 1, 4, *c.units, *c.sw);
   CLEAR(first_of(c.ASKYU), nwk);
   CLEAR(first_of(c.ASKYL), nwk);
   for (int n = 1; n <= np; ++n) xml(c, k, n) = 0.0;
@@ -302,11 +302,13 @@ std::int64_t projection_matrix(ElemCtx& c, bool* factored) {
     } else {
       c.IPLIST(k) = k;
     }
-    if (k >= 2) c.units->write_list(c.IIZLAZ(), {"MAXA(NE1) =", k, static_cast<std::int32_t>(J + 1)});
+    if (k >= 2)
+      c.units->write_list(c.IIZLAZ(), {"MAXA(NE1) =", k, static_cast<std::int32_t>(J + 1)});
     // Keep the diagonal and the rows down to the topmost nonzero entry.
     int top = k;
     for (int l = 1; l < k; ++l)
-      if (col[static_cast<std::size_t>(l)] != 0.0 || std::isnan(col[static_cast<std::size_t>(l)])) {
+      if (col[static_cast<std::size_t>(l)] != 0.0 ||
+          std::isnan(col[static_cast<std::size_t>(l)])) {
         top = l;
         break;
       }

@@ -13,8 +13,8 @@ namespace {
 
 #ifdef FLOWFE_CHECKS
 [[noreturn]] void outside_column(const char* routine, long ii, long jj, long k) {
-  std::fprintf(stderr, "%s: ENTRY (%ld,%ld) AT ADDRESS %ld IS OUTSIDE COLUMN %ld\n", routine,
-               ii, jj, k, jj);
+  std::fprintf(stderr, "%s: ENTRY (%ld,%ld) AT ADDRESS %ld IS OUTSIDE COLUMN %ld\n", routine, ii,
+               jj, k, jj);
   std::abort();
 }
 #endif

@@ -52,8 +52,8 @@ void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::
   if (scale <= TINY * all) scale = all;
   const double norm = std::sqrt(SD);
   const bool finite = std::isfinite(SU) && std::isfinite(SD) && std::isfinite(scale);
-  const bool converged = finite && (norm <= EPS * scale || norm <= ROUNDOFF * all ||
-                                    (EPSA > 0.0 && norm <= EPSA));
+  const bool converged =
+      finite && (norm <= EPS * scale || norm <= ROUNDOFF * all || (EPSA > 0.0 && norm <= EPSA));
   ICONV = converged ? 1 : 0;
   // The report keeps its own measures: a sum above 1e-10 is replaced by its
   // square root, a smaller one is shown as it is.  A field whose reference

@@ -92,7 +92,8 @@ void ELTSTR(Units& units, const Switches& sw, const IMat& NEL, const IMat& ID, i
             int N, int NDOF) {
   if (sw.ISPARS == 0) return;
   write_structure(units, sw.IUELST, NEQ, NE, [&](int e, std::vector<std::int32_t>& L) {
-    return element_list(NEL, e, N, NDOF, [&](int d, int node) { return ID(d, node); }, L);
+    return element_list(
+        NEL, e, N, NDOF, [&](int d, int node) { return ID(d, node); }, L);
   });
 }
 
@@ -100,7 +101,8 @@ void ELTVAL(Units& units, const Switches& sw, const RMat& SKE, const IMat& NEL, 
             int /*ND*/, int NBREL, int N, int NDOF) {
   if (sw.ISPARS == 0) return;
   static thread_local std::vector<std::int32_t> L;
-  element_list(NEL, NBREL, N, NDOF, [&](int d, int node) { return ID(d, node); }, L);
+  element_list(
+      NEL, NBREL, N, NDOF, [&](int d, int node) { return ID(d, node); }, L);
   write_values(units, sw.IUELVL, SKE, L);
 }
 
@@ -174,8 +176,8 @@ void EXTSOL(Units& units, double* V, std::int64_t N, const std::string& program)
                               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
   const auto size = std::filesystem::file_size("RESENJE.OUT", ec);
   if (ec || size != static_cast<std::uintmax_t>(N) * 8)
-    extsol_failure(units, "EXTERNAL SOLVER: RESENJE.OUT DOES NOT HOLD " + std::to_string(N) +
-                              " VALUES");
+    extsol_failure(units,
+                   "EXTERNAL SOLVER: RESENJE.OUT DOES NOT HOLD " + std::to_string(N) + " VALUES");
   std::ifstream in("RESENJE.OUT", std::ios::binary);
   in.read(reinterpret_cast<char*>(V), static_cast<std::streamsize>(N * 8));
   if (!in) extsol_failure(units, "EXTERNAL SOLVER: CANNOT READ RESENJE.OUT");

@@ -28,10 +28,10 @@ class Units;
 // Where the checked values were computed, for the message: "IN PASS 1 OF
 // ELEM2D", "IN SUB-STEP 3 OF FRSTEP2D", or "IN MOVMSH" without a stage.
 struct FinitePlace {
-  int KKORAK = 0;             // the step
-  int ITER = 0;               // the iteration of the pass
-  std::string_view routine;   // the element routine or scheme driver
-  std::string_view stage;     // "PASS", "SUB-STEP", "STAGE"; empty: none
+  int KKORAK = 0;            // the step
+  int ITER = 0;              // the iteration of the pass
+  std::string_view routine;  // the element routine or scheme driver
+  std::string_view stage;    // "PASS", "SUB-STEP", "STAGE"; empty: none
   int stage_number = 0;
 };
 

@@ -170,7 +170,8 @@ void FULCMP(Units& units, std::span<const double> XSOL, int& N, std::span<double
   for (std::int32_t k = 0; k < nz; ++k) {
     std::int32_t i = 0, j = 0;
     double a = 0.0;
-    if (!(get(in, i) && get(in, j) && get(in, a))) file_failure(units, "END OF FILE ON FULLMATR.BIN");
+    if (!(get(in, i) && get(in, j) && get(in, a)))
+      file_failure(units, "END OF FILE ON FULLMATR.BIN");
     if (i < 1 || i > n || j < 1 || j > n)
       file_failure(units, "FULLMATR.BIN: ENTRY OUTSIDE THE MATRIX");
     RES[i - 1] += a * XSOL[j - 1];

@@ -80,7 +80,7 @@ void receive(Call& c) {
 
 // The loop of a rank other than 0: the instances by their host address.
 void serve() {
-  std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C>> instances;
+  std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C> > instances;
   for (;;) {
     Call c;
     receive(c);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/dot.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
-#include "core/dot.hpp"
 
 namespace flowfe {
 

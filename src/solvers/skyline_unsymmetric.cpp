@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/dot.hpp"
 #include "core/run_state.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
-#include "core/dot.hpp"
 
 namespace flowfe {
 

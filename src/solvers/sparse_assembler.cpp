@@ -103,7 +103,8 @@ void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SK
 }
 
 double& SparseAssembler::extra(std::int32_t row, std::int32_t col) {
-  if (static_cast<std::size_t>(row) >= extra_.size()) extra_.resize(static_cast<std::size_t>(row) + 1);
+  if (static_cast<std::size_t>(row) >= extra_.size())
+    extra_.resize(static_cast<std::size_t>(row) + 1);
   std::vector<Entry>& r = extra_[row];
   auto it = std::lower_bound(r.begin(), r.end(), col,
                              [](const Entry& e, std::int32_t c) { return e.first < c; });
@@ -138,8 +139,7 @@ void SparseAssembler::couple(int NEQ, const Connectivity& mesh) {
   const std::int32_t* NEL = mesh.NEL.data();
   const int LDID = mesh.LDID, NDOF = std::min(mesh.NDOF, mesh.LDID), NELSTR = mesh.NELSTR;
   const int NNODE = std::min(mesh.NNODE, mesh.NELSTR);
-  const std::int64_t NE =
-      NELSTR > 0 ? static_cast<std::int64_t>(mesh.NEL.size()) / NELSTR : 0;
+  const std::int64_t NE = NELSTR > 0 ? static_cast<std::int64_t>(mesh.NEL.size()) / NELSTR : 0;
   const std::int64_t nnodes = LDID > 0 ? static_cast<std::int64_t>(mesh.ID.size()) / LDID : 0;
   const std::int64_t neq = std::max(NEQ, 0);
   // The equations of each element, each once.
@@ -234,7 +234,8 @@ void SparseAssembler::fold() {
 
 void SparseAssembler::merge_outside() {
   if (extra_count_ == 0) return;
-  const auto nrows = static_cast<std::int32_t>(std::max<std::size_t>(nrows_ + 1, extra_.size()) - 1);
+  const auto nrows =
+      static_cast<std::int32_t>(std::max<std::size_t>(nrows_ + 1, extra_.size()) - 1);
   std::vector<std::int64_t> rowptr(static_cast<std::size_t>(nrows) + 2, 0);
   std::vector<std::int32_t> cols;
   std::vector<double> vals;

@@ -151,18 +151,36 @@ void factorise(SparseSolver& s, Units& units) {
 
 std::string mumps_status_reading(int info1) {
   switch (info1) {
-    case 0: return "NO ERROR";
-    case -1: return "AN ERROR ON ANOTHER PROCESS (INFO(2) NAMES IT)";
-    case -5: case -7: case -13:
+    case 0:
+      return "NO ERROR";
+    case -1:
+      return "AN ERROR ON ANOTHER PROCESS (INFO(2) NAMES IT)";
+    case -5:
+    case -7:
+    case -13:
       return "NOT ENOUGH MEMORY (INFO(2): THE SIZE ASKED FOR; NEGATIVE IN MILLIONS)";
-    case -8: case -9: case -11: case -12: case -14: case -15: case -17: case -19: case -20:
+    case -8:
+    case -9:
+    case -11:
+    case -12:
+    case -14:
+    case -15:
+    case -17:
+    case -19:
+    case -20:
       return "NOT ENOUGH MEMORY: A WORKING SPACE OF THE SOLVER IS TOO SMALL";
-    case -6: return "STRUCTURALLY SINGULAR MATRIX (INFO(2): ITS STRUCTURAL RANK)";
-    case -10: return "NUMERICALLY SINGULAR MATRIX (INFO(2): THE PIVOTS ELIMINATED)";
-    case -16: return "WRONG NUMBER OF EQUATIONS";
-    case -2: return "WRONG NUMBER OF ENTRIES";
-    case -40: return "MATRIX GIVEN AS SYMMETRIC POSITIVE DEFINITE IS NOT";
-    default: break;
+    case -6:
+      return "STRUCTURALLY SINGULAR MATRIX (INFO(2): ITS STRUCTURAL RANK)";
+    case -10:
+      return "NUMERICALLY SINGULAR MATRIX (INFO(2): THE PIVOTS ELIMINATED)";
+    case -16:
+      return "WRONG NUMBER OF EQUATIONS";
+    case -2:
+      return "WRONG NUMBER OF ENTRIES";
+    case -40:
+      return "MATRIX GIVEN AS SYMMETRIC POSITIVE DEFINITE IS NOT";
+    default:
+      break;
   }
   if (info1 > 0) return "A WARNING OF THE SOLVER (INFO(1) > 0): THE RESULTS ARE IN DOUBT";
   return "AN ERROR OF THE SOLVER (SEE ITS USERS' GUIDE FOR THIS INFO(1))";
@@ -252,7 +270,8 @@ void SparseSystem::release_solver() {
   analysed_ = -1;
 }
 
-static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t), "the pattern's columns go to MUMPS as they are");
+static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t),
+              "the pattern's columns go to MUMPS as they are");
 
 void SparseSystem::solve(double* V, int NEQ) {
   sa_.fold();
@@ -322,7 +341,8 @@ void SparseSystem::solve(double* V, int NEQ) {
   stats_.solve_s += stats_.last_solve_s;
   if (!fresh) {
     const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
-    if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
+    if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s)
+      stats_.best_iteration_s = it;
     stats_.kept_iterations_s.push_back(it);
     stats_.kept_assembly_s.push_back(stats_.last_assembly_s);
     stats_.kept_factor_s.push_back(stats_.last_factor_s);
@@ -372,7 +392,8 @@ void SparseSystem::zero_pivots(const int* list, int count) {
     const int eq = list[k];
     const auto [node, field] = where(eq);
     if (field == 4)
-      tell(*units_, "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,' - SPARSE SOLVER.')",
+      tell(*units_,
+           "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,' - SPARSE SOLVER.')",
            {eq, node});
     else
       tell(*units_,

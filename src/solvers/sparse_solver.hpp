@@ -128,9 +128,9 @@ struct SparseStats {
   std::vector<double> kept_iterations_s, kept_assembly_s, kept_factor_s, first_factor_s;
   int delayed_pivots = 0;  // INFOG(13) of the last factorisation
   int max_delayed_pivots = 0;
-  double factor_mb = 0;    // MUMPS factor storage of the last factorisation, MB
-  double mumps_mb = 0;     // memory MUMPS used in it (INFOG(21)), MB
-  double factor_flops = 0; // RINFOG(3) of the last factorisation
+  double factor_mb = 0;     // MUMPS factor storage of the last factorisation, MB
+  double mumps_mb = 0;      // memory MUMPS used in it (INFOG(21)), MB
+  double factor_flops = 0;  // RINFOG(3) of the last factorisation
   // After the last analysis: the matrix (the assembler's rows, the solver's
   // coordinates), MB; that and MUMPS's estimate of the factorisation on all
   // processes (INFOG(17)), MB; MUMPS's estimate on the process needing most
@@ -189,7 +189,7 @@ class SparseSystem {
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
   std::vector<double> magnitude_;  // scratch of find_empty_equations
-  std::int64_t analysed_ = -1;  // the pattern generation of the analysis
+  std::int64_t analysed_ = -1;     // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
 };

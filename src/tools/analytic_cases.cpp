@@ -42,7 +42,8 @@ void INISTP(const RVec& V, const IMat& ID, int NP, const RMat& CORD, const RArr3
 }
 
 void PRTXU(Units& units, const RMat& CORD, const RArr3& GNODE, int NP, int iunit) {
-  for (int n = 1; n <= NP; n += 3) units.write(iunit, "(3(1P,E13.5))", {CORD(1, n), GNODE(2, 1, n)});
+  for (int n = 1; n <= NP; n += 3)
+    units.write(iunit, "(3(1P,E13.5))", {CORD(1, n), GNODE(2, 1, n)});
 }
 
 void PRTSTA(Units& units, const RMat& CORD, const RVec& V, int NP, const IMat& ID, int iunit,

@@ -60,8 +60,8 @@ void DeckCards::card(std::string_view layout, std::span<const fio::Item> items,
     fits = fits && recs[i].find('*') == std::string::npos;
     nwords += words(recs[i]);
     // A card ends at column 100.
-    fits =
-        fits && (recs[i].size() <= 100 || recs[i].find_first_not_of(' ', 100) == std::string::npos);
+    fits = fits &&
+           (recs[i].size() <= 100 || recs[i].find_first_not_of(' ', 100) == std::string::npos);
   }
   e.free = free_card(layout, items);
   e.columns = read == Read::Columns;
@@ -114,12 +114,13 @@ void DeckCards::write(Units& units, int iunit) const {
                                  " does not fit its fixed fields; every card is written as a "
                                  "free list (a deck of these cards needs INDFOR = 1)");
   if (list_misfits_ > 0)
-    units.write_line(
-        SCREEN, " " + file_ + ": the " + first_list_misfit_ + " does not fit its fixed fields; " +
-                    (list_misfits_ > 1 ? "it and " + std::to_string(list_misfits_ - 1) +
-                                             " more are written as free lists"
-                                       : std::string("it is written as a free list")) +
-                    " (read as such in every deck)");
+    units.write_line(SCREEN,
+                     " " + file_ + ": the " + first_list_misfit_ +
+                         " does not fit its fixed fields; " +
+                         (list_misfits_ > 1 ? "it and " + std::to_string(list_misfits_ - 1) +
+                                                  " more are written as free lists"
+                                            : std::string("it is written as a free list")) +
+                         " (read as such in every deck)");
 }
 
 }  // namespace flowfe

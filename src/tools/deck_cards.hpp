@@ -38,8 +38,8 @@ class DeckCards {
   // ("node card of node", 123456).
   void card(std::string_view layout, std::span<const fio::Item> items, std::string_view what,
             long number, Read read = Read::Columns);
-  void card(std::string_view layout, std::initializer_list<fio::Item> items, std::string_view what,
-            long number, Read read = Read::Columns) {
+  void card(std::string_view layout, std::initializer_list<fio::Item> items,
+            std::string_view what, long number, Read read = Read::Columns) {
     card(layout, std::span<const fio::Item>(items.begin(), items.size()), what, number, read);
   }
   // A node or prescribed-value card (Read::List).

@@ -47,8 +47,8 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
     if (!is_wall_node(n, ID, NZAD, NUMZAD)) continue;
     const int KZ = std::abs(CORD(3, n)) < ZTOL ? 1 : 0;
     cards.list_card("(I5,1X,6I2,2X,3F10.7,I10)",
-               {n, 0, 0, KZ, KZ, KZ, 0, CORD(1, n), CORD(2, n), CORD(3, n), KZ}, "node card of node",
-               n);
+                    {n, 0, 0, KZ, KZ, KZ, 0, CORD(1, n), CORD(2, n), CORD(3, n), KZ},
+                    "node card of node", n);
     ++nnode;
   }
   cards.line(fio::list_write({"C TOTAL NODES ", nnode}));
@@ -85,7 +85,8 @@ void INPNOD(Units& units, const RMat& CORD, int NP, const IMat& ID) {
     const int K2 = (ID(2, n) == 0 || p) ? 1 : 0;
     const int K5 = (ID(5, n) == 0 || p) ? 1 : 0;
     cards.list_card("(I5,5(3X,I2),3(1P,E10.3),2I2)",
-               {n, K1, K2, 1, 1, K5, CORD(1, n), CORD(2, n), CORD(3, n)}, "node card of node", n);
+                    {n, K1, K2, 1, 1, K5, CORD(1, n), CORD(2, n), CORD(3, n)},
+                    "node card of node", n);
   }
   cards.line(fio::list_write({"C NNODE, INDPR, ITIMF, VALUE"}));
   for (int n = 1; n <= NP; ++n)
@@ -128,8 +129,9 @@ void INPSUR(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NET) 
   // An empty file would read as a set of sides with none on the circles.
   if (written == 0) {
     units.close(IUINP, true);
-    refuse_mesh(units, "INPSUR: no element side has two corners on the circles of radius 2E-4 "
-                       "about the centres searched; INPUT.DAT is not written");
+    refuse_mesh(units,
+                "INPSUR: no element side has two corners on the circles of radius 2E-4 "
+                "about the centres searched; INPUT.DAT is not written");
   }
   cards.write(units, IUINP);
   units.close(IUINP);

@@ -58,7 +58,8 @@ std::vector<std::string> words(const std::string& line) {
 std::int64_t to_int(const Lines& L, const std::string& w) {
   std::int64_t v = 0;
   const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (r.ec != std::errc() || r.ptr != w.data() + w.size()) L.fail("'" + w + "' is not an integer");
+  if (r.ec != std::errc() || r.ptr != w.data() + w.size())
+    L.fail("'" + w + "' is not an integer");
   return v;
 }
 
@@ -146,7 +147,8 @@ void read_entities_4(Lines& L, EntityGroups& groups) {
       const auto np = static_cast<std::size_t>(to_int(L, w[at]));
       if (w.size() < at + 1 + np) L.fail("an entity has fewer physical tags than it says");
       auto& g = groups[{dim, static_cast<int>(to_int(L, w[0]))}];
-      for (std::size_t k = 0; k < np; ++k) g.push_back(static_cast<int>(to_int(L, w[at + 1 + k])));
+      for (std::size_t k = 0; k < np; ++k)
+        g.push_back(static_cast<int>(to_int(L, w[at + 1 + k])));
     }
   }
   end_of(L, "$EndEntities");
@@ -358,10 +360,9 @@ int corners_of(const ElementKind& k) { return is_tet(k) ? 4 : k.dim == 2 ? 4 : 8
 double min_jacobian_ratio(const std::vector<std::array<double, 3>>& X,
                           const std::vector<int>& el) {
   constexpr double a = 0.1381966011250105, b = 0.5854101966249685;
-  constexpr double points[14][3] = {{0, 0, 0},   {1, 0, 0},  {0, 1, 0},   {0, 0, 1},
-                                    {.5, 0, 0},  {.5, .5, 0}, {0, .5, 0}, {.5, 0, .5},
-                                    {0, .5, .5}, {0, 0, .5},  {a, a, a},  {b, a, a},
-                                    {a, b, a},   {a, a, b}};
+  constexpr double points[14][3] = {{0, 0, 0},   {1, 0, 0},  {0, 1, 0},   {0, 0, 1},   {.5, 0, 0},
+                                    {.5, .5, 0}, {0, .5, 0}, {.5, 0, .5}, {0, .5, .5}, {0, 0, .5},
+                                    {a, a, a},   {b, a, a},  {a, b, a},   {a, a, b}};
   constexpr int edge[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
   constexpr double dL[4][3] = {{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   auto x = [&](int k) -> const std::array<double, 3>& {
@@ -735,10 +736,10 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
   for (int n = 1; n <= NP; ++n) {
     const auto& c = deck.codes[static_cast<std::size_t>(n - 1)];
     const auto& x = deck.X[static_cast<std::size_t>(n - 1)];
-    out.list_card(
-        "(I8,11I2,3(1P,E17.9))",
-        {n, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], x[0], x[1], x[2]},
-        "node card of node", n);
+    out.list_card("(I8,11I2,3(1P,E17.9))",
+                  {n, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], x[0],
+                   x[1], x[2]},
+                  "node card of node", n);
   }
   out.line("C  NETIP NET INDAX IMOTN");
   out.card("(I5,I10,7I5)", {NETIP, NET, opt.axisymmetric ? 1 : 0, 0, 0}, "element-group card", 1);
@@ -750,13 +751,15 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
     if (NDIM == 4)
       out.card("(11I10)", {e, at(1), at(2), at(3), at(4), 1}, what, e);
     else if (NDIM == 8)
-      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what, e);
+      out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what,
+               e);
     else if (NDIM == 9) {
       out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5)}, what, e);
       out.card("(13I5)", {at(5), at(6), at(7), at(8), at(9)}, what, e);
     } else if (NDIM == 10) {
-      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10)},
-               what, e);
+      out.card("(13I5)",
+               {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10)}, what,
+               e);
     } else {
       out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)}, what, e);
       out.card("(13I5)",
@@ -771,8 +774,7 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
   out.line("C  NUMZAD NUMST / node, field, time function, value");
   out.card("(2I5)", {static_cast<int>(deck.prescribed.size()), 0}, "count card", 1);
   for (const auto& p : deck.prescribed)
-    out.list_card("(I8,2I3,1P,E17.9)",
-                  {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
+    out.list_card("(I8,2I3,1P,E17.9)", {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
                   "prescribed-value card of node", static_cast<long>(p[0]));
   out.card("(5F10.3)", {0.0, 0.0, 0.0, 0.0, 0.0}, "initial-value card", 1);
   // One constant time function that lasts past the end of the run.

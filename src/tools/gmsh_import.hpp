@@ -120,7 +120,6 @@ struct DeckModel {
 DeckModel build_deck(const MshMesh& mesh, const Options& opt);
 
 // The cards of the deck; `file` names it in the screen message.
-DeckCards deck_cards(const DeckModel& deck, const Options& opt,
-                     const std::string& file = "deck");
+DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file = "deck");
 
 }  // namespace flowfe::gmsh

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/units.hpp"
-#include "tools/deck_cards.hpp"
 #include "core/utilities.hpp"
+#include "tools/deck_cards.hpp"
 #include "tools/surface_cards.hpp"
 #include "tools/tool_output.hpp"
 
@@ -44,13 +44,15 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     IWNUM(2, n) = ++nnode;
     auto& c = carried.code;
     for (int k = 1; k <= 5; ++k) {
-      if (ID(k, n) == 0) c[k - 1] = 1;
-      else if (ID(k, n) > 0) c[k - 1] = 0;
+      if (ID(k, n) == 0)
+        c[k - 1] = 1;
+      else if (ID(k, n) > 0)
+        c[k - 1] = 0;
     }
     if (std::abs(X(3, n)) < 1e-4) c[2] = 1;
     cards.list_card("(6I5,3F10.7,I5)",
-               {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)},
-               "node card of input node", n);
+                    {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)},
+                    "node card of input node", n);
   }
   cards.line(fio::list_write({"C NODES", nnode}));
 
@@ -62,9 +64,9 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     if (!all) continue;
     ++nelem;
     cards.card("(10I5)",
-                {nelem, IWNUM(2, NEL(1, e)), IWNUM(2, NEL(2, e)), IWNUM(2, NEL(3, e)),
-                 IWNUM(2, NEL(4, e)), IWNUM(2, NEL(5, e)), IWNUM(2, NEL(6, e)),
-                 IWNUM(2, NEL(7, e)), IWNUM(2, NEL(8, e)), 1},
+               {nelem, IWNUM(2, NEL(1, e)), IWNUM(2, NEL(2, e)), IWNUM(2, NEL(3, e)),
+                IWNUM(2, NEL(4, e)), IWNUM(2, NEL(5, e)), IWNUM(2, NEL(6, e)),
+                IWNUM(2, NEL(7, e)), IWNUM(2, NEL(8, e)), 1},
                "element card of input element", e);
   }
   cards.line(fio::list_write({"C ELEMENTS", nelem}));
@@ -75,7 +77,7 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
     if (X(3, h) < 0.0) continue;
     ++nzad;
     cards.list_card("(3I5,F10.7)", {IWNUM(2, h), NZAD(2, j), NZAD(3, j), ZADVR(j)},
-               "prescribed-velocity card of input node", h);
+                    "prescribed-velocity card of input node", h);
   }
   cards.line(fio::list_write({"C PRESCRIBED VELOCITY ", nzad}));
   cards.write(units, IUOGR);

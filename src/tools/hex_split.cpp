@@ -1,9 +1,9 @@
 #include "tools/hex_split.hpp"
 
 #include <numeric>
-#include <utility>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -16,9 +16,18 @@ namespace flowfe {
 namespace {
 
 // The edges of a hexahedron by corner positions.
-constexpr std::array<std::array<int, 2>, 12> HEX_EDGES = {{{1, 2}, {2, 3}, {3, 4}, {4, 1},
-                                                          {5, 6}, {6, 7}, {7, 8}, {8, 5},
-                                                          {1, 5}, {2, 6}, {3, 7}, {4, 8}}};
+constexpr std::array<std::array<int, 2>, 12> HEX_EDGES = {{{1, 2},
+                                                           {2, 3},
+                                                           {3, 4},
+                                                           {4, 1},
+                                                           {5, 6},
+                                                           {6, 7},
+                                                           {7, 8},
+                                                           {8, 5},
+                                                           {1, 5},
+                                                           {2, 6},
+                                                           {3, 7},
+                                                           {4, 8}}};
 
 // Union-find of the nodes with the parity of every node to its root.
 struct ParityForest {
@@ -97,7 +106,7 @@ namespace {
           for (int j = 1; j <= 3; ++j) c[j - 1] += 0.25 * X(j, tet(i, m, k));
         const int n = NP + ntet * (i - 1) + m;
         cards.list_card(mrg::NODE_PLACEHOLDER, {n, 1, 1, 1, 0, 1, c[0], c[1], c[2]},
-                   "node card of node", n);
+                        "node card of node", n);
       }
     cards.record(mrg::COMMENT, {"c tethra41 elements"});
   } else {
@@ -137,8 +146,8 @@ std::vector<char> conforming_turns(Units& units, const IMat& NEL, int NP, int NE
     for (int p = 1; p <= 8; ++p)
       if (NEL(p, i) < 1 || NEL(p, i) > NP)
         refuse_mesh(units, "hexahedron " + std::to_string(i) + ": corner " + std::to_string(p) +
-                               " is node " + std::to_string(NEL(p, i)) +
-                               ", outside 1 to " + std::to_string(NP));
+                               " is node " + std::to_string(NEL(p, i)) + ", outside 1 to " +
+                               std::to_string(NP));
     for (const auto& e : HEX_EDGES)
       if (!forest.differ(NEL(e[0], i), NEL(e[1], i)))
         refuse_mesh(units, "hexahedron " + std::to_string(i) + ": the edge from node " +

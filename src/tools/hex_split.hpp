@@ -23,15 +23,15 @@ using TetTable5 = std::array<std::array<int, 4>, 5>;
 using TetTable6 = std::array<std::array<int, 4>, 6>;
 
 // The five-tetrahedron split: four corner tetrahedra and a central one.
-inline constexpr TetTable5 SPLIT5 = {{{1, 3, 8, 4}, {1, 2, 6, 3}, {1, 5, 8, 6}, {1, 3, 6, 8},
-                                      {3, 6, 8, 7}}};
+inline constexpr TetTable5 SPLIT5 = {
+    {{1, 3, 8, 4}, {1, 2, 6, 3}, {1, 5, 8, 6}, {1, 3, 6, 8}, {3, 6, 8, 7}}};
 // The six-tetrahedron split around the body diagonal 3-5.
-inline constexpr TetTable6 SPLIT6 = {{{1, 2, 4, 5}, {2, 3, 4, 5}, {2, 5, 6, 7}, {4, 5, 7, 8},
-                                      {2, 3, 5, 7}, {3, 4, 5, 7}}};
+inline constexpr TetTable6 SPLIT6 = {
+    {{1, 2, 4, 5}, {2, 3, 4, 5}, {2, 5, 6, 7}, {4, 5, 7, 8}, {2, 3, 5, 7}, {3, 4, 5, 7}}};
 // The six-split with the second and third corner of every tetrahedron exchanged
 // (the orientation used by the refining converters).
-inline constexpr TetTable6 SPLIT6X = {{{1, 4, 2, 5}, {2, 4, 3, 5}, {2, 6, 5, 7}, {4, 7, 5, 8},
-                                       {2, 5, 3, 7}, {3, 5, 4, 7}}};
+inline constexpr TetTable6 SPLIT6X = {
+    {{1, 4, 2, 5}, {2, 4, 3, 5}, {2, 6, 5, 7}, {4, 7, 5, 8}, {2, 5, 3, 7}, {3, 5, 4, 7}}};
 
 // A quarter turn of the corner positions about the axis through the faces
 // 1-2-3-4 and 5-6-7-8: position p of a turned hexahedron is position

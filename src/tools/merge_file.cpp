@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/units.hpp"
-#include "tools/deck_cards.hpp"
 #include "tools/card_check.hpp"
+#include "tools/deck_cards.hpp"
 #include "tools/tool_output.hpp"
 
 namespace flowfe {
@@ -50,8 +50,8 @@ void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int 
   cards.record(mrg::COMMENT, {"C NODES"});
   for (int n = 1; n <= NP; ++n)
     if (INEW(n) > 0)
-      cards.list_card(mrg::NODE_MERGE,
-                 {INEW(n), 1, 1, 1, 1, 1, X(1, n), X(2, n), X(3, n)}, "node card of node", n);
+      cards.list_card(mrg::NODE_MERGE, {INEW(n), 1, 1, 1, 1, 1, X(1, n), X(2, n), X(3, n)},
+                      "node card of node", n);
   NP = M;
 
   cards.record(mrg::COMMENT, {"C ELEMENTS"});
@@ -67,8 +67,8 @@ void MRGH8(Units& units, const RMat& X, const IMat& NEL, int NDIM, int& NP, int 
   cards.record(mrg::COMMENT, {"C VELOCITIES"});
   for (int j = 1; j <= NUMZAD; ++j)
     cards.list_card(mrg::PRESCRIBED_MERGE,
-               {std::abs(INEW(NZAD(1, j))), NZAD(2, j), NZAD(3, j), ZADVR(j)},
-               "prescribed-value card of node", NZAD(1, j));
+                    {std::abs(INEW(NZAD(1, j))), NZAD(2, j), NZAD(3, j), ZADVR(j)},
+                    "prescribed-value card of node", NZAD(1, j));
   cards.write(units, IUMRG);
   units.close(IUMRG);
 }

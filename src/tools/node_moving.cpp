@@ -26,8 +26,7 @@ void GROWWL(const RMat& X, const RArr3& GNODE, int NPT, double a, double b, cons
     const int base = g * j;
     if (base + g > NPT) break;
     const double l = X(2, base + i0), h = X(2, base + g);
-    for (int m = 1; m <= g - 1 - i0; ++m)
-      X(2, base + i0 + m) = (1 - 0.1 * m) * l + 0.1 * m * h;
+    for (int m = 1; m <= g - 1 - i0; ++m) X(2, base + i0 + m) = (1 - 0.1 * m) * l + 0.1 * m * h;
   }
 }
 

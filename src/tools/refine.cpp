@@ -90,11 +90,16 @@ bool five_split(Refinement kind) {
 
 const char* converter_name(Refinement kind) {
   switch (kind) {
-    case Refinement::Tet10Five: return "CNV5T10";
-    case Refinement::Hex21: return "CNVH21";
-    case Refinement::Tet10Six: return "CNV6T10";
-    case Refinement::Tet5Six: return "CNV6T5";
-    case Refinement::Tet5Five: return "CNV5T5";
+    case Refinement::Tet10Five:
+      return "CNV5T10";
+    case Refinement::Hex21:
+      return "CNVH21";
+    case Refinement::Tet10Six:
+      return "CNV6T10";
+    case Refinement::Tet5Six:
+      return "CNV6T5";
+    case Refinement::Tet5Five:
+      return "CNV5T5";
   }
   return "";
 }
@@ -163,9 +168,9 @@ const char* converter_name(Refinement kind) {
     const int t = NORD(i);
     if (INEW(t) > 0)
       cards.list_card(mrg::NODE_CONVERTER,
-                 {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
-                  CORDX(2, t), CORDX(3, t)},
-                 "node card of node", INEW(t));
+                      {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
+                       CORDX(2, t), CORDX(3, t)},
+                      "node card of node", INEW(t));
   }
 
   std::vector<fio::Item> card;
@@ -216,36 +221,32 @@ const char* converter_name(Refinement kind) {
   auto out = [&](int n) { return std::abs(INEW(n)); };
   cards.record(mrg::COMMENT, {"C numzad pressure"});
   for (int i = 1; i <= NPRS; ++i)
-    cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0},
-               "pressure card of node", i);
+    cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0}, "pressure card of node", i);
   if (kind == Refinement::Hex21)
     for (int i = 0; i < NPRS; ++i)
       cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(NP0 - i), 4, 1, 0.0},
-                 "pressure card of node", NP0 - i);
+                      "pressure card of node", NP0 - i);
 
   // The faces by the corners as split.
   auto c = [&](int p, int i) { return out(corner(NEL, turn, i, p)); };
   cards.record(mrg::COMMENT, {"C boundary conditions pressure"});
   if (kind == Refinement::Hex21) {
     for (int k = 1; k <= NFACE; ++k)
-      cards.card(mrg::FACE, {k, c(5, k), c(6, k), c(7, k), c(8, k)},
-                 "face card of element", k);
+      cards.card(mrg::FACE, {k, c(5, k), c(6, k), c(7, k), c(8, k)}, "face card of element", k);
     for (int l = NET - NFACE + 1; l <= NET; ++l)
-      cards.card(mrg::FACE, {l, c(1, l), c(2, l), c(3, l), c(4, l)},
-                 "face card of element", l);
+      cards.card(mrg::FACE, {l, c(1, l), c(2, l), c(3, l), c(4, l)}, "face card of element", l);
   } else if (five_split(kind)) {
     for (int i = 1; i <= NFACE; ++i) {
-      cards.card(mrg::FACE, {5 * i - 2, c(5, i), c(8, i), c(6, i)},
-                 "face card of element", 5 * i - 2);
-      cards.card(mrg::FACE, {5 * i, c(6, i), c(8, i), c(7, i)},
-                 "face card of element", 5 * i);
+      cards.card(mrg::FACE, {5 * i - 2, c(5, i), c(8, i), c(6, i)}, "face card of element",
+                 5 * i - 2);
+      cards.card(mrg::FACE, {5 * i, c(6, i), c(8, i), c(7, i)}, "face card of element", 5 * i);
     }
   } else {
     for (int i = 1; i <= NFACE; ++i) {
-      cards.card(mrg::FACE, {6 * i - 3, c(6, i), c(5, i), c(7, i)},
-                 "face card of element", 6 * i - 3);
-      cards.card(mrg::FACE, {6 * i - 2, c(7, i), c(5, i), c(8, i)},
-                 "face card of element", 6 * i - 2);
+      cards.card(mrg::FACE, {6 * i - 3, c(6, i), c(5, i), c(7, i)}, "face card of element",
+                 6 * i - 3);
+      cards.card(mrg::FACE, {6 * i - 2, c(7, i), c(5, i), c(8, i)}, "face card of element",
+                 6 * i - 2);
     }
   }
   cards.write(units, IUMRG);
@@ -257,11 +258,16 @@ const char* converter_name(Refinement kind) {
 
 RefineShape refine_shape(Refinement kind) {
   switch (kind) {
-    case Refinement::Tet10Five: return {18, 26, 2.5e-5};
-    case Refinement::Hex21: return {13, 26, 1.5e-5};
-    case Refinement::Tet10Six: return {19, 27, 2.5e-5};
-    case Refinement::Tet5Six: return {6, 14, 2.5e-5};
-    case Refinement::Tet5Five: return {5, 13, 2.5e-5};
+    case Refinement::Tet10Five:
+      return {18, 26, 2.5e-5};
+    case Refinement::Hex21:
+      return {13, 26, 1.5e-5};
+    case Refinement::Tet10Six:
+      return {19, 27, 2.5e-5};
+    case Refinement::Tet5Six:
+      return {6, 14, 2.5e-5};
+    case Refinement::Tet5Five:
+      return {5, 13, 2.5e-5};
   }
   return {0, 0, 0.0};
 }

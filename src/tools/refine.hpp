@@ -20,9 +20,9 @@ class Units;
 enum class Refinement { Tet10Five, Hex21, Tet10Six, Tet5Six, Tet5Five };
 
 struct RefineShape {
-  int NGEN;      // nodes generated per hexahedron
-  int NWID;      // column length of NELW
-  double TOLMRG; // merge tolerance
+  int NGEN;       // nodes generated per hexahedron
+  int NWID;       // column length of NELW
+  double TOLMRG;  // merge tolerance
 };
 RefineShape refine_shape(Refinement kind);
 
@@ -33,8 +33,8 @@ void refine_hexahedron(Refinement kind, int i, int NP0, const IMat& NELW, const 
                        const IMat& KODX);
 
 struct RefineArgs {
-  RMat X;     // (3,NP) input coordinates, read only
-  IMat NEL;   // (NDIM+1,NET) input connectivity, read only
+  RMat X;    // (3,NP) input coordinates, read only
+  IMat NEL;  // (NDIM+1,NET) input connectivity, read only
   int NDIM = 8;
   int NP = 0;  // on entry NP0; on return N = NP0 + NGEN*NET
   int NET = 0;

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/units.hpp"
+#include "core/utilities.hpp"
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
-#include "core/utilities.hpp"
 #include "tools/tool_output.hpp"
 
 namespace flowfe {
@@ -97,7 +97,8 @@ void OGRY10(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
   write_node_cards(units, NP, "(6I5,3F10.5,I5)", [&](int n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
     const int k5 = n > NP - 1594 ? 1 : 0;
-    return std::array<fio::Item, 10>{n, s, s, s, 1, k5, X(1, n), 10.0 * X(2, n), X(3, n), ICNT(n)};
+    return std::array<fio::Item, 10>{n,       s,      s, s, 1, k5, X(1, n), 10.0 * X(2, n),
+                                     X(3, n), ICNT(n)};
   });
 }
 
@@ -106,8 +107,8 @@ void OGRX3(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
   count_elements_at_nodes(NEL, NDIM, NP, NET, ICNT);
   write_node_cards(units, NP, "(6I5,3F10.7,I5)", [&](int n) {
     const int s = ICNT(n) < 8 ? 1 : 0;
-    return std::array<fio::Item, 10>{n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n),
-                                     3.0 * X(3, n), ICNT(n)};
+    return std::array<fio::Item, 10>{
+        n, s, s, s, 1, 0, 3.0 * X(1, n), 3.0 * X(2, n), 3.0 * X(3, n), ICNT(n)};
   });
 }
 
@@ -135,10 +136,14 @@ void FACE3D(Units& units, const IMat& NEL, int NDIM, int NP, int NET, const IVec
   for (int e = 1; e <= ne; ++e) {
     const int N1 = NEL(1, e), N2 = NEL(2, e), N3 = NEL(3, e), N4 = NEL(4, e);
     const int N5 = NEL(5, e), N6 = NEL(6, e), N7 = NEL(7, e), N8 = NEL(8, e);
-    if (on_surface(N1, N5, N6, N2)) cards.card("(6I5)", {e, N1, N5, N6, N2}, "face card of element", e);
-    if (on_surface(N1, N4, N8, N5)) cards.card("(6I5)", {e, N1, N4, N8, N5}, "face card of element", e);
-    if (on_surface(N4, N8, N7, N3)) cards.card("(6I5)", {e, N4, N8, N7, N3}, "face card of element", e);
-    if (on_surface(N3, N7, N6, N2)) cards.card("(6I5)", {e, N3, N7, N6, N2}, "face card of element", e);
+    if (on_surface(N1, N5, N6, N2))
+      cards.card("(6I5)", {e, N1, N5, N6, N2}, "face card of element", e);
+    if (on_surface(N1, N4, N8, N5))
+      cards.card("(6I5)", {e, N1, N4, N8, N5}, "face card of element", e);
+    if (on_surface(N4, N8, N7, N3))
+      cards.card("(6I5)", {e, N4, N8, N7, N3}, "face card of element", e);
+    if (on_surface(N3, N7, N6, N2))
+      cards.card("(6I5)", {e, N3, N7, N6, N2}, "face card of element", e);
   }
   cards.write(units, IUOGR);
   units.close(IUOGR);

@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
-#include <streambuf>
-#include <vector>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "core/console_files.hpp"
 #include "core/run_stop.hpp"
 #include "core/switches.hpp"
-#include "core/units.hpp"
 #include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 namespace {
@@ -81,7 +81,8 @@ TEST(ConsoleFiles, ListingPromptAndDefault) {
   FileNames n;
   OTVORI(c.units, c.sw, 57, n);
   OTVIZL(c.units, c.sw, 56, n);
-  EXPECT_NE(c.screen.str().find("    ENTER NAME OF OUTPUT FILE /\"case1.lst\"\n"), std::string::npos)
+  EXPECT_NE(c.screen.str().find("    ENTER NAME OF OUTPUT FILE /\"case1.lst\"\n"),
+            std::string::npos)
       << c.screen.str();
   EXPECT_EQ(c.units.path(56), "case1.lst");
 }
@@ -228,7 +229,8 @@ TEST(ConsoleFiles, DirectoriesAreRefusedAsOutputNames) {
   for (const char* d : {"empty", "full", "case1.unv"})
     EXPECT_NE(s.find(std::string("FILE ") + d + " IS A DIRECTORY; ENTER ANOTHER NAME"),
               std::string::npos)
-        << d << "\n" << s;
+        << d << "\n"
+        << s;
   EXPECT_EQ(s.find("ALREADY EXISTS"), std::string::npos) << s;
 }
 
@@ -307,7 +309,9 @@ TEST(ConsoleFiles, BothOutputQuestionsComeBeforeAnyFileIsReplaced) {
 // The question before the files of an earlier series are removed: ENTER
 // (or "D") removes them, any other answer keeps them.
 TEST(ConsoleFiles, EarlierRunFilesQuestion) {
-  const std::pair<const char*, bool> cases[] = {{"\n", true}, {"d\n", true}, {"N\n", false},
+  const std::pair<const char*, bool> cases[] = {{"\n", true},
+                                                {"d\n", true},
+                                                {"N\n", false},
                                                 {"x\n", false}};
   for (const auto& [answer, replace] : cases) {
     Console c(answer);

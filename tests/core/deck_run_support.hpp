@@ -87,16 +87,17 @@ struct BinaryRun {
 // `inspect` (when given) with the directory before it is removed, and returns
 // the exit status, the listing and the screen text.  With FLOWFE_KEEP_RUNS
 // set in the environment the directory is kept (for a look at a failing run).
-inline BinaryRun run_binary(const std::string& deck, const std::string& name = "test.dat",
-                            const std::function<void(const std::filesystem::path&)>& inspect = {}) {
+inline BinaryRun run_binary(
+    const std::string& deck, const std::string& name = "test.dat",
+    const std::function<void(const std::filesystem::path&)>& inspect = {}) {
   BinaryRun r;
   std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-run-XXXXXX").string();
   r.dir = mkdtemp(tmpl.data());
   const std::filesystem::path dir(r.dir);
   std::ofstream(dir / name) << deck;
   std::ofstream(dir / "answers.txt") << name << "\n\n\n";
-  const std::string cmd = "cd '" + r.dir + "' && '" FLOWFE_BINARY
-                          "' < answers.txt > screen.txt 2>&1";
+  const std::string cmd =
+      "cd '" + r.dir + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
   const int st = std::system(cmd.c_str());
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   const std::string base = name.substr(0, name.find('.'));

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -430,9 +430,16 @@ const ManyValues kStructure[] = {
     {"(1X,A5,\"|\")", {"HELLO WORLD"}, " HELLO|"},
     {"(1X,A5,\"|\")", {""}, "      |"},
     {"(1X,A5,\"|\")", {"x"}, "     x|"},
-    {"(4I10,3E13.5)", {1, 2, 3, 4, 1.5, 2.5, -3.5}, "         1         2         3         4  0.15000E+01  0.25000E+01 -0.35000E+01"},
-    {"(4I10,3E13.5)", {1, 2, 3, 4, 1.5, 2.5, -3.5, 5, 6}, "         1         2         3         4  0.15000E+01  0.25000E+01 -0.35000E+01\n         5         6"},
-    {"(/,' ITERATION = ',I5,5X,'NORM = ',1P,D12.4)", {3, 1.25e-07}, "\n ITERATION =     3     NORM =   1.2500D-07"},
+    {"(4I10,3E13.5)",
+     {1, 2, 3, 4, 1.5, 2.5, -3.5},
+     "         1         2         3         4  0.15000E+01  0.25000E+01 -0.35000E+01"},
+    {"(4I10,3E13.5)",
+     {1, 2, 3, 4, 1.5, 2.5, -3.5, 5, 6},
+     "         1         2         3         4  0.15000E+01  0.25000E+01 -0.35000E+01\n         "
+     "5         6"},
+    {"(/,' ITERATION = ',I5,5X,'NORM = ',1P,D12.4)",
+     {3, 1.25e-07},
+     "\n ITERATION =     3     NORM =   1.2500D-07"},
     {"(/,' ITERATION = ',I5,5X,'NORM = ',1P,D12.4)", {}, "\n ITERATION = "},
     {"(I3,' A',I3,' B',I3)", {1, 2}, "  1 A  2 B"},
     {"(I3/I3)", {1, 2, 3}, "  1\n  2\n  3\n"},
@@ -447,12 +454,20 @@ const ManyValues kStructure[] = {
     {"(I3,TR4,I3,TL2,I3)", {1, 2, 3}, "  1       3"},
     {"(1X,A,T1,A)", {"abc", "Z"}, "Zabc"},
     {"(5HHELLO,I2)", {3}, "HELLO 3"},
-    {"(1P,D18.9)", {1.5, 2.25, -1e-20}, "   1.500000000D+00\n   2.250000000D+00\n  -1.000000000D-20"},
-    {"(3(1X,F6.2),/,2X,I3)", {1.0, 2.0, 3.0, 4, 5.0, 6.0, 7.0, 8}, "   1.00   2.00   3.00\n    4\n   5.00   6.00   7.00\n    8"},
+    {"(1P,D18.9)",
+     {1.5, 2.25, -1e-20},
+     "   1.500000000D+00\n   2.250000000D+00\n  -1.000000000D-20"},
+    {"(3(1X,F6.2),/,2X,I3)",
+     {1.0, 2.0, 3.0, 4, 5.0, 6.0, 7.0, 8},
+     "   1.00   2.00   3.00\n    4\n   5.00   6.00   7.00\n    8"},
     {"(2(2(I2,1X),'|'))", {1, 2, 3, 4, 5, 6, 7, 8, 9}, " 1  2 | 3  4 |\n 5  6 | 7  8 |\n 9"},
-    {"(A,2(1P,E10.2),F8.3)", {"x", 1.0, 2.0, 3.0, 4.0}, "x  1.00E+00  2.00E+00  30.000\n  4.00E+00"},
+    {"(A,2(1P,E10.2),F8.3)",
+     {"x", 1.0, 2.0, 3.0, 4.0},
+     "x  1.00E+00  2.00E+00  30.000\n  4.00E+00"},
     {"(1P,E10.2,0P,F8.3)", {1.0, 2.0}, "  1.00E+00   2.000"},
-    {"(1P,E12.4,F8.3,E12.4)", {1.0, 2.0, 3.0, 4.0, 5.0}, "  1.0000E+00  20.000  3.0000E+00\n  4.0000E+00  50.000"},
+    {"(1P,E12.4,F8.3,E12.4)",
+     {1.0, 2.0, 3.0, 4.0, 5.0},
+     "  1.0000E+00  20.000  3.0000E+00\n  4.0000E+00  50.000"},
     {"(I5,:,'END')", {1}, "    1"},
     {"(I5,'END')", {1}, "    1END"},
     {"(3X)", {}, ""},
@@ -554,13 +569,13 @@ struct RealCard {
 
 TEST(CardRead, RealFieldsTable) {
   const RealCard cases[] = {
-      {"(F10.3)", "     12345", 12.345},       // implied decimals
-      {"(F10.3)", "   12345E2", 1234.5},       // implied decimals, then exponent
+      {"(F10.3)", "     12345", 12.345},  // implied decimals
+      {"(F10.3)", "   12345E2", 1234.5},  // implied decimals, then exponent
       {"(F10.2)", "   12345E2", 12345.0},
-      {"(F10.3)", "   1.5    ", 1.5},          // the point overrides d
-      {"(F10.3)", " 1 2 3 4 5", 12.345},       // blanks ignored
-      {"(F10.3)", "          ", 0.0},          // all blank
-      {"(E10.3)", "1.5-3     ", 1.5e-3},       // bare signed exponent
+      {"(F10.3)", "   1.5    ", 1.5},     // the point overrides d
+      {"(F10.3)", " 1 2 3 4 5", 12.345},  // blanks ignored
+      {"(F10.3)", "          ", 0.0},     // all blank
+      {"(E10.3)", "1.5-3     ", 1.5e-3},  // bare signed exponent
       {"(E10.3)", "  1.5+03  ", 1500.0},
       {"(D13.5)", "   1.5D+03   ", 1500.0},
       {"(D13.5)", "  -2.5d-1    ", -0.25},
@@ -568,12 +583,12 @@ TEST(CardRead, RealFieldsTable) {
       {"(G10.3)", "   12345-2", 0.12345},
       {"(F5.1)", "   .5", 0.5},
       {"(F5.1)", "   - ", 0.0},
-      {"(1P,F10.3)", "       1.5", 0.15},      // scale divides when no exponent
+      {"(1P,F10.3)", "       1.5", 0.15},  // scale divides when no exponent
       {"(1P,F10.3)", "     1.5E0", 1.5},
       {"(I5,3X,F10.3)", "    1XXX   2.5      ", 2.5},
       {"(2X,'ab',F3.0)", "xxxx 7.", 7.0},
       {"(T5,F3.1)", "99991.5", 1.5},
-      {"(F10.3)", "0.1", 0.1},                 // a short record is blank-padded
+      {"(F10.3)", "0.1", 0.1},  // a short record is blank-padded
   };
   for (const RealCard& c : cases) {
     double x = -99.0;
@@ -643,13 +658,16 @@ TEST(CardRead, BadFieldNamesItsIndexAndRecord) {
     EXPECT_EQ(e.record_text, "    3  2x5  1.5");
   }
   const std::string rec = card_image("  1.5.3");
-  EXPECT_THROW(read_records("(F7.1)", std::span<const std::string>(&rec, 1), std::vector<Target>{x}),
+  EXPECT_THROW(read_records("(F7.1)", std::span<const std::string>(&rec, 1),
+                            std::vector<Target>{x}),
                FormatError);
   const std::string rec2 = card_image("  1.5");
-  EXPECT_THROW(read_records("(I5)", std::span<const std::string>(&rec2, 1), std::vector<Target>{a}),
+  EXPECT_THROW(read_records("(I5)", std::span<const std::string>(&rec2, 1),
+                            std::vector<Target>{a}),
                FormatError);
   const std::string rec3 = card_image("1.5E");
-  EXPECT_THROW(read_records("(E5.1)", std::span<const std::string>(&rec3, 1), std::vector<Target>{x}),
+  EXPECT_THROW(read_records("(E5.1)", std::span<const std::string>(&rec3, 1),
+                            std::vector<Target>{x}),
                FormatError);
 }
 
@@ -683,9 +701,9 @@ TEST(CardAndListRead, IntegerLimitsTable) {
       EXPECT_EQ(card, c.value);
       EXPECT_EQ(list, c.value);
     } else {
-      EXPECT_THROW(
-          read_records("(I25)", std::span<const std::string>(&rec, 1), std::vector<Target>{card}),
-          FormatError);
+      EXPECT_THROW(read_records("(I25)", std::span<const std::string>(&rec, 1),
+                                std::vector<Target>{card}),
+                   FormatError);
       EXPECT_THROW(read_list_line(text, std::vector<Target>{list}), FormatError);
     }
   }
@@ -712,10 +730,9 @@ TEST(ListRead, NullsRepeatsAndSlash) {
     std::vector<int> expected;  // start values are 7
   };
   const Case cases[] = {
-      {"1,,3", {1, 7, 3}},     {",5 6", {7, 5, 6}},     {"3*5", {5, 5, 5}},
-      {"2*,9", {7, 7, 9}},     {"1 /", {1, 7, 7}},      {"1 , , 3", {1, 7, 3}},
-      {"2*4 1", {4, 4, 1}},    {"1,2/ 9", {1, 2, 7}},   {"/", {7, 7, 7}},
-      {"1 2 3 4", {1, 2, 3}},
+      {"1,,3", {1, 7, 3}}, {",5 6", {7, 5, 6}},    {"3*5", {5, 5, 5}},   {"2*,9", {7, 7, 9}},
+      {"1 /", {1, 7, 7}},  {"1 , , 3", {1, 7, 3}}, {"2*4 1", {4, 4, 1}}, {"1,2/ 9", {1, 2, 7}},
+      {"/", {7, 7, 7}},    {"1 2 3 4", {1, 2, 3}},
   };
   for (const Case& c : cases) {
     std::vector<int> v(3, 7);

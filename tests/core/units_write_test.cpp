@@ -67,32 +67,31 @@ TEST_P(UnitWriteFailure, StopsTheRunNamingTheFileOnTheScreenAndInTheListing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, UnitWriteFailure,
-    ::testing::Values(
-        after_a_result("FlushOfTheUnit", [](Units& u) { u.flush(59); }),
-        after_a_result("FlushOfEveryUnit", [](Units& u) { u.flush_all(); }),
-        after_a_result("CloseOfTheUnit", [](Units& u) { u.close(59); }),
-        Failing{"WriteOfALongRecord",
-                [](Units& u) {
-                  u.open(59, FULL);
-                  const std::string line(100000, 'X');  // more than a buffer
-                  u.write_line(59, line);
-                }},
-        Failing{"UnformattedRecordAtTheEndOfTheRun",
-                [](Units& u) {
-                  u.open(59, FULL, Access::Unformatted);
-                  const double x[4] = {1, 2, 3, 4};
-                  u.write_record(59, x, sizeof x);
-                  // The end of a complete run: every unit is written out.
-                  if (!u.close_all(true)) throw RunStop(1);
-                }},
-        Failing{"DirectRecordReadBack",
-                [](Units& u) {
-                  u.open(59, FULL, Access::Direct, true, 8);
-                  const double x = 1.0;
-                  u.write_direct(59, 1, &x, 8);
-                  double y = 0.0;
-                  u.read_direct(59, 1, &y, 8);
-                }}),
+    ::testing::Values(after_a_result("FlushOfTheUnit", [](Units& u) { u.flush(59); }),
+                      after_a_result("FlushOfEveryUnit", [](Units& u) { u.flush_all(); }),
+                      after_a_result("CloseOfTheUnit", [](Units& u) { u.close(59); }),
+                      Failing{"WriteOfALongRecord",
+                              [](Units& u) {
+                                u.open(59, FULL);
+                                const std::string line(100000, 'X');  // more than a buffer
+                                u.write_line(59, line);
+                              }},
+                      Failing{"UnformattedRecordAtTheEndOfTheRun",
+                              [](Units& u) {
+                                u.open(59, FULL, Access::Unformatted);
+                                const double x[4] = {1, 2, 3, 4};
+                                u.write_record(59, x, sizeof x);
+                                // The end of a complete run: every unit is written out.
+                                if (!u.close_all(true)) throw RunStop(1);
+                              }},
+                      Failing{"DirectRecordReadBack",
+                              [](Units& u) {
+                                u.open(59, FULL, Access::Direct, true, 8);
+                                const double x = 1.0;
+                                u.write_direct(59, 1, &x, 8);
+                                double y = 0.0;
+                                u.read_direct(59, 1, &y, 8);
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

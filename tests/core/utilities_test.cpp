@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include "core/run_stop.hpp"
-#include "core/units.hpp"
 #include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 
 namespace flowfe {
 namespace {

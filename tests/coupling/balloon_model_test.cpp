@@ -32,8 +32,8 @@ TEST(Balloon, MeanOutletVelocities) {
   };
   const Case cases[] = {
       {{{1, 3}, {2, 0}, {3, 5}}, 1, 3, (2 + 1 + 4) / 2.0},  // two nodes above 1e-10
-      {{{1, 1e-11}, {2, -1e-11}}, 1, 2, 1.5},                // none: the plain sum
-      {{{1, 1}}, 2, 1, 0.0},                                 // empty range
+      {{{1, 1e-11}, {2, -1e-11}}, 1, 2, 1.5},               // none: the plain sum
+      {{{1, 1}}, 2, 1, 0.0},                                // empty range
   };
   for (const auto& c : cases) {
     Velocities v(static_cast<int>(c.v.size()));
@@ -83,7 +83,8 @@ TEST_F(BalloonFiles, OneBalloonStartsAtRestAndAdvancesOncePerStep) {
 TEST_F(BalloonFiles, OneBalloonRefusesAMeshWithoutTheOutletNode) {
   std::vector<double> x(3 * 100, 0.0);
   BalloonState st;
-  EXPECT_EQ(test::stop_status([&] { PBALON(units, st, RMat(x.data(), 3, 100), 0.1, 0, 1, 0, IU); }),
+  EXPECT_EQ(test::stop_status(
+                [&] { PBALON(units, st, RMat(x.data(), 3, 100), 0.1, 0, 1, 0, IU); }),
             1);
 }
 
@@ -125,19 +126,19 @@ TEST_F(BalloonFiles, TwoBalloonsTrackSixPointsUpToTheirLimits) {
   const auto lines = file_lines("BALLOON2.TXT");
   ASSERT_EQ(lines.size(), 2u * 13);  // two steps; later iterations write nothing
   EXPECT_EQ(lines[1], " R2=   2.0000000000000001E-01");
-  EXPECT_EQ(lines[2], "     TIME      PBALL1     VOLT1        QSR1PBOX      PTUBE1      VSR1     A1");
+  EXPECT_EQ(lines[2],
+            "     TIME      PBALL1     VOLT1        QSR1PBOX      PTUBE1      VSR1     A1");
   // Step 1: the points take the nodes' places and print the stored index 0.
   EXPECT_EQ(lines[7], "  0.50000E+00  0.00000E+00  0.00000E+00      0");
   // Step 2: moved by the nearest node's velocity times DT while below the y
   // limit (0.2 for points 1-3, 0.38 for 4-6); z is tested with the moved y.
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 20, lines.end()),
-            (std::vector<std::string>{
-                "  0.60000E+00  0.50000E-01  0.20000E+00      5",
-                "  0.70000E+00  0.24000E+00  0.00000E+00      6",
-                "  0.11000E+01  0.30000E+00  0.00000E+00     11",
-                "  0.31500E+01  0.15000E+00  0.12000E+01    305",
-                "  0.31600E+01  0.42000E+00  0.10000E+01    306",
-                "  0.31100E+01  0.50000E+00  0.10000E+01    311"}));
+            (std::vector<std::string>{"  0.60000E+00  0.50000E-01  0.20000E+00      5",
+                                      "  0.70000E+00  0.24000E+00  0.00000E+00      6",
+                                      "  0.11000E+01  0.30000E+00  0.00000E+00     11",
+                                      "  0.31500E+01  0.15000E+00  0.12000E+01    305",
+                                      "  0.31600E+01  0.42000E+00  0.10000E+01    306",
+                                      "  0.31100E+01  0.50000E+00  0.10000E+01    311"}));
 }
 
 TEST_F(BalloonFiles, TwoBalloonsRefuseAMeshWithoutTheirNodes) {

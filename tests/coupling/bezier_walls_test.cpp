@@ -20,9 +20,9 @@ TEST(Bernstein, FactorialsBinomialsAndWeights) {
     double got, want;
   };
   const Case cases[] = {
-      {FACTRL(0), 1},          {FACTRL(-3), 1},          {FACTRL(5), 120},
-      {BINOM(4, 0), 1},        {BINOM(4, 4), 1},         {BINOM(5, 2), 10},
-      {BERNST(0, 0, 0.3), 1},  {BERNST(0, 2, 0.0), 1},   {BERNST(2, 2, 0.0), 0},
+      {FACTRL(0), 1},           {FACTRL(-3), 1},        {FACTRL(5), 120},
+      {BINOM(4, 0), 1},         {BINOM(4, 4), 1},       {BINOM(5, 2), 10},
+      {BERNST(0, 0, 0.3), 1},   {BERNST(0, 2, 0.0), 1}, {BERNST(2, 2, 0.0), 0},
       {BERNST(1, 2, 0.5), 0.5}, {BERNST(3, 3, 1.0), 1},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.got, c.want);
@@ -88,8 +88,7 @@ TEST_F(BezierFiles, OuterLayerLineStartsInsideTheCurveAndMayReshapeInPlace) {
                 " V=   0.0000000000000000E+00           1  0.0000000000000000E+00",
                 " V=   0.0000000000000000E+00           2  0.0000000000000000E+00",
                 " V=   0.0000000000000000E+00           3  0.0000000000000000E+00",
-                " CHOOSEN NODES",
-                "            1           2           3",
+                " CHOOSEN NODES", "            1           2           3",
                 " DU1= DU2=   2.5600000000000001E-01  1.0000000000000000E+00"}));
 }
 
@@ -104,9 +103,13 @@ TEST_F(BezierFiles, ThresholdLineIsSpreadBetweenTheCrossings) {
     const char* du;
   };
   const Case cases[] = {
-      {{0, 1, 3, 3, 1}, 2.0, {1.6, 2.05, 2.5, 2.95, 3.4},
+      {{0, 1, 3, 3, 1},
+       2.0,
+       {1.6, 2.05, 2.5, 2.95, 3.4},
        " DU1= DU2=   4.0000000000000002E-01  8.4999999999999998E-01"},
-      {{2, 2, 3, 2, 5}, 2.0, {0, 1, 2, 3, 4},
+      {{2, 2, 3, 2, 5},
+       2.0,
+       {0, 1, 2, 3, 4},
        " DU1= DU2=   0.0000000000000000E+00  1.0000000000000000E+00"},
   };
   for (const auto& c : cases) {
@@ -131,7 +134,8 @@ TEST_F(BezierFiles, FewChosenNodesFallBackOnTheElementMeans) {
     const auto lines = file_lines("LINE.TXT");
     if (net == 1) {
       ASSERT_EQ(lines.size(), 9u);
-      EXPECT_EQ(lines[7], "            3           1           2           3           4           5");
+      EXPECT_EQ(lines[7],
+                "            3           1           2           3           4           5");
     } else {
       EXPECT_EQ(lines.size(), 6u);
       EXPECT_EQ(l.xnew, l.x);
@@ -162,8 +166,8 @@ TEST_F(BezierFiles, DriverReshapesEveryLineOfEveryPatch) {
   for (int n = 1; n <= Layout::NP; ++n) {
     const int in_layer = (n - 1) % 22 + 1;
     const bool line = std::count(on_lines.begin(), on_lines.end(), in_layer) > 0;
-    double want = -1.0;                                  // not on a line: untouched
-    if (line && n <= 22) want = n;                       // inner half: end points stay
+    double want = -1.0;                                       // not on a line: untouched
+    if (line && n <= 22) want = n;                            // inner half: end points stay
     if (line && n > 22) want = in_layer % 2 ? n + 0.256 : n;  // outer half from t = 0.256
     EXPECT_NEAR(m.xnew[3 * (n - 1)], want, 1e-13) << n;
   }

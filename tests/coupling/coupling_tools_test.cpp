@@ -255,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OverInput{"coords_default", "MOVED.DAT", "coords MOVED.DAT --kind scale4"},
         OverInput{"coords_explicit", "in.dat", "coords in.dat --kind scale4 --deck-out in.dat"},
-        OverInput{"coords_other_path", "in.dat", "coords ./in.dat --kind scale4 -o sub/.. "
-                                                 "--deck-out in.dat"},
+        OverInput{"coords_other_path", "in.dat",
+                  "coords ./in.dat --kind scale4 -o sub/.. "
+                  "--deck-out in.dat"},
         OverInput{"tube_default", "TUBE.DAT", "tube TUBE.DAT --sections 0"},
         OverInput{"tube_explicit", "in.dat", "tube in.dat --sections 0 --deck-out in.dat"},
         OverInput{"bezier_default", "BEZIER.DAT", "bezier BEZIER.DAT"},
@@ -330,10 +331,10 @@ TEST(CouplingTools, BadInputIsRefusedWithAMessage) {
       {"match nodeck.dat --structure struct.txt", "deck nodeck.dat: no such file", "ZIZUVI"},
       {"match c.dat --structure none.txt", "structural node file none.txt: no such file",
        "ZIZUVI"},
-      {"wall-stats d.dat --kind stations --results none.unv", "result file none.unv: no such file",
-       "ANG3D.TXT"},
-      {"bezier b.dat --variant threshold --results none.unv", "result file none.unv: no such file",
-       "BEZIER.DAT"},
+      {"wall-stats d.dat --kind stations --results none.unv",
+       "result file none.unv: no such file", "ANG3D.TXT"},
+      {"bezier b.dat --variant threshold --results none.unv",
+       "result file none.unv: no such file", "BEZIER.DAT"},
       {"wall-stats d.dat --kind stations --results d.dat --vectors none.txt",
        "nodal vector file none.txt: no such file", "ANG3D.TXT"},
       // records that do not read
@@ -349,10 +350,11 @@ TEST(CouplingTools, BadInputIsRefusedWithAMessage) {
        "CHECK: structural node 2, coordinate 1: 1.23457e+07 does not fit its field (F10.3)",
        "ZIZUVI"},
       {"match c.dat --structure eq.txt",
-       "CHECK: structural node 1, equation number 3: 123456 does not fit its field (I5)", "CHECK"},
+       "CHECK: structural node 1, equation number 3: 123456 does not fit its field (I5)",
+       "CHECK"},
       // meshes smaller than a tool's fixed sizes
-      {"wall-stats c.dat --kind stations --results c.unv", "AWSTAT: fewer than 100 element layers",
-       "ANG3D.TXT"},
+      {"wall-stats c.dat --kind stations --results c.unv",
+       "AWSTAT: fewer than 100 element layers", "ANG3D.TXT"},
       {"wall-stats d.dat --kind resistance --results d.unv",
        "AWRESI: the mesh is smaller than the fixed section and layer counts", "RESISTANCE.TXT"},
       {"wall-stats d.dat --kind rows --results d.unv", "gives lines of -3 nodes", "ANG3D.TXT"},

@@ -59,8 +59,11 @@ TEST(FFORC2, PoiseuilleWithPressureBalancesInsideAndLoadsTheWall) {
   const double G = 2.0, mu = 0.5, L = 2.0, H = 1.0, h = 0.5;
   ForceFixture f(22, 9, 2, 2, 0, {0, 0, 0}, {L, H, 0});
   f.rctrl[rctrl::AMI - 1] = mu;
-  f.set([&](const P3& x) { return P3{G * x[1] * (H - x[1]) / (2 * mu), 0, 0}; },
-        [&](const P3& x) { return -G * (x[0] - L / 2); });
+  f.set(
+      [&](const P3& x) {
+        return P3{G * x[1] * (H - x[1]) / (2 * mu), 0, 0};
+      },
+      [&](const P3& x) { return -G * (x[0] - L / 2); });
   FFORC2(f.c);
   auto inside = [&](const P3& x) { return x[0] > 0 && x[0] < L && x[1] > 0 && x[1] < H; };
   for (int n = 1; n <= f.NP; ++n)
@@ -109,7 +112,9 @@ TEST(FFORC2, InertiaOfTheStep) {
     double total;
   };
   const double rho = 1.5, A = 2.0, dt = 0.5;
-  const Case cases[] = {{0, 2, 3, -rho * A * 0.8 / dt}, {1, 2, 3, 0.0}, {0, 1, 1, 0.0},
+  const Case cases[] = {{0, 2, 3, -rho * A * 0.8 / dt},
+                        {1, 2, 3, 0.0},
+                        {0, 1, 1, 0.0},
                         {0, 1, 2, -rho * A * 0.8 / dt}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.NSTAC) + std::to_string(k.KKORAK) + std::to_string(k.ITER));

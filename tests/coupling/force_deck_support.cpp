@@ -20,7 +20,7 @@ using testing::fmt;
 using testing::ifmt;
 using testing::slurp;
 
-constexpr int QUAD[9][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {0, 1},
+constexpr int QUAD[9][2] = {{1, 1},  {-1, 1}, {-1, -1}, {1, -1}, {0, 1},
                             {-1, 0}, {0, -1}, {1, 0},   {0, 0}};
 
 }  // namespace
@@ -64,8 +64,8 @@ std::string write_force_deck(const ForceDeck& d) {
             const auto& r = HEX21_NODES[a];
             nodes.push_back(node(ex + (r[0] > 0), ey + (r[1] > 0), ez + (r[2] > 0)));
           } else {
-            nodes.push_back(node(m * ex + (1 + QUAD[a][0]) * m / 2,
-                                 m * ey + (1 + QUAD[a][1]) * m / 2, 0));
+            nodes.push_back(
+                node(m * ex + (1 + QUAD[a][0]) * m / 2, m * ey + (1 + QUAD[a][1]) * m / 2, 0));
           }
         }
         std::ostringstream o;
@@ -87,11 +87,12 @@ std::string write_fixed_deck(const FixedDeck& d) {
   std::ostringstream o;
   o << d.title << "\n" << ifmt(5, 2) << "\n";
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-  o << ifmt(10, NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, 0)
-    << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 5) << fmt("%10.2E", 0.0) << fmt("%10.2E", 1e-6)
+  o << ifmt(10, NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 0)
     << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
+  o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 5) << fmt("%10.2E", 0.0)
+    << fmt("%10.2E", 1e-6) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << "\n";
   o << ifmt(5, 1) << ifmt(5, 0) << "\n";
   o << ifmt(5, d.NKORP) << fmt("%10.3E", d.DT) << "\n";
   // Nodes: every field fixed.
@@ -114,8 +115,8 @@ std::string write_fixed_deck(const FixedDeck& d) {
     << fmt("%10.3f", 0.0) << "\n";
   // One time function, 1 for all times.
   o << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n" << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0)
-    << "\n";
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n"
+    << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
   o << "STOP\n";
   return o.str();
 }
@@ -126,8 +127,8 @@ DeckRun run_force_deck(const std::string& deck) {
   const std::filesystem::path dir = mkdtemp(tmpl.data());
   std::ofstream(dir / "force.dat") << deck;
   std::ofstream(dir / "answers.txt") << "force.dat\n\n\n";
-  const std::string cmd = "cd '" + dir.string() + "' && '" FLOWFE_BINARY
-                          "' < answers.txt > screen.txt 2>&1";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
   const int st = std::system(cmd.c_str());
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.listing = slurp(dir / "force.lst");

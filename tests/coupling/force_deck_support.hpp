@@ -12,10 +12,10 @@ namespace flowfe::test {
 
 struct ForceDeck {
   int NETIP = 22;
-  int N = 4;                      // nodes per element: 4 or 9 (22), 8 (33)
-  int nx = 2, ny = 2, nz = 2;     // elements per direction (nz unused in 2-D)
+  int N = 4;                   // nodes per element: 4 or 9 (22), 8 (33)
+  int nx = 2, ny = 2, nz = 2;  // elements per direction (nz unused in 2-D)
   std::array<double, 3> lo{0, 0, 0}, hi{1, 1, 1};
-  int NKORP = 1;                  // steps
+  int NKORP = 1;  // steps
   double DT = 1.0;
   double DENS = 1.0, AMI = 1.0;
   // The velocity prescribed at every node.

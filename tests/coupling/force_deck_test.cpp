@@ -63,8 +63,15 @@ TEST(ForceDecks, HexahedronTotalsOnTheListingAtEveryStep) {
   };
   const double U = 2.0, H = 0.5, a = 1.5, rho = 0.8;
   const Case cases[] = {
-      {"Couette", [&](const P3& x) { return P3{U * x[2] / H, 0, 0}; }, {0, 0, 0}},
-      {"stagnation", [&](const P3& x) { return P3{a * x[0], -a * x[1], 0}; },
+      {"Couette",
+       [&](const P3& x) {
+         return P3{U * x[2] / H, 0, 0};
+       },
+       {0, 0, 0}},
+      {"stagnation",
+       [&](const P3& x) {
+         return P3{a * x[0], -a * x[1], 0};
+       },
        {-rho * a * a / 2, -rho * a * a / 2, 0}},
   };
   for (const Case& c : cases) {

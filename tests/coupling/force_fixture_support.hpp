@@ -16,8 +16,8 @@
 namespace flowfe::test {
 
 // Reference coordinates of the nine quadrilateral nodes.
-inline constexpr std::array<std::array<int, 2>, 9> QUAD9_NODES{{
-    {+1, +1}, {-1, +1}, {-1, -1}, {+1, -1}, {0, +1}, {-1, 0}, {0, -1}, {+1, 0}, {0, 0}}};
+inline constexpr std::array<std::array<int, 2>, 9> QUAD9_NODES{
+    {{+1, +1}, {-1, +1}, {-1, -1}, {+1, -1}, {0, +1}, {-1, 0}, {0, -1}, {+1, 0}, {0, 0}}};
 
 struct ForceFixture {
   int NETIP = 22, N = 4, NP = 0, NET = 0, NDES = 0;

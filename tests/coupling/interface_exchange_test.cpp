@@ -51,8 +51,8 @@ TEST(WRZFLU, WritesTheForcesOfTheInterfaceNodes) {
     int NETIP;
     const char* third;  // the third value written for node 3
   };
-  for (const Case& k : {Case{3, " -0.22500D+01"}, Case{2, "  0.00000D+00"},
-                        Case{33, " -0.22500D+01"}}) {
+  for (const Case& k :
+       {Case{3, " -0.22500D+01"}, Case{2, "  0.00000D+00"}, Case{33, " -0.22500D+01"}}) {
     SCOPED_TRACE(k.NETIP);
     Exchange x;
     const int NP = 3;

@@ -24,7 +24,7 @@ constexpr int IUSOLD = 70, IRECL = 16, IUIMG = 80;
 std::vector<double> fluid_image() {
   const int NP = 4;
   std::vector<std::int32_t> w(240, 0);
-  w[2] = 85;                       // CTLHDR(3): pointer of ICTRL
+  w[2] = 85;                                   // CTLHDR(3): pointer of ICTRL
   const int LID = 153, LCORD = LID + 11 * NP;  // odd
   auto word = [&](int k) -> std::int32_t& { return w[k - 1]; };
   word(85 + 3 - 1) = LID;  // ICTRL(3), ICTRL(4), ICTRL(30)
@@ -33,8 +33,7 @@ std::vector<double> fluid_image() {
   for (int n = 1; n <= NP; ++n)
     for (int k = 1; k <= 5; ++k) w[LID - 1 + 11 * (n - 1) + k - 1] = 10 * n + k;
   const double xyz[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}};
-  for (int n = 0; n < NP; ++n)
-    std::memcpy(&w[LCORD - 1 + 6 * n], xyz[n], sizeof xyz[n]);
+  for (int n = 0; n < NP; ++n) std::memcpy(&w[LCORD - 1 + 6 * n], xyz[n], sizeof xyz[n]);
   std::vector<double> img(w.size() / 2);
   std::memcpy(img.data(), w.data(), w.size() * 4);
   return img;
@@ -68,7 +67,8 @@ struct Matching {
     auto put = [&](const void* data, std::size_t bytes) {
       for (std::size_t at = 0; at < bytes; at += IRECL) {
         char buf[IRECL] = {};
-        std::memcpy(buf, static_cast<const char*>(data) + at, std::min<std::size_t>(IRECL, bytes - at));
+        std::memcpy(buf, static_cast<const char*>(data) + at,
+                    std::min<std::size_t>(IRECL, bytes - at));
         units.write_direct(IUSOLD, rec++, buf, IRECL);
       }
     };

@@ -112,8 +112,8 @@ WallMesh resistance_mesh() {
       const int n5 = 1 + 2 * i + 116 * (L - 1), n6 = n5 + 1, n8 = n5 + 2, n7 = n8 + 1;
       m.add_element({n5 + 116, n6 + 116, n7 + 116, n8 + 116, n5, n6, n7, n8}, L);
     }
-  for (int n = 1; n <= m.NP; ++n) m.vnod[3 * (n - 1)] = 1, m.vnod[3 * (n - 1) + 1] = 5,
-                                   m.vnod[3 * (n - 1) + 2] = 2;
+  for (int n = 1; n <= m.NP; ++n)
+    m.vnod[3 * (n - 1)] = 1, m.vnod[3 * (n - 1) + 1] = 5, m.vnod[3 * (n - 1) + 2] = 2;
   // A prescribed node of section 2 moving backwards along z: counted in the
   // signed node sums, no wall node for the shear.
   m.ID(1, 118) = m.ID(2, 118) = m.ID(3, 118) = 0;
@@ -177,10 +177,11 @@ TEST_F(WallFiles, PressureResultantAndWallVectorsByRow) {
     }
     AWRESU(units, m.args());
     // 2 |x1|, resultant (x, y) of the patch pressures, 0, 0, sum of |VNOD|
-    EXPECT_EQ(file_lines("ANG3D.TXT"),
-              (std::vector<std::string>{
-                  "  0.12000D+02 -0.17764D-14  0.69282D+01  0.00000D+00  0.00000D+00  0.18000D+03",
-                  "  0.14000D+02 -0.17764D-14  0.69282D+01  0.00000D+00  0.00000D+00  0.19500D+03"}))
+    EXPECT_EQ(
+        file_lines("ANG3D.TXT"),
+        (std::vector<std::string>{
+            "  0.12000D+02 -0.17764D-14  0.69282D+01  0.00000D+00  0.00000D+00  0.18000D+03",
+            "  0.14000D+02 -0.17764D-14  0.69282D+01  0.00000D+00  0.00000D+00  0.19500D+03"}))
         << vwall;
     for (int n = 1; n <= m.NP; ++n) ASSERT_EQ(m.ID(5, n), 0);
   }

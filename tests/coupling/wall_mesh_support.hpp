@@ -30,7 +30,9 @@ struct WallMesh {
     epres.push_back(p);
     ++NET;
   }
-  double& G(int level, int field, int n) { return gnode[(level - 1) + 2 * ((field - 1) + 11 * (n - 1))]; }
+  double& G(int level, int field, int n) {
+    return gnode[(level - 1) + 2 * ((field - 1) + 11 * (n - 1))];
+  }
   std::int32_t& ID(int k, int n) { return id[(k - 1) + 11 * (n - 1)]; }
   // Free node moving with velocity (1,1,1): no wall node.
   void make_fluid(int n) {

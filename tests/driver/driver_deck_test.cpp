@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "input/input.hpp"
 #include "core/record_io.hpp"
-#include "driver/routines.hpp"
-#include "driver/supported_options.hpp"
-#include "driver/run.hpp"
-#include "driver/time_step.hpp"
 #include "core/test_dir_support.hpp"
+#include "driver/routines.hpp"
+#include "driver/run.hpp"
+#include "driver/supported_options.hpp"
+#include "driver/time_step.hpp"
+#include "input/input.hpp"
 #include "input/input_deck_support.hpp"
 
 namespace flowfe {
@@ -73,8 +73,7 @@ TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
   // Every step reports its time; the last is 1.7.
   for (int step = 1; step <= 5; ++step)
     EXPECT_NE(r.screen.find(fio::list_write({"STEP= ", step})), std::string::npos) << step;
-  EXPECT_NE(r.screen.find(fio::list_write({"TIME= ", 1.7})), std::string::npos)
-      << r.screen;
+  EXPECT_NE(r.screen.find(fio::list_write({"TIME= ", 1.7})), std::string::npos) << r.screen;
   EXPECT_NE(r.listing.find("END OF ANALYSIS"), std::string::npos);
 }
 

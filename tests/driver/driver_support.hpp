@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/element_context.hpp"
-#include "driver/iterations.hpp"
-#include "driver/routines.hpp"
-#include "driver/supported_options.hpp"
-#include "driver/run.hpp"
-#include "driver/time_step.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
+#include "driver/iterations.hpp"
+#include "driver/routines.hpp"
+#include "driver/run.hpp"
+#include "driver/supported_options.hpp"
+#include "driver/time_step.hpp"
 
 namespace flowfe::drv {
 
@@ -75,8 +75,7 @@ inline void build(Run& run, const Problem& p, std::int64_t lint, std::int64_t lr
   IMat icode = imat(w, licode, 11, np);
   RMat cord = rmat(w, lcord, 3, np), ccord = rmat(w, lccord, 3, np);
   for (int n = 1; n <= np; ++n) {
-    for (int k = 1; k <= 11; ++k)
-      icode(k, n) = (k == 5 || k == 9 || k == 11) ? 1 : p.code(n, k);
+    for (int k = 1; k <= 11; ++k) icode(k, n) = (k == 5 || k == 9 || k == 11) ? 1 : p.code(n, k);
     cord(1, n) = ccord(1, n) = (n - 1) / 2;
     cord(2, n) = ccord(2, n) = (n - 1) % 2;
   }
@@ -91,9 +90,9 @@ inline void build(Run& run, const Problem& p, std::int64_t lint, std::int64_t lr
   }
   w.ints(litfma)[0] = 2;
   IVec ictrl = ivec(w, lint, 46);
-  const std::int64_t ptrs[] = {lvreme, lntabf, lid,  lcord,  lnel,   lnzad, lzadvr, ltabf,
-                               litfma, lngpsi, lmaxa, lmht, ltt1,   ltt10, lccord, lmax,
-                               lmax,   lmax,   lmax, lindel, lnodv};
+  const std::int64_t ptrs[] = {lvreme, lntabf, lid,    lcord, lnel, lnzad,  lzadvr,
+                               ltabf,  litfma, lngpsi, lmaxa, lmht, ltt1,   ltt10,
+                               lccord, lmax,   lmax,   lmax,  lmax, lindel, lnodv};
   for (int i = 0; i < 21; ++i) ictrl(i + 1) = static_cast<std::int32_t>(ptrs[i]);
   ictrl(ictrl::LMAX) = static_cast<std::int32_t>(lmax);
   ictrl(ictrl::NTOT) = static_cast<std::int32_t>(nt);
@@ -140,7 +139,9 @@ inline Routines dense_routines(Record& rec) {
   r.UACTCL = r.SACTCL = [&rec](ElemCtx& c, int kkk) {
     const int n = c.NEQ;
     double* a = c.ASKYU.data();
-    auto A = [&](int i, int j) -> double& { return a[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+    auto A = [&](int i, int j) -> double& {
+      return a[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
+    };
     rec.events.push_back("SOLVE k=" + std::to_string(kkk) + " i=" + std::to_string(c.ITER));
     if (kkk == 1) {
       for (int k = 1; k <= n; ++k)
@@ -228,7 +229,8 @@ inline Stages stages_for(const Problem& p, const Routines& r) {
 
 inline int count_of(const std::string& text, const std::string& what) {
   int n = 0;
-  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+  for (std::size_t pos = text.find(what); pos != std::string::npos;
+       pos = text.find(what, pos + 1))
     ++n;
   return n;
 }

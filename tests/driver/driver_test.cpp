@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/after_passes.hpp"
-#include "driver/iterations.hpp"
-#include "driver/nodal_updates.hpp"
 #include "core/record_io.hpp"
 #include "core/run_stop.hpp"
-#include "driver/time_step.hpp"
-#include "solvers/sparse_solver.hpp"
-#include "driver/driver_support.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/time_functions.hpp"
+#include "driver/after_passes.hpp"
+#include "driver/driver_support.hpp"
+#include "driver/iterations.hpp"
+#include "driver/nodal_updates.hpp"
+#include "driver/time_step.hpp"
 #include "solvers/skyline_layout.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 namespace {
@@ -67,7 +67,8 @@ TEST(Numbering, DelayedPressuresFollowTheVelocitiesOfTheirElements) {
     int ndim, nx, ny;
     bool scrambled;
   };
-  const Case cases[] = {{"4-node rows", 4, 3, 3, false}, {"9-node rows", 9, 2, 3, false},
+  const Case cases[] = {{"4-node rows", 4, 3, 3, false},
+                        {"9-node rows", 9, 2, 3, false},
                         {"9-node scrambled", 9, 3, 2, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -131,11 +132,11 @@ TEST(Numbering, SelectionAndIntegrationOrder) {
     const char* routine;
   };
   const Case cases[] = {
-      {2, 4, 1, 0, 0, "ELEM2D"},     {2, 9, 2, 2, 1, "FRSTEP2D"},  {2, 9, 4, 2, 0, "ELEM2DALE"},
-      {2, 4, 4, 0, 1, "SEGPRJ2D"},   {2, 4, 1, 0, 1, "ELEM2DM1"},  {2, 4, 1, 0, 2, "ELEM2DM2"},
-      {3, 8, 1, 0, 0, "ELEM3D"},     {3, 21, 1, 0, 1, "ELEM3DM1"}, {3, 21, 1, 0, 2, "ELEM3D"},
-      {3, 4, 1, 0, 1, "ELEM3DTET"},  {3, 10, 1, 2, 0, "ELEM3DALE"}, {3, 8, 2, 0, 0, "FRSTEP3D"},
-      {22, 4, 1, 0, 0, ""},          {33, 8, 1, 0, 0, ""},
+      {2, 4, 1, 0, 0, "ELEM2D"},    {2, 9, 2, 2, 1, "FRSTEP2D"},   {2, 9, 4, 2, 0, "ELEM2DALE"},
+      {2, 4, 4, 0, 1, "SEGPRJ2D"},  {2, 4, 1, 0, 1, "ELEM2DM1"},   {2, 4, 1, 0, 2, "ELEM2DM2"},
+      {3, 8, 1, 0, 0, "ELEM3D"},    {3, 21, 1, 0, 1, "ELEM3DM1"},  {3, 21, 1, 0, 2, "ELEM3D"},
+      {3, 4, 1, 0, 1, "ELEM3DTET"}, {3, 10, 1, 2, 0, "ELEM3DALE"}, {3, 8, 2, 0, 0, "FRSTEP3D"},
+      {22, 4, 1, 0, 0, ""},         {33, 8, 1, 0, 0, ""},
   };
   for (const Case& c : cases) {
     const Selection s = select_routines(c.netip, c.ndim, c.metod, c.iale, c.indldl);
@@ -293,7 +294,9 @@ TEST(Iterations, SparsePassWithoutEquationsIsNotSolvedAndForceTypesAssembleNothi
     Console con(run);
     Record rec;
     Routines r = drv::dense_routines(rec);
-    r.FFORC2 = [&rec](ElemCtx& c) { rec.events.push_back("FFORC2 g=" + std::to_string(c.NGAUS)); };
+    r.FFORC2 = [&rec](ElemCtx& c) {
+      rec.events.push_back("FFORC2 g=" + std::to_string(c.NGAUS));
+    };
     r.MOVBND = [&rec](ElemCtx&) { rec.events.push_back("MOVBND"); };
     Problem p;
     p.netip = 22;
@@ -414,8 +417,8 @@ TEST(TimeStep, IboundRealRunStartsFromThePreviousStepWithTheSwitchedCodes) {
   std::vector<Start> starts;
   r.ELEM2D = [&](ElemCtx& c) {
     if (c.IPASS == 1 && c.ITER == 0)
-      starts.push_back({c.IPRELM, c.ICODE(1, 1), c.NEQ, c.TT1(1), c.GNODE(2, 1, 1),
-                        c.GNODE(2, 1, 2)});
+      starts.push_back(
+          {c.IPRELM, c.ICODE(1, 1), c.NEQ, c.TT1(1), c.GNODE(2, 1, 1), c.GNODE(2, 1, 2)});
     elem(c);
   };
   int flwdir = 0;
@@ -535,8 +538,8 @@ TEST(NodalUpdates, PrsnodAveragesOverTwoQuadsSharingAnEdge) {
   EXPECT_DOUBLE_EQ(G(1, 4, 3), 9.0);
   // With no room for element pressures the nodal pressures stay.
   G(2, 4, 3) = 7.0;
-  PRSNOD(G, IVec(indel.data(), 6), 6, RVec(), IMat(), 4, 1e6, RMat(), 0,
-         IMat(nel.data(), 5, 2), 2, 2, RMat(), IIZLAZ);
+  PRSNOD(G, IVec(indel.data(), 6), 6, RVec(), IMat(), 4, 1e6, RMat(), 0, IMat(nel.data(), 5, 2),
+         2, 2, RMat(), IIZLAZ);
   EXPECT_DOUBLE_EQ(G(2, 4, 3), 7.0);
 }
 

@@ -107,8 +107,8 @@ struct Limit {
   int nprint;
   // The limit from the file sizes of the run without one.
   rlim_t (*limit)(const LimitedRun& whole);
-  const char* file;           // the file the message names
-  bool listing_says_it_too;   // the listing is another, whole file
+  const char* file;          // the file the message names
+  bool listing_says_it_too;  // the listing is another, whole file
 };
 
 void PrintTo(const Limit& l, std::ostream* os) { *os << l.name; }

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "input/control_cards.hpp"
-#include "input/node_cards.hpp"
-#include "driver/run.hpp"
 #include "core/run_stop.hpp"
-#include "driver/time_step.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
 #include "driver/driver_support.hpp"
-#include "core/test_dir_support.hpp"
+#include "driver/run.hpp"
+#include "driver/time_step.hpp"
+#include "input/control_cards.hpp"
+#include "input/node_cards.hpp"
 
 namespace flowfe {
 namespace {
@@ -90,10 +90,31 @@ TEST(Rdbas0, ReadsSixFieldsAndDefaultsZerosToOne) {
 TEST(Rdnod0, NumbersFreeCodesInCardOrderAndEchoesInTheCardLayout) {
   // Cards for nodes 3, 1, 2 (a comment between), three codes each.
   Files f(
-      "    3" " " " 0 0 1" "  " "       1.0" "       2.0" "       0.0" "\n"
+      "    3"
+      " "
+      " 0 0 1"
+      "  "
+      "       1.0"
+      "       2.0"
+      "       0.0"
+      "\n"
       "C- comment\n"
-      "    1" " " " 1 0 0" "  " "       0.5" "          " "    250000" "   99\n"
-      "    2" " " "      " "  " "      -1.5" "      0.25" "       1.0" "\n");
+      "    1"
+      " "
+      " 1 0 0"
+      "  "
+      "       0.5"
+      "          "
+      "    250000"
+      "   99\n"
+      "    2"
+      " "
+      "      "
+      "  "
+      "      -1.5"
+      "      0.25"
+      "       1.0"
+      "\n");
   Work w(200);
   std::int64_t top = 1;
   const std::int64_t lid = WALLOC(f.units, top, 9, 1, w.ntot(), 56);
@@ -118,7 +139,15 @@ TEST(Rdnod0, NumbersFreeCodesInCardOrderAndEchoesInTheCardLayout) {
 }
 
 TEST(Rdnod0, TakesOneCodeFieldPerFieldOfTheNode) {
-  Files f("    1" " " " 0 1" "  " "       3.0" "       4.0" "       5.0" "\n");
+  Files f(
+      "    1"
+      " "
+      " 0 1"
+      "  "
+      "       3.0"
+      "       4.0"
+      "       5.0"
+      "\n");
   Work w(100);
   std::int64_t top = 1;
   const std::int64_t lid = WALLOC(f.units, top, 2, 1, w.ntot(), 56);
@@ -132,11 +161,20 @@ TEST(Rdnod0, TakesOneCodeFieldPerFieldOfTheNode) {
   EXPECT_EQ(ID(2, 1), 0);
   EXPECT_EQ(CORD(1, 1), 3.0);
   EXPECT_EQ(CORD(3, 1), 5.0);
-  EXPECT_NE(f.listing().find("\n    1  1 0    3.000000  4.000000  5.000000\n"), std::string::npos);
+  EXPECT_NE(f.listing().find("\n    1  1 0    3.000000  4.000000  5.000000\n"),
+            std::string::npos);
 }
 
 TEST(Rdnod0, NodeNumberOutsideTheMeshStops) {
-  Files f("    4" " " " 0 0 0" "  " "       1.0" "       1.0" "       1.0" "\n");
+  Files f(
+      "    4"
+      " "
+      " 0 0 0"
+      "  "
+      "       1.0"
+      "       1.0"
+      "       1.0"
+      "\n");
   std::array<std::int32_t, 9> id{};
   std::array<double, 9> cord{};
   int neq = 0;
@@ -232,10 +270,9 @@ Outcome run_two_steps(StepFn step) {
 }
 
 TEST(Tstep2, WithTheBlocksHandedInRunsAsTstep) {
-  const Outcome a = run_two_steps([](flowfe::Run& rn, const Routines& r, int nnper,
-                                     std::int64_t lmax, double time, int kkorak) {
-    TSTEP(rn, r, nnper, lmax, time, kkorak);
-  });
+  const Outcome a =
+      run_two_steps([](flowfe::Run& rn, const Routines& r, int nnper, std::int64_t lmax,
+                       double time, int kkorak) { TSTEP(rn, r, nnper, lmax, time, kkorak); });
   std::vector<int> stamped;
   const Outcome b = run_two_steps([&stamped](flowfe::Run& rn, const Routines& r, int nnper,
                                              std::int64_t lmax, double time, int kkorak) {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "driver/restart_files.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
-#include "core/test_dir_support.hpp"
+#include "driver/restart_files.hpp"
 
 namespace flowfe {
 namespace {

@@ -4,11 +4,11 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/run.hpp"
 #include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/utilities.hpp"
 #include "core/work.hpp"
-#include "core/test_dir_support.hpp"
+#include "driver/run.hpp"
 
 namespace flowfe {
 namespace {
@@ -96,9 +96,9 @@ TEST(RunSpine, NoStepsGivesTheEndLinesOnly) {
   EXPECT_TRUE(steps.empty());
   EXPECT_EQ(screen.str(), " END OF CALCULATION\n");
   const std::string stars(78, '*');
-  EXPECT_EQ(read_file("run.lst"),
-            "\n\n" + stars + "\n" + std::string(29, '.') + "END OF ANALYSIS" +
-                std::string(36, '.') + "\n" + stars + "\n\n");
+  EXPECT_EQ(read_file("run.lst"), "\n\n" + stars + "\n" + std::string(29, '.') +
+                                      "END OF ANALYSIS" + std::string(36, '.') + "\n" + stars +
+                                      "\n\n");
 }
 
 TEST(RunSpine, FatalStopInAStepSkipsTheEndLinesAndFails) {
@@ -150,10 +150,10 @@ struct WallocCase {
 
 TEST(Walloc, PositionsFromTable) {
   const WallocCase cases[] = {
-      {1, 0, 1, 1, 1},        // zero items still return an odd top
-      {84, 46, 1, 85, 131},   // even top moves to the next odd word
-      {131, 11, 2, 131, 153}, // reals take two words
-      {990, 5, 2, 991, 1001}, // ends exactly at NTOT: allowed
+      {1, 0, 1, 1, 1},         // zero items still return an odd top
+      {84, 46, 1, 85, 131},    // even top moves to the next odd word
+      {131, 11, 2, 131, 153},  // reals take two words
+      {990, 5, 2, 991, 1001},  // ends exactly at NTOT: allowed
   };
   for (const auto& c : cases) {
     flowfe::Run run(1001);
@@ -180,7 +180,8 @@ TEST(Walloc, OverflowPrintsThreeMessagesAndStops) {
   run.units.close_all();
   EXPECT_EQ(screen.str(), " NO MEMORY FOR SOLVING THE PROBLEM!!!\n");
   const std::string lst = read_file("run.lst");
-  EXPECT_NE(lst.find("NOT ENOUGH FOR WORKING VECTOR        1000MEMORY"), std::string::npos) << lst;
+  EXPECT_NE(lst.find("NOT ENOUGH FOR WORKING VECTOR        1000MEMORY"), std::string::npos)
+      << lst;
   EXPECT_NE(lst.find("IT IS NEED MEMORY MORE THEN:         1001"), std::string::npos) << lst;
 }
 

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 // The example duct of 21-node hexahedra with ISPARS = 1 on its control card.
 std::string sparse_duct() {
   std::string deck = testing::slurp(fs::path(FLOWFE_SOURCE_DIR) / "examples/duct3d.dat");
-  const std::string control = "    1    0    0   20  0.00E+00  1.00E-08    1    0    0    0    0\n";
+  const std::string control =
+      "    1    0    0   20  0.00E+00  1.00E-08    1    0    0    0    0\n";
   const auto at = deck.find(control);
   if (at == std::string::npos) return {};
   deck[at + control.size() - 2] = '1';
@@ -83,16 +84,18 @@ TEST(SparseMemoryReport, CoversAtLeastHalfThePeakOfA3DRun) {
   const MeasuredRun run = run_measured(fs::current_path(), "duct.dat");
   ASSERT_EQ(run.status, 0) << run.screen;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.screen, m,
-                                std::regex(R"(WITH THE SPARSE SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
+  ASSERT_TRUE(
+      std::regex_search(run.screen, m,
+                        std::regex(R"(WITH THE SPARSE SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
       << run.screen;
   const double said = std::stod(m[1]);
   ASSERT_GT(run.peak_mb, 0.0);
   EXPECT_GE(said, 0.5 * run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
   // The work array's own line stays: the work array alone.
   std::smatch w;
-  ASSERT_TRUE(std::regex_search(
-      run.screen, w, std::regex(R"(YOU NEED FOR SOLVING THIS PROBLEM\s+([0-9.]+)\s+MB)")));
+  ASSERT_TRUE(
+      std::regex_search(run.screen, w,
+                        std::regex(R"(YOU NEED FOR SOLVING THIS PROBLEM\s+([0-9.]+)\s+MB)")));
   EXPECT_LT(std::stod(w[1]), said);
 }
 

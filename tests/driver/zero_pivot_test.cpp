@@ -113,32 +113,56 @@ INSTANTIATE_TEST_SUITE_P(
     Skyline, ZeroPivot,
     ::testing::Values(
         // Node 3 (equations 7 to 9) belongs to no element.
-        PivotCase{"UnsymmetricOrphanNode", 0, {3, false, false}, 5, true,
+        PivotCase{"UnsymmetricOrphanNode",
+                  0,
+                  {3, false, false},
+                  5,
+                  true,
                   " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
                   "OF STEP     1 (ELEM2D)\n NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS "
                   "UNDETERMINED\n STOPPING CALCULATION\n"},
         // The symmetric solver divides by 1e-15 in place of the zero when a
         // later column spans the equation: the pass converges with 0 there.
-        PivotCase{"SymmetricOrphanNode", 1, {3, false, false}, 5, true,
+        PivotCase{"SymmetricOrphanNode",
+                  1,
+                  {3, false, false},
+                  5,
+                  true,
                   " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
                   "OF STEP     1 (ELEM2D)\n"},
         // No element assembles anything.  The symmetric solver divides by
         // the zero itself: the first solution is not finite, and the zero
         // pivot is named as its cause.
-        PivotCase{"UnsymmetricEmptyGroup", 0, {0, true, false}, 5, true,
+        PivotCase{"UnsymmetricEmptyGroup",
+                  0,
+                  {0, true, false},
+                  5,
+                  true,
                   " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    0 "
                   "OF STEP     1 (ELEM2D)\n"},
-        PivotCase{"SymmetricEmptyGroup", 1, {0, true, false}, 5, true,
+        PivotCase{"SymmetricEmptyGroup",
+                  1,
+                  {0, true, false},
+                  5,
+                  true,
                   " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    0 "
                   "OF STEP     1 (ELEM2D)\n"},
         // An iteration that never converges with the zero pivot ends at the
         // iteration limit, nonzero as well.
-        PivotCase{"OrphanNodeWithoutConvergence", 0, {3, false, false}, 0, true,
+        PivotCase{"OrphanNodeWithoutConvergence",
+                  0,
+                  {3, false, false},
+                  0,
+                  true,
                   "IT IS ACHIEVED MAXIMUM     0 ITERATIONS WITHOUT MAKING CONVERGENCE !!"},
         // Equations 1 and 2 coupled only to each other with a zero
         // diagonal: the first pivot is zero by the order of elimination, the
         // factor with it converges to x*, and the run ends normally.
-        PivotCase{"CoupledZeroPivotConverges", 0, {0, false, true}, 5, false,
+        PivotCase{"CoupledZeroPivotConverges",
+                  0,
+                  {0, false, true},
+                  5,
+                  false,
                   " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1)"
                   " - NOT DIVIDED BY.\n"}),
     [](const auto& info) { return std::string(info.param.name); });

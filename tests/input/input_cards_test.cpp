@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "core/card_reader.hpp"
-#include "input/control_cards.hpp"
-#include "input/element_cards.hpp"
-#include "input/load_cards.hpp"
-#include "input/node_cards.hpp"
 #include "core/run_stop.hpp"
 #include "core/switches.hpp"
-#include "core/units.hpp"
-#include "core/work.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/time_functions.hpp"
+#include "core/units.hpp"
+#include "core/work.hpp"
+#include "input/control_cards.hpp"
+#include "input/element_cards.hpp"
 #include "input/input_deck_support.hpp"
+#include "input/load_cards.hpp"
+#include "input/node_cards.hpp"
 
 namespace flowfe {
 namespace {
@@ -50,8 +50,8 @@ TEST(ControlCards, BasicDataDefaults) {
   };
   const Case cases[] = {
       {"        10", 10, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0},
-      {"         5    1    3    1    4    7    1    1    2    1    1", 5, 1, 3, 1, 4, 7, 1, 1, 2, 1,
-       1},
+      {"         5    1    3    1    4    7    1    1    2    1    1", 5, 1, 3, 1, 4, 7, 1, 1, 2,
+       1, 1},
   };
   for (const Case& k : cases) {
     Cards c(std::string(k.card) + "\n");
@@ -87,8 +87,8 @@ TEST(ControlCards, SecondControlCardDefaults) {
   const float milli = 0.001f;
   const Case cases[] = {
       {"", 0, 0, 15, 1, 0, 0, 0, 0, 0.0, static_cast<double>(milli)},
-      {"    2    1    1   20    1.0E-3      0.00    1    1    1    1    1", 2, 1, 20, 1, 1, 1, 987,
-       988, 1e-3, 0.0},
+      {"    2    1    1   20    1.0E-3      0.00    1    1    1    1    1", 2, 1, 20, 1, 1, 1,
+       987, 988, 1e-3, 0.0},
       {"    0    0    0    0               1    2", 0, 0, 15, 2, 0, 0, 0, 0, 0.0, 0.01},
   };
   for (const Case& k : cases) {
@@ -144,9 +144,10 @@ TEST(ControlCards, RestartCardByIndsc) {
 TEST(ControlCards, EndCardOtherThanStopIsRefused) {
   Cards c("END\n");
   EXPECT_THROW(RDEND(c.units, 57, "NUMST = 1"), RunStop);
-  EXPECT_EQ(c.screen.str(),
-            " INPUT ERROR: END (STOP) CARD AT LINE 1: \"END\" IS NOT THE END CARD STOP; THE COUNT "
-            "NUMST = 1 DOES NOT INCLUDE IT\n");
+  EXPECT_EQ(
+      c.screen.str(),
+      " INPUT ERROR: END (STOP) CARD AT LINE 1: \"END\" IS NOT THE END CARD STOP; THE COUNT "
+      "NUMST = 1 DOES NOT INCLUDE IT\n");
   Cards s("STOP here\n");
   RDEND(s.units, 57);
   EXPECT_EQ(s.screen.str(), "");
@@ -178,14 +179,30 @@ TEST(Numbering, ForcedCodesAndNodeNumbers) {
     int neq;
   };
   const Case cases[] = {
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1},
-       {1, 2, 3, 4, 0, 5, 6, 7, 0, 8, 0}, 8},
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, {0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1},
-       {1, 2, 3, 0, 0, 4, 5, 6, 0, 7, 0}, 7},
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 2, {1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1},
-       {0, 0, 0, 0, 0, 1, 2, 3, 0, 4, 0}, 4},
-      {{1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1}, 0, 1, {1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1},
-       {0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0}, 2},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       0,
+       0,
+       {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1},
+       {1, 2, 3, 4, 0, 5, 6, 7, 0, 8, 0},
+       8},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       1,
+       0,
+       {0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1},
+       {1, 2, 3, 0, 0, 4, 5, 6, 0, 7, 0},
+       7},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       0,
+       2,
+       {1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1},
+       {0, 0, 0, 0, 0, 1, 2, 3, 0, 4, 0},
+       4},
+      {{1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1},
+       0,
+       1,
+       {1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1},
+       {0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0},
+       2},
   };
   for (const Case& k : cases) {
     std::array<std::int32_t, 11> id;
@@ -275,16 +292,21 @@ TEST(Numbering, NumprlDelaysEachPressureAfterTheVelocitiesOfItsElements) {
     std::vector<std::int32_t> node1, node2, node3;
   };
   const Case cases[] = {
-      {0.0, 8, {1, 2, 0, 6, 0, 3, 0, 0, 0, 0, 0}, {4, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0},
+      {0.0,
+       8,
+       {1, 2, 0, 6, 0, 3, 0, 0, 0, 0, 0},
+       {4, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0},
        {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {1.0, 9, {1, 2, 0, 6, 0, 3, 0, 0, 0, 0, 0}, {4, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0},
+      {1.0,
+       9,
+       {1, 2, 0, 6, 0, 3, 0, 0, 0, 0, 0},
+       {4, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0},
        {7, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& k : cases) {
     // The node-card numbering: equation numbers where a field is free.
-    std::vector<std::int32_t> id = {1, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0,
-                                    5, 6, 0, 7, 0, 0, 0, 0, 0, 0, 0,
-                                    8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::int32_t> id = {1, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0, 5, 6, 0, 7, 0, 0,
+                                    0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     IMat ID(id.data(), 11, 3);
     int neqf = 0;
     NUMPRL(ID, neqf, 3, k.penalt, elements);
@@ -300,8 +322,8 @@ TEST(Numbering, ElementPressureCountAndVectorLength) {
     double penalt;
     int netip, ndim, idprit, ndes;
   };
-  const Case cases[] = {{0.0, 2, 4, 0, 44},  {1.0, 2, 4, 1, 44},  {1.0, 2, 9, 4, 94},
-                        {1.0, 3, 4, 1, 48},  {1.0, 3, 8, 1, 88},  {1.0, 3, 10, 1, 108},
+  const Case cases[] = {{0.0, 2, 4, 0, 44},   {1.0, 2, 4, 1, 44}, {1.0, 2, 9, 4, 94},
+                        {1.0, 3, 4, 1, 48},   {1.0, 3, 8, 1, 88}, {1.0, 3, 10, 1, 108},
                         {1.0, 3, 21, 8, 218}, {1.0, 3, 5, 0, 58}, {1.0, 22, 9, 0, 94},
                         {1.0, 33, 8, 0, 88}};
   for (const Case& k : cases) {
@@ -323,18 +345,24 @@ TEST(ElementCards, LayoutsAndTypeWords) {
   };
   const std::vector<Case> cases = {
       {2, 4, "         1         1         2         3         4         2\n", {1, 2, 3, 4, 2}},
-      {2, 9,
+      {2,
+       9,
        "         1         1         2         3         4        77\n"
        "   55    6    7    8    9\n",
        {1, 2, 3, 4, 55, 6, 7, 8, 9, 0}},
       {3, 4, "         1         4         3         2         1         1\n", {4, 3, 2, 1, 1}},
       {3, 5, "    1    1    2    3    4    5    6\n", {1, 2, 3, 4, 5, 0}},
-      {3, 8, "         1         1         2         3         4         5         6         7"
-             "         8         2\n",
+      {3,
+       8,
+       "         1         1         2         3         4         5         6         7"
+       "         8         2\n",
        {1, 2, 3, 4, 5, 6, 7, 8, 2}},
-      {3, 10, "    1    1    2    3    4    5    6    7    8    9   10\n",
+      {3,
+       10,
+       "    1    1    2    3    4    5    6    7    8    9   10\n",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}},
-      {3, 21,
+      {3,
+       21,
        "    1    1    2    3    4    5    6    7    8\n"
        "    9   10   11   12   13   14   15   16   17   18   19   20   21\n",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0}},
@@ -420,14 +448,16 @@ TEST(ElementCards, GroupCardsAndMotionModes) {
   const std::string l = c.listing();
   EXPECT_NE(l.find("           MAXIMUM NUMBER OF NODES PER ELEMENT ........... NP2DMX =    4\n"),
             std::string::npos);
-  EXPECT_NE(l.find("           PENALTY FACTOR ................................ PENALT = 0.100D+01\n"),
-            std::string::npos)
+  EXPECT_NE(
+      l.find("           PENALTY FACTOR ................................ PENALT = 0.100D+01\n"),
+      std::string::npos)
       << l;
 }
 
 TEST(ElementCards, MaterialsByIndflAndIndldl) {
   {
-    Cards c("      1.05    1    0\n      0.00      0.00      0.00      0.04      0.00      0.00\n");
+    Cards c(
+        "      1.05    1    0\n      0.00      0.00      0.00      0.04      0.00      0.00\n");
     c.d.INDFL = 1;
     RDMATR(c.units, 57, 56, c.sw, c.d);
     EXPECT_DOUBLE_EQ(c.d.DENS, 1.05);
@@ -437,12 +467,13 @@ TEST(ElementCards, MaterialsByIndflAndIndldl) {
     for (double p : c.sw.PARLDL) EXPECT_EQ(p, 0.0);
   }
   {
-    Cards c("      1.00    0    2\n"
-            "    1.0E+0    2.0E+0    3.0E+0    4.0E+0    5.0E+0    6.0E+0    7.0E+0    8.0E+0"
-            "    9.0E+0\n"
-            "    1.0E+1    1.1E+1    1.2E+1    1.3E+1    1.4E+1    1.5E+1    1.6E+1    1.7E+1"
-            "    1.8E+1    1.9E+1\n"
-            "      0.60\n   4180.00\n      1.00      2.00      3.00      4.00      5.00      6.00\n");
+    Cards c(
+        "      1.00    0    2\n"
+        "    1.0E+0    2.0E+0    3.0E+0    4.0E+0    5.0E+0    6.0E+0    7.0E+0    8.0E+0"
+        "    9.0E+0\n"
+        "    1.0E+1    1.1E+1    1.2E+1    1.3E+1    1.4E+1    1.5E+1    1.6E+1    1.7E+1"
+        "    1.8E+1    1.9E+1\n"
+        "      0.60\n   4180.00\n      1.00      2.00      3.00      4.00      5.00      6.00\n");
     c.d.INDFL = 0;
     RDMATR(c.units, 57, 56, c.sw, c.d);
     EXPECT_EQ(c.sw.INDLDL, 2);
@@ -452,10 +483,12 @@ TEST(ElementCards, MaterialsByIndflAndIndldl) {
     EXPECT_DOUBLE_EQ(c.d.GX, 1.0);
     EXPECT_DOUBLE_EQ(c.d.TETA0, 6.0);
     const std::string l = c.listing();
-    EXPECT_NE(l.find("           CONDUCTION COEFFICIENT ................... CONDUC=   0.60000D+00\n"),
-              std::string::npos)
+    EXPECT_NE(
+        l.find("           CONDUCTION COEFFICIENT ................... CONDUC=   0.60000D+00\n"),
+        std::string::npos)
         << l;
-    EXPECT_NE(l.find("           SPECIFIC HEAT AT CONST. PRESSURE ......... SPECH =    4180.00\n"),
+    EXPECT_NE(l.find(
+                  "           SPECIFIC HEAT AT CONST. PRESSURE ......... SPECH =    4180.00\n"),
               std::string::npos);
   }
 }
@@ -482,17 +515,17 @@ TEST(TimeFunctions, Timfun) {
     bool message;
   };
   const Case cases[] = {
-      {1, 0.0, -1, 2e-20, 1e-20, false},   // raised to 1e-20
+      {1, 0.0, -1, 2e-20, 1e-20, false},  // raised to 1e-20
       {1, -5.0, -1, 2e-20, 1e-20, false},
       {1, 0.5, -1, 1.0, 0.5, false},
-      {1, 1.0, -1, 2.0, 1.0, false},       // an inner breakpoint
+      {1, 1.0, -1, 2.0, 1.0, false},  // an inner breakpoint
       {1, 1.5, -1, 1.0, 1.5, false},
-      {1, 2.0, -1, 0.0, 2.0, false},       // the last point
-      {1, 2.5, -1, 0.0, 2.5, true},        // above: the last value
-      {2, 0.5, -1, 5.0, 0.5, true},        // below: the first value
+      {1, 2.0, -1, 0.0, 2.0, false},  // the last point
+      {1, 2.5, -1, 0.0, 2.5, true},   // above: the last value
+      {2, 0.5, -1, 5.0, 0.5, true},   // below: the first value
       {2, 2.0, -1, 7.0, 2.0, false},
-      {2, 9.0, 3.0, 7.0, 9.0, true},       // never the value left from before
-      {3, 0.5, -1, 4.0, 0.5, true},        // a single point
+      {2, 9.0, 3.0, 7.0, 9.0, true},  // never the value left from before
+      {3, 0.5, -1, 4.0, 0.5, true},   // a single point
   };
   for (const Case& k : cases) {
     TempDir dir;

@@ -55,8 +55,9 @@ TEST(InputDeck, EveryElementFamilyIsCheckedAndWritten) {
     EXPECT_EQ(r.status, 0) << c.deck << "\n" << r.screen;
     for (const char* label :
          {"H E A D I N G  O F  P R O B L E M", "F O R M A T  F O R  I N P U T  D A T A",
-          "TOTAL NUMBER OF NODAL POINTS ......................", "D A T A   F O R   R E S T A R T",
-          "D A T A  F O R  T I M E  S T E P S", "NUM. OF NODE,   NUM. OF EQUATIONS,  COORD. OF NODES",
+          "TOTAL NUMBER OF NODAL POINTS ......................",
+          "D A T A   F O R   R E S T A R T", "D A T A  F O R  T I M E  S T E P S",
+          "NUM. OF NODE,   NUM. OF EQUATIONS,  COORD. OF NODES",
           "B A S I C   D A T A   F O R    E L E M E N T S",
           "I N P U T   D A T A   F O R   E L E M E N T S", "D A T A   F O R   E L E M E N T S",
           "D A T A   F O R   M A T E R I A L   C O N S T A N T S",
@@ -68,7 +69,8 @@ TEST(InputDeck, EveryElementFamilyIsCheckedAndWritten) {
     EXPECT_TRUE(has(r.graphics, "    -1\n    15\n")) << c.deck;
     EXPECT_TRUE(has(r.graphics, "    -1\n   757\n         2\n  DOF SET         2\n")) << c.deck;
     EXPECT_TRUE(has(r.graphics, "    -1\n    71\n" + std::string(c.element_record)))
-        << c.deck << "\n" << r.graphics;
+        << c.deck << "\n"
+        << r.graphics;
     EXPECT_EQ(r.graphics.substr(0, std::string(c.first_graphics_line).size()),
               c.first_graphics_line)
         << c.deck;
@@ -80,19 +82,21 @@ TEST(InputDeck, SolidMeshRecordsListEveryElementAndTheWallFaces) {
   flowfe::Run run(kNtot);
   DeckRun r = run_deck(run, data_file("hex8.dat"));
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.graphics,
-                  "    -1\n    71\n"
-                  "         1        19       115         1         1         8         8\n"
-                  "         1         2         3         4         5         6         7         8\n"
-                  "    -1\n    -1\n    71\n"
-                  "         1        27        44         1         1         8         4\n"
-                  "         1         2         3         4\n    -1\n"))
+  EXPECT_TRUE(
+      has(r.graphics,
+          "    -1\n    71\n"
+          "         1        19       115         1         1         8         8\n"
+          "         1         2         3         4         5         6         7         8\n"
+          "    -1\n    -1\n    71\n"
+          "         1        27        44         1         1         8         4\n"
+          "         1         2         3         4\n    -1\n"))
       << r.graphics;
   // Node 1 has no velocity equations, the others no transport fields beyond.
   EXPECT_TRUE(has(r.graphics, "         1         7 1 1 1 0 1 0 0 0 1 0 1\n")) << r.graphics;
   EXPECT_TRUE(has(r.graphics, "         2         7 0 0 0 0 1 1 1 1 1 1 1\n"));
-  EXPECT_TRUE(has(r.graphics,
-                  "         1         0         0         8  0.00000E+00  0.00000E+00  0.10000E+01\n"));
+  EXPECT_TRUE(
+      has(r.graphics,
+          "         1         0         0         8  0.00000E+00  0.00000E+00  0.10000E+01\n"));
 }
 
 TEST(InputDeck, GoldenListingOfTheExampleDeck) {
@@ -134,14 +138,15 @@ TEST(InputDeck, WorkPointerTableOfASmallDeck) {
   DeckRun r = run_deck(run, deck);
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(has(r.listing, "END OF ANALYSIS"));
-  const std::array<std::int64_t, 46> expect = {
-      153, 157, 159, 225, 327, 337, 341, 343, 355, 357, 365, 381, 395, 423, 451, 487,
-      487, 487, 487, 487, 493, 781, kNtot, 15, 2, 57, 56, 0, 1, 6, 4, 1,
-      14, 99, 2, 2, 1, 44, 0, 0, 0, 0, 0, 0, 395, 517};
+  const std::array<std::int64_t, 46> expect = {153, 157, 159,   225, 327, 337, 341, 343, 355, 357,
+                                               365, 381, 395,   423, 451, 487, 487, 487, 487, 487,
+                                               493, 781, kNtot, 15,  2,   57,  56,  0,   1,   6,
+                                               4,   1,   14,    99,  2,   2,   1,   44,  0,   0,
+                                               0,   0,   0,     0,   395, 517};
   for (int k = 0; k < 46; ++k) EXPECT_EQ(run.work.word(85 + k), expect[k]) << "ICTRL " << k + 1;
   const double* rc = run.work.reals(131);
-  const std::array<double, 11> rexpect = {1.0, 0.0, 0.0, 0.001, 0.01, 0.0,
-                                          0.0, 0.0, -9.81, 0.0, 0.0};
+  const std::array<double, 11> rexpect = {1.0, 0.0, 0.0,   0.001, 0.01, 0.0,
+                                          0.0, 0.0, -9.81, 0.0,   0.0};
   for (int k = 0; k < 11; ++k) EXPECT_DOUBLE_EQ(rc[k], rexpect[k]) << "RCTRL " << k + 1;
   // Period tables, initial state.
   EXPECT_DOUBLE_EQ(run.work.reals(153)[1], 0.5);
@@ -165,9 +170,10 @@ TEST(InputDeck, InitialStateFile) {
   TempDir dir;
   flowfe::Run run(kNtot);
   // quad4 has 6 nodes, each given once, in any order.
-  DeckRun r = run_from_initial_state(
-      run, "  2.5\n         3\n 8.0\n         1\n 1.0\n         2\n 2.0\n"
-           "         5\n 5.0\n         4\n 4.0\n         6\n 6.0\n");
+  DeckRun r =
+      run_from_initial_state(run,
+                             "  2.5\n         3\n 8.0\n         1\n 1.0\n         2\n 2.0\n"
+                             "         5\n 5.0\n         4\n 4.0\n         6\n 6.0\n");
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_DOUBLE_EQ(run.sw.TSTART, 2.5);
   RArr3 G = rarr3(run.work, 517, 2, 11, 6);
@@ -181,9 +187,10 @@ TEST(InputDeck, InitialStateFile) {
 TEST(InputDeck, InitialStateRepeatedNodeIsRefused) {
   TempDir dir;
   flowfe::Run run(kNtot);
-  DeckRun r = run_from_initial_state(
-      run, "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
-           "         3\n 8.0\n         4\n 4.0\n         6\n 6.0\n");
+  DeckRun r =
+      run_from_initial_state(run,
+                             "  2.5\n         3\n 7.0\n         1\n 1.0\n         2\n 2.0\n"
+                             "         3\n 8.0\n         4\n 4.0\n         6\n 6.0\n");
   EXPECT_NE(r.status, 0);
   const std::string m =
       "INPUT ERROR: INITIAL.UNV NODE CARD AT LINE 8: NODE 3 IS ALREADY GIVEN AT LINE 2; NODE 5 "
@@ -197,8 +204,9 @@ TEST(InputDeck, InitialStateNodeOutsideTheMeshIsRefused) {
   flowfe::Run run(kNtot);
   DeckRun r = run_from_initial_state(run, "  0.0\n         9\n 1.0\n");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(has(r.screen, "INPUT ERROR: INITIAL.UNV NODE CARD AT LINE 2: NODE NUMBER 9 IS "
-                            "OUTSIDE 1 TO 6"))
+  EXPECT_TRUE(has(r.screen,
+                  "INPUT ERROR: INITIAL.UNV NODE CARD AT LINE 2: NODE NUMBER 9 IS "
+                  "OUTSIDE 1 TO 6"))
       << r.screen;
 }
 
@@ -207,17 +215,20 @@ TEST(InputDeck, NodeWithoutCardIsConstrainedAndReported) {
   flowfe::Run run(kNtot);
   // NP = 16 with a second card for node 9 in place of a card for node 16,
   // which no element uses.
-  std::string deck = with_line(example_deck(), 5, "        16    1    1    1    1    0    1    0    0    0    0");
+  std::string deck = with_line(example_deck(), 5,
+                               "        16    1    1    1    1    0    1    0    0    0    0");
   deck = with_line(deck, 24,
                    " 15 1 1 1 0 1 1 1 1 1 1 1   2.00  1.00  0.00\n"
                    "  9 0 0 1 1 1 1 1 1 1 1 1   1.50  0.50  0.00");
   DeckRun r = run_deck(run, deck);
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.listing, "WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:\n\n"
-                             "           16\n"))
+  EXPECT_TRUE(has(r.listing,
+                  "WARNING: NODES WITHOUT A NODE CARD ARE FULLY CONSTRAINED:\n\n"
+                  "           16\n"))
       << r.listing;
-  EXPECT_TRUE(has(r.screen, " WARNING: 1 NODE(S) WITHOUT A NODE CARD ARE FULLY CONSTRAINED, THE "
-                            "FIRST NODE 16"))
+  EXPECT_TRUE(has(r.screen,
+                  " WARNING: 1 NODE(S) WITHOUT A NODE CARD ARE FULLY CONSTRAINED, THE "
+                  "FIRST NODE 16"))
       << r.screen;
   EXPECT_TRUE(has(r.graphics, "        16         7 1 1 1 1 1 1 1 1 1 1 1\n"));
 }
@@ -243,8 +254,10 @@ TEST(InputDeck, ValidationMessagesNameTheCard) {
     const char* message;
   };
   const Case cases[] = {
-      {5, "        -1    1    1    1    1", "BASIC DATA CARD AT LINE 5: NEGATIVE NUMBER OF NODES NP"},
-      {5, "        15    1    1    1   -2", "BASIC DATA CARD AT LINE 5: NEGATIVE NUMBER OF PERIODS NPER"},
+      {5, "        -1    1    1    1    1",
+       "BASIC DATA CARD AT LINE 5: NEGATIVE NUMBER OF NODES NP"},
+      {5, "        15    1    1    1   -2",
+       "BASIC DATA CARD AT LINE 5: NEGATIVE NUMBER OF PERIODS NPER"},
       {10, " 16 1 1 1 0 1 1 1 1 1 1 1   0.00  0.00  0.00",
        "NODE CARD AT LINE 10: NODE NUMBER 16 IS OUTSIDE 1 TO 15"},
       {10, "  0 1 1 1 0 1 1 1 1 1 1 1   0.00  0.00  0.00",
@@ -252,7 +265,8 @@ TEST(InputDeck, ValidationMessagesNameTheCard) {
       {10, "  1 1 1 1 0",
        "NODE CARDS: 0 READ, NP = 15 EXPECTED; LINE 10 IS NOT A NODE CARD: THE CARD HOLDS 5 OF 15 "
        "VALUES"},
-      {26, "    5         2    0    0    0", "ELEMENT GROUP CARD AT LINE 26: ELEMENT TYPE NETIP = 5"},
+      {26, "    5         2    0    0    0",
+       "ELEMENT GROUP CARD AT LINE 26: ELEMENT TYPE NETIP = 5"},
       {26, "    2        -2    0    0    0",
        "ELEMENT GROUP CARD AT LINE 26: NEGATIVE NUMBER OF ELEMENTS NET"},
       {27, "    1    1    8 0.000D+00",
@@ -278,7 +292,8 @@ TEST(InputDeck, ValidationMessagesNameTheCard) {
       {38, "   -1    2",
        "TIME FUNCTION COUNT CARD AT LINE 38: NEGATIVE NUMBER OF TIME FUNCTIONS NTABFT"},
       {38, "    1   -2", "TIME FUNCTION COUNT CARD AT LINE 38: NEGATIVE NUMBER OF POINTS MAXTFT"},
-      {39, "    2    2", "TIME FUNCTION CARD AT LINE 39: FUNCTION NUMBER IFSC 2 IS OUTSIDE 1 TO 1"},
+      {39, "    2    2",
+       "TIME FUNCTION CARD AT LINE 39: FUNCTION NUMBER IFSC 2 IS OUTSIDE 1 TO 1"},
       {39, "    1    3",
        "TIME FUNCTION CARD AT LINE 39: NUMBER OF POINTS IMAX 3 IS OUTSIDE 0 TO 2 (MAXTFT)"},
   };
@@ -324,16 +339,19 @@ TEST(InputDeck, TractionRecordsThatNameNoFaceAreRefused) {
     bool refused;
   };
   const Case cases[] = {
-      {"hex8.dat", 32, "         1         1         2         3         5         2         0         0", true},
-      {"hex8.dat", 32, "         1         4         3         2         1         2         0         0", false},
+      {"hex8.dat", 32,
+       "         1         1         2         3         5         2         0         0", true},
+      {"hex8.dat", 32,
+       "         1         4         3         2         1         2         0         0", false},
   };
   for (const Case& c : cases) {
     TempDir dir;
     flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(data_file(c.deck), c.line, c.text));
     EXPECT_EQ(r.status != 0, c.refused) << r.screen;
-    EXPECT_EQ(has(r.screen, "SURFACE TRACTION CARD AT LINE 32: NODES 1, 2, 3 AND 5 ARE NOT A "
-                            "LOADABLE FACE OF ELEMENT 1"),
+    EXPECT_EQ(has(r.screen,
+                  "SURFACE TRACTION CARD AT LINE 32: NODES 1, 2, 3 AND 5 ARE NOT A "
+                  "LOADABLE FACE OF ELEMENT 1"),
               c.refused)
         << c.text << r.screen;
   }
@@ -348,8 +366,8 @@ TEST(InputDeck, ForceEvaluationTypesReadTheirElements) {
   deck = with_line(deck, 6, "    1    0");
   DeckRun r = run_deck(run, deck);
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_EQ(run.work.word(85 + 24), 33);        // NETIP
-  EXPECT_EQ(run.work.word(85 + 37), 88);        // NDES as for NETIP 3
+  EXPECT_EQ(run.work.word(85 + 24), 33);  // NETIP
+  EXPECT_EQ(run.work.word(85 + 37), 88);  // NDES as for NETIP 3
   const std::int64_t lnel = run.work.word(85 + 4);
   EXPECT_EQ(run.work.word(lnel + 7), 8);        // NEL(8,1)
   EXPECT_FALSE(has(r.graphics, "\n    71\n"));  // no element dataset
@@ -361,8 +379,9 @@ TEST(InputDeck, AnyEndCardButStopIsRefusedAndNoCardIsFatal) {
     flowfe::Run run(kNtot);
     DeckRun r = run_deck(run, with_line(example_deck(), 42, "END"));
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(has(r.screen, "INPUT ERROR: END (STOP) CARD AT LINE 42: \"END\" IS NOT THE END "
-                              "CARD STOP"))
+    EXPECT_TRUE(has(r.screen,
+                    "INPUT ERROR: END (STOP) CARD AT LINE 42: \"END\" IS NOT THE END "
+                    "CARD STOP"))
         << r.screen;
   }
   {
@@ -386,8 +405,8 @@ TEST(InputDeck, ProgramChecksTheExampleDeckAndExitsNormally) {
   TempDir dir;
   write_file("check_only.dat",
              read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/check_only.dat"));
-  const std::string cmd = std::string("printf 'check_only.dat\\n\\n\\n' | ") + FLOWFE_BINARY +
-                          " > screen.txt 2>&1";
+  const std::string cmd =
+      std::string("printf 'check_only.dat\\n\\n\\n' | ") + FLOWFE_BINARY + " > screen.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file("screen.txt");
@@ -404,7 +423,8 @@ TEST(InputDeck, ProgramChecksTheExampleDeckAndExitsNormally) {
   EXPECT_NE(screen2.find("   FILE    check_only.unv       ALREADY EXISTS"), std::string::npos);
   EXPECT_EQ(read_file("check_only.lst"), data_file("check_only.lst"));
   // No answers at all: the end of the console input stops the run with a failure.
-  const int rc2 = std::system((std::string(FLOWFE_BINARY) + " < /dev/null > s2.txt 2>&1").c_str());
+  const int rc2 =
+      std::system((std::string(FLOWFE_BINARY) + " < /dev/null > s2.txt 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(rc2));
   EXPECT_NE(WEXITSTATUS(rc2), 0);
 }

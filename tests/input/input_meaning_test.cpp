@@ -74,15 +74,19 @@ const std::vector<Case> kSwitches = {
     {"IBOUND", {{4, basic(8, 2)}}, "BASIC DATA CARD AT LINE 4: IBOUND = 2 IS NOT 0 OR 1"},
     {"IVTK", {{4, basic(9, 7)}}, "BASIC DATA CARD AT LINE 4: IVTK = 7 IS NOT 0 OR 1"},
     {"INIUNV", {{6, "    1    2"}}, "RESTART CARD AT LINE 6: INIUNV = 2 IS NOT 0 OR 1"},
-    {"IMOTN", {{15, "    2         2    0    7    0"}},
+    {"IMOTN",
+     {{15, "    2         2    0    7    0"}},
      "ELEMENT GROUP CARD AT LINE 15: IMOTN = 7 IS NOT 0, 1, 2, 3, 4, 5 OR 11"},
     // Counts.
-    {"NGET", {{4, basic(0, 2)}},
+    {"NGET",
+     {{4, basic(0, 2)}},
      "BASIC DATA CARD AT LINE 4: NGET = 2: THIS PROGRAM READS ONE ELEMENT GROUP"},
-    {"NET", {{15, "    2         0    0    1    0"}},
+    {"NET",
+     {{15, "    2         0    0    1    0"}},
      "ELEMENT GROUP CARD AT LINE 15: NET = 0: THE ELEMENT GROUP NEEDS AT LEAST ONE ELEMENT"},
     // A period the transient motion law divides by at step 1.
-    {"TPER", {{16, "     0.000 0.0500000 0.1000000 0.2000000 0.3000000 0.4000000 0.5000000    2"}},
+    {"TPER",
+     {{16, "     0.000 0.0500000 0.1000000 0.2000000 0.3000000 0.4000000 0.5000000    2"}},
      "ELEMENT GROUP CARD AT LINE 15: MOTION MODE IMOTN = 1: THE PERIOD TPER ON THE FIRST MOTION "
      "CARD IS ZERO"},
     // What the motion law of the first step addresses: quad4's mode 1 with
@@ -100,7 +104,8 @@ const std::vector<Case> kSwitches = {
      {{27, "    1    1"}, {29, "C  gone"}, {30, "C  gone"}},
      "PRESCRIBED VALUE CARD AT LINE 24: TIME FUNCTION 1 (CARD AT LINE 27) HAS 1 POINT(S), IMAX; "
      "IT NEEDS AT LEAST 2"},
-    {"time function times decreasing", {{30, "     0.500     1.000"}},
+    {"time function times decreasing",
+     {{30, "     0.500     1.000"}},
      "TIME FUNCTION POINT CARD AT LINE 30: TIME OF POINT 3 OF FUNCTION 1 = 5.000E-01 IS NOT "
      "ABOVE THE TIME OF POINT 2 = 1.000E+00"},
     {"time function number repeated",
@@ -109,13 +114,15 @@ const std::vector<Case> kSwitches = {
      "TIME FUNCTION CARD AT LINE 31: FUNCTION NUMBER IFSC = 1 IS ALREADY GIVEN AT LINE 27; "
      "FUNCTION 2 IS NOT GIVEN"},
     // Equations.
-    {"prescribed value on a free equation", {{24, "2, 1, 1, 1.0"}},
+    {"prescribed value on a free equation",
+     {{24, "2, 1, 1, 1.0"}},
      "PRESCRIBED VALUE CARD AT LINE 24: NODE 2 FIELD 1 IS FREE (CODE 0 ON ITS NODE CARD, LINE "
      "10): A PRESCRIBED VALUE THERE WOULD NOT BE ENFORCED"},
     {"node of no element",
      {{4, "         7    1    1    0    2    0    1    0    0    0    0"},
-      {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
-           "  7 0 0 1 1 1 1 1 1 1 1 1   3.000  0.000  0.000"}},
+      {14,
+       "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
+       "  7 0 0 1 1 1 1 1 1 1 1 1   3.000  0.000  0.000"}},
      "NODE CARD AT LINE 15: NODE 7 FIELD 1 IS FREE, BUT NO ELEMENT USES THE NODE"},
     {"free code on a field plane elements do not build",
      {{10, "  2 0 0 0 0 1 1 1 1 1 1 1   1.000  0.000  0.000"}},
@@ -129,16 +136,20 @@ const std::vector<Case> kSwitches = {
 // The count before the end card that leaves a card over, and a misspelt end
 // card: the card would be lost, so it is refused with the count named.
 const std::vector<Case> kEndCards = {
-    {"one traction record over", {{31, "         1         1         2         0         1\n"
-                                        "         2         2         3         0         1"}},
+    {"one traction record over",
+     {{31,
+       "         1         1         2         0         1\n"
+       "         2         2         3         0         1"}},
      "END (STOP) CARD AT LINE 32: \"         2         2         3         0         1\" IS NOT "
      "THE END CARD STOP; THE COUNT NUMST = 1 DOES NOT INCLUDE IT"},
     {"one time-function point over",
      {{23, "    1    0"}, {27, "    1    2"}, {31, "C  no traction"}},
      "END (STOP) CARD AT LINE 30: \"     2.000     1.000\" IS NOT THE END CARD STOP; THE COUNT "
      "IMAX = 2 OF TIME FUNCTION 1 (NUMST = 0) DOES NOT INCLUDE IT"},
-    {"misspelt STOP", {{32, "STPO"}},
-     "END (STOP) CARD AT LINE 32: \"STPO\" IS NOT THE END CARD STOP; THE COUNT NUMST = 1 DOES NOT "
+    {"misspelt STOP",
+     {{32, "STPO"}},
+     "END (STOP) CARD AT LINE 32: \"STPO\" IS NOT THE END CARD STOP; THE COUNT NUMST = 1 DOES "
+     "NOT "
      "INCLUDE IT"},
 };
 

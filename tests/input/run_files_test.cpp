@@ -27,8 +27,8 @@ std::string channel(int steps, int iniunv = 0) {
 
 std::string initial_state() {
   std::string t = "  0.0\n";
-  for (int n = 1; n <= 153; ++n) t += std::string(10 - std::to_string(n).size(), ' ') +
-                                     std::to_string(n) + "\n 0.0\n";
+  for (int n = 1; n <= 153; ++n)
+    t += std::string(10 - std::to_string(n).size(), ' ') + std::to_string(n) + "\n 0.0\n";
   return t;
 }
 
@@ -42,8 +42,8 @@ struct Clash {
   int iniunv;
   const char* answers;
   const char* message;
-  const char* kept;       // an input that must stay byte for byte
-  bool runs;              // the run goes on once the name is asked again
+  const char* kept;  // an input that must stay byte for byte
+  bool runs;         // the run goes on once the name is asked again
 };
 
 void PrintTo(const Clash& c, std::ostream* os) { *os << c.name; }
@@ -96,7 +96,8 @@ TEST(RunFiles, ShorterRerunLeavesOnlyItsOwnStepFiles) {
   for (const char* f : {"ZUVE0001.vtk", "ZUVE0002.vtk", "ZUVE0003.vtk"})
     ASSERT_TRUE(std::filesystem::exists(f)) << f;
   const std::string listing = read_file("deck.lst");
-  const std::string question = "3 FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM ZUVE0001.vtk";
+  const std::string question =
+      "3 FILES OF THE EARLIER SERIES (.UNV, .vtk, .pos), FROM ZUVE0001.vtk";
   {
     flowfe::Run run(4'000'000);
     const DeckRun r = run_deck(run, channel(1), "deck.dat\nN\n", true);

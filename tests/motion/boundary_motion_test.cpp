@@ -35,7 +35,7 @@ struct TwoQuads {
     args.NSTAC = &nstac;
     args.ANU = 0.01;
     args.KKORAK = 1;
-    args.IIZLAZ = SCREEN;  // messages into the string console, no listing file
+    args.IIZLAZ = SCREEN;                 // messages into the string console, no listing file
     for (double& w : a.wmesh) w = -99.0;  // marks values no mode wrote
   }
   void movbnd() { MOVBND(q.units, m, args); }
@@ -98,7 +98,8 @@ TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Submodes, Mode1Pulsation,
-                         ::testing::Values(SubmodeCase{0, true, true}, SubmodeCase{1, true, false},
+                         ::testing::Values(SubmodeCase{0, true, true},
+                                           SubmodeCase{1, true, false},
                                            SubmodeCase{2, false, true},
                                            SubmodeCase{3, false, false}),
                          [](const auto& info) { return case_name(info.param); });
@@ -242,12 +243,12 @@ TEST(Mode3, TwoParabolicProfiles) {
   TwoQuads f;
   f.m.IMOTN = 3;
   f.m.TPER = 2.0;
-  f.m.KMOT1 = 2;     // NJETN: profile 1 = nodes 1..3, profile 2 = nodes 4..6
-  f.m.VMOT2 = 30.0;  // ALFJET
-  f.m.VMOT4 = 1.5;   // VJET1
-  f.m.VMOT5 = -0.5;  // VJET2
-  f.m.VMOT6 = 10.0;  // PHJET1
-  f.m.VMOT7 = 70.0;  // PHJET2
+  f.m.KMOT1 = 2;           // NJETN: profile 1 = nodes 1..3, profile 2 = nodes 4..6
+  f.m.VMOT2 = 30.0;        // ALFJET
+  f.m.VMOT4 = 1.5;         // VJET1
+  f.m.VMOT5 = -0.5;        // VJET2
+  f.m.VMOT6 = 10.0;        // PHJET1
+  f.m.VMOT7 = 70.0;        // PHJET2
   f.a.place(2, 0.3, 0.0);  // interior node of profile 1 off centre
   f.nstac = 1;             // acts whatever the steady switch holds
   f.t = 0.2;
@@ -330,7 +331,7 @@ TEST_F(Mode5, NodeOnACircleFollowsTheRadialLaw) {
   f.m.VMOT12 = 1.0125;  // RREF: circle centre x = RREF - 0.0125 + RCIRC = 1.25
   f.m.RCIRC = 0.25;
   f.m.NCIRC = 1;
-  f.m.XCIRC = 2.0;  // centre y
+  f.m.XCIRC = 2.0;         // centre y
   f.a.place(6, 1.5, 2.0);  // on the circle: class 1
   f.a.place(3, 1.0, 0.0);  // far from it: class 0
   f.t = 0.3;

@@ -156,7 +156,7 @@ TEST(Flwdir, DriverCallUsesTheConstraintCodes) {
   std::vector<std::int32_t> icode(11 * 12, 1), ictrl(46, 0);
   std::vector<double> rctrl(11, 0.0);
   IMat ICODE(icode.data(), 11, 12);
-  for (int n = 2; n <= 12; ++n) ICODE(1, n) = ICODE(2, n) = 0;  // node 1 fixed
+  for (int n = 2; n <= 12; ++n) ICODE(1, n) = ICODE(2, n) = 0;        // node 1 fixed
   for (int n = 1; n <= 12; ++n) m.a.ID()(1, n) = m.a.ID()(2, n) = 0;  // as pass 2 leaves it
   Work work(20000);
   ElemCtx c;

@@ -114,7 +114,9 @@ TEST(Movms1, FluidMeshFollowsALinearFieldOnTheSkylinePath) {
       else
         EXPECT_NEAR(C(c, n), X(c, n) + u(c, n), 1e-12) << n;
     }
-    EXPECT_EQ(idmsh[4 * (n - 1) + 3], xn == -1.0 || xn == 4.0 ? 2 : xn == 0.0 || xn == 3.0 ? -1 : 1);
+    EXPECT_EQ(idmsh[4 * (n - 1) + 3], xn == -1.0 || xn == 4.0  ? 2
+                                      : xn == 0.0 || xn == 3.0 ? -1
+                                                               : 1);
     if (xn == -1.0) {
       EXPECT_EQ(idmsh[4 * (n - 1)], 0);
     }

@@ -89,7 +89,7 @@ TEST(MotionDeck, ExpandingWallOverThreeSteps) {
   in.DT = 0.5;
   in.AMI = 0.1;
   in.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
-    if (x == 0.0) fu = true;               // axis
+    if (x == 0.0) fu = true;                   // axis
     if (x == 1.0 || y == 0.0) fu = fv = true;  // wall, closed bottom
     u = v = 0.0;
   };
@@ -214,7 +214,9 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
     const std::string what = "IBOUND " + std::to_string(k.ibound) + ", " +
                              std::to_string(k.steps) + " steps" +
                              (k.cards_closed ? ", closed on the cards" : "");
-    ASSERT_EQ(r.status, 0) << what << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+    ASSERT_EQ(r.status, 0) << what
+                           << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000
+                                                                     : 0);
     const DeckMesh d = deck_mesh(in);
     double largest = 0.0;
     for (int ix = 2; ix <= 3; ++ix)

@@ -14,8 +14,15 @@ namespace flowfe::testing {
 
 struct NodalArrays {
   explicit NodalArrays(int np_, int ndim_ = 4, int net_ = 0)
-      : np(np_), ndim(ndim_), net(net_), gnode(2 * 11 * np_, 0.0), cord(3 * np_, 0.0),
-        ccord(3 * np_, 0.0), wmesh(3 * np_, 0.0), id(11 * np_, 0), nel((ndim_ + 1) * net_, 0) {}
+      : np(np_),
+        ndim(ndim_),
+        net(net_),
+        gnode(2 * 11 * np_, 0.0),
+        cord(3 * np_, 0.0),
+        ccord(3 * np_, 0.0),
+        wmesh(3 * np_, 0.0),
+        id(11 * np_, 0),
+        nel((ndim_ + 1) * net_, 0) {}
   int np, ndim, net;
   std::vector<double> gnode, cord, ccord, wmesh;
   std::vector<std::int32_t> id, nel;

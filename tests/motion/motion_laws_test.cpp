@@ -76,8 +76,8 @@ TEST(Mvexpn, ResetsInStepTwoAndMovesTheWallLater) {
   for (int r = 0; r < 2; ++r)
     for (int p = 0; p < 3; ++p) a.place(3 * r + p + 1, 0.3 * p + 0.2, r);
   Motion m;
-  m.KMOT4 = 2;     // NMOVE
-  m.VMOT16 = 50;   // REWALL
+  m.KMOT4 = 2;    // NMOVE
+  m.VMOT16 = 50;  // REWALL
   QuietUnits q;
   LawArgs l(a);
   l.args.KKORAK = 1;
@@ -244,18 +244,18 @@ TEST(Pulzad, ListEntriesTakeTheVelocitiesOfTheMotion) {
   NodalArrays a(2);
   a.place(1, 2.0, 3.0);
   a.place(2, -1.0, 5.0);
-  std::array<std::int32_t, 15> lst{2, 4, 1,  1, 1, 1,  1, 2, 1,  2, 3, 1,  1, 5, 1};
+  std::array<std::int32_t, 15> lst{2, 4, 1, 1, 1, 1, 1, 2, 1, 2, 3, 1, 1, 5, 1};
   std::vector<double> src{9, 9, 9, 7.5, 9}, dst(5, -1.0);
   const double t = 0.4;
   PULZAD(a.CCORD(), a.CORD(), t, 2, RVec(src.data(), 5), RVec(dst.data(), 5), 5,
          IMat(lst.data(), 3, 5));
   const double w = 2.0943951023931953, co = std::cos(w * t), s = std::sin(w * t);
   const double k = 0.07785590160280177 * co;
-  EXPECT_EQ(dst[0], 0.0);                  // no coordinate taken yet
-  EXPECT_DOUBLE_EQ(dst[1], 2.0 * k);       // x of node 1
-  EXPECT_DOUBLE_EQ(dst[2], 3.0 * k);       // y of node 1
-  EXPECT_EQ(dst[3], 7.5);                  // field 3: the source value
-  EXPECT_DOUBLE_EQ(dst[4], 3.0 * k);       // the last coordinate taken
+  EXPECT_EQ(dst[0], 0.0);             // no coordinate taken yet
+  EXPECT_DOUBLE_EQ(dst[1], 2.0 * k);  // x of node 1
+  EXPECT_DOUBLE_EQ(dst[2], 3.0 * k);  // y of node 1
+  EXPECT_EQ(dst[3], 7.5);             // field 3: the source value
+  EXPECT_DOUBLE_EQ(dst[4], 3.0 * k);  // the last coordinate taken
   EXPECT_DOUBLE_EQ(a.CCORD()(1, 2), -1.0 * (1 + 0.03717345476688636 * s));
   EXPECT_DOUBLE_EQ(a.CCORD()(2, 2), 5.0 * (1 + 0.03717345476688636 * s));
 }

@@ -52,19 +52,19 @@ struct BodyRun {
 // (30 + t, 15 sin(0.0628 t)), radius 10) fixed; the others keep their flags.
 TEST(Mvbody, FreesTheFieldAndFixesTheBody) {
   BodyRun b(302);
-  const double t = 25.0;  // centre (55, 15)
-  b.a.place(150, 55.0, 20.0);   // inside, fixed before
-  b.a.place(151, 55.0, 30.0);   // outside, free before
-  b.a.place(152, 0.0, 15.0);    // on the axis: skipped
-  b.a.place(101, 55.0, 15.0);   // before the range
+  const double t = 25.0;       // centre (55, 15)
+  b.a.place(150, 55.0, 20.0);  // inside, fixed before
+  b.a.place(151, 55.0, 30.0);  // outside, free before
+  b.a.place(152, 0.0, 15.0);   // on the axis: skipped
+  b.a.place(101, 55.0, 15.0);  // before the range
   const FlwdirArgs f = b.run(t);
   IMat ID = b.a.ID();
   EXPECT_EQ(ID(1, 150), 0);
   EXPECT_EQ(b.a.GNODE()(1, 1, 150), 0.0);
   EXPECT_NE(ID(1, 151), 0);
-  EXPECT_EQ(ID(1, 152), 0);  // even node: stays fixed
+  EXPECT_EQ(ID(1, 152), 0);               // even node: stays fixed
   EXPECT_EQ(ID(1, 101), ID(2, 101) - 1);  // odd node outside the range: free
-  EXPECT_NE(ID(1, 104), 0);  // even node in the range: freed
+  EXPECT_NE(ID(1, 104), 0);               // even node in the range: freed
   EXPECT_EQ(b.a.GNODE()(2, 2, 104), 1.0);
   // Equations node by node over fields 1 and 2.
   int neq = 0;

@@ -20,9 +20,15 @@ using testing::QuietUnits;
 // A quadrilateral mesh with its "SOLID.DAT" and the arrays of the driver.
 struct SolidMesh {
   SolidMesh(std::vector<std::array<double, 2>> xy, int ndim, std::vector<std::vector<int>> elems)
-      : nn(static_cast<int>(xy.size())), ndim_(ndim), ne(static_cast<int>(elems.size())),
-        xcur(3 * nn, 0.0), xref(3 * nn, 0.0), nels((ndim + 1) * ne, 0), ids(3 * nn, -9),
-        list(3 * 2 * nn, 0), values(2 * nn, 0.0) {
+      : nn(static_cast<int>(xy.size())),
+        ndim_(ndim),
+        ne(static_cast<int>(elems.size())),
+        xcur(3 * nn, 0.0),
+        xref(3 * nn, 0.0),
+        nels((ndim + 1) * ne, 0),
+        ids(3 * nn, -9),
+        list(3 * 2 * nn, 0),
+        values(2 * nn, 0.0) {
     for (int n = 0; n < nn; ++n)
       for (int c = 0; c < 2; ++c) xcur[3 * n + c] = xref[3 * n + c] = xy[n][c];
     for (int e = 0; e < ne; ++e)
@@ -95,8 +101,19 @@ SolidMesh nine_node() {
                    {{1, 2, 3, 4, 5, 6, 7, 8, 9}});
 }
 SolidMesh two_serendipity() {
-  return SolidMesh({{2, 2}, {0, 2}, {0, 0}, {2, 0}, {1, 2}, {0, 1}, {1, 0}, {2, 1},
-                    {4, 2}, {4, 0}, {3, 2}, {4, 1}, {3, 0}},
+  return SolidMesh({{2, 2},
+                    {0, 2},
+                    {0, 0},
+                    {2, 0},
+                    {1, 2},
+                    {0, 1},
+                    {1, 0},
+                    {2, 1},
+                    {4, 2},
+                    {4, 0},
+                    {3, 2},
+                    {4, 1},
+                    {3, 0}},
                    8, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 1, 4, 10, 11, 8, 13, 12}});
 }
 
@@ -150,8 +167,8 @@ TEST(Psolil, InnerNodesFollowALinearFieldOfTheBoundary) {
 TEST(Psolil, RecordOrderAndMirroredElements) {
   TempDir dir;
   SolidMesh m = four_quads();
-  for (int e = 0; e < 4; ++e) std::swap(m.nels[5 * e], m.nels[5 * e + 1]),
-                                std::swap(m.nels[5 * e + 2], m.nels[5 * e + 3]);
+  for (int e = 0; e < 4; ++e)
+    std::swap(m.nels[5 * e], m.nels[5 * e + 1]), std::swap(m.nels[5 * e + 2], m.nels[5 * e + 3]);
   for (int n = 1; n <= 9; ++n)
     if (n != 5) {
       m.prescribe(n, 1, ux(m.xref[3 * n - 3], m.xref[3 * n - 2]));

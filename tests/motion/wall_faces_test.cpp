@@ -70,8 +70,7 @@ TEST(Rdface, EmptyFilesReadNoFace) {
 TEST(Rdface, TheShorterFileEndsTheFaces) {
   TempDir dir;
   write_file("Faces1.txt", "1 1 2 3 4\n");
-  write_file("Faces_koordinate.txt",
-             "1 0 0 0 1 0 0 1 1 0 0 1 0\n2 5 5 5 5 5 5 5 5 5 5 5 5\n");
+  write_file("Faces_koordinate.txt", "1 0 0 0 1 0 0 1 1 0 0 1 0\n2 5 5 5 5 5 5 5 5 5 5 5 5\n");
   FaceArrays f(4);
   QuietUnits q;
   RDFACE(q.units, f.XYZ(), f.FACES(), f.NF, f.IDMSH(), f.YMIN, f.YMAX);

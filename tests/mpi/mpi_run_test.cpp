@@ -31,8 +31,8 @@ MpiRun run_in_dir(const std::string& program, const std::string& deck) {
   const std::filesystem::path dir = mkdtemp(tmpl.data());
   std::ofstream(dir / "test.dat") << deck;
   std::ofstream(dir / "answers.txt") << "test.dat\n\n\n";
-  const std::string cmd = "cd '" + dir.string() + "' && " + program +
-                          " < answers.txt > screen.txt 2>&1";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && " + program + " < answers.txt > screen.txt 2>&1";
   const int st = std::system(cmd.c_str());
   MpiRun r;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -47,17 +47,19 @@ MpiRun run_in_dir(const std::string& program, const std::string& deck) {
 MpiRun sequential(const std::string& deck) { return run_in_dir("'" FLOWFE_BINARY "'", deck); }
 
 MpiRun two_processes(const std::string& deck) {
-  return run_in_dir("OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 "
-                    "OMPI_MCA_rmaps_base_oversubscribe=1 '" FLOWFE_MPIEXEC
-                    "' -np 2 --oversubscribe '" FLOWFE_MPI_BINARY "'",
-                    deck);
+  return run_in_dir(
+      "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 "
+      "OMPI_MCA_rmaps_base_oversubscribe=1 '" FLOWFE_MPIEXEC
+      "' -np 2 --oversubscribe '" FLOWFE_MPI_BINARY "'",
+      deck);
 }
 
 // The example duct on the sparse path (ISPARS = 1 on the control card).
 std::string sparse_duct() {
   std::string deck =
       testing::slurp(std::filesystem::path(FLOWFE_SOURCE_DIR) / "examples" / "duct3d.dat");
-  const std::string control = "    1    0    0   20  0.00E+00  1.00E-08    1    0    0    0    0\n";
+  const std::string control =
+      "    1    0    0   20  0.00E+00  1.00E-08    1    0    0    0    0\n";
   const auto at = deck.find(control);
   if (at == std::string::npos) return {};
   std::string sparse = control;
@@ -112,7 +114,8 @@ TEST(MpiRun, AStopOnTheFirstProcessStopsEveryProcess) {
   ASSERT_NE(deck.find(count), std::string::npos);
   ASSERT_NE(deck.find(last), std::string::npos);
   const auto c = deck.find(count), n = deck.find(last) + last.size();
-  deck = deck.substr(0, c) + "       278    1" + deck.substr(c + count.size(), n - c - count.size()) +
+  deck = deck.substr(0, c) + "       278    1" +
+         deck.substr(c + count.size(), n - c - count.size()) +
          "278 0 0 0 1 1 1 1 1 1 1 1 0.5 0.5 2\n" + deck.substr(n);
   const MpiRun par = two_processes(deck);
   EXPECT_NE(par.status, 0);

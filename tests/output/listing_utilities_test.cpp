@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "elements/flow2d/elem2d_oldest.hpp"
 #include "output/listing_utilities.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -24,15 +24,21 @@ struct Listing {
 
 TEST(ListingUtilities, ForceTableByLanguage) {
   std::vector<double> f = {1.0, -2.0, 0.5, 4.0, 0.0, 0.0};
-  const std::string rows = "    1  0.10000D+01 -0.20000D+01  0.50000D+00\n"
-                           "    2  0.40000D+01  0.00000D+00  0.00000D+00\n";
-  struct Case { int lang; std::string head; };
+  const std::string rows =
+      "    1  0.10000D+01 -0.20000D+01  0.50000D+00\n"
+      "    2  0.40000D+01  0.00000D+00  0.00000D+00\n";
+  struct Case {
+    int lang;
+    std::string head;
+  };
   const Case cases[] = {
       {1, "\n\n\n      F O R C E S  F R O M  F L U I D  C A L C U L A T I O N\n      " +
               std::string(53, '-') + "\n\n\nNODE    FORCES (FX,FY,FZ)\n\n"},
       // 6X alone before the line end writes nothing.
-      {0, "\n\n\n      S I L E  K O J E   S E  D O B I J A J U   P R O R A C U N O M   F L U I D "
-          "A\n\n" + std::string(75, '-') + "\nCVOR    SILE (FX,FY,FZ)\n\n"},
+      {0,
+       "\n\n\n      S I L E  K O J E   S E  D O B I J A J U   P R O R A C U N O M   F L U I D "
+       "A\n\n" +
+           std::string(75, '-') + "\nCVOR    SILE (FX,FY,FZ)\n\n"},
       {2, ""}};
   for (const Case& c : cases) {
     Listing l;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/switches.hpp"
-#include "core/units.hpp"
-#include "output/mesh_records.hpp"
 #include "core/test_dir_support.hpp"
+#include "core/units.hpp"
 #include "mesh_fixture_support.hpp"
+#include "output/mesh_records.hpp"
 
 namespace flowfe {
 namespace {
@@ -125,7 +125,8 @@ TEST(MeshRecords, ConstraintSetFromNumbersOrCodes) {
 TEST(MeshRecords, TwoDimensionalElements) {
   Graphics g;
   // One 9-node element (row of 10 words) and one with node numbers 11..19.
-  std::vector<std::int32_t> nel = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0};
+  std::vector<std::int32_t> nel = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0,
+                                   11, 12, 13, 14, 15, 16, 17, 18, 19, 0};
   TGRELE(g.units, nel.data(), 9, 2, 1, 59, 2, 9, nullptr, 0);
   EXPECT_EQ(g.text(),
             "    -1\n    71\n"
@@ -211,7 +212,8 @@ TEST(MeshRecords, TetrahedraAndTwentyOneNodeBricks) {
     for (int k = 1; k <= c.ndim; ++k) nel.push_back(k);
     nel.push_back(0);
     TGRELE(g.units, nel.data(), c.ndim, 1, 1, 59, 3, c.ndim, nullptr, 0);
-    EXPECT_EQ(g.text(), "    -1\n    71\n" + c.head + c.nodes + "    -1\n    -1\n    71\n    -1\n")
+    EXPECT_EQ(g.text(),
+              "    -1\n    71\n" + c.head + c.nodes + "    -1\n    -1\n    71\n    -1\n")
         << c.ndim;
   }
 }
@@ -254,11 +256,11 @@ ReadBack read_mesh(const std::string& text) {
 // brick lies at the middle of the edge that the descriptor gives it: slot,
 // then the two corner slots (0-based positions in the record).
 TEST(MeshRecords, MidSideSlotsSitOnTheirDescriptorEdges) {
-  static const std::vector<std::array<int, 3>> EDGES_118 = {
-      {1, 0, 2}, {3, 2, 4}, {5, 4, 0}, {6, 0, 9}, {7, 2, 9}, {8, 4, 9}};
+  static const std::vector<std::array<int, 3>> EDGES_118 = {{1, 0, 2}, {3, 2, 4}, {5, 4, 0},
+                                                            {6, 0, 9}, {7, 2, 9}, {8, 4, 9}};
   static const std::vector<std::array<int, 3>> EDGES_116 = {
-      {1, 0, 2},    {3, 2, 4},    {5, 4, 6},    {7, 6, 0},    {8, 0, 12},   {9, 2, 14},
-      {10, 4, 16},  {11, 6, 18},  {13, 12, 14}, {15, 14, 16}, {17, 16, 18}, {19, 18, 12}};
+      {1, 0, 2},   {3, 2, 4},   {5, 4, 6},    {7, 6, 0},    {8, 0, 12},   {9, 2, 14},
+      {10, 4, 16}, {11, 6, 18}, {13, 12, 14}, {15, 14, 16}, {17, 16, 18}, {19, 18, 12}};
   struct Case {
     int ndim, descriptor;
     std::vector<test::P> shape;
@@ -283,7 +285,8 @@ TEST(MeshRecords, MidSideSlotsSitOnTheirDescriptorEdges) {
       for (const auto& [m, a, b] : *c.edges) {
         const test::P pm = r.xyz.at(nodes[m]), pa = r.xyz.at(nodes[a]), pb = r.xyz.at(nodes[b]);
         for (int q = 0; q < 3; ++q)
-          EXPECT_NEAR(pm[q], (pa[q] + pb[q]) / 2, 1e-5) << c.ndim << " slot " << m << " axis " << q;
+          EXPECT_NEAR(pm[q], (pa[q] + pb[q]) / 2, 1e-5)
+              << c.ndim << " slot " << m << " axis " << q;
       }
     }
   }

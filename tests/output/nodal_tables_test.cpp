@@ -43,7 +43,8 @@ TEST(NodalTables, EnglishTablesWithShortLastLine) {
   EXPECT_EQ(l[42 + 1], "                  N O D A L    M A C R O P H A G E.");
   EXPECT_EQ(l[42 + 3],
             " NODE  MACROPHAGE. NODE  ELEC. POTEN. NODE  ELEC. POTEN. NODE    ELEC. POTEN.");
-  EXPECT_EQ(l[42 + 5], "    1  0.70100D+03    2  0.70200D+03    3  0.70300D+03    4  0.70400D+03");
+  EXPECT_EQ(l[42 + 5],
+            "    1  0.70100D+03    2  0.70200D+03    3  0.70300D+03    4  0.70400D+03");
 }
 
 TEST(NodalTables, SerbianFixedPointAndNoHeadings) {

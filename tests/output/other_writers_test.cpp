@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "output/other_writers.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -34,23 +34,22 @@ TEST(OtherWriters, WallFacesAsShells) {
   Out o;
   const double r = 0.00025, q = r / std::sqrt(2.0);
   std::vector<double> cord = {r, 0, 0, 0, r, 0, -q, -q, 0, 0, -r, 0,
-                              1, 0, 1, 0, 1, 1, -1, 0, 1, 0, -1, 1};
+                              1, 0, 1, 0, 1, 1, -1, 0,  1, 0, -1, 1};
   std::vector<std::int32_t> nel = {1, 2, 3, 4, 5, 6, 7, 8, 1};
   std::vector<std::int32_t> id(11 * 8, 0);
   for (int n = 6; n <= 8; ++n) id[11 * (n - 1)] = n;  // a velocity equation
   o.units.open(59, "s.unv");
-  TGRSHL(o.units, IMat(nel.data(), 9, 1), 1, 59, IMat(id.data(), 11, 8),
-         RMat(cord.data(), 3, 8));
+  TGRSHL(o.units, IMat(nel.data(), 9, 1), 1, 59, IMat(id.data(), 11, 8), RMat(cord.data(), 3, 8));
   o.units.close(59);
-  const std::string rec = "         1         5        94         1         1         7         4\n"
-                          "         1         2         3         4\n";
-  EXPECT_EQ(read_file("s.unv"), "    -1\n    71\n" + rec + "    -1\n    -1\n    71\n" + rec +
-                                    "    -1\n");
+  const std::string rec =
+      "         1         5        94         1         1         7         4\n"
+      "         1         2         3         4\n";
+  EXPECT_EQ(read_file("s.unv"),
+            "    -1\n    71\n" + rec + "    -1\n    -1\n    71\n" + rec + "    -1\n");
   // All faces free of walls: two empty datasets.
   for (int n = 1; n <= 8; ++n) id[11 * (n - 1) + 2] = 1;
   o.units.open(59, "s.unv");
-  TGRSHL(o.units, IMat(nel.data(), 9, 1), 1, 59, IMat(id.data(), 11, 8),
-         RMat(cord.data(), 3, 8));
+  TGRSHL(o.units, IMat(nel.data(), 9, 1), 1, 59, IMat(id.data(), 11, 8), RMat(cord.data(), 3, 8));
   o.units.close(59);
   EXPECT_EQ(read_file("s.unv"), "    -1\n    71\n    -1\n    -1\n    71\n    -1\n");
 }
@@ -75,13 +74,17 @@ TEST(OtherWriters, UnrolledPillar) {
          RMat(m.val.data(), 3, 42));
   const auto l = lines(read_file("newcoord.unv"));
   ASSERT_GT(l.size(), 40u);
-  EXPECT_EQ(l[2], "         1         0         0         8  0.50000E+00  0.20000E+01  0.00000E+00");
-  EXPECT_EQ(l[9], "        21         0         0         8  0.40000E+01  0.20000E+01  0.00000E+00");
-  EXPECT_EQ(l[10], "        22         0         0         8  0.50000E+00  0.40000E+01  0.00000E+00");
-  EXPECT_EQ(l[17], "        42         0         0         8  0.40000E+01  0.40000E+01  0.00000E+00");
+  EXPECT_EQ(l[2],
+            "         1         0         0         8  0.50000E+00  0.20000E+01  0.00000E+00");
+  EXPECT_EQ(l[9],
+            "        21         0         0         8  0.40000E+01  0.20000E+01  0.00000E+00");
+  EXPECT_EQ(l[10],
+            "        22         0         0         8  0.50000E+00  0.40000E+01  0.00000E+00");
+  EXPECT_EQ(l[17],
+            "        42         0         0         8  0.40000E+01  0.40000E+01  0.00000E+00");
   EXPECT_EQ(l[18], "    -1");
   // Seven shells between the two layers: five along the sides, two at the corners.
-  const char* shells[7] = {"1 3 24 22", "3 5 26 24", "11 13 34 32", "13 15 36 34",
+  const char* shells[7] = {"1 3 24 22",   "3 5 26 24",  "11 13 34 32", "13 15 36 34",
                            "19 21 42 40", "5 11 32 26", "13 19 40 34"};
   ASSERT_EQ(l[21 + 14], "    -1");
   for (int e = 0; e < 7; ++e) {
@@ -112,9 +115,8 @@ TEST(OtherWriters, PillarLayoutThatDoesNotFit) {
 // A second brick with four nodes on z = 0 gives the card with q3, q4 swapped.
 TEST(OtherWriters, PlaneAsDeckCards) {
   Out o;
-  std::vector<double> cord = {0, 0, 0,   1, 0, 0,   1, 1, 1e-12, 0, 1, 0,
-                              0, 0, 1,   1, 0, 1,   1, 1, 1,     0, 1, 1,
-                              2, 0, 0,   2, 1, 0};
+  std::vector<double> cord = {0, 0, 0, 1, 0, 0, 1, 1, 1e-12, 0, 1, 0, 0, 0, 1,
+                              1, 0, 1, 1, 1, 1, 0, 1, 1,     2, 0, 0, 2, 1, 0};
   std::vector<double> gnode(22 * 10, 0.0);
   RArr3 GNODE(gnode.data(), 2, 11, 10);
   GNODE(2, 1, 2) = 0.5;
@@ -155,10 +157,13 @@ TEST(OtherWriters, ChannelMeshEndsTheRun) {
   const auto l = lines(read_file("chan.dat"));
   ASSERT_EQ(l.size(), 1u + 2121 + 1 + 2000);
   EXPECT_EQ(l[0], " C CVOROVI");
-  EXPECT_EQ(l[1], "    1    1    1    1    1    1    1    1    1    1  -5.00000   0.00000   0.00000");
+  EXPECT_EQ(l[1],
+            "    1    1    1    1    1    1    1    1    1    1  -5.00000   0.00000   0.00000");
   // x = -0.1 * 0 is a negative zero and keeps its sign.
-  EXPECT_EQ(l[1061], " 1061    1    1    1    1    0    0    0    0    0  -0.00000   1.30000   0.00000");
-  EXPECT_EQ(l[2121], " 2121    0    1    1    1    1    1    1    1    1   5.00000   2.00000   0.00000");
+  EXPECT_EQ(l[1061],
+            " 1061    1    1    1    1    0    0    0    0    0  -0.00000   1.30000   0.00000");
+  EXPECT_EQ(l[2121],
+            " 2121    0    1    1    1    1    1    1    1    1   5.00000   2.00000   0.00000");
   EXPECT_EQ(l[2122], " C ELEMENTI");
   EXPECT_EQ(l[2123], "         1         1        22        23         2");
   EXPECT_EQ(l.back(), "      2000      2099      2120      2121      2100");

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "output/plane_files.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -21,9 +21,8 @@ struct Bricks {
   Units units;
   Switches sw;
   int NP = 12, NET = 2, NDIM = 8;
-  std::vector<double> cord = {0, 0, 0, 1, 0, 0, 1, 1, 5e-6, 0, 1, 0,
-                              0, 0, 1, 1, 0, 1, 1, 1, 1,    0, 1, 1,
-                              0, 0, 2, 1, 0, 2, 1, 1, 2,    0, 1, 2};
+  std::vector<double> cord = {0, 0, 0, 1, 0, 0, 1, 1, 5e-6, 0, 1, 0, 0, 0, 1, 1, 0, 1,
+                              1, 1, 1, 0, 1, 1, 0, 0, 2,    1, 0, 2, 1, 1, 2, 0, 1, 2};
   std::vector<std::int32_t> nel = {1, 2, 3, 4, 5, 6, 7, 8, 1, 5, 6, 7, 8, 9, 10, 11, 12, 1};
   std::vector<double> gnode = std::vector<double>(22 * 12, 0.0);
   std::vector<double> epres = {4.0, 9.0};
@@ -84,9 +83,11 @@ TEST(PlaneFiles, WholePlaneFile) {
   EXPECT_FALSE(b.units.is_open(31));
   const std::string title = "P" + std::string(79, ' ') + "\n";
   const std::string dates = "DATE AND TIME\nEMPTY\nLOAD CASE         :       125\n";
-  const std::string pres = "  4.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
-                           "  0.00000E+00\n";
-  std::string expect = "    -1\n    15\n" + node_line(1, "  0.00000E+00  0.00000E+00  0.00000E+00") +
+  const std::string pres =
+      "  4.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
+      "  0.00000E+00\n";
+  std::string expect = "    -1\n    15\n" +
+                       node_line(1, "  0.00000E+00  0.00000E+00  0.00000E+00") +
                        node_line(2, "  0.10000E+01  0.00000E+00  0.00000E+00") +
                        node_line(4, "  0.00000E+00  0.10000E+01  0.00000E+00") +
                        "    -1\n"
@@ -94,8 +95,8 @@ TEST(PlaneFiles, WholePlaneFile) {
                        "         1        27        44         1         1         8         4\n"
                        "         1         2         4         3\n"
                        "    -1\n"
-                       "    -1\n    55\n" + title + "NODAL VELOSITIES AND ANGLE VELOSITIES\n" +
-                       dates +
+                       "    -1\n    55\n" +
+                       title + "NODAL VELOSITIES AND ANGLE VELOSITIES\n" + dates +
                        "         1         1         3        11         3         2\n"
                        "         1         1       125\n"
                        "  2.00000E+00\n"
@@ -103,15 +104,18 @@ TEST(PlaneFiles, WholePlaneFile) {
                        "         2\n  1.20000E+00  2.20000E+00\n"
                        "         4\n  1.40000E+00  2.40000E+00\n"
                        "    -1\n"
-                       "    -1\n    57\n" + title + "PRITISCI U FLUIDU\n"
+                       "    -1\n    57\n" +
+                       title +
+                       "PRITISCI U FLUIDU\n"
                        "DATUM I VREME\nPRAZNA\nSLUCAJ OPTERECENJA:       125\n"
                        "         1         1         4        20         2         6\n"
                        "         1         1       125\n"
                        "     2.00E+00\n"
-                       "         1         1         4         6\n" + pres + pres + pres + pres +
+                       "         1         1         4         6\n" +
+                       pres + pres + pres + pres +
                        "    -1\n"
-                       "    -1\n    55\n" + title + "NODAL VELOSITIES AND ANGLE VELOSITIES\n" +
-                       dates +
+                       "    -1\n    55\n" +
+                       title + "NODAL VELOSITIES AND ANGLE VELOSITIES\n" + dates +
                        "         1         1         3         8         3         6\n"
                        "         1         1       125\n"
                        "  0.00000E+00\n";
@@ -142,7 +146,10 @@ TEST(PlaneFiles, EmptyPlaneAndNoPressures) {
 }
 
 TEST(PlaneFiles, PressureDatasetNeedsPenaltyAndASlot) {
-  struct Case { double penalt; int idprit; };
+  struct Case {
+    double penalt;
+    int idprit;
+  };
   for (Case c : {Case{1.0, 1}, Case{100.0, 0}}) {
     Bricks b;
     StagplArgs a = b.args();

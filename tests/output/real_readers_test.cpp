@@ -148,18 +148,15 @@ TEST_P(VtkReadBack, WholeMeshAndEveryArrayLoad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, VtkReadBack,
-    ::testing::Values(VtkCase{"quad4", 2, 4, test::quad_shape(4), 0, VTK_QUAD, 2.0, 4, 0},
-                      VtkCase{"quad9", 2, 9, test::quad_shape(9), 0, VTK_BIQUADRATIC_QUAD, 2.0,
-                              4, 0},
-                      VtkCase{"hex8", 3, 8, test::hex_shape(8), 2, VTK_HEXAHEDRON, 16.0, 8, 0},
-                      VtkCase{"hex20", 3, 20, test::hex_shape(20), 2, VTK_QUADRATIC_HEXAHEDRON,
-                              16.0, 8, 0},
-                      VtkCase{"hex21", 3, 21, test::hex_shape(21), 0, VTK_QUADRATIC_HEXAHEDRON,
-                              16.0, 8, 2},
-                      VtkCase{"tet4", 3, 4, test::tet_shape(4), 2, VTK_TETRA, 1.0 / 3, 4, 0},
-                      VtkCase{"tet5", 3, 5, test::tet_shape(5), 1, VTK_TETRA, 1.0 / 3, 4, 2},
-                      VtkCase{"tet10", 3, 10, test::tet_shape(10), 2, VTK_QUADRATIC_TETRA,
-                              1.0 / 3, 4, 0}),
+    ::testing::Values(
+        VtkCase{"quad4", 2, 4, test::quad_shape(4), 0, VTK_QUAD, 2.0, 4, 0},
+        VtkCase{"quad9", 2, 9, test::quad_shape(9), 0, VTK_BIQUADRATIC_QUAD, 2.0, 4, 0},
+        VtkCase{"hex8", 3, 8, test::hex_shape(8), 2, VTK_HEXAHEDRON, 16.0, 8, 0},
+        VtkCase{"hex20", 3, 20, test::hex_shape(20), 2, VTK_QUADRATIC_HEXAHEDRON, 16.0, 8, 0},
+        VtkCase{"hex21", 3, 21, test::hex_shape(21), 0, VTK_QUADRATIC_HEXAHEDRON, 16.0, 8, 2},
+        VtkCase{"tet4", 3, 4, test::tet_shape(4), 2, VTK_TETRA, 1.0 / 3, 4, 0},
+        VtkCase{"tet5", 3, 5, test::tet_shape(5), 1, VTK_TETRA, 1.0 / 3, 4, 2},
+        VtkCase{"tet10", 3, 10, test::tet_shape(10), 2, VTK_QUADRATIC_TETRA, 1.0 / 3, 4, 0}),
     [](const ::testing::TestParamInfo<VtkCase>& i) { return std::string(i.param.name); });
 
 // A mixed run has no pressure at the mid-side, centre and mid-edge nodes (0
@@ -259,9 +256,9 @@ TEST(GmshViews, GmshReadsTheValuesWritten) {
       }
       const double pr = f.GNODE()(2, 4, n);
       EXPECT_NEAR(p[e - 1][12 + k - 1], pr, 5e-5 * std::fabs(pr)) << e << k;
-      const double sp = std::sqrt(std::pow(f.GNODE()(2, 1, n), 2) +
-                                  std::pow(f.GNODE()(2, 2, n), 2) +
-                                  std::pow(f.GNODE()(2, 3, n), 2));
+      const double sp =
+          std::sqrt(std::pow(f.GNODE()(2, 1, n), 2) + std::pow(f.GNODE()(2, 2, n), 2) +
+                    std::pow(f.GNODE()(2, 3, n), 2));
       EXPECT_NEAR(v[e - 1][12 + k - 1], sp, 5e-5 * sp) << e << k;
     }
   }

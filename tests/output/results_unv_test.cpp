@@ -19,9 +19,10 @@ using Lines = std::vector<std::string>;
 const std::string TITLE80 = "TEST RUN" + std::string(72, ' ');
 
 TEST(StepNumber, FourDigitsThenPlainDecimal) {
-  const std::pair<int, const char*> cases[] = {
-      {0, "0000"}, {7, "0007"}, {12, "0012"}, {1234, "1234"}, {9999, "9999"},
-      {10000, "10000"}, {123456, "123456"}};
+  const std::pair<int, const char*> cases[] = {{0, "0000"},       {7, "0007"},
+                                               {12, "0012"},      {1234, "1234"},
+                                               {9999, "9999"},    {10000, "10000"},
+                                               {123456, "123456"}};
   for (auto [n, text] : cases) EXPECT_EQ(STEPNO(n), text) << n;
   EXPECT_EQ(step_file_name(12, 0), "ZUVE0012.UNV");
   EXPECT_EQ(step_file_name(12, 1), "ZUVE0012.vtk");
@@ -64,34 +65,65 @@ TEST(PrintStepDatasets, TwelveDatasetsInOrderWithTheirLayouts) {
   const auto ds = datasets_of(f, sw, f.args(3, 0.25));
   ASSERT_EQ(ds.size(), 12u);
 
-  const Lines velocities = {
-      "    -1", "    55", TITLE80, "NODAL VELOCITIES AND ANGLE VELOCITIES", "DATE AND TIME",
-      "EMPTY", "LOAD CASE         :         3",
-      "         1         1         3        11         3         2",
-      "         1         1         3", "  2.50000E-01",
-      "         1", "  1.010000000000E+02  2.010000000000E+02",
-      "         2", "  1.020000000000E+02  2.020000000000E+02",
-      "         3", "  1.030000000000E+02  2.030000000000E+02",
-      "         4", "  1.040000000000E+02  2.040000000000E+02", "    -1"};
+  const Lines velocities = {"    -1",
+                            "    55",
+                            TITLE80,
+                            "NODAL VELOCITIES AND ANGLE VELOCITIES",
+                            "DATE AND TIME",
+                            "EMPTY",
+                            "LOAD CASE         :         3",
+                            "         1         1         3        11         3         2",
+                            "         1         1         3",
+                            "  2.50000E-01",
+                            "         1",
+                            "  1.010000000000E+02  2.010000000000E+02",
+                            "         2",
+                            "  1.020000000000E+02  2.020000000000E+02",
+                            "         3",
+                            "  1.030000000000E+02  2.030000000000E+02",
+                            "         4",
+                            "  1.040000000000E+02  2.040000000000E+02",
+                            "    -1"};
   EXPECT_EQ(ds[0], velocities);
 
   const std::string zeros5 = "  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00";
-  const Lines pressures57 = {
-      "    -1", "    57", TITLE80, "PRITISCI U FLUIDU", "DATUM I VREME", "PRAZNA",
-      "SLUCAJ OPTERECENJA:         3",
-      "         1         1         4        20         2         6",
-      "         1         1         3", "     2.50E-01",
-      "         1         1         4         6",
-      "  4.01000E+02" + zeros5, "  4.02000E+02" + zeros5, "  4.03000E+02" + zeros5,
-      "  4.04000E+02" + zeros5, "    -1"};
+  const Lines pressures57 = {"    -1",
+                             "    57",
+                             TITLE80,
+                             "PRITISCI U FLUIDU",
+                             "DATUM I VREME",
+                             "PRAZNA",
+                             "SLUCAJ OPTERECENJA:         3",
+                             "         1         1         4        20         2         6",
+                             "         1         1         3",
+                             "     2.50E-01",
+                             "         1         1         4         6",
+                             "  4.01000E+02" + zeros5,
+                             "  4.02000E+02" + zeros5,
+                             "  4.03000E+02" + zeros5,
+                             "  4.04000E+02" + zeros5,
+                             "    -1"};
   EXPECT_EQ(ds[1], pressures57);
 
-  const Lines temperature = {
-      "    -1", "    55", TITLE80, " NODAL TEMPERATURE", " DATE", " EMPTY",
-      " LOAD CASE         3", "         2         1         1         5         2         1",
-      "         1         1         3         3", "     2.50E-01",
-      "         1", "     5.01E+02", "         2", "     5.02E+02",
-      "         3", "     5.03E+02", "         4", "     5.04E+02", "    -1"};
+  const Lines temperature = {"    -1",
+                             "    55",
+                             TITLE80,
+                             " NODAL TEMPERATURE",
+                             " DATE",
+                             " EMPTY",
+                             " LOAD CASE         3",
+                             "         2         1         1         5         2         1",
+                             "         1         1         3         3",
+                             "     2.50E-01",
+                             "         1",
+                             "     5.01E+02",
+                             "         2",
+                             "     5.02E+02",
+                             "         3",
+                             "     5.03E+02",
+                             "         4",
+                             "     5.04E+02",
+                             "    -1"};
   EXPECT_EQ(ds[2], temperature);
   EXPECT_EQ(ds[3][3], " NODAL OXIDIZED LDL");
   EXPECT_EQ(ds[3][11], "     6.01E+02");
@@ -119,10 +151,17 @@ TEST(PrintStepDatasets, TwelveDatasetsInOrderWithTheirLayouts) {
   EXPECT_EQ(ds[9][13], " -9.02000E+02");
 
   const Lines translations = {
-      "    -1", "    55", TITLE80, "NODAL TRANSLATIONS AND ROTATIONS", "DATE AND TIME",
-      "EMPTY", "LOAD CASE         :         3",
+      "    -1",
+      "    55",
+      TITLE80,
+      "NODAL TRANSLATIONS AND ROTATIONS",
+      "DATE AND TIME",
+      "EMPTY",
+      "LOAD CASE         :         3",
       "         1         1         3         8         3         6",
-      "         1         1         3", "  2.50000E-01", "         1",
+      "         1         1         3",
+      "  2.50000E-01",
+      "         1",
       "  1.00000E-02 -1.00000E-02  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"};
   EXPECT_EQ(Lines(ds[11].begin(), ds[11].begin() + 12), translations);
   EXPECT_EQ(ds[11].size(), 19u);
@@ -136,19 +175,27 @@ TEST(PrintStepDatasets, LanguageAndSelectorsOfVelocityAndTranslationDatasets) {
     Lines head12;
   };
   const Case cases[] = {
-      {0, 1, 1,
-       {"CVORNE BRZINE I UGAONE BRZINE", "DATUM I VREME", "PRAZNA", "SLUCAJ OPTERECENJA:         2",
+      {0,
+       1,
+       1,
+       {"CVORNE BRZINE I UGAONE BRZINE", "DATUM I VREME", "PRAZNA",
+        "SLUCAJ OPTERECENJA:         2",
         "         1         1         3        11         3         3",
         "         1         1         2"},
-       {"CVORNE TRANSLACIJE I ROTACIJE", "DATUM I VREME", "PRAZNA", "SLUCAJ OPTERECENJA:         2",
+       {"CVORNE TRANSLACIJE I ROTACIJE", "DATUM I VREME", "PRAZNA",
+        "SLUCAJ OPTERECENJA:         2",
         "         1         1         3         8         3         6",
         "         1         1         2"}},
-      {2, 1, 1,
+      {2,
+       1,
+       1,
        {"         1         1         3        11         3         3",
         "         1         1         2"},
        {"         1         1         3         8         3         6",
         "         1         1         2"}},
-      {1, 2, 2,
+      {1,
+       2,
+       2,
        {"NODAL ACCELERATIONS AND ANGLE ACCELERATIONS", "DATE AND TIME", "EMPTY",
         "LOAD CASE         :         2",
         "         1         4         3        12         3         3",
@@ -156,7 +203,9 @@ TEST(PrintStepDatasets, LanguageAndSelectorsOfVelocityAndTranslationDatasets) {
        {"DATE AND TIME", "EMPTY", "LOAD CASE         :         2",
         "         1         4         3         8         3         6",
         "         2         1         2         2"}},
-      {1, 0, 7,
+      {1,
+       0,
+       7,
        {"DATE AND TIME", "EMPTY", "LOAD CASE         :         2",
         "         1         1         3         0         3         3"},
        {"DATE AND TIME", "EMPTY", "LOAD CASE         :         2",
@@ -193,13 +242,9 @@ TEST(ElementPressureDataset, SourcesAndOrders) {
       {"quad9 penalty", 2, 9, 4, 1e6, {11, 12, 13, 13.5, 14, 13, 12, 11.5}},
       {"quad9 nodal", 2, 9, 4, 1.0, {401, 401.5, 402, 402.5, 403, 403.5, 404, 402.5}},
       {"quad4 penalty", 2, 4, 1, 1e6, {11, 11, 11, 11}},
-      {"hex21 nodal",
-       3,
-       21,
-       8,
-       0.0,
-       {401, 401.5, 402, 402.5, 403, 403.5, 404, 402.5, 403, 404, 405, 406, 405, 405.5, 406,
-        406.5, 407, 407.5, 408, 406.5}},
+      {"hex21 nodal", 3, 21, 8, 0.0, {401,   401.5, 402, 402.5, 403, 403.5, 404,
+                                      402.5, 403,   404, 405,   406, 405,   405.5,
+                                      406,   406.5, 407, 407.5, 408, 406.5}},
       {"hex21 penalty", 3, 21, 8, 2.0, std::vector<double>(21, 11.0)},
       {"hex8 nodal", 3, 8, 1, 0.5, {}},
       {"tet5 penalty without room", 3, 5, 0, 1e6, {}},

@@ -105,7 +105,8 @@ TEST(GmshViews, ViewFileLines) {
   EXPECT_EQ(v[0], " View \"EffectiveVelocityTube\" {");
   // speed of node 1: |(101, 201, 301)|
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%.5f", std::sqrt(101.0 * 101 + 201.0 * 201 + 301.0 * 301) / 1000);
+  std::snprintf(buf, sizeof buf, "%.5f",
+                std::sqrt(101.0 * 101 + 201.0 * 201 + 301.0 * 301) / 1000);
   EXPECT_EQ(v[1].substr(172, 13), std::string("  ") + buf + "E+03");
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "output/slice_files.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -77,8 +77,9 @@ TEST(SliceFiles, WindowDatasets) {
   const std::string title = "W" + std::string(79, ' ') + "\n";
   const std::string dates = "DATE AND TIME\nEMPTY\nLOAD CASE         :         7\n";
   const std::string serb = "DATUM I VREME\nPRAZNA\nSLUCAJ OPTERECENJA:         7\n";
-  const std::string pres = " -2.50000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
-                           "  0.00000E+00\n";
+  const std::string pres =
+      " -2.50000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00"
+      "  0.00000E+00\n";
   EXPECT_EQ(read_file("w.unv"),
             "    -1\n    55\n" + title + "NODAL VELOSITIES AND ANGLE VELOSITIES\n" + dates +
                 "         1         1         3        11         3         2\n"
@@ -86,12 +87,14 @@ TEST(SliceFiles, WindowDatasets) {
                 "  2.50000E-01\n"
                 "         4\n"
                 "  3.00000E+00  3.00000E+00 -4.00000E-01\n"
-                "    -1\n    -1\n    57\n" + title + "PRITISCI U FLUIDU\n" + serb +
+                "    -1\n    -1\n    57\n" +
+                title + "PRITISCI U FLUIDU\n" + serb +
                 "         1         1         4        20         2         6\n"
                 "         1         1         7\n"
                 "     2.50E-01\n"
-                "         1         1         4         6\n" + pres + pres + pres + pres +
-                "    -1\n    -1\n    55\n" + title + "NODAL VELOSITIES AND ANGLE VELOSITIES\n" + dates +
+                "         1         1         4         6\n" +
+                pres + pres + pres + pres + "    -1\n    -1\n    55\n" + title +
+                "NODAL VELOSITIES AND ANGLE VELOSITIES\n" + dates +
                 "         1         1         3         8         3         6\n"
                 "         1         1         7\n"
                 "  0.00000E+00\n"
@@ -104,7 +107,10 @@ TEST(SliceFiles, WindowDatasets) {
 // LANG 2 drops the title and date lines of datasets 1 and 3; without element
 // pressures (PENALT <= 1, or no pressure slot) dataset 57 is its header only.
 TEST(SliceFiles, WindowWithoutTitlesOrPressures) {
-  struct Case { double penalt; int idprit; };
+  struct Case {
+    double penalt;
+    int idprit;
+  };
   for (Case c : {Case{1.0, 1}, Case{10.0, 0}}) {
     Brick b;
     b.sw.LANG = 2;
@@ -139,7 +145,9 @@ TEST(SliceFiles, SliceNamesAndWindows) {
   EXPECT_EQ(slice_file_name(25, 3), "S002C003.UNV");
   EXPECT_EQ(slice_file_name(125, 12), "S012C012.UNV");
   EXPECT_EQ(slice_file_name(12345, 1), "S1234C001.UNV");  // digits only
-  struct Case { int k, ibif, first, last; };
+  struct Case {
+    int k, ibif, first, last;
+  };
   for (Case c : {Case{1, 0, 1, 66}, Case{10, 1, 595, 660}, Case{11, 1, 661, 731},
                  Case{12, 1, 732, 803}, Case{13, 1, 804, 875}, Case{12, 0, 727, 792}}) {
     int f = 0, l = 0;
@@ -180,8 +188,9 @@ TEST(SliceFiles, SliceFilePerSlice) {
             "         2");
   EXPECT_NE(first.find("         3         0         0         8  0.14000E+01  0.00000E+00"),
             std::string::npos);
-  EXPECT_NE(first.find("    -1\n    71\n         1        27        44         1         1"
-                       "         8         4\n         1         2         3         4\n    -1\n"),
+  EXPECT_NE(first.find(
+                "    -1\n    71\n         1        27        44         1         1"
+                "         8         4\n         1         2         3         4\n    -1\n"),
             std::string::npos);
   EXPECT_NE(first.find("         4\n  3.00000E+00  3.00000E+00 -4.00000E-01\n"),
             std::string::npos);

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "driver/run.hpp"
 #include "core/run_stop.hpp"
 #include "core/switches.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/units.hpp"
+#include "driver/run.hpp"
 #include "mesh_fixture_support.hpp"
 #include "output/results_unv.hpp"
 #include "output/step_files.hpp"
@@ -135,8 +135,8 @@ TEST(StepFiles, EarlierSeriesIsRemovedWholeOnlyAfterOneQuestion) {
   // The shorter rerun: steps 4 and 8 only, none of the earlier 3, 6, 9 left.
   EXPECT_EQ(run_steps(f, 4, 0, 8, 0, "\n", &screen), 0);
   EXPECT_EQ(count_of(screen, question), 1u) << screen;
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"ZUVE0004.UNV", "ZUVE0008.UNV", "run.lst",
-                                                    "run.unv"}));
+  EXPECT_EQ(files_here(),
+            (std::vector<std::string>{"ZUVE0004.UNV", "ZUVE0008.UNV", "run.lst", "run.unv"}));
 }
 
 TEST(StepFiles, NoPrintIntervalAppendsToTheGraphicsFile) {
@@ -169,8 +169,9 @@ TEST(StepFiles, VtkStepFilesAreWholeFiles) {
   EXPECT_EQ(l[3], "DATASET UNSTRUCTURED_GRID");
   EXPECT_EQ(l[4], "POINTS            8 float");
   EXPECT_EQ(l[13], "CELLS            1           9");
-  EXPECT_EQ(l[14], " 8          4          5          6          7          0          1"
-                   "          2          3");
+  EXPECT_EQ(l[14],
+            " 8          4          5          6          7          0          1"
+            "          2          3");
   EXPECT_EQ(l[15], "CELL_TYPES            1");
   EXPECT_EQ(l[16], "12");
   EXPECT_EQ(l[17], "POINT_DATA           8");

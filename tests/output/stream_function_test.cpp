@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/switches.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
 #include "output/stream_function.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -65,7 +65,9 @@ TEST(StreamFunction, NumberingLeavesTheLastNodeAsDatum) {
 
 // A uniform flow (u, 0) gives psi = -u (y - y_NP); (0, v) gives psi = v (x - x_NP).
 TEST(StreamFunction, UniformFlowInThePlane) {
-  struct Case { double u, v; };
+  struct Case {
+    double u, v;
+  };
   for (Case c : {Case{2.0, 0.0}, Case{0.0, -1.5}}) {
     Strip s;
     for (int n = 1; n <= s.NP; ++n) {

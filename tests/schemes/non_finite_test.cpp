@@ -37,7 +37,7 @@ struct Outcome {
 Outcome run_with_step_files(const DeckInput& s) {
   std::string deck = testing2d::write_deck(s);
   const auto third = deck.find('\n', deck.find('\n') + 1) + 1;  // the basic-data card
-  deck.replace(third + 30, 5, "    1");                           // NPRINT, columns 31-35
+  deck.replace(third + 30, 5, "    1");                         // NPRINT, columns 31-35
   Outcome o;
   const testing::BinaryRun r =
       testing::run_binary(deck, "test.dat", [&o](const std::filesystem::path& dir) {
@@ -179,8 +179,9 @@ TEST_P(NonFinite, StopsAtTheFirstValueNamingWhereItArose) {
   EXPECT_NE(o.status, 0);
   for (const std::string* text : {&o.screen, &o.listing}) {
     const auto at = text->find(b.stop_line);
-    ASSERT_NE(at, std::string::npos) << b.stop_line << " is not in\n"
-                                     << text->substr(text->size() > 3000 ? text->size() - 3000 : 0);
+    ASSERT_NE(at, std::string::npos)
+        << b.stop_line << " is not in\n"
+        << text->substr(text->size() > 3000 ? text->size() - 3000 : 0);
     const auto line2 = text->find('\n', at) + 1;
     EXPECT_EQ(text->substr(line2, text->find('\n', line2) - line2), b.where);
     EXPECT_NE(text->find(" STOPPING CALCULATION", line2), std::string::npos);
@@ -212,9 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlowUp{"Segregated", [] { return run_with_step_files(surging_channel(4)); },
                " FIELD  1 AT NODE       7 IS NOT FINITE (NaN) IN ITERATION    0 OF STEP     3",
                " IN STAGE 1 OF SEGPRJ2D", 2},
-        BlowUp{"MeshSolve", mesh_solve_of_an_overflowed_wall,
-               " COORDINATE  1 AT NODE       2 IS NOT FINITE (NaN) IN ITERATION    2 OF STEP     7",
-               " IN MOVMSH", 0}),
+        BlowUp{
+            "MeshSolve", mesh_solve_of_an_overflowed_wall,
+            " COORDINATE  1 AT NODE       2 IS NOT FINITE (NaN) IN ITERATION    2 OF STEP     7",
+            " IN MOVMSH", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST(SchemeDeck, FractionalStepChannelApproachesPoiseuille) {
     for (int iy = 0; iy <= s.ny; ++iy) s.fixp.push_back({s.nx, iy});  // p = 0 at the outlet
     const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
     // A stopped run says why at the end of its screen (-1: no exit status).
-    ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+    ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000
+                                                                     : 0);
     const testing2d::DeckMesh m = testing2d::deck_mesh(s);
     ASSERT_EQ(static_cast<int>(r.u.size()), m.NP) << r.listing.size() << " bytes of listing";
     // Developed flow at the outlet half: the shape of the parabola.
@@ -277,11 +278,11 @@ std::string hex_channel_deck(int steps, double dt) {
   const int np = gx * gy * (nz + 1);
   char b[256];
   std::string d = "HEXAHEDRAL CHANNEL\n    2\n";
-  std::snprintf(b, sizeof b, "%10d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d\n", np, 1, 1, 0, 1, 0, 1, 0, 0, 0,
-                0);
+  std::snprintf(b, sizeof b, "%10d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d\n", np, 1, 1, 0, 1, 0, 1, 0, 0,
+                0, 0);
   d += b;
-  std::snprintf(b, sizeof b, "%5d%5d%5d%5d%10.2E%10.2E%5d%5d%5d%5d%5d\n", 1, 0, 0, 5, 0.0, 1e-8, 2,
-                0, 0, 0, 0);
+  std::snprintf(b, sizeof b, "%5d%5d%5d%5d%10.2E%10.2E%5d%5d%5d%5d%5d\n", 1, 0, 0, 5, 0.0, 1e-8,
+                2, 0, 0, 0, 0);
   d += b;
   d += "    1    0\n";
   std::snprintf(b, sizeof b, "%5d%10.3E\n", steps, dt);

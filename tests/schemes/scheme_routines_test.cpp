@@ -116,8 +116,8 @@ TEST(FractionalStep2D, CallDependsOnlyOnItsArgumentsAndKeepsPrescribedValues) {
   const int mid = f.r.node(1, 1);
   f.r.g(1, 1, mid) = f.r.g(2, 1, mid) = 0.0;  // a disturbance at the free node
   f.r.g(1, 2, mid) = f.r.g(2, 2, mid) = 0.3;
-  f.r.g(1, 4, 1) = f.r.g(2, 4, 1) = 7.0;      // prescribed pressure
-  f.r.g(2, 1, 2) = 5.0;                       // level 2 of a prescribed component
+  f.r.g(1, 4, 1) = f.r.g(2, 4, 1) = 7.0;  // prescribed pressure
+  f.r.g(2, 1, 2) = 5.0;                   // level 2 of a prescribed component
   const std::vector<double> start = f.r.gnode;
   FRSTEP2D(f.c);
   const std::vector<double> once = f.r.gnode;
@@ -270,8 +270,8 @@ TEST(Segregated, ProjectionMatrixOfTwoElementsAndAFixedElement) {
     }
     const std::int64_t nwk = PRJMAT(c);
     // Shared nodes 5 (local 1 of element 1, 2 of element 2) and 2 (4 and 3).
-    const double want = (0.125 * -0.125) / 6.0 + (0.125 * 0.125) / 10.0 +
-                        (0.125 * -0.125) / 3.0 + (-0.125 * -0.125) / 4.0;
+    const double want = (0.125 * -0.125) / 6.0 + (0.125 * 0.125) / 10.0 + (0.125 * -0.125) / 3.0 +
+                        (-0.125 * -0.125) / 4.0;
     EXPECT_EQ(r.maxa[0], 1);
     EXPECT_EQ(r.maxa[1], 2);
     EXPECT_EQ(nwk, 3);

@@ -100,8 +100,8 @@ TEST(Assembly, SymmetricPackedMatchesDenseBitForBit) {
     RV Rref(E.NEQ + 1, 0.0);
     for (int e = 0; e < E.NE; ++e) {
       UTPACK(E.SKE[e].data(), SP.data(), E.ND);
-      ADDSYM(A.data(), MAXA.data(), R.data(), SP.data(), E.RHSE[e].data(), E.LM[e].data(),
-             E.ND, 1);
+      ADDSYM(A.data(), MAXA.data(), R.data(), SP.data(), E.RHSE[e].data(), E.LM[e].data(), E.ND,
+             1);
       for (int i = 0; i < E.ND; ++i) {
         const int li = E.LM[e][i];
         if (li == 0) continue;
@@ -147,8 +147,8 @@ TEST(Assembly, WorkedProfileExample) {
   EXPECT_EQ((RV{8, 0, 7}), R);
   // IMAT = 0 and ADDRHS add the vector only.
   RV R2(3, 0.0), AU2(6, 0.0), AL2(6, 0.0), R3(3, 0.0);
-  ADDSTF(AU2.data(), R2.data(), AL2.data(), SKE.data(), RHSE.data(), MAXA.data(), LM.data(), 2,
-         0, c.units, c.sw);
+  ADDSTF(AU2.data(), R2.data(), AL2.data(), SKE.data(), RHSE.data(), MAXA.data(), LM.data(), 2, 0,
+         c.units, c.sw);
   ADDRHS(R3.data(), RHSE.data(), LM.data(), 2);
   EXPECT_EQ(R, R2);
   EXPECT_EQ(R, R3);

@@ -90,13 +90,12 @@ TEST_P(ConvrgTable, DecisionAndReport) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string s = info.param.name;
-                           for (char& ch : s)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string s = info.param.name;
+  for (char& ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return s;
+});
 
 // The decision holds in any units: the table's references and increments
 // scaled by one factor (without an absolute tolerance) decide alike, though
@@ -127,8 +126,7 @@ TEST(Convrg, NonFiniteNormStopsTheRun) {
       std::vector<double> U = {in_reference ? bad : 1.0, 0.0},
                           D = {in_reference ? 0.0 : bad, 0.0};
       int ICONV = -1;
-      EXPECT_THROW(CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 7, 1, 1e-3, 1, 2, 12,
-                          c.units),
+      EXPECT_THROW(CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 7, 1, 1e-3, 1, 2, 12, c.units),
                    RunStop);
       EXPECT_EQ(0, ICONV);
       const std::string stop =
@@ -151,8 +149,9 @@ TEST(Convrg, NonFiniteNormStopsTheRun) {
   EXPECT_THROW(CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 1, 1, 1e-3, 2, 2, 3, c.units),
                RunStop);
   c.units.close(IIZLAZ);
-  EXPECT_NE(std::string::npos, read_file("run.lst").find(
-                                   "NORM OF FIELD  1 IS NOT FINITE IN ITERATION    1 OF STEP     3"));
+  EXPECT_NE(std::string::npos,
+            read_file("run.lst").find(
+                "NORM OF FIELD  1 IS NOT FINITE IN ITERATION    1 OF STEP     3"));
 }
 
 }  // namespace

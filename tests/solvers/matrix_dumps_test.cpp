@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "solvers/matrix_dumps.hpp"
 #include "solvers/sparse_solver.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {

@@ -113,8 +113,8 @@ TEST(SkylineLayout, TraceWhenDebugging) {
 }
 
 // Dense coupling reference: MHT(j) = j - min{i : i and j share an element}.
-IV brute_heights(const IV& ID, const IV& NEL, int NE, int NNODE, int NEQ, int NDOF,
-                 int NELSTR, int K) {
+IV brute_heights(const IV& ID, const IV& NEL, int NE, int NNODE, int NEQ, int NDOF, int NELSTR,
+                 int K) {
   std::vector<std::vector<char>> C(NEQ + 1, std::vector<char>(NEQ + 1, 0));
   for (int e = 0; e < NE; ++e) {
     std::vector<int> eqs;

@@ -7,9 +7,9 @@
 
 #include "core/run_state.hpp"
 #include "core/test_dir_support.hpp"
+#include "solver_support.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
-#include "solver_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -197,7 +197,8 @@ TEST(SkylineSolvers, ZeroPivotReportedOncePerRun) {
     const char* text;
   };
   // Node 1: u = 1, p = 2; node 2: u = 3.
-  std::vector<std::int32_t> id = {1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<std::int32_t> id = {1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                  3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const IMat ID(id.data(), 11, 2);
   const Case cases[] = {
       {2,

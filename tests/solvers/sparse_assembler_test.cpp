@@ -111,7 +111,8 @@ TEST(SparseAssembler, RandomElementsWithCancellations) {
       EXPECT_EQ(want.irn, got.irn);
       EXPECT_EQ(want.jcn, got.jcn);
       EXPECT_EQ(want.a, got.a);
-      const auto nonzero = std::count_if(want.a.begin(), want.a.end(), [](double v) { return v != 0.0; });
+      const auto nonzero =
+          std::count_if(want.a.begin(), want.a.end(), [](double v) { return v != 0.0; });
       EXPECT_EQ(nonzero, sa.nonzeros());
       sa.SA_KILL();
     }
@@ -235,7 +236,7 @@ TEST(SparseAssembler, RepeatedAssembliesGiveTheDenseSums) {
           std::reverse(lms[0].begin(), lms[0].end());
         }
         if (pass == 3) lms.push_back({neq + 1, 1});  // outside the pattern
-        for (int again = 0; again < 2; ++again)  // each element twice
+        for (int again = 0; again < 2; ++again)      // each element twice
           for (const IV& lm : lms) {
             const int nd = static_cast<int>(lm.size());
             RV ske(nd * nd);

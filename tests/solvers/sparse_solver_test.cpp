@@ -119,7 +119,8 @@ TEST(SparseSolver, SingularMatrixStops) {
   // The solver's status with its reading, then the stop.
   const std::string tail =
       " Starting factorization...\n"
-      " SPARSE SOLVER (MUMPS) STATUS IN THE FACTORIZATION: INFO(1) =   -10,  INFO(2) =           1\n"
+      " SPARSE SOLVER (MUMPS) STATUS IN THE FACTORIZATION: INFO(1) =   -10,  INFO(2) =           "
+      "1\n"
       " NUMERICALLY SINGULAR MATRIX (INFO(2): THE PIVOTS ELIMINATED)\n"
       " Killing solver...\n"
       " ERROR IN SOLVER EXECUTION - STOPPING CALCULATION\n";
@@ -325,7 +326,8 @@ TEST(SparseSystem, BlockLowRankSolves) {
       x[k] += ske[1] + ske[3];
     }
     s.solve(x.data(), n);
-    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], 1.0, 1e-9) << "iteration " << iter << " row " << i;
+    for (int i = 0; i < n; ++i)
+      EXPECT_NEAR(x[i], 1.0, 1e-9) << "iteration " << iter << " row " << i;
   }
   EXPECT_EQ(1, s.stats().analyses);
 }
@@ -336,9 +338,9 @@ TEST(SparseSystem, BlockLowRankSolves) {
 // Nodes carry four fields; field 4 is the pressure.
 struct SingularCase {
   std::string name;
-  IV id;          // ID(4, 3): the equation of each field of nodes 1 to 3
+  IV id;  // ID(4, 3): the equation of each field of nodes 1 to 3
   int neq;
-  RV K;           // the dense matrix by columns (neq x neq)
+  RV K;               // the dense matrix by columns (neq x neq)
   std::string named;  // the zero pivot's line
 };
 void PrintTo(const SingularCase& c, std::ostream* os) { *os << c.name; }
@@ -369,24 +371,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SingularSystem,
     ::testing::Values(
         // Node 3's pressure (equation 3) in no term.
-        SingularCase{"EmptyPressureEquation",
-                     {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                     3,
-                     {2, -1, 0, -1, 2, 0, 0, 0, 0},
-                     " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
+        SingularCase{
+            "EmptyPressureEquation",
+            {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+            3,
+            {2, -1, 0, -1, 2, 0, 0, 0, 0},
+            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
         // Its terms cancelled to rounding noise.
-        SingularCase{"NoisePressureEquation",
-                     {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                     3,
-                     {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
-                     " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
+        SingularCase{
+            "NoisePressureEquation",
+            {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+            3,
+            {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
+            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
         // Field 2 of node 2 and field 1 of node 1 with equal rows: the
         // factorisation meets a null pivot in one of them.
-        SingularCase{"EqualRows",
-                     {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
-                     3,
-                     {1, 1, 0, 1, 1, 0, 0, 0, 3},
-                     " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER."}),
+        SingularCase{
+            "EqualRows",
+            {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
+            3,
+            {1, 1, 0, 1, 1, 0, 0, 0, 3},
+            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER."}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -61,14 +61,13 @@ TEST_P(UncoupledZeroPivots, FoundInBothLayouts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Skyline, UncoupledZeroPivots,
-    ::testing::Values(
-        Matrix3{"Regular", {{4, 1, 0}, {1, 4, 1}, {0, 1, 4}}, {}},
-        // Equation 2 of a node that no element holds.
-        Matrix3{"EmptyMiddleEquation", {{4, 0, 1}, {0, 0, 0}, {1, 0, 4}}, {2}},
-        Matrix3{"EmptyMatrix", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 2, 3}},
-        // A pressure (equation 1) before the velocity it couples to: a zero
-        // first pivot, but a coupled equation.
-        Matrix3{"PressureFirst", {{0, 1, 0}, {1, 4, 1}, {0, 1, 4}}, {}}),
+    ::testing::Values(Matrix3{"Regular", {{4, 1, 0}, {1, 4, 1}, {0, 1, 4}}, {}},
+                      // Equation 2 of a node that no element holds.
+                      Matrix3{"EmptyMiddleEquation", {{4, 0, 1}, {0, 0, 0}, {1, 0, 4}}, {2}},
+                      Matrix3{"EmptyMatrix", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 2, 3}},
+                      // A pressure (equation 1) before the velocity it couples to: a zero
+                      // first pivot, but a coupled equation.
+                      Matrix3{"PressureFirst", {{0, 1, 0}, {1, 4, 1}, {0, 1, 4}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An open pressure equation is reported without the advice on the order of

@@ -171,17 +171,15 @@ TEST(ToolsSplit, SplitMeshesAreConforming) {
     EXPECT_NE(r.out.find("wrote out/MERGE.DAT"), std::string::npos) << r.out;
     const std::string text = read_file("out/MERGE.DAT");
     const bool five_node = kind == "5t5" || kind == "6t5";
-    const auto cards =
-        int_cards(text, five_node ? "c tethra41 elements" : "c tethra4 elements");
+    const auto cards = int_cards(text, five_node ? "c tethra41 elements" : "c tethra4 elements");
     const std::size_t ntet = kind[0] == '5' ? 5 : 6;
     ASSERT_EQ(cards.size(), ntet * 8) << kind;
     std::vector<std::array<int, 4>> tets;
     double volume = 0.0;
     for (const auto& c : cards) {
       // Collapsed cards: e a b c c d d d d.
-      const std::array<int, 4> t =
-          kind == "5c8" ? std::array<int, 4>{c[1], c[2], c[3], c[5]}
-                        : std::array<int, 4>{c[1], c[2], c[3], c[4]};
+      const std::array<int, 4> t = kind == "5c8" ? std::array<int, 4>{c[1], c[2], c[3], c[5]}
+                                                 : std::array<int, 4>{c[1], c[2], c[3], c[4]};
       tets.push_back(t);
       volume += std::abs(triple(x.at(t[0]), x.at(t[1]), x.at(t[2]), x.at(t[3]))) / 6.0;
     }
@@ -243,13 +241,15 @@ TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
     const auto nodes = converter_nodes(text, "C NODES");
     m.nodes.resize(nodes.size());
     for (const auto& [n, f] : nodes)
-      m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0], f.x[1], f.x[2],
+      m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0],
+                                                  f.x[1],
+                                                  f.x[2],
                                                   {f.code[0], f.code[1], f.code[2], f.code[3]}};
   }
-  const std::string head = k.kind == "h21"                          ? "c 21-node elements"
-                           : !split                                 ? "c tethra elements"
+  const std::string head = k.kind == "h21"                      ? "c 21-node elements"
+                           : !split                             ? "c tethra elements"
                            : k.kind == "5t5" || k.kind == "6t5" ? "c tethra41 elements"
-                                                                    : "c tethra4 elements";
+                                                                : "c tethra4 elements";
   const auto cards = int_cards(text, head);
   ASSERT_FALSE(cards.empty()) << head;
   if (k.kind == "h21") {
@@ -276,14 +276,16 @@ TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
       << run.screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, AnalysisReads,
-    ::testing::Values(MeshKind{"split", "5t4"}, MeshKind{"split", "6t4"},
-                      MeshKind{"split", "5c8"}, MeshKind{"split", "5t5"},
-                      MeshKind{"split", "6t5"}, MeshKind{"convert", "5t10"},
-                      MeshKind{"convert", "6t10"}, MeshKind{"convert", "h21"},
-                      MeshKind{"convert", "5t5"}, MeshKind{"convert", "6t5"}),
-    [](const auto& info) { return info.param.command + "_" + info.param.kind; });
+INSTANTIATE_TEST_SUITE_P(Kinds, AnalysisReads,
+                         ::testing::Values(MeshKind{"split", "5t4"}, MeshKind{"split", "6t4"},
+                                           MeshKind{"split", "5c8"}, MeshKind{"split", "5t5"},
+                                           MeshKind{"split", "6t5"}, MeshKind{"convert", "5t10"},
+                                           MeshKind{"convert", "6t10"},
+                                           MeshKind{"convert", "h21"}, MeshKind{"convert", "5t5"},
+                                           MeshKind{"convert", "6t5"}),
+                         [](const auto& info) {
+                           return info.param.command + "_" + info.param.kind;
+                         });
 
 // ---- converters ----------------------------------------------------------
 
@@ -354,8 +356,8 @@ TEST(ToolsConvert, EveryRefinementWritesItsGroups) {
                                ConvertCase{"5t5", "c tethra elements", 5, 6},
                                ConvertCase{"6t5", "c tethra elements", 6, 6},
                                ConvertCase{"h21", "c 21-node elements", 2, 0}}) {
-    const auto r = run_tools("convert box.dat --kind " + c.kind +
-                             " --pressure-nodes 3 --face-hexes 2");
+    const auto r =
+        run_tools("convert box.dat --kind " + c.kind + " --pressure-nodes 3 --face-hexes 2");
     ASSERT_EQ(r.status, 0) << c.kind << r.out << r.err;
     const std::string text = read_file("MERGE.DAT");
     const auto cards = group(text, c.element_head);
@@ -448,7 +450,8 @@ TEST(ToolsFamilies, CoordinateToolsWriteTheDeckWithMovedNodes) {
   r = run_tools("coords R.dat --kind scale4 --deck-out S.dat");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string text = read_file("S.dat");
-  EXPECT_NE(text.find("\n     1  0  0  0  0  1  1  1  1  1  1  1  1.000000000E-04 -1.000000000E-04  0.000000000E+00\n"),
+  EXPECT_NE(text.find("\n     1  0  0  0  0  1  1  1  1  1  1  1  1.000000000E-04 "
+                      "-1.000000000E-04  0.000000000E+00\n"),
             std::string::npos)
       << text;
 }
@@ -497,7 +500,9 @@ TEST(ToolsFamilies, EveryKindOfTheSmallerFamiliesRuns) {
   // zthird with layers of 3 x 3 nodes: z of the first 12 nodes of every layer
   // divided by 3 (node 27 of layer 2 has z = 2 / 3).
   run_tools("coords box.dat --kind zthird --na 3");
-  EXPECT_NE(read_file("MOVED.DAT").find("\n    25  0  0  0  0  1  1  1  1  1  1  1  0.000000000E+00  2.000000000E+00  6.666666667E-01\n"),
+  EXPECT_NE(read_file("MOVED.DAT")
+                .find("\n    25  0  0  0  0  1  1  1  1  1  1  1  0.000000000E+00  "
+                      "2.000000000E+00  6.666666667E-01\n"),
             std::string::npos)
       << read_file("MOVED.DAT");
 }
@@ -556,8 +561,11 @@ std::string deck_of_fragment(const std::string& text, const std::set<int>& fixed
   const auto nodes = converter_nodes(text, "C NODES");
   m.nodes.resize(nodes.size());
   for (const auto& [n, f] : nodes)
-    m.nodes[static_cast<std::size_t>(n - 1)] = {
-        f.x[0], f.x[1], f.x[2], {f.code[0], f.code[1], f.code[2], fixed_p.count(n) ? 1 : f.code[3]}};
+    m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0],
+                                                f.x[1],
+                                                f.x[2],
+                                                {f.code[0], f.code[1], f.code[2],
+                                                 fixed_p.count(n) ? 1 : f.code[3]}};
   for (const auto& c : int_cards(text, "c tethra elements"))
     m.elements.push_back(std::vector<int>(c.begin() + 1, c.end()));
   return deck_text(m, "QUARTER TUBE, 10-NODE TETRAHEDRA");
@@ -597,10 +605,10 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
     EXPECT_NEAR(nodes.at(18)[2], 0.4 * R, 1e-9);
     // Coons value at u = 2/5, v = 2/5 from the four sides and corners.
     const double u = 0.4, v = 0.4;
-    auto side_L = [&](int k) { return nodes.at(1 + 6 * 2)[k]; };   // row 2, position 1
-    auto side_R = [&](int k) { return nodes.at(6 + 6 * 2)[k]; };   // row 2, position 6
-    auto side_B = [&](int k) { return nodes.at(3)[k]; };           // row 0, position 3
-    auto side_T = [&](int k) { return nodes.at(31 + 2)[k]; };      // row 5, position 3
+    auto side_L = [&](int k) { return nodes.at(1 + 6 * 2)[k]; };  // row 2, position 1
+    auto side_R = [&](int k) { return nodes.at(6 + 6 * 2)[k]; };  // row 2, position 6
+    auto side_B = [&](int k) { return nodes.at(3)[k]; };          // row 0, position 3
+    auto side_T = [&](int k) { return nodes.at(31 + 2)[k]; };     // row 5, position 3
     for (int k : {0, 2}) {
       const double P00 = nodes.at(1)[k], P10 = nodes.at(6)[k], P01 = nodes.at(31)[k],
                    P11 = nodes.at(36)[k];
@@ -631,7 +639,8 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
     const std::string named = " ZERO PIVOT IN THE PRESSURE EQUATION";
     const auto at = singular.listing.find(named);
     ASSERT_NE(at, std::string::npos) << kind << singular.screen;
-    const int corner = std::stoi(singular.listing.substr(singular.listing.find("OF NODE", at) + 7));
+    const int corner =
+        std::stoi(singular.listing.substr(singular.listing.find("OF NODE", at) + 7));
     EXPECT_NE(singular.screen.find(named), std::string::npos) << kind;
     EXPECT_NE(singular.screen.find("ERROR IN SOLVER EXECUTION"), std::string::npos) << kind;
     const auto run = testing::run_binary(deck_of_fragment(fragment, {corner}));
@@ -671,11 +680,11 @@ TEST(ToolsOutput, AFailedWriteLeavesNoFileAndFails) {
   struct Limited {
     std::string args, file;
   };
-  for (const Limited& c : {Limited{"convert box.dat --kind 5t10 --pressure-nodes 0 --face-hexes 0",
-                                   "MERGE.DAT"},
-                           Limited{"split box.dat --kind 6t4", "MERGE.DAT"},
-                           Limited{"coords box.dat --kind scale4", "MOVED.DAT"},
-                           Limited{"surface box.dat --kind prs", "OGRANIC.DAT"}}) {
+  for (const Limited& c :
+       {Limited{"convert box.dat --kind 5t10 --pressure-nodes 0 --face-hexes 0", "MERGE.DAT"},
+        Limited{"split box.dat --kind 6t4", "MERGE.DAT"},
+        Limited{"coords box.dat --kind scale4", "MOVED.DAT"},
+        Limited{"surface box.dat --kind prs", "OGRANIC.DAT"}}) {
     const std::string cmd = "bash -c \"ulimit -f 2; trap '' XFSZ; exec '" +
                             std::string(FLOWFE_TOOLS_BINARY) + "' " + c.args +
                             "\" > out.txt 2>&1 < /dev/null";
@@ -684,7 +693,8 @@ TEST(ToolsOutput, AFailedWriteLeavesNoFileAndFails) {
     const std::string out = read_file("out.txt");
     EXPECT_NE(status, 0) << c.args << "\n" << out;
     EXPECT_NE(out.find("CANNOT WRITE FILE " + c.file + ": File too large"), std::string::npos)
-        << c.args << "\n" << out;
+        << c.args << "\n"
+        << out;
     EXPECT_EQ(out.find(" wrote "), std::string::npos) << c.args << "\n" << out;
     EXPECT_FALSE(std::filesystem::exists(c.file)) << c.args;
     EXPECT_FALSE(std::filesystem::exists(c.file + ".part")) << c.args;
@@ -752,7 +762,8 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"tube box.dat", "a section needs 36"},
       {"tube box.dat --layout mesh", "nodes 1 to 1523"},
       {"input-cards bigmesh.dat --kind sides", "the elements 1 to 13200 are searched"},
-      {"input-cards box.dat --kind sides", "INPSUR: no element side has two corners on the circles"},
+      {"input-cards box.dat --kind sides",
+       "INPSUR: no element side has two corners on the circles"},
       {"merge badcard.dat", "INPUT ERROR: NODE CARD AT LINE 8"},
       // meshes a tool cannot serve
       {"split odd.dat --kind 5t4", "closes a cycle of an odd number of edges"},
@@ -767,8 +778,8 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
     std::filesystem::remove("INPUT.DAT");
     const auto r = run_tools(c.args);
     EXPECT_NE(r.status, 0) << c.args;
-    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos)
-        << c.args << "\n" << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.args << "\n"
+                                                                  << r.out << r.err;
     EXPECT_FALSE(std::filesystem::exists("MERGE.DAT")) << c.args;
     EXPECT_FALSE(std::filesystem::exists("OGRANIC.DAT")) << c.args;
     EXPECT_FALSE(std::filesystem::exists("INPUT.DAT")) << c.args;
@@ -822,18 +833,42 @@ TEST(ToolsFreeCards, WideValuesAreWrittenAsFreeLists) {
     std::vector<double> values;
   };
   const std::vector<Case> cases = {
-      {"merge far.dat", "MERGE.DAT", "MERGE.DAT: the node card of node 8 (", "8 ", 6, 3,
+      {"merge far.dat",
+       "MERGE.DAT",
+       "MERGE.DAT: the node card of node 8 (",
+       "8 ",
+       6,
+       3,
        {8, 1, 1, 1, 1, 1, 150.0, 1.0, 1.0}},
-      {"surface far.dat --kind prs", "OGRANIC.DAT", "OGRANIC.DAT: the node card of node 8 (",
-       "8 ", 6, 3, {8, 1, 1, 1, 1, 1, 150.0, 1.0, 1.0}},
-      {"shell far.dat", "SHELL.DAT", "SHELL.DAT: the node card of node 8 (", "8 ", 7, 3,
+      {"surface far.dat --kind prs",
+       "OGRANIC.DAT",
+       "OGRANIC.DAT: the node card of node 8 (",
+       "8 ",
+       6,
+       3,
+       {8, 1, 1, 1, 1, 1, 150.0, 1.0, 1.0}},
+      {"shell far.dat",
+       "SHELL.DAT",
+       "SHELL.DAT: the node card of node 8 (",
+       "8 ",
+       7,
+       3,
        {8, 0, 0, 0, 0, 0, 0, 150.0, 1.0, 1.0}},
-      {"input-cards huge.dat --kind nodes", "INPUT.DAT", "INPUT.DAT: the node card of node 100000",
-       "100000 ", 6, 3, {100000, 0, 0, 1, 1, 1, 0.5, 0.5, 0.5}},
+      {"input-cards huge.dat --kind nodes",
+       "INPUT.DAT",
+       "INPUT.DAT: the node card of node 100000",
+       "100000 ",
+       6,
+       3,
+       {100000, 0, 0, 1, 1, 1, 0.5, 0.5, 0.5}},
       // Centroid nodes 100001 on: every card of the fragment is free.
-      {"split huge.dat --kind 5t5", "MERGE.DAT",
-       "every card is written as a free list (a deck of these cards needs INDFOR = 1)", "1 ", 6,
-       0, {1, 8, 5, 2, 6, 100001}},
+      {"split huge.dat --kind 5t5",
+       "MERGE.DAT",
+       "every card is written as a free list (a deck of these cards needs INDFOR = 1)",
+       "1 ",
+       6,
+       0,
+       {1, 8, 5, 2, 6, 100001}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(c.file);

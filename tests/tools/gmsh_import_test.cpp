@@ -552,11 +552,12 @@ TEST(GmshImport, ANodeNumberTooWideForItsFieldGivesAFreeDeck) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const int a = 2 * i, b = 2 * j;
-      m.elements.push_back({10,
-                            2,
-                            4,
-                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
-                             id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
+      m.elements.push_back(
+          {10,
+           2,
+           4,
+           {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
+            id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
     }
   m.elements.push_back({1, 1, 1, {id(0, 0), id(1, 0)}});
   m.names = {{1, 1, "wall"}};
@@ -614,11 +615,12 @@ TEST_P(GmshImportChannel, ChannelGivesThePoiseuilleProfileAtTheOutlet) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const int a = 2 * i, b = 2 * j;
-      m.elements.push_back({10,
-                            2,
-                            4,
-                            {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
-                             id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
+      m.elements.push_back(
+          {10,
+           2,
+           4,
+           {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b),
+            id(a + 2, b + 1), id(a + 1, b + 2), id(a, b + 1), id(a + 1, b + 1)}});
     }
   for (int i = 0; i < nx; ++i) {
     m.elements.push_back({8, 1, 1, {id(2 * i, 0), id(2 * i + 2, 0), id(2 * i + 1, 0)}});
@@ -680,8 +682,8 @@ TEST(GmshImportRun, TetrahedralPipeGivesTheHagenPoiseuilleAxisVelocity) {
              "Physical Surface(\"outlet\") = {2};\n");
   ASSERT_EQ(std::system("gmsh -3 -order 2 pipe.geo -o pipe.msh -format msh41 > gmsh.txt 2>&1"), 0)
       << testing::slurp("gmsh.txt");
-  const auto t = testing::run_tools(
-      "gmsh pipe.msh --inlet-velocity 1 --density 1 --viscosity 0.1 -o deck");
+  const auto t =
+      testing::run_tools("gmsh pipe.msh --inlet-velocity 1 --density 1 --viscosity 0.1 -o deck");
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_NE(t.out.find("10-node tetrahedra, mixed pressure"), std::string::npos) << t.out;
   const std::string text = testing::slurp("deck/pipe.dat");

@@ -58,8 +58,8 @@ TEST(Mrgh8, MergesTwoCubesAndWritesTheFragment) {
   std::vector<std::int32_t> inew(m.NP), nzad = {16, 1, 1, 3, 2, 1};
   std::vector<double> zadvr = {0.5, 1.25};
   int NP = m.NP;
-  MRGH8(units, m.X(), m.NEL(), 8, NP, m.NET, IVec(inew.data(), m.NP),
-        IMat(nzad.data(), 3, 2), RVec(zadvr.data(), 2), 2);
+  MRGH8(units, m.X(), m.NEL(), 8, NP, m.NET, IVec(inew.data(), m.NP), IMat(nzad.data(), 3, 2),
+        RVec(zadvr.data(), 2), 2);
   EXPECT_EQ(NP, 12);
   EXPECT_EQ(m.nel[9 + 0], 2);  // NEL renumbered in place
   const std::vector<std::string> golden = {
@@ -122,9 +122,9 @@ TEST(Mrgh8, CoordinateOverflowWritesThatNodeCardFree) {
     std::vector<std::int32_t> inew(2);
     int NP = 2;
     std::vector<double> no_value(1);
-    MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 2),
-          IMat(nullptr, 3, 0), RVec(no_value.data(), 0), 0);
-    EXPECT_NE(screen.str().find("MERGE.DAT: the node card of node 2 (") , std::string::npos)
+    MRGH8(units, m.X(), IMat(nullptr, 9, 0), 8, NP, 0, IVec(inew.data(), 2), IMat(nullptr, 3, 0),
+          RVec(no_value.data(), 0), 0);
+    EXPECT_NE(screen.str().find("MERGE.DAT: the node card of node 2 ("), std::string::npos)
         << screen.str();
     EXPECT_NE(screen.str().find("it is written as a free list"), std::string::npos);
     const std::vector<std::string> lines = file_lines("MERGE.DAT");

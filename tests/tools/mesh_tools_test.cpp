@@ -132,7 +132,8 @@ TEST(TubeMesh, ClosingBlockAndShortArrays) {
   // the six nodes from 40 + 6r.
   auto node = [](int r, int p) { return r == 0 ? (p <= 5 ? 40 + p : 10) : 40 + 6 * r + p - 1; };
   for (int r = 0; r <= 5; ++r)
-    for (int p = 1; p <= 6; ++p) X(1, node(r, p)) = p, X(2, node(r, p)) = 2 * r, X(3, node(r, p)) = 1;
+    for (int p = 1; p <= 6; ++p)
+      X(1, node(r, p)) = p, X(2, node(r, p)) = 2 * r, X(3, node(r, p)) = 1;
   X(1, node(2, 3)) = -9, X(2, node(4, 5)) = 50;
   TUBWRP(X, 5, 5, 40);
   EXPECT_NEAR(X(1, node(2, 3)), 3.0, 1e-13);

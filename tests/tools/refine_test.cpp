@@ -35,8 +35,8 @@ struct Converter {
 // Node cards of the file by node number: the five codes as text and z.
 std::map<int, std::string> node_cards(const std::vector<std::string>& lines) {
   std::map<int, std::string> cards;
-  for (std::size_t i = 1; i < lines.size() && lines[i] != " c tethra elements" &&
-                          lines[i] != " c 21-node elements";
+  for (std::size_t i = 1;
+       i < lines.size() && lines[i] != " c tethra elements" && lines[i] != " c 21-node elements";
        ++i)
     cards[std::stoi(lines[i].substr(0, 5))] = lines[i];
   return cards;
@@ -149,8 +149,8 @@ TEST(Refine, PressureRangesAndCodesOfTheFirstAndLast116Nodes) {
   HexMesh m = separate_cubes(1);
   for (int n = 9; n <= 240; ++n) m.add_node(5.0 + n, 0.0, 10.0 + n);
   for (int n = 1; n <= 240; ++n) m.ID()(1, n) = 1;  // x free everywhere
-  m.ID()(1, 117) = 0;                                // x fixed at node 117
-  m.ID()(1, 118) = 0;                                // and at node 118
+  m.ID()(1, 117) = 0;                               // x fixed at node 117
+  m.ID()(1, 118) = 0;                               // and at node 118
   Converter c(m, Refinement::Hex21);
   EXPECT_EQ(stop_status([&] { CNVH21(units, c.a); }), 0);
   EXPECT_EQ(c.a.NP, 240 + 13);
@@ -220,15 +220,15 @@ TEST_P(OneCube, ElementCardsFollowTheNodeListTables) {
 
 INSTANTIATE_TEST_SUITE_P(
     Members, OneCube,
-    ::testing::Values(
-        FirstCard{"Tet10Five", Refinement::Tet10Five, CNV5T10, 26,
-                  "    1    1    3    8    4   21   26   24   11   20   12",
-                  "    5    3    6    8    7   22   23   26   14   15   19"},
-        FirstCard{"Tet10Six", Refinement::Tet10Six, CNV6T10, 27,
-                  "    1    1    4    2    5   12   21    9   24   25   17",
-                  "    6    3    5    4    7   27   24   11   23   26   19"},
-        FirstCard{"Tet5Five", Refinement::Tet5Five, CNV5T5, 13, "    1    1    8    3    4    9",
-                  "    5    3    8    6    7   13"}),
+    ::testing::Values(FirstCard{"Tet10Five", Refinement::Tet10Five, CNV5T10, 26,
+                                "    1    1    3    8    4   21   26   24   11   20   12",
+                                "    5    3    6    8    7   22   23   26   14   15   19"},
+                      FirstCard{"Tet10Six", Refinement::Tet10Six, CNV6T10, 27,
+                                "    1    1    4    2    5   12   21    9   24   25   17",
+                                "    6    3    5    4    7   27   24   11   23   26   19"},
+                      FirstCard{"Tet5Five", Refinement::Tet5Five, CNV5T5, 13,
+                                "    1    1    8    3    4    9",
+                                "    5    3    8    6    7   13"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(SurfaceCards, CountedSurfaceOfABlockOfCubes) {
 TEST(SurfaceCards, UnsharedFacesOfAnIsolatedHexahedronFlagAllItsNodes) {
   TempDir dir;
   Units units;
-  HexMesh m = separate_cubes(2);  // touching, but with nodes of their own
+  HexMesh m = separate_cubes(2);                     // touching, but with nodes of their own
   for (int n = 9; n <= 16; ++n) m.X()(2, n) += 5.0;  // move the second away
   std::vector<std::int32_t> icnt(m.NP);
   OGRFAC(units, m.X(), m.NEL(), 8, m.NP, m.NET, IVec(icnt.data(), m.NP));
@@ -109,12 +109,9 @@ TEST(HalfModel, CutElementsPullTheirLowNodesOntoThePlane) {
                 "    6    1    1    1    1    0 1.0000000 0.0000000 1.0000000",
                 "    7    1    1    1    1    1 1.0000000 1.0000000 1.0000000",
                 "    8    1    1    1    1    1 0.0000000 1.0000000 1.0000000",
-                " C NODES           8",
-                "    1    1    2    3    4    5    6    7    8    1",
-                " C ELEMENTS           1",
-                "    2    1    1 0.2500000",
-                "    1    2    1 0.5000000",
-                " C PRESCRIBED VELOCITY            2"}));
+                " C NODES           8", "    1    1    2    3    4    5    6    7    8    1",
+                " C ELEMENTS           1", "    2    1    1 0.2500000",
+                "    1    2    1 0.5000000", " C PRESCRIBED VELOCITY            2"}));
   EXPECT_EQ(m.ID()(1, 1), 1);
   EXPECT_EQ(iwnum[0], 2);  // node 1 pulled
   EXPECT_EQ(carried.code, (std::array<int, 5>{1, 1, 1, 1, 1}));
@@ -123,10 +120,10 @@ TEST(HalfModel, CutElementsPullTheirLowNodesOntoThePlane) {
 TEST(HalfModel, DropsTheLowerHalfAndKeepsNearPlaneNodes) {
   TempDir dir;
   Units units;
-  HexMesh m = grid_mesh(1, 1, 2);  // z = 0, 1, 2
+  HexMesh m = grid_mesh(1, 1, 2);                      // z = 0, 1, 2
   for (int n = 1; n <= m.NP; ++n) m.X()(3, n) -= 1.0;  // z = -1, 0, 1
-  m.X()(3, 5) = -5e-6;    // on the plane within 1e-5
-  m.X()(3, 6) = 5e-5;     // above it, but within 1e-4: symmetry code
+  m.X()(3, 5) = -5e-6;                                 // on the plane within 1e-5
+  m.X()(3, 6) = 5e-5;                                  // above it, but within 1e-4: symmetry code
   m.ID()(3, 6) = 7;
   std::vector<std::int32_t> iwnum(2 * m.NP), nzad = {1, 1, 1, 5, 1, 1, 9, 1, 1};
   std::vector<double> zadvr = {1.0, 2.0, 3.0};
@@ -185,14 +182,14 @@ TEST(InputFragments, NodeCardsAndPlaneValues) {
   for (int n = 1; n <= 3; ++n) m.ID()(1, n) = 1, m.ID()(2, n) = 2, m.ID()(5, n) = 0;
   m.ID()(5, 1) = 4;
   EXPECT_EQ(stop_status([&] { INPNOD(units, m.X(), m.NP, m.ID()); }), 0);
-  EXPECT_EQ(file_lines("INPUT.DAT"),
-            (std::vector<std::string>{
-                "    1    1    1    1    1    1 5.062E-03 0.000E+00 0.000E+00",
-                // "2.500E-01-1.000E+00" would run together: a free card
-                "2 0 0 1 1 1  5.000000000E-01  2.500000000E-01 -1.000000000E+00",
-                "    3    1    1    1    1    1 5.070E-03 1.000E+00 0.000E+00",
-                " C NNODE, INDPR, ITIMF, VALUE", "    1    5    2 1.000E+00",
-                "    3    5    2 1.000E+00"}));
+  EXPECT_EQ(
+      file_lines("INPUT.DAT"),
+      (std::vector<std::string>{"    1    1    1    1    1    1 5.062E-03 0.000E+00 0.000E+00",
+                                // "2.500E-01-1.000E+00" would run together: a free card
+                                "2 0 0 1 1 1  5.000000000E-01  2.500000000E-01 -1.000000000E+00",
+                                "    3    1    1    1    1    1 5.070E-03 1.000E+00 0.000E+00",
+                                " C NNODE, INDPR, ITIMF, VALUE", "    1    5    2 1.000E+00",
+                                "    3    5    2 1.000E+00"}));
 }
 
 TEST(InputFragments, SideCardsOnTheSmallCircles) {
@@ -200,12 +197,12 @@ TEST(InputFragments, SideCardsOnTheSmallCircles) {
   Units units;
   HexMesh m;
   m.NDIM = 4;
-  m.add_node(2e-4, 5e-4, 0);   // 1: circle (0, 5e-4)
-  m.add_node(0, 7e-4, 0);      // 2: circle (0, 5e-4)
-  m.add_node(0, 3e-4, 0);      // 3: circle (0, 5e-4)
-  m.add_node(4e-4, 4e-4, 0);   // 4: off
-  m.add_node(2e-4, 1e-3, 0);   // 5: circle (0, 1e-3)
-  m.add_node(0, 1.2e-3, 0);    // 6: circle (0, 1e-3)
+  m.add_node(2e-4, 5e-4, 0);  // 1: circle (0, 5e-4)
+  m.add_node(0, 7e-4, 0);     // 2: circle (0, 5e-4)
+  m.add_node(0, 3e-4, 0);     // 3: circle (0, 5e-4)
+  m.add_node(4e-4, 4e-4, 0);  // 4: off
+  m.add_node(2e-4, 1e-3, 0);  // 5: circle (0, 1e-3)
+  m.add_node(0, 1.2e-3, 0);   // 6: circle (0, 1e-3)
   m.nel = {4, 1, 2, 4, 1, 1, 2, 3, 4, 1, 1, 5, 3, 6, 1};
   m.NET = 3;
   EXPECT_EQ(stop_status([&] { INPSUR(units, m.X(), m.NEL(), 4, m.NET); }), 0);

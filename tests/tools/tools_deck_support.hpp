@@ -26,7 +26,7 @@ struct Prescribed {
   double value;
 };
 struct DeckMesh {
-  std::vector<DeckNode> nodes;           // node n is nodes[n-1]
+  std::vector<DeckNode> nodes;  // node n is nodes[n-1]
   std::vector<std::vector<int>> elements;
   int ndim = 8;
   std::vector<Prescribed> zad;
@@ -74,11 +74,13 @@ inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOL
   o << fmt("%10.3E", 0.0) << fmt("%10.3E", m.FY) << fmt("%10.3E", m.FZ) << fmt("%10.3E", 1.0)
     << fmt("%10.3E", 0.0) << fmt("%10.3E", 0.0) << "\n";
   o << ifmt(5, static_cast<long>(m.zad.size())) << ifmt(5, 0) << "\n";
-  for (const Prescribed& p : m.zad) o << p.node << " " << p.field << " 1 " << fmt("%.15g", p.value) << "\n";
+  for (const Prescribed& p : m.zad)
+    o << p.node << " " << p.field << " 1 " << fmt("%.15g", p.value) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
     << fmt("%10.3f", 0.0) << "\n";
   o << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n" << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n"
+    << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
   o << "STOP\n";
   return o.str();
 }
@@ -109,14 +111,15 @@ inline DeckMesh hex_box(int nx, int ny, int nz, double h = 1.0) {
 // The cards of a fragment file: the records after the comment record `head`
 // up to the next comment record (a record starting with a blank), each split
 // into its whitespace-separated words.
-inline std::vector<std::vector<std::string>> group(const std::string& text, const std::string& head) {
+inline std::vector<std::vector<std::string>> group(const std::string& text,
+                                                   const std::string& head) {
   std::vector<std::vector<std::string>> out;
   std::istringstream in(text);
   std::string line;
   bool on = false;
   while (std::getline(in, line)) {
-    const bool comment = !line.empty() && line[0] == ' ' && line.size() > 1 &&
-                         (line[1] == 'C' || line[1] == 'c');
+    const bool comment =
+        !line.empty() && line[0] == ' ' && line.size() > 1 && (line[1] == 'C' || line[1] == 'c');
     if (comment) {
       on = line.substr(1) == head;
       continue;

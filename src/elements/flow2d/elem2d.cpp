@@ -7,8 +7,8 @@
 
 #include "core/units.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
-#include "solvers/assembly.hpp"
 #include "elements/geometry/quad_kernel.hpp"
+#include "solvers/assembly.hpp"
 
 namespace flowfe::flow2d {
 
@@ -78,8 +78,8 @@ void quad_point(double r, double s, int KIND, const double* UEL, int N, const do
 }
 
 void Flow2DBlocks::clear() {
-  for (Blk* blk : {&V, &C, &M, &K, &Gxx, &Gxy, &Gyx, &Gyy, &Hx, &Hy, &Pxx, &Pyy, &Pxy, &Pyx,
-                   &Rx, &Ry, &Ax, &Ay})
+  for (Blk* blk : {&V, &C, &M, &K, &Gxx, &Gxy, &Gyx, &Gyy, &Hx, &Hy, &Pxx, &Pyy, &Pxy, &Pyx, &Rx,
+                   &Ry, &Ax, &Ay})
     for (auto& row : *blk) row.fill(0.0);
   for (PBlk* blk : {&Bx, &By, &Br})
     for (auto& row : *blk) row.fill(0.0);
@@ -97,8 +97,8 @@ double radius(int INDAX, const Elem2DLocal& e, const QuadPoint& P) {
 
 // The convection of the previous step's values at one point, added into the
 // old-level vectors of the blocks.
-void add_old_convection(const Flow2DParams& p, const Elem2DLocal& e, const QuadPoint& P,
-                        double w, Flow2DBlocks& b) {
+void add_old_convection(const Flow2DParams& p, const Elem2DLocal& e, const QuadPoint& P, double w,
+                        Flow2DBlocks& b) {
   const int N = e.N;
   const auto& U0 = e.UELP;
   double u0 = 0, v0 = 0, ux = 0, uy = 0, vx = 0, vy = 0, tx = 0, ty = 0;
@@ -240,13 +240,25 @@ bool side_points(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, int 
   for (int l = 1; l <= n; ++l) {
     double r = 0, s = 0;
     switch (side) {
-      case 1: r = 1.0; s = g.XGQ[n][l]; break;
-      case 2: r = -1.0; s = g.XGQ[n][l]; break;
-      case 3: s = 1.0; r = g.XGQ[n][l]; break;
-      default: s = -1.0; r = g.XGQ[n][l]; break;
+      case 1:
+        r = 1.0;
+        s = g.XGQ[n][l];
+        break;
+      case 2:
+        r = -1.0;
+        s = g.XGQ[n][l];
+        break;
+      case 3:
+        s = 1.0;
+        r = g.XGQ[n][l];
+        break;
+      default:
+        s = -1.0;
+        r = g.XGQ[n][l];
+        break;
     }
-    quad_point(r, s, KIND, e.UEL.data(), e.N, e.XE.data(), e.YE.data(), p.PENALT, p.INDAX,
-               p.AKT, P, msg);
+    quad_point(r, s, KIND, e.UEL.data(), e.N, e.XE.data(), e.YE.data(), p.PENALT, p.INDAX, p.AKT,
+               P, msg);
     hook.at_side_point(P, radius(p.INDAX, e, P), g.WGQ[n][l]);
   }
   return true;
@@ -407,9 +419,8 @@ void start_element(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
   integrate_main(p, e, b, msg, hook);
 }
 
-void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
-                    int nsides, RMat SKE, double* RHSE, int NDES, Flow2DBlocks& b,
-                    const KernelMsg& msg) {
+void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides, int nsides,
+                    RMat SKE, double* RHSE, int NDES, Flow2DBlocks& b, const KernelMsg& msg) {
   start_element(p, e, b, msg);
   integrate_reduced(p, e, b, msg);
   for (int m = 0; m < nsides; ++m)
@@ -532,8 +543,8 @@ void ELEM2D(ElemCtx& ctx) {
   for (int iel = 1; iel <= NET; ++iel) {
     const KernelMsg msg = enter_element(ctx, iel, w.e, how);
     side_records(ctx, iel, w.sides);
-    elem2d_element(p, w.e, w.sides.data(), static_cast<int>(w.sides.size()), SKE,
-                   w.RHSE.data(), NDES, w.b, msg);
+    elem2d_element(p, w.e, w.sides.data(), static_cast<int>(w.sides.size()), SKE, w.RHSE.data(),
+                   NDES, w.b, msg);
     assemble_element(ctx, SKE, w.RHSE.data(), w.e.LM.data() + 1, NDES, w.SP);
   }
   ctx.NBREL = NET + 1;

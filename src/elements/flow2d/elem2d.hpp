@@ -31,7 +31,7 @@ class Units;
 
 namespace flow2d {
 
-inline constexpr int MAXN = 9;          // nodes per element at most
+inline constexpr int MAXN = 9;            // nodes per element at most
 inline constexpr int MAXND = 10 * 9 + 4;  // NDES of a 9-node element
 inline constexpr int MAXPACK = MAXND * (MAXND + 1) / 2;
 
@@ -75,19 +75,19 @@ struct Elem2DLocal {
   std::array<std::int32_t, MAXND + 1> LM{};
   std::array<double, MAXND + 1> UEL{}, UELP{};
   std::array<double, 13> XE{}, YE{};
-  std::array<double, 2 * MAXN + 1> WEL{};  // wx(1..N), wy(1..N)
+  std::array<double, 2 * MAXN + 1> WEL{};     // wx(1..N), wy(1..N)
   std::array<std::int32_t, MAXN + 1> node{};  // global node numbers
 };
 
 // Material, rule and switch values an element needs.
 struct Flow2DParams {
-  int N = 4;        // NDIM
-  int NG = 2;       // NGAUS
+  int N = 4;   // NDIM
+  int NG = 2;  // NGAUS
   double GUSM = 1, CC = 0, AKT = 0, AMI = 1, BETA = 0, TETAO = 0, FB2 = 0, FB3 = 0;
   double PENALT = 0;
-  int NSTAC = 1;    // 0 transient
-  int INDAX = 0;    // 1 axisymmetric, x the radius
-  int IALE = 0;     // 1 convection relative to the mesh velocity
+  int NSTAC = 1;  // 0 transient
+  int INDAX = 0;  // 1 axisymmetric, x the radius
+  int IALE = 0;   // 1 convection relative to the mesh velocity
   int INDAMI = 0;
   // Theta of the time integration: the operator terms of the residual are
   // taken ALFA at the new level and 1 - ALFA at the previous step's values,
@@ -173,8 +173,8 @@ void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks
 struct SideRec {
   int a = 0, b = 0, f4 = 0, f5 = 0;
 };
-void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
-                    int nsides, RMat SKE, double* RHSE, int NDES, Flow2DBlocks& scratch,
+void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides, int nsides,
+                    RMat SKE, double* RHSE, int NDES, Flow2DBlocks& scratch,
                     const KernelMsg& msg = {});
 
 // Position (1-based) of field f = 5..11 at element node i: the fields follow

@@ -69,8 +69,8 @@ struct AleSideLoad final : SidePointHook {
   }
 };
 
-void side_loads(ElemCtx& c, const Flow2DParams& p, const Elem2DLocal& e, int iel,
-                Flow2DBlocks& b, const KernelMsg& msg) {
+void side_loads(ElemCtx& c, const Flow2DParams& p, const Elem2DLocal& e, int iel, Flow2DBlocks& b,
+                const KernelMsg& msg) {
   AleSideLoad load;
   load.c = &c;
   load.b = &b;
@@ -139,7 +139,7 @@ void ale2d_loop(ElemCtx& c, bool variant) {
   p.ALFA = 1.0;
   p.IALE = variant ? 1 : 0;  // ELEM2DALX: convection relative to the mesh
   p.buoyancy_only = true;
-  Flow2DParams po = p;       // the start-of-pass configuration of ELEM2DALX
+  Flow2DParams po = p;  // the start-of-pass configuration of ELEM2DALX
   po.IALE = 1;
   const bool tr = p.NSTAC == 0;
   const double f = p.INDAX == 1 ? 6.283185307179586 : 1.0;

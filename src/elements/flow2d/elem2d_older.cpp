@@ -131,9 +131,9 @@ void older_begin(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
   integrate_reduced(p, e, b, msg);
 }
 
-void older_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
-                   int nsides, double SIG, bool heating, RMat SKE, double* RHSE, int NDES,
-                   Flow2DBlocks& b, OlderBlocks& o, const KernelMsg& msg) {
+void older_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides, int nsides,
+                   double SIG, bool heating, RMat SKE, double* RHSE, int NDES, Flow2DBlocks& b,
+                   OlderBlocks& o, const KernelMsg& msg) {
   older_begin(p, e, b, msg);
   for (int m = 0; m < nsides; ++m) traction_side(p, e, sides[m], b, msg);
   older_finish(p, e, b, SIG, heating, SKE, RHSE, NDES, o, msg);

@@ -57,8 +57,8 @@ void older_finish(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlock
 // The element matrix and vector of one element of the older routines (the
 // element loops run it on every element): the standard flow and heat blocks, the side tractions of the given records,
 // the F block SIG*AKL and, with `heating`, the heating of T by grad F.
-void older_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides,
-                   int nsides, double SIG, bool heating, RMat SKE, double* RHSE, int NDES,
+void older_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* sides, int nsides,
+                   double SIG, bool heating, RMat SKE, double* RHSE, int NDES,
                    Flow2DBlocks& scratch, OlderBlocks& older, const KernelMsg& msg);
 
 }  // namespace flow2d

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/time_functions.hpp"
 #include "core/run_stop.hpp"
+#include "core/time_functions.hpp"
 #include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/geometry/point_routines_2d.hpp"
@@ -126,9 +126,8 @@ void BIGDIA(int K, double* GROW, IMat NZAD, IMat ID, int NUMZAD) {
 
 void ELEM2DROW(Units& units, El2dcm& blk, IMat LSTEL, RMat SKE, double* GROW, const double* UEQ,
                IMat NEL, IMat ID, IMat NZAD, const double* ZADVR, RMat CORD, const double* UEQV,
-               double& TIME, const double* TABF, const std::int32_t* ITFMA, int& NBREL,
-               double DT, std::vector<double>& VALS, std::vector<std::int32_t>& IJ, int& NNZ,
-               IVec IDIAG) {
+               double& TIME, const double* TABF, const std::int32_t* ITFMA, int& NBREL, double DT,
+               std::vector<double>& VALS, std::vector<std::int32_t>& IJ, int& NNZ, IVec IDIAG) {
   NNZ = 0;
   const int N = blk.NDESC;
   const int NEQ = blk.NEQ;
@@ -137,7 +136,8 @@ void ELEM2DROW(Units& units, El2dcm& blk, IMat LSTEL, RMat SKE, double* GROW, co
   auto keep = [&](int K, int J, double v) {
     ++NNZ;
     if (VALS.size() < static_cast<std::size_t>(NNZ)) VALS.resize(NNZ);
-    if (IJ.size() < 2 * static_cast<std::size_t>(NNZ)) IJ.resize(2 * static_cast<std::size_t>(NNZ));
+    if (IJ.size() < 2 * static_cast<std::size_t>(NNZ))
+      IJ.resize(2 * static_cast<std::size_t>(NNZ));
     VALS[NNZ - 1] = v;
     IJ[2 * (NNZ - 1)] = K;
     IJ[2 * (NNZ - 1) + 1] = J;

@@ -68,9 +68,8 @@ void ELEM2DOLD(Units& units, El2dcm& blk, const double* UEQ, IMat NEL, IMat ID, 
 // dropped.  GROW(NEQ) is work.
 void ELEM2DROW(Units& units, El2dcm& blk, IMat LSTEL, RMat SKE, double* GROW, const double* UEQ,
                IMat NEL, IMat ID, IMat NZAD, const double* ZADVR, RMat CORD, const double* UEQV,
-               double& TIME, const double* TABF, const std::int32_t* ITFMA, int& NBREL,
-               double DT, std::vector<double>& VALS, std::vector<std::int32_t>& IJ, int& NNZ,
-               IVec IDIAG);
+               double& TIME, const double* TABF, const std::int32_t* ITFMA, int& NBREL, double DT,
+               std::vector<double>& VALS, std::vector<std::int32_t>& IJ, int& NNZ, IVec IDIAG);
 
 // GROW(K) = 1e35 when a prescribed value (NUMZAD entries of NZAD) names
 // equation K through ID(field, node).

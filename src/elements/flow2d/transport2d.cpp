@@ -398,8 +398,8 @@ void fill_model2(ElemCtx& ctx, const CallSetting& cs, Transport2DWork& w, bool i
         S(5, i, 5, j) = A * (K[5] * t.AKL[i][j] + t.CV[i][j]);
         SKE(P(5, i), j) = A * t.TX[i][j];
         SKE(P(5, i), N + j) = A * t.TY[i][j];
-        R(5, i) -= K[5] * t.AKL[i][j] * u(5, j) + t.TX[i][j] * e.UEL[j] +
-                   t.TY[i][j] * e.UEL[N + j];
+        R(5, i) -=
+            K[5] * t.AKL[i][j] * u(5, j) + t.TX[i][j] * e.UEL[j] + t.TY[i][j] * e.UEL[N + j];
       }
       if (tr)
         for (int f : {5, 6}) {

@@ -17,11 +17,11 @@
 #include <array>
 #include <memory>
 
-#include "solvers/element_assembly.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
+#include "solvers/element_assembly.hpp"
 
 namespace flowfe {
 

@@ -20,8 +20,7 @@ void ALE3DGP(double* RALE, const Ale3dgpIn& in) {
   t.NPRES = 8;
   t.SHF = po.SHF.data();
   t.PSI = po.SHFP.data();
-  for (int k = 0; k < N; ++k)
-    t.dN[k] = {po.SHD3[3 * k], po.SHD3[3 * k + 1], po.SHD3[3 * k + 2]};
+  for (int k = 0; k < N; ++k) t.dN[k] = {po.SHD3[3 * k], po.SHD3[3 * k + 1], po.SHD3[3 * k + 2]};
   t.W = in.w;
   t.GUSM = in.GUSM;
   t.AMI = in.AMI;
@@ -80,7 +79,8 @@ void ELEM3DALE(ElemCtx& c) {
   const int NP = c.NPT();
   if (NET < 1) return;
   if (N != 8 && N != 21) {
-    const char* layout = "(' MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NDIM =',I5)";
+    const char* layout =
+        "(' MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NDIM =',I5)";
     units.write(SCREEN, layout, {N});
     units.write(c.IIZLAZ(), layout, {N});
     stop_run("ELEM3DALE NDIM");

@@ -30,8 +30,8 @@ struct OldTerms final : HexVolumeHook, HexFaceHook {
   int type = 1;
   int point = 0;  // volume point of the element, in loop order
   bool w3b = false;
-  Block L{}, Q{};                     // w gradN.gradN, w N N
-  std::array<double, NM + 1> SN{};    // w N_i
+  Block L{}, Q{};                               // w gradN.gradN, w N N
+  std::array<double, NM + 1> SN{};              // w N_i
   std::array<double, NM + 1> qs{}, qm{}, qv{};  // flux amounts of the faces
   int word6 = 0;
   double F = 0.0;  // time function 4, for word-6 = 4 records

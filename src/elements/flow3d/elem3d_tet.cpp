@@ -19,12 +19,12 @@
 #include <memory>
 
 #include "core/units.hpp"
-#include "solvers/element_files.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
 #include "solvers/element_assembly.hpp"
+#include "solvers/element_files.hpp"
 
 namespace flowfe {
 
@@ -88,10 +88,22 @@ std::array<double, 3> face_area_vector(TetWork& W, int face, double R, double S,
   double tr[3], ts[3];
   for (int a = 0; a < 3; ++a) {
     switch (face) {
-      case 1: tr[a] = d[1][a]; ts[a] = d[2][a]; break;
-      case 2: tr[a] = d[0][a]; ts[a] = d[2][a]; break;
-      case 3: tr[a] = d[0][a]; ts[a] = d[1][a]; break;
-      default: tr[a] = d[0][a] - d[2][a]; ts[a] = d[1][a] - d[2][a]; break;
+      case 1:
+        tr[a] = d[1][a];
+        ts[a] = d[2][a];
+        break;
+      case 2:
+        tr[a] = d[0][a];
+        ts[a] = d[2][a];
+        break;
+      case 3:
+        tr[a] = d[0][a];
+        ts[a] = d[1][a];
+        break;
+      default:
+        tr[a] = d[0][a] - d[2][a];
+        ts[a] = d[1][a] - d[2][a];
+        break;
     }
   }
   return {tr[1] * ts[2] - tr[2] * ts[1], tr[2] * ts[0] - tr[0] * ts[2],
@@ -216,8 +228,7 @@ void ELEM3DTET(ElemCtx& c) {
         kernel(units, N, pin, po);
         const double rw = GUSM * wgt * po.DET;
         for (int j = 0; j < N; ++j)
-          for (int i = 0; i < N; ++i)
-            W.B.M[FlowBlocks3D::ij(i, j)] += rw * po.SHF[i] * po.SHF[j];
+          for (int i = 0; i < N; ++i) W.B.M[FlowBlocks3D::ij(i, j)] += rw * po.SHF[i] * po.SHF[j];
       }
     }
 

@@ -55,9 +55,9 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
   int type = 1;
   double A = 1.0, CC = 0.0, DT = 1.0;
   bool transient = false;
-  int word6 = 0;     // word 6 of the record being integrated
-  double F = 0.0;    // load factor of word-6 = 4 records
-  double VOL = 0.0;  // fluid volume of the call
+  int word6 = 0;                          // word 6 of the record being integrated
+  double F = 0.0;                         // load factor of word-6 = 4 records
+  double VOL = 0.0;                       // fluid volume of the call
   std::array<double, HEX_NMAX + 1> SN{};  // sum over the points of w N_i
 
   int P(int f, int i) const { return hex_pos(f, i, N); }
@@ -79,7 +79,8 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
       // An element of another type keeps only the capacity of field 5.
       if (transient)
         for (int i = 1; i <= N; ++i)
-          for (int j = 1; j <= N; ++j) S(5, i, 5, j) += CC * w * po.SHF[i - 1] * po.SHF[j - 1] / DT;
+          for (int j = 1; j <= N; ++j)
+            S(5, i, 5, j) += CC * w * po.SHF[i - 1] * po.SHF[j - 1] / DT;
       return;
     }
     auto Ni = [&](int i) { return po.SHF[i - 1]; };
@@ -99,7 +100,9 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
     for (int i = 1; i <= N; ++i) {
       const double wN = w * Ni(i);
       SN[i] += wN;
-      auto dg = [&](int f) { return w * (dN(0, i) * g[f][0] + dN(1, i) * g[f][1] + dN(2, i) * g[f][2]); };
+      auto dg = [&](int f) {
+        return w * (dN(0, i) * g[f][0] + dN(1, i) * g[f][1] + dN(2, i) * g[f][2]);
+      };
       R(6, i) -= K[6] * dg(6) + reac * wN;
       R(7, i) -= K[7] * dg(7) + reac * wN;
       R(8, i) -= K[8] * dg(8) + K[4] * c8 * wN + g6g11 * wN - reac * wN;
@@ -111,18 +114,19 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
         const double Q = wN * Ni(j);
         const double gj11 = dN(0, j) * g[11][0] + dN(1, j) * g[11][1] + dN(2, j) * g[11][2];
         const double gj6 = dN(0, j) * g[6][0] + dN(1, j) * g[6][1] + dN(2, j) * g[6][2];
-        S(6, i, 6, j) += A * (K[6] * L + 2 * K[1] * c7 * Q);  // dr6/dc6
-        S(6, i, 7, j) += A * 2 * K[1] * c6 * Q;               // dr6/dc7
-        S(7, i, 6, j) += A * 2 * K[1] * c7 * Q;               // dr7/dc6
-        S(7, i, 7, j) += A * (K[7] * L + 2 * K[1] * c6 * Q);  // dr7/dc7
+        S(6, i, 6, j) += A * (K[6] * L + 2 * K[1] * c7 * Q);   // dr6/dc6
+        S(6, i, 7, j) += A * 2 * K[1] * c6 * Q;                // dr6/dc7
+        S(7, i, 6, j) += A * 2 * K[1] * c7 * Q;                // dr7/dc6
+        S(7, i, 7, j) += A * (K[7] * L + 2 * K[1] * c6 * Q);   // dr7/dc7
         S(8, i, 6, j) += A * (wN * gj11 - 2 * K[1] * c7 * Q);  // dr8/dc6
-        S(8, i, 7, j) -= A * 2 * K[1] * c6 * Q;               // dr8/dc7
-        S(8, i, 8, j) += A * K[8] * L + K[4] * Q;             // dr8/dc8
-        S(8, i, 11, j) += A * wN * gj6;                       // dr8/dc11
+        S(8, i, 7, j) -= A * 2 * K[1] * c6 * Q;                // dr8/dc7
+        S(8, i, 8, j) += A * K[8] * L + K[4] * Q;              // dr8/dc8
+        S(8, i, 11, j) += A * wN * gj6;                        // dr8/dc11
         S(9, i, 9, j) += A * L;
         S(10, i, 10, j) += A * L;
-        S(11, i, 11, j) += A * (K[9] * L + gs9 * Q);                                // dr11/dc11
-        S(11, i, 9, j) += A * 1e-18 * K[10] * (dN(0, j) + dN(1, j) + dN(2, j)) * wN * c11;  // dr11/dc9
+        S(11, i, 11, j) += A * (K[9] * L + gs9 * Q);  // dr11/dc11
+        S(11, i, 9, j) +=
+            A * 1e-18 * K[10] * (dN(0, j) + dN(1, j) + dN(2, j)) * wN * c11;  // dr11/dc9
         if (transient)
           for (int f = 5; f <= 10; ++f) S(f, i, f, j) += CC * Q / DT;
       }
@@ -150,8 +154,9 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
       const Recruitment rc = recruitment(U(8, i));
       R(7, i) += K[17] * aN * rc.value;
       S(7, i, 8, i) -= A * K[17] * aN * rc.slope;
-      double tau = std::sqrt(c->WSS(1, node) * c->WSS(1, node) + c->WSS(2, node) * c->WSS(2, node) +
-                             c->WSS(3, node) * c->WSS(3, node));
+      double tau =
+          std::sqrt(c->WSS(1, node) * c->WSS(1, node) + c->WSS(2, node) * c->WSS(2, node) +
+                    c->WSS(3, node) * c->WSS(3, node));
       if (tau < 1e-10) tau = 0.001;
       const double shear = K[18] * aN * std::pow(tau, -K[19]) / 1e7;
       R(6, i) += shear;

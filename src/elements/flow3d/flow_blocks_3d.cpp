@@ -37,9 +37,8 @@ void FlowBlocks3D::add_old_point(int N, int nt, const double* SHF, const double*
   }
 }
 
-void FlowBlocks3D::add_flow_point(int N, const double* SHF, const double* SHD3,
-                                  const double v[3], const double grad[9], double rw, double aw,
-                                  double kw) {
+void FlowBlocks3D::add_flow_point(int N, const double* SHF, const double* SHD3, const double v[3],
+                                  const double grad[9], double rw, double aw, double kw) {
   for (int j = 0; j < N; ++j) {
     const double dxj = SHD3[3 * j], dyj = SHD3[3 * j + 1], dzj = SHD3[3 * j + 2];
     const double vgrad = v[0] * dxj + v[1] * dyj + v[2] * dzj;
@@ -112,8 +111,8 @@ void FlowBlocks3D::tangent(RMat SKE, int NDES, const Terms& tm) const {
     for (int k = 0; k < npk; ++k)
       for (int i = 0; i < N; ++i) {
         const double g = G[a][i + NMAX * k];  // at the new level
-        SKE(a * N + i + 1, np + k + 1) = g;  // momentum / pressure
-        SKE(np + k + 1, a * N + i + 1) = g;  // continuity / velocity
+        SKE(a * N + i + 1, np + k + 1) = g;   // momentum / pressure
+        SKE(np + k + 1, a * N + i + 1) = g;   // continuity / velocity
       }
   for (int b = 0; b < 3; ++b)
     for (int j = 0; j < N; ++j)

@@ -31,7 +31,7 @@ struct FlowBlocks3D {
   std::array<double, NN> C{}, V{}, K{}, M{};
   std::array<std::array<double, NN>, 9> D{};  // D[3a+b]
   std::array<std::array<double, NN>, 3> E{};
-  std::array<std::array<double, NN>, 9> P{};  // P[3a+b]
+  std::array<std::array<double, NN>, 9> P{};           // P[3a+b]
   std::array<std::array<double, NMAX * PMAX>, 3> G{};  // G[a](i,k) at i + NMAX*k
   std::array<std::array<double, NMAX>, 3> f{}, t{};
   // Convection of the previous step's values, rho N_i (u0 . grad u0_a) in
@@ -65,15 +65,15 @@ struct FlowBlocks3D {
   void add_penalty(int N, const double* SHD3, double pw);
 
   struct Terms {
-    int N = 8;          // nodes
-    int NPRES = 8;      // pressure slots
+    int N = 8;      // nodes
+    int NPRES = 8;  // pressure slots
     // Theta of the time integration: in a transient run the convection,
     // viscous and conduction terms are taken ALFA at the new level and
     // 1 - ALFA at the previous step's values (c0, e0); the mass, pressure,
     // continuity and penalty terms at the new level.  1 is backward Euler.
     double ALFA = 1.0;
-    double CC = 0.0;    // specific heat
-    double DT = 1.0;    // step size
+    double CC = 0.0;  // specific heat
+    double DT = 1.0;  // step size
     bool transient = false;
     bool penalty = false;  // PENALT > 0
     // The velocity rows of the residual subtract the convection, viscous and

@@ -17,9 +17,18 @@ struct Edge {
   int a, b, along;
 };
 constexpr std::array<Edge, 12> EDGES{{
-    {1, 2, 0}, {2, 3, 1}, {3, 4, 0}, {4, 1, 1},
-    {5, 6, 0}, {6, 7, 1}, {7, 8, 0}, {8, 5, 1},
-    {1, 5, 2}, {2, 6, 2}, {3, 7, 2}, {4, 8, 2},
+    {1, 2, 0},
+    {2, 3, 1},
+    {3, 4, 0},
+    {4, 1, 1},
+    {5, 6, 0},
+    {6, 7, 1},
+    {7, 8, 0},
+    {8, 5, 1},
+    {1, 5, 2},
+    {2, 6, 2},
+    {3, 7, 2},
+    {4, 8, 2},
 }};
 
 constexpr const char* FACE_MESSAGE_EN =
@@ -297,7 +306,8 @@ void SHPH8C(const double* XYZEL, const double* VXN, const double* VYN, const dou
   const double vn = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (vn < 1e-8) return;
   for (int k = 0; k < N; ++k)
-    SHF[k] += (2.0 / H) * (v[0] * SHD3[3 * k] + v[1] * SHD3[1 + 3 * k] + v[2] * SHD3[2 + 3 * k]) / vn;
+    SHF[k] +=
+        (2.0 / H) * (v[0] * SHD3[3 * k] + v[1] * SHD3[1 + 3 * k] + v[2] * SHD3[2 + 3 * k]) / vn;
 }
 
 }  // namespace flowfe

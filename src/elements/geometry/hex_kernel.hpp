@@ -45,46 +45,61 @@ inline constexpr double hface_coord(int face) { return face % 2 == 1 ? 1.0 : -1.
 // IGAUS[n-1]+n (1-based) of XGAUS and WGAUS.  The non-trivial entries are the
 // single-precision values widened to double; they are used as they stand.
 inline constexpr std::array<int, 6> IGAUS{0, 1, 3, 6, 10, 15};
-inline constexpr std::array<double, 15> XGAUS{
-    0.0,
-    -0.5773502588272095, 0.5773502588272095,
-    -0.7745966911315918, 0.0, 0.7745966911315918,
-    -0.8611363172531128, -0.3399810492992401, 0.3399810492992401, 0.8611363172531128,
-    -0.9061798453330994, -0.5384693145751953, 0.0, 0.5384693145751953, 0.9061798453330994};
-inline constexpr std::array<double, 15> WGAUS{
-    2.0,
-    1.0, 1.0,
-    0.5555555820465088, 0.8888888955116272, 0.5555555820465088,
-    0.3478548526763916, 0.6521451473236084, 0.6521451473236084, 0.3478548526763916,
-    0.2369268834590912, 0.47862866520881653, 0.5688889026641846, 0.47862866520881653,
-    0.2369268834590912};
+inline constexpr std::array<double, 15> XGAUS{0.0,
+                                              -0.5773502588272095,
+                                              0.5773502588272095,
+                                              -0.7745966911315918,
+                                              0.0,
+                                              0.7745966911315918,
+                                              -0.8611363172531128,
+                                              -0.3399810492992401,
+                                              0.3399810492992401,
+                                              0.8611363172531128,
+                                              -0.9061798453330994,
+                                              -0.5384693145751953,
+                                              0.0,
+                                              0.5384693145751953,
+                                              0.9061798453330994};
+inline constexpr std::array<double, 15> WGAUS{2.0,
+                                              1.0,
+                                              1.0,
+                                              0.5555555820465088,
+                                              0.8888888955116272,
+                                              0.5555555820465088,
+                                              0.3478548526763916,
+                                              0.6521451473236084,
+                                              0.6521451473236084,
+                                              0.3478548526763916,
+                                              0.2369268834590912,
+                                              0.47862866520881653,
+                                              0.5688889026641846,
+                                              0.47862866520881653,
+                                              0.2369268834590912};
 // Abscissa and weight of point i (1-based) of the n-point rule.
 inline constexpr double gauss_x(int n, int i) { return XGAUS[IGAUS[n - 1] + i - 1]; }
 inline constexpr double gauss_w(int n, int i) { return WGAUS[IGAUS[n - 1] + i - 1]; }
 
 // Reference coordinates of the 21 nodes (1-based node k at index k-1).
 inline constexpr std::array<std::array<double, 3>, 21> HEX21_NODES{{
-    {+1, +1, +1}, {-1, +1, +1}, {-1, -1, +1}, {+1, -1, +1},
-    {+1, +1, -1}, {-1, +1, -1}, {-1, -1, -1}, {+1, -1, -1},
-    {0, +1, +1},  {-1, 0, +1},  {0, -1, +1},  {+1, 0, +1},
-    {0, +1, -1},  {-1, 0, -1},  {0, -1, -1},  {+1, 0, -1},
-    {+1, +1, 0},  {-1, +1, 0},  {-1, -1, 0},  {+1, -1, 0},
-    {0, 0, 0},
+    {+1, +1, +1}, {-1, +1, +1}, {-1, -1, +1}, {+1, -1, +1}, {+1, +1, -1}, {-1, +1, -1},
+    {-1, -1, -1}, {+1, -1, -1}, {0, +1, +1},  {-1, 0, +1},  {0, -1, +1},  {+1, 0, +1},
+    {0, +1, -1},  {-1, 0, -1},  {0, -1, -1},  {+1, 0, -1},  {+1, +1, 0},  {-1, +1, 0},
+    {-1, -1, 0},  {+1, -1, 0},  {0, 0, 0},
 }};
 
 // What SHPH21 reads.  The arrays are the caller's; nothing is copied.
 struct HexPointIn {
   double R = 0.0, S = 0.0, T = 0.0;
-  int KFIX = 0;                    // 0 volume point; 1, 2, 3: r, s or t fixed at +-1
-  int N = 8;                       // nodes per element: 8, any other value means 21
-  const double* XYZEL = nullptr;   // XYZEL(21,3): x of nodes 1..21, then y, then z
-  const double* UEL = nullptr;     // vx(N), vy(N), vz(N), 8 pressure slots, T(N)
-  int NBREL = 0;                   // element number, for the messages
-  IMat NEL;                        // connectivity NEL(N+1,NET), for the node table
-  int LANG = 1;                    // language of the face message (1 English, 0 Serbian)
-  int IIZLAZ = 56;                 // listing unit
-  int IUPW = 0;                    // 1: SHFP(k) += (v . grad C_k)/|v|, C_k the trilinear
-                                   // corner function (for 21 nodes as well)
+  int KFIX = 0;                   // 0 volume point; 1, 2, 3: r, s or t fixed at +-1
+  int N = 8;                      // nodes per element: 8, any other value means 21
+  const double* XYZEL = nullptr;  // XYZEL(21,3): x of nodes 1..21, then y, then z
+  const double* UEL = nullptr;    // vx(N), vy(N), vz(N), 8 pressure slots, T(N)
+  int NBREL = 0;                  // element number, for the messages
+  IMat NEL;                       // connectivity NEL(N+1,NET), for the node table
+  int LANG = 1;                   // language of the face message (1 English, 0 Serbian)
+  int IIZLAZ = 56;                // listing unit
+  int IUPW = 0;                   // 1: SHFP(k) += (v . grad C_k)/|v|, C_k the trilinear
+                                  // corner function (for 21 nodes as well)
 };
 
 // What SHPH21 returns.

@@ -9,7 +9,9 @@ namespace flowfe {
 
 namespace {
 // Split so that the question marks are not read as a trigraph.
-constexpr const char* ZERO_EDGE = " THE EDGE OF 3D ELEMENT IS EQUAL ZERO ?" "?!!";
+constexpr const char* ZERO_EDGE =
+    " THE EDGE OF 3D ELEMENT IS EQUAL ZERO ?"
+    "?!!";
 }  // namespace
 
 void HEXANG(Units& units, const RMat& COORD, const IMat& NEL, int NETIP, int NET, int /*N*/,
@@ -49,8 +51,8 @@ void HEXANG(Units& units, const RMat& COORD, const IMat& NEL, int NETIP, int NET
         units.write_list(IUNIT, {"ANGLE(", k + 1, ") = ", theta});
         if (theta > 3.13) {
           units.write_list(IUNIT, {"=========================================="});
-          units.write_list(IUNIT,
-                           {"THE CORRECTION FOR JACOBIAN 3D FINITE ELEMENT WAS DONE ON ELEMENT : ", e});
+          units.write_list(
+              IUNIT, {"THE CORRECTION FOR JACOBIAN 3D FINITE ELEMENT WAS DONE ON ELEMENT : ", e});
           units.write_list(IUNIT, {"=========================================="});
         }
       }

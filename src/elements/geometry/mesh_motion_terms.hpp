@@ -35,19 +35,19 @@ namespace flowfe {
 template <int KD, int NMAXN, int NMAXP>
 struct MeshMotionPoint {
   // Point values (0-based node index).
-  int N = 0;               // element nodes
-  int NPRES = 0;           // pressure (corner) functions
-  const double* SHF = nullptr;   // N_k
-  const double* PSI = nullptr;   // psi_K
+  int N = 0;                                       // element nodes
+  int NPRES = 0;                                   // pressure (corner) functions
+  const double* SHF = nullptr;                     // N_k
+  const double* PSI = nullptr;                     // psi_K
   std::array<std::array<double, KD>, NMAXN> dN{};  // dN_k/dx_j, filled by the caller
-  double W = 0.0;          // point weight (with the Jacobian)
+  double W = 0.0;                                  // point weight (with the Jacobian)
   double GUSM = 0.0, AMI = 0.0, DT = 1.0;
   // Element values (0-based, the element's local order); VS may be null (no
   // saved velocities: a = 0).
   const double* UEL = nullptr;
   const double* UELO = nullptr;
   const double* VS = nullptr;
-  int pressure_base = 0;   // position of the first corner's pressure
+  int pressure_base = 0;  // position of the first corner's pressure
   // Nodal mesh velocities and the second velocity array at the element nodes:
   // WM[a][k], X2[a][k].
   std::array<std::array<double, NMAXN>, KD> WM{}, X2{};
@@ -88,9 +88,9 @@ struct MeshMotionPoint {
     for (int k = 0; k < N; ++k) {
       const double Nk = SHF[k];
       for (int i = 0; i < KD; ++i) {
-        double conv = d * a[i];                   // inertia on the changing volume
-        double pres = -d * dN[k][i];              // pressure on the changing volume
-        double visc = 0.0;                        // viscous term on the changing volume
+        double conv = d * a[i];       // inertia on the changing volume
+        double pres = -d * dN[k][i];  // pressure on the changing volume
+        double visc = 0.0;            // viscous term on the changing volume
         for (int j = 0; j < KD; ++j) {
           conv += c[j] * GD[i][j] - e[j] * G[i][j] - w[j] * H[i][j];
           pres += dN[k][j] * D[j][i];

@@ -25,7 +25,7 @@ struct RelativeVelocity {
     }
   }
 };
-}
+}  // namespace
 
 void RADGP(int IAX, double& RAD, const double* X, const double* SHF, int N) {
   if (IAX == 0) {

@@ -55,7 +55,8 @@ namespace {
 
 // Wall-face counts over the elements whose type word is `type` (0: every
 // element whatever its type word).
-void count_wall_faces(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID, int type) {
+void count_wall_faces(const IMat& NEL, IVec NWF, int NE, int NP, int N, const IMat& ID,
+                      int type) {
   for (int n = 1; n <= NP; ++n) NWF(n) = 0;
   std::array<int, MAXNOD3 + 1> node{}, wall{};
   for (int e = 1; e <= NE; ++e) {

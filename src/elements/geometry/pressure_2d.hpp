@@ -19,13 +19,13 @@ class Units;
 
 // The mesh block: rows 1 and 2 of CCORD are read; NDIM is 4 or 9.
 struct Pres2dArgs : MeshArgs {
-  RArr3 GNODE;        // GNODE(2,11,NP): level 2 of vx, vy, p and T is read
-  RMat EPRES;         // EPRES(IDPRIT,NET), written
-  int INDAX = 0;      // 1 axisymmetric (x is the radius)
-  int IDPRIT = 0;     // values per element that EPRES has room for
+  RArr3 GNODE;     // GNODE(2,11,NP): level 2 of vx, vy, p and T is read
+  RMat EPRES;      // EPRES(IDPRIT,NET), written
+  int INDAX = 0;   // 1 axisymmetric (x is the radius)
+  int IDPRIT = 0;  // values per element that EPRES has room for
   double PENALT = 0.0;
-  int IUPW = 0;       // the kernel's upwind switch
-  double AKT = 0.0;   // the kernel's conduction coefficient
+  int IUPW = 0;      // the kernel's upwind switch
+  double AKT = 0.0;  // the kernel's conduction coefficient
 };
 
 void PRES2D(Units& units, const Pres2dArgs& a);

@@ -20,8 +20,8 @@ namespace flowfe {
 class Units;
 
 struct Pres3dArgs : MeshArgs {
-  RArr3 GNODE;       // GNODE(2,11,NP): level 2 of the velocities is read
-  RMat EPRES;        // EPRES(IDPRIT,NET), added into
+  RArr3 GNODE;  // GNODE(2,11,NP): level 2 of the velocities is read
+  RMat EPRES;   // EPRES(IDPRIT,NET), added into
   int IDPRIT = 0;
   double PENALT = 0.0;
   int LANG = 1;

@@ -95,7 +95,8 @@ void report_det(Units& units, const QuadPointIn& in, double det) {
   units.write_list(in.IIZLAZ, {"DETERMINANTE = ", det});
   units.write_list(in.IIZLAZ, {"DETERMINANTE LESS THEN ZERO FOR ELEMENT NUMBER  ", in.NBREL});
   units.write_list(in.IIZLAZ, {"      NODES:       COORDINATES (X,Y):  "});
-  for (int i = 0; i < in.N; ++i) units.write(in.IIZLAZ, "(I10,3X,2D13.5)", {i + 1, in.X[i], in.Y[i]});
+  for (int i = 0; i < in.N; ++i)
+    units.write(in.IIZLAZ, "(I10,3X,2D13.5)", {i + 1, in.X[i], in.Y[i]});
 }
 
 void quad_point(Units& units, const QuadPointIn& in, QuadPointOut& o, Variant variant) {
@@ -104,12 +105,12 @@ void quad_point(Units& units, const QuadPointIn& in, QuadPointOut& o, Variant va
   assert(N >= 1 && N <= MAXNQ);
 #endif
   const double* U = in.UEL;
-  const double* vxn = U;                  // x velocities
-  const double* vyn = U + N;              // y velocities
-  const double* pc = U + 2 * N;           // corner pressures
-  const double* tn = U + 2 * N + 4;       // temperatures
-  const double* f4 = U + 3 * N + 4;       // fourth block
-  const double* f5 = U + 4 * N + 4;       // fifth block (standard kernel only)
+  const double* vxn = U;             // x velocities
+  const double* vyn = U + N;         // y velocities
+  const double* pc = U + 2 * N;      // corner pressures
+  const double* tn = U + 2 * N + 4;  // temperatures
+  const double* f4 = U + 3 * N + 4;  // fourth block
+  const double* f5 = U + 4 * N + 4;  // fifth block (standard kernel only)
 
   std::array<double, MAXNQ> dsr{}, dss{};
   quad_shape(in.R, in.S, N, o.SHF.data(), dsr.data(), dss.data());

@@ -48,24 +48,24 @@ struct TetPointIn {
   int NBREL = 0;                  // element number, for the messages
   int N = 4;                      // 4 (SHPT4), 5 (SHPT4B, SHPT4BF) or 10 (SHPT10, SHPT10F)
   // Face kernels only:
-  std::array<int, 3> FACE3{};     // the three node numbers of the face
-  RMat COORD;                     // COORD(3,*): the caller's node coordinates by node number
-  double AMI = 0.0;               // viscosity
+  std::array<int, 3> FACE3{};  // the three node numbers of the face
+  RMat COORD;                  // COORD(3,*): the caller's node coordinates by node number
+  double AMI = 0.0;            // viscosity
   // The unit normal at the point of a curved face (null: the flat face's).
   const double* NORMAL = nullptr;
 };
 
 // What they return.
 struct TetPointOut {
-  double DET = 0.0;                          // element volume
-  std::array<double, MAXNT + 1> SHF{};       // shape functions
-  std::array<double, 4> SHFP{};              // volume coordinates L1..L4
-  std::array<double, 3 * MAXNT> SHD3{};      // SHD3(3,N): dN/dx, dN/dy, dN/dz node after node
-  double VX = 0.0, VY = 0.0, VZ = 0.0;       // volume kernels
+  double DET = 0.0;                      // element volume
+  std::array<double, MAXNT + 1> SHF{};   // shape functions
+  std::array<double, 4> SHFP{};          // volume coordinates L1..L4
+  std::array<double, 3 * MAXNT> SHD3{};  // SHD3(3,N): dN/dx, dN/dy, dN/dz node after node
+  double VX = 0.0, VY = 0.0, VZ = 0.0;   // volume kernels
   double DVXDX = 0.0, DVXDY = 0.0, DVXDZ = 0.0;
   double DVYDX = 0.0, DVYDY = 0.0, DVYDZ = 0.0;
   double DVZDX = 0.0, DVZDY = 0.0, DVZDZ = 0.0;
-  double TX = 0.0, TY = 0.0, TZ = 0.0;       // face kernels: traction on the face
+  double TX = 0.0, TY = 0.0, TZ = 0.0;  // face kernels: traction on the face
 
   double& shd3(int i, int k) { return SHD3[(i - 1) + 3 * (k - 1)]; }
   double shd3(int i, int k) const { return SHD3[(i - 1) + 3 * (k - 1)]; }

@@ -8,23 +8,66 @@ void TETG4(double& R, double& S, double& T, double& W, int IP) {
   constexpr double a = TETG4_A, b = TETG4_B;
   W = 0.25;
   switch (IP) {
-    case 1: R = a; S = a; T = a; break;
-    case 2: R = b; S = a; T = a; break;
-    case 3: R = a; S = b; T = a; break;
-    case 4: R = a; S = a; T = b; break;
-    default: break;
+    case 1:
+      R = a;
+      S = a;
+      T = a;
+      break;
+    case 2:
+      R = b;
+      S = a;
+      T = a;
+      break;
+    case 3:
+      R = a;
+      S = b;
+      T = a;
+      break;
+    case 4:
+      R = a;
+      S = a;
+      T = b;
+      break;
+    default:
+      break;
   }
 }
 
 void TETG5(double& R, double& S, double& T, double& W, int IP) {
   constexpr double h = 0.5, e = 0.16666666666666666;
   switch (IP) {
-    case 1: R = 0.25; S = 0.25; T = 0.25; W = -0.8; break;
-    case 2: R = h; S = e; T = e; W = 0.45; break;
-    case 3: R = e; S = h; T = e; W = 0.45; break;
-    case 4: R = e; S = e; T = h; W = 0.45; break;
-    case 5: R = e; S = e; T = e; W = 0.45; break;
-    default: break;
+    case 1:
+      R = 0.25;
+      S = 0.25;
+      T = 0.25;
+      W = -0.8;
+      break;
+    case 2:
+      R = h;
+      S = e;
+      T = e;
+      W = 0.45;
+      break;
+    case 3:
+      R = e;
+      S = h;
+      T = e;
+      W = 0.45;
+      break;
+    case 4:
+      R = e;
+      S = e;
+      T = h;
+      W = 0.45;
+      break;
+    case 5:
+      R = e;
+      S = e;
+      T = e;
+      W = 0.45;
+      break;
+    default:
+      break;
   }
 }
 
@@ -33,11 +76,13 @@ void TETG11(double& R, double& S, double& T, double& W, int IP) {
   constexpr double e = 0.39940357208251953, f = 0.10059642046689987;
   constexpr double w1 = -0.013155555352568626, w2 = 0.007622222416102886,
                    w3 = 0.024888888001441956;
-  struct P { double r, s, t, w; };
-  static constexpr P pts[11] = {
-      {0.25, 0.25, 0.25, w1}, {c, c, d, w2}, {c, d, c, w2}, {d, c, c, w2},
-      {c, c, c, w2},          {e, e, f, w3}, {e, f, e, w3}, {f, e, e, w3},
-      {f, f, e, w3},          {f, e, f, w3}, {e, f, f, w3}};
+  struct P {
+    double r, s, t, w;
+  };
+  static constexpr P pts[11] = {{0.25, 0.25, 0.25, w1}, {c, c, d, w2}, {c, d, c, w2},
+                                {d, c, c, w2},          {c, c, c, w2}, {e, e, f, w3},
+                                {e, f, e, w3},          {f, e, e, w3}, {f, f, e, w3},
+                                {f, e, f, w3},          {e, f, f, w3}};
   if (IP < 1 || IP > 11) return;
   const P& p = pts[IP - 1];
   R = p.r;
@@ -55,11 +100,13 @@ void tet_degree4_point(double& R, double& S, double& T, double& W, int IP) {
   constexpr double e = 0.39940357616679920, f = 0.10059642383320080;
   constexpr double w1 = -6.0 * 74.0 / 5625.0, w2 = 6.0 * 343.0 / 45000.0,
                    w3 = 6.0 * 56.0 / 2250.0;
-  struct P { double r, s, t, w; };
-  static constexpr P pts[11] = {
-      {0.25, 0.25, 0.25, w1}, {c, c, d, w2}, {c, d, c, w2}, {d, c, c, w2},
-      {c, c, c, w2},          {e, e, f, w3}, {e, f, e, w3}, {f, e, e, w3},
-      {f, f, e, w3},          {f, e, f, w3}, {e, f, f, w3}};
+  struct P {
+    double r, s, t, w;
+  };
+  static constexpr P pts[11] = {{0.25, 0.25, 0.25, w1}, {c, c, d, w2}, {c, d, c, w2},
+                                {d, c, c, w2},          {c, c, c, w2}, {e, e, f, w3},
+                                {e, f, e, w3},          {f, e, e, w3}, {f, f, e, w3},
+                                {f, e, f, w3},          {e, f, f, w3}};
   if (IP < 1 || IP > 11) return;
   const P& p = pts[IP - 1];
   R = p.r;
@@ -71,10 +118,20 @@ void tet_degree4_point(double& R, double& S, double& T, double& W, int IP) {
 void TRIG3(double& R, double& S, double& W, int IP) {
   constexpr double a = TRIG3_SIXTH, b = TRIG3_TWOTHIRDS;
   switch (IP) {
-    case 1: R = a; S = a; break;
-    case 2: R = b; S = a; break;
-    case 3: R = a; S = b; break;
-    default: break;
+    case 1:
+      R = a;
+      S = a;
+      break;
+    case 2:
+      R = b;
+      S = a;
+      break;
+    case 3:
+      R = a;
+      S = b;
+      break;
+    default:
+      break;
   }
   W = TRIG3_W;
 }
@@ -95,16 +152,41 @@ int TETFG3(const std::array<int, 3>& FACE3, const IMat& NEL, int NBREL, double& 
   double rho = 0.0, sigma = 0.0, w = 0.0;
   // Point outside 1..3: the two placed coordinates keep the caller's values.
   switch (face) {
-    case 1: rho = S; sigma = T; break;
-    case 2: rho = R; sigma = T; break;
-    default: rho = R; sigma = S; break;
+    case 1:
+      rho = S;
+      sigma = T;
+      break;
+    case 2:
+      rho = R;
+      sigma = T;
+      break;
+    default:
+      rho = R;
+      sigma = S;
+      break;
   }
   TRIG3(rho, sigma, w, IP);
   switch (face) {
-    case 1: R = 0.0; S = rho; T = sigma; break;
-    case 2: R = rho; S = 0.0; T = sigma; break;
-    case 3: R = rho; S = sigma; T = 0.0; break;
-    default: R = rho; S = sigma; T = (1.0 - R) - S; break;
+    case 1:
+      R = 0.0;
+      S = rho;
+      T = sigma;
+      break;
+    case 2:
+      R = rho;
+      S = 0.0;
+      T = sigma;
+      break;
+    case 3:
+      R = rho;
+      S = sigma;
+      T = 0.0;
+      break;
+    default:
+      R = rho;
+      S = sigma;
+      T = (1.0 - R) - S;
+      break;
   }
   W = w;
   return face;

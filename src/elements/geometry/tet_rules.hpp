@@ -45,7 +45,8 @@ void TRIG3(double& R, double& S, double& W, int IP);
 
 // The faces of the tetrahedron by their corner nodes, in search order:
 // 1 (1,3,4) r = 0, 2 (1,2,4) s = 0, 3 (1,2,3) t = 0, 4 (2,3,4) r+s+t = 1.
-inline constexpr std::array<std::array<int, 3>, 4> TFACE{{{1, 3, 4}, {1, 2, 4}, {1, 2, 3}, {2, 3, 4}}};
+inline constexpr std::array<std::array<int, 3>, 4> TFACE{
+    {{1, 3, 4}, {1, 2, 4}, {1, 2, 3}, {2, 3, 4}}};
 
 // Point IP of TRIG3 placed on the face of element NBREL whose corner nodes are
 // the three nodes FACE3 (any order): face 1 (0, rho, sigma), 2 (rho, 0, sigma),

@@ -30,8 +30,14 @@ void WSS2D(Units& units, const Wss2dArgs& a, QuadPointOut& kern) {
   in.IIZLAZ = a.IIZLAZ;
 
   // Sides: corner nodes, fixed coordinate (1 r, 2 s) and its value.
-  struct Side { int n1, n2, fixed; double at; };
-  static constexpr Side sides[4] = {{1, 4, 1, 1.0}, {2, 3, 1, -1.0}, {1, 2, 2, 1.0}, {3, 4, 2, -1.0}};
+  struct Side {
+    int n1, n2, fixed;
+    double at;
+  };
+  static constexpr Side sides[4] = {{1, 4, 1, 1.0},
+                                    {2, 3, 1, -1.0},
+                                    {1, 2, 2, 1.0},
+                                    {3, 4, 2, -1.0}};
   const double scale = 2.0 / m;
   for (int i = 1; i <= m; ++i) {
     for (const Side& sd : sides) {

@@ -18,22 +18,22 @@ namespace flowfe {
 class Units;
 
 struct Wss2dArgs {
-  IMat NEL;                    // NEL(N+1,NET)
-  IMat ID;                     // ID(11,NP): a wall node has ID(1,n) = ID(2,n) = 0
-  const double* UEL = nullptr; // element unknowns in the layout of SHPQ9
-  const double* X = nullptr;   // node coordinates of the element
+  IMat NEL;                     // NEL(N+1,NET)
+  IMat ID;                      // ID(11,NP): a wall node has ID(1,n) = ID(2,n) = 0
+  const double* UEL = nullptr;  // element unknowns in the layout of SHPQ9
+  const double* X = nullptr;    // node coordinates of the element
   const double* Y = nullptr;
-  int N = 4;                   // nodes per element, 4 or 9
-  double AMI = 0.0;            // viscosity
-  double PENALT = 0.0;         // PENALT > 1: one point fewer per side
-  int INDAX = 0;               // handed to the kernel
-  double AKT = 0.0;            // handed to the kernel
-  int IUPW = 0;                // handed to the kernel
-  int NBREL = 0;               // element number: the column of NEL
-  int IIZLAZ = 56;             // listing unit of the kernel's message
-  int NG = 2;                  // points per direction of the element's rule
-  RMat WSS;                    // WSS(3,NP), accumulated (components 1 and 2)
-  IVec NWF;                    // NWF(NP): divisor per node
+  int N = 4;            // nodes per element, 4 or 9
+  double AMI = 0.0;     // viscosity
+  double PENALT = 0.0;  // PENALT > 1: one point fewer per side
+  int INDAX = 0;        // handed to the kernel
+  double AKT = 0.0;     // handed to the kernel
+  int IUPW = 0;         // handed to the kernel
+  int NBREL = 0;        // element number: the column of NEL
+  int IIZLAZ = 56;      // listing unit of the kernel's message
+  int NG = 2;           // points per direction of the element's rule
+  RMat WSS;             // WSS(3,NP), accumulated (components 1 and 2)
+  IVec NWF;             // NWF(NP): divisor per node
 };
 
 // For each wall side of element NBREL (both corner nodes wall nodes), in the

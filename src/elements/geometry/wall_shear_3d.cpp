@@ -33,9 +33,15 @@ void WSS3D(Units& units, const Wss3dArgs& a) {
       for (int k = 1; k <= NG; ++k) {
         const double p = gauss_x(NG, i), q = gauss_x(NG, k);
         switch (in.KFIX) {
-          case 1: in.R = fixed, in.S = p, in.T = q; break;
-          case 2: in.R = p, in.S = fixed, in.T = q; break;
-          default: in.R = p, in.S = q, in.T = fixed; break;
+          case 1:
+            in.R = fixed, in.S = p, in.T = q;
+            break;
+          case 2:
+            in.R = p, in.S = fixed, in.T = q;
+            break;
+          default:
+            in.R = p, in.S = q, in.T = fixed;
+            break;
         }
         SHPH21(units, in, out);
         const int n = a.NEL(HEXFNP[f - 1][(i - 1) * NG + k - 1], e);

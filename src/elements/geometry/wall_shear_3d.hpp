@@ -31,18 +31,18 @@ inline constexpr std::array<std::array<int, 4>, 6> HEXFNP{{
 }};
 
 struct Wss3dArgs {
-  IMat NEL;                        // NEL(N+1,NET)
-  int N = 8;                       // nodes per element, 8 or 21
-  IMat ID;                         // ID(11,NP), for the wall test
-  const double* XYZEL = nullptr;   // XYZEL(21,3) of the element
-  const double* UEL = nullptr;     // element unknowns in the hexahedral layout
-  double AMI = 0.0;                // viscosity
+  IMat NEL;                       // NEL(N+1,NET)
+  int N = 8;                      // nodes per element, 8 or 21
+  IMat ID;                        // ID(11,NP), for the wall test
+  const double* XYZEL = nullptr;  // XYZEL(21,3) of the element
+  const double* UEL = nullptr;    // element unknowns in the hexahedral layout
+  double AMI = 0.0;               // viscosity
   int LANG = 1;
   int IIZLAZ = 56;
   int IUPW = 0;
-  RMat WSS;                        // WSS(3,NP), accumulated
-  IVec NWF;                        // wall-face count per node
-  int NBREL = 0;                   // element number
+  RMat WSS;       // WSS(3,NP), accumulated
+  IVec NWF;       // wall-face count per node
+  int NBREL = 0;  // element number
 };
 
 // For each wall face of element NBREL, at the four points of the 2x2 face

@@ -21,8 +21,8 @@ int run_bezier(Args& args) {
   const std::string variant = args.choice("variant", {"whole", "threshold"}, "whole");
   std::optional<std::filesystem::path> results_file;
   if (variant == "threshold")
-    results_file =
-        input_file(ask(args, "results", "RESULT FILE (universal file of the run)"), "result file");
+    results_file = input_file(ask(args, "results", "RESULT FILE (universal file of the run)"),
+                              "result file");
   else if (const auto r = args.value("results"))
     results_file = input_file(*r, "result file");
   const std::string new_deck = args.text("new-deck", "BEZIER.DAT");

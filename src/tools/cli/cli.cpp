@@ -146,8 +146,7 @@ std::string ask(Args& args, std::string_view name, std::string_view question,
 
 fs::path input_file(const std::string& path, std::string_view what) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec))
-    fail(std::string(what) + " " + path + ": no such file");
+  if (!fs::is_regular_file(path, ec)) fail(std::string(what) + " " + path + ": no such file");
   return fs::absolute(path);
 }
 
@@ -190,8 +189,8 @@ void require_fits(std::string_view layout, const fio::Item& value, const std::st
 
 void require_hexahedra(const Deck& deck) {
   if (deck.NDIM() < 8)
-    fail("deck " + deck.path.string() + " has elements of " +
-         std::to_string(deck.NDIM()) + " nodes; it needs 8-node hexahedra");
+    fail("deck " + deck.path.string() + " has elements of " + std::to_string(deck.NDIM()) +
+         " nodes; it needs 8-node hexahedra");
 }
 
 void refuse_deck_as_output(const std::string& name, const Deck& deck) {
@@ -237,9 +236,11 @@ void enter_output_dir(Args& args) {
   g_out_dir = args.out_dir();
   std::error_code ec;
   fs::create_directories(g_out_dir, ec);
-  if (!fs::is_directory(g_out_dir)) fail("output folder " + g_out_dir.string() + ": cannot be made");
+  if (!fs::is_directory(g_out_dir))
+    fail("output folder " + g_out_dir.string() + ": cannot be made");
   fs::current_path(g_out_dir, ec);
-  if (ec) fail("output folder " + g_out_dir.string() + ": cannot be entered (" + ec.message() + ")");
+  if (ec)
+    fail("output folder " + g_out_dir.string() + ": cannot be entered (" + ec.message() + ")");
 }
 
 void report_written(const std::string& name, const std::string& what) {

@@ -76,7 +76,8 @@ int gmsh_import(Args& args) {
   // file a rerun replaces (listing, graphics, ZUVEnnnn files).
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::string flowfe = ec ? std::string("flowfe") : (self.parent_path() / "flowfe").string();
+  const std::string flowfe =
+      ec ? std::string("flowfe") : (self.parent_path() / "flowfe").string();
   std::cout << " run it: printf '" << name << "\\n\\n\\n\\n\\n\\n' | " << flowfe << '\n';
   return 0;
 }

@@ -20,11 +20,11 @@ namespace cli = flowfe::cli;
 
 // The subcommands, in the order of `flowfe-tools --help`.
 const Command* const COMMANDS[] = {
-    &cli::SURFACE_COMMAND, &cli::MERGE_COMMAND,  &cli::SPLIT_COMMAND,
-    &cli::CONVERT_COMMAND, &cli::HALF_COMMAND,   &cli::SHELL_COMMAND,
+    &cli::SURFACE_COMMAND,     &cli::MERGE_COMMAND,  &cli::SPLIT_COMMAND,
+    &cli::CONVERT_COMMAND,     &cli::HALF_COMMAND,   &cli::SHELL_COMMAND,
     &cli::INPUT_CARDS_COMMAND, &cli::COORDS_COMMAND, &cli::TUBE_COMMAND,
-    &cli::PROFILE_COMMAND, &cli::MATCH_COMMAND,  &cli::WALL_STATS_COMMAND,
-    &cli::BEZIER_COMMAND,  &cli::GMSH_COMMAND,
+    &cli::PROFILE_COMMAND,     &cli::MATCH_COMMAND,  &cli::WALL_STATS_COMMAND,
+    &cli::BEZIER_COMMAND,      &cli::GMSH_COMMAND,
 };
 
 void list_commands() {

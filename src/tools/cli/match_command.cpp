@@ -37,8 +37,8 @@ StructuralNodes read_structural_nodes(Units& units, const std::filesystem::path&
     std::array<double, 3> c{};
     std::array<int, 6> e{};
     const fio::Target t[] = {c[0], c[1], c[2], e[0], e[1], e[2], e[3], e[4], e[5]};
-    const std::string where =
-        "structural node file " + file.string() + " line " + std::to_string(units.line_number(IUSTR));
+    const std::string where = "structural node file " + file.string() + " line " +
+                              std::to_string(units.line_number(IUSTR));
     int filled = 0;
     try {
       fio::ListReader reader(t);
@@ -75,7 +75,8 @@ void check_fields(const StructuralNodes& s, Deck& deck, int NFSI) {
   for (std::int64_t i = 0; i < n; ++i) {
     const std::string rec = "CHECK: structural node " + std::to_string(i + 1);
     for (int k = 0; k < 6; ++k)
-      require_fits("(I5)", s.IDSOL[i + n * k], rec + ", equation number " + std::to_string(k + 1));
+      require_fits("(I5)", s.IDSOL[i + n * k],
+                   rec + ", equation number " + std::to_string(k + 1));
     for (int k = 0; k < 3; ++k)
       require_fits("(F10.3)", s.XSOLD[i + n * k], rec + ", coordinate " + std::to_string(k + 1));
   }

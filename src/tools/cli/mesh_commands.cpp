@@ -38,8 +38,8 @@ struct RealArray {
 };
 
 // The kind of a family: option --kind, or the console question when absent.
-std::string kind_of(Args& args, const std::string& question, const std::vector<std::string>& kinds,
-                    const std::string& fallback) {
+std::string kind_of(Args& args, const std::string& question,
+                    const std::vector<std::string>& kinds, const std::string& fallback) {
   return one_of("kind", ask(args, "kind", question + " (" + choice_list(kinds) + ")", fallback),
                 kinds);
 }
@@ -66,9 +66,9 @@ int surface(Args& args) {
   args.finish(1);
   if (kind == "fac" || kind == "faces") require_hexahedra(*deck);
   if (kind == "faces" && deck->NET() > nfirst)
-    fail("the mesh has " + std::to_string(deck->NET()) +
-         " elements; the faces of the first " + std::to_string(nfirst) +
-         " would be written (give --elements " + std::to_string(deck->NET()) + " for all)");
+    fail("the mesh has " + std::to_string(deck->NET()) + " elements; the faces of the first " +
+         std::to_string(nfirst) + " would be written (give --elements " +
+         std::to_string(deck->NET()) + " for all)");
   enter_output_dir(args);
   Units& u = deck->run.units;
   const int NP = deck->NP(), NET = deck->NET(), NDIM = deck->NDIM();
@@ -117,8 +117,7 @@ int merge(Args& args) {
 // ---- split -------------------------------------------------------------
 
 int split(Args& args) {
-  const std::string kind =
-      kind_of(args, "SPLIT", {"5t4", "6t4", "5c8", "5t5", "6t5"}, "5t4");
+  const std::string kind = kind_of(args, "SPLIT", {"5t4", "6t4", "5c8", "5t5", "6t5"}, "5t4");
   auto deck = read_deck(args);
   args.finish(1);
   require_hexahedra(*deck);
@@ -148,7 +147,7 @@ int convert(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
   require_hexahedra(*deck);
-  const Refinement r = kind == "5t10"  ? Refinement::Tet10Five
+  const Refinement r = kind == "5t10"   ? Refinement::Tet10Five
                        : kind == "6t10" ? Refinement::Tet10Six
                        : kind == "h21"  ? Refinement::Hex21
                        : kind == "5t5"  ? Refinement::Tet5Five
@@ -224,8 +223,8 @@ int input_cards(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
   if (kind == "sides" && deck->NDIM() < 4)
-    fail("deck " + deck->path.string() + " has elements of " +
-         std::to_string(deck->NDIM()) + " nodes; the sides need four corners");
+    fail("deck " + deck->path.string() + " has elements of " + std::to_string(deck->NDIM()) +
+         " nodes; the sides need four corners");
   enter_output_dir(args);
   Units& u = deck->run.units;
   run_routine([&] {
@@ -239,10 +238,10 @@ int input_cards(Args& args) {
 // ---- coords ------------------------------------------------------------
 
 int coords(Args& args) {
-  const std::string op = kind_of(args, "COORDINATE TOOL",
-                                 {"scale4", "zthird", "gradrw", "movgrp", "rampyz", "growwl",
-                                  "respcx", "rotate"},
-                                 "scale4");
+  const std::string op =
+      kind_of(args, "COORDINATE TOOL",
+              {"scale4", "zthird", "gradrw", "movgrp", "rampyz", "growwl", "respcx", "rotate"},
+              "scale4");
   const int na = args.integer("na", 0);
   const int step = args.integer("step", 0);
   const double angle = args.real("angle", 0.0);
@@ -259,8 +258,8 @@ int coords(Args& args) {
          " leaves no room for the six regraded nodes of a row; it needs 8 or more");
   if (op == "zthird" && NP % (na * na) != 0 && NP % (na * na) < 4 * na)
     fail(where + " has " + std::to_string(NP) + " nodes: the last layer of " +
-         std::to_string(NP % (na * na)) + " nodes is shorter than the " +
-         std::to_string(4 * na) + " nodes zthird divides");
+         std::to_string(NP % (na * na)) + " nodes is shorter than the " + std::to_string(4 * na) +
+         " nodes zthird divides");
   if (op == "movgrp" && NP < 15807)
     fail(where + " has " + std::to_string(NP) +
          " nodes; movgrp moves the fixed ranges of nodes 13323 to 15807");
@@ -305,8 +304,8 @@ int tube(Args& args) {
   auto deck = read_deck(args);
   args.finish(1);
   const int NP = deck->NP();
-  const std::string where = "deck " + deck->path.string() + " has " + std::to_string(NP) +
-                            " nodes";
+  const std::string where =
+      "deck " + deck->path.string() + " has " + std::to_string(NP) + " nodes";
   // The straight edges are laid out for blocks of 6 x 6 nodes.
   if (ni != 5 || nj != 5)
     fail("the straight edges are laid out for blocks of 6 x 6 nodes; give --ni 5 --nj 5");
@@ -352,8 +351,10 @@ int profile(Args& args) {
   if (points < 1) fail("option --points: at least one interval");
   auto u = [&](double r) { return f / (4.0 * mu) * (R * R - r * r); };
   Units units;
-  units.write(SCREEN, "(' HAGEN-POISEUILLE FLOW, RADIUS',1P,E13.5,', FORCE',E13.5,"
-                      "', VISCOSITY',E13.5)", {R, f, mu});
+  units.write(SCREEN,
+              "(' HAGEN-POISEUILLE FLOW, RADIUS',1P,E13.5,', FORCE',E13.5,"
+              "', VISCOSITY',E13.5)",
+              {R, f, mu});
   units.write(SCREEN, "(' CENTRE VELOCITY',1P,E15.7,'  FLOW RATE',E15.7)",
               {u(0.0), 3.141592653589793 * f * R * R * R * R / (8.0 * mu)});
   if (with_deck) {

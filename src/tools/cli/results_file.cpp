@@ -27,7 +27,8 @@ class Reader {
     return s;
   }
   [[noreturn]] void refuse(const std::string& what) {
-    fail("results file " + file_ + " line " + std::to_string(u_.line_number(IURES)) + ": " + what);
+    fail("results file " + file_ + " line " + std::to_string(u_.line_number(IURES)) + ": " +
+         what);
   }
   // Reads `n` values of the targets' kinds from one line; false when the line
   // does not hold them.

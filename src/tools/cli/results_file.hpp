@@ -23,7 +23,7 @@ struct Results {
   std::vector<double> wss;    // (3,NP)
   std::vector<double> epres;  // (NET): one element pressure each
   bool velocities = false, shear = false, pressures = false, element_pressures = false;
-  double time = 0.0;          // time of the last velocity dataset
+  double time = 0.0;  // time of the last velocity dataset
   RArr3 GNODE() { return RArr3(gnode.data(), 2, 11, NP); }
   RMat WSS() { return RMat(wss.data(), 3, NP); }
 };

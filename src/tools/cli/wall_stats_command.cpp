@@ -64,7 +64,8 @@ int run_wall_stats(Args& args) {
   const Kind* kind = nullptr;
   for (const Kind& k : KINDS)
     if (kind_name == k.name) kind = &k;
-  if (!kind) fail("--kind " + kind_name + ": none of stations, resistance, rows, resultant, triangles");
+  if (!kind)
+    fail("--kind " + kind_name + ": none of stations, resistance, rows, resultant, triangles");
   const std::filesystem::path results_file =
       input_file(ask(args, "results", "RESULT FILE (universal file of the run)"), "result file");
   const double TAU0 = args.real("tau0", 0.0);
@@ -128,7 +129,8 @@ int run_wall_stats(Args& args) {
 }  // namespace
 
 const Command WALL_STATS_COMMAND{
-    "wall-stats", "artery-wall statistics of a finished run (ANG3D.TXT, RESISTANCE.TXT, ANG3D33.TXT)",
+    "wall-stats",
+    "artery-wall statistics of a finished run (ANG3D.TXT, RESISTANCE.TXT, ANG3D33.TXT)",
     "Evaluates the last print step of a run on a structured mesh of 8-node\n"
     "hexahedra and writes one record of averaged quantities per layer or row.\n"
     "Wall nodes are nodes whose three velocities are prescribed and whose\n"

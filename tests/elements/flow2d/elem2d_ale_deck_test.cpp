@@ -13,7 +13,9 @@ using namespace flowfe::testing2d;
 
 namespace {
 
-std::string tail_of(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
+std::string tail_of(const std::string& s) {
+  return s.size() > 1500 ? s.substr(s.size() - 1500) : s;
+}
 
 double poiseuille(double y) { return 4 * y * (1 - y); }
 
@@ -84,13 +86,14 @@ TEST_P(AleDeck, GivesTheAnswerOfTheFlowElement) {
   EXPECT_EQ(ale.listing.find("NBREL=") != std::string::npos, k.side) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AleDeck,
-    ::testing::Values(Row{"mixed9", 9, 4, 2, 0, 0.0, 1, 1, false},
-                      Row{"penalty4", 4, 8, 4, 1, 1.0e6, 1, 1, false},
-                      Row{"transient9", 9, 2, 2, 0, 0.0, 0, 3, false},
-                      Row{"side9", 9, 2, 1, 0, 0.0, 1, 1, true}),
-    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Rows, AleDeck,
+                         ::testing::Values(Row{"mixed9", 9, 4, 2, 0, 0.0, 1, 1, false},
+                                           Row{"penalty4", 4, 8, 4, 1, 1.0e6, 1, 1, false},
+                                           Row{"transient9", 9, 2, 2, 0, 0.0, 0, 3, false},
+                                           Row{"side9", 9, 2, 1, 0, 0.0, 1, 1, true}),
+                         [](const ::testing::TestParamInfo<Row>& i) {
+                           return std::string(i.param.what);
+                         });
 
 }  // namespace
 

@@ -56,8 +56,7 @@ struct AleFixture {
   Quads q;
   ElemFixture f;
   std::vector<double> vold, vale2, cordo;
-  AleFixture(int N, bool bent = true)
-      : q(N, bent), f(q.xyz, q.elems, N, 10 * N + 4) {
+  AleFixture(int N, bool bent = true) : q(N, bent), f(q.xyz, q.elems, N, 10 * N + 4) {
     f.ictrl[25 - 1] = 2;       // NETIP
     f.ictrl[27 - 1] = SCREEN;  // listing lines go to the captured screen
     f.ictrl[43 - 1] = 2;       // KKORAK
@@ -212,7 +211,8 @@ TEST(AleTangent, IsTheJacobianButTheConvectionNewtonTerms) {
           const double J = -(rp[r - 1] - rm[r - 1]) / (2 * h);
           const auto it = K.find({r, c});
           const double k = it == K.end() ? 0.0 : it->second;
-          EXPECT_NEAR(k, J, 2e-6 * (1 + std::abs(J))) << "N=" << N << " row " << r << " col " << c;
+          EXPECT_NEAR(k, J, 2e-6 * (1 + std::abs(J)))
+              << "N=" << N << " row " << r << " col " << c;
         }
       }
     }

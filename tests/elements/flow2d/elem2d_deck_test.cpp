@@ -15,18 +15,18 @@ using namespace flowfe::testing2d;
 
 namespace {
 
-std::string tail_of(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
+std::string tail_of(const std::string& s) {
+  return s.size() > 1500 ? s.substr(s.size() - 1500) : s;
+}
 
 // Fails a test whose run stopped, reached a part of the program that it does
 // not run, or listed no nodal tables.
-#define ASSERT_RUN_OK(r)                                                        \
-  do {                                                                          \
-    ASSERT_EQ((r).screen.find("NOT IN THIS BUILD"), std::string::npos)          \
-        << tail_of((r).screen);                                                 \
-    ASSERT_EQ((r).listing.find("NOT IN THIS BUILD"), std::string::npos)         \
-        << tail_of((r).listing);                                                \
-    ASSERT_EQ((r).status, 0) << tail_of((r).screen);                            \
-    ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";            \
+#define ASSERT_RUN_OK(r)                                                                         \
+  do {                                                                                           \
+    ASSERT_EQ((r).screen.find("NOT IN THIS BUILD"), std::string::npos) << tail_of((r).screen);   \
+    ASSERT_EQ((r).listing.find("NOT IN THIS BUILD"), std::string::npos) << tail_of((r).listing); \
+    ASSERT_EQ((r).status, 0) << tail_of((r).screen);                                             \
+    ASSERT_FALSE((r).u.empty()) << "no nodal tables in the listing";                             \
   } while (0)
 
 // Listing precision: five significant digits.
@@ -105,7 +105,8 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
     const RunResult r = run_deck(write_deck(s));
     ASSERT_RUN_OK(r);
     double err = 0;
-    for (int n = 1; n <= d.NP; ++n) err = std::max(err, std::fabs(r.u.at(n) - poiseuille(d.ys[n])));
+    for (int n = 1; n <= d.NP; ++n)
+      err = std::max(err, std::fabs(r.u.at(n) - poiseuille(d.ys[n])));
     EXPECT_LT(err, 1e-3) << nx;
     EXPECT_LE(err, last + 2e-5) << nx;
     last = err;

@@ -58,7 +58,10 @@ TEST(Elem2DUnitSquare, ViscousBlockOfBilinearElement) {
   // that share a side, -1/3 between opposite corners.
   Elem el(4);
   el.build(stokes(4), unit_square(4));
-  const double expect[4][4] = {{4, -1, -2, -1}, {-1, 4, -1, -2}, {-2, -1, 4, -1}, {-1, -2, -1, 4}};
+  const double expect[4][4] = {{4, -1, -2, -1},
+                               {-1, 4, -1, -2},
+                               {-2, -1, 4, -1},
+                               {-1, -2, -1, 4}};
   for (int i = 1; i <= 4; ++i)
     for (int j = 1; j <= 4; ++j) {
       EXPECT_NEAR(el.K(i, j), expect[i - 1][j - 1] / 6, kTol) << i << "," << j;
@@ -356,7 +359,8 @@ TEST(Elem2DTangentAle, HeatBlockDiffersByTheMeshConvection) {
   for (int i = 13; i <= 16; ++i)
     for (int j = 13; j <= 16; ++j) diff += std::fabs(a.K(i, j) - b.K(i, j));
   EXPECT_GT(diff, 1e-3);
-  for (int i = 13; i <= 16; ++i) EXPECT_NEAR(a.rhse[i - 1], b.rhse[i - 1], 1e-14);  // heat residual
+  for (int i = 13; i <= 16; ++i)
+    EXPECT_NEAR(a.rhse[i - 1], b.rhse[i - 1], 1e-14);  // heat residual
 }
 
 }  // namespace
@@ -376,7 +380,8 @@ struct OneElementCtx {
     for (int n = 1; n <= 4; ++n)
       for (int f = 1; f <= 11; ++f) {
         id[(f - 1) + 11 * (n - 1)] = 20 * f + n;
-        for (int l = 1; l <= 2; ++l) gnode[(l - 1) + 2 * ((f - 1) + 11 * (n - 1))] = 100 * l + 10 * f + n;
+        for (int l = 1; l <= 2; ++l)
+          gnode[(l - 1) + 2 * ((f - 1) + 11 * (n - 1))] = 100 * l + 10 * f + n;
       }
     c.sw = &sw;
     c.ICTRL = IVec(ictrl.data(), 46);

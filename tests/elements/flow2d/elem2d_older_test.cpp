@@ -88,9 +88,15 @@ TEST(OlderElement, FlowRowsAreTheStandardElement) {
 // traction AMI dv/dn is (AMI, AMI); words 4 and 5 scale its components, word
 // 4 = 3 adds nothing, and a record off the element is refused.
 TEST(OlderElement, SideTractionsOfTheCurrentSolution) {
-  struct Case { int a, b, f4, f5; double tx, ty; bool on; };
-  const Case cases[] = {{1, 2, 1, 1, 0.25, 0.25, true}, {2, 1, 0, 1, 0.0, 0.25, true},
-                        {1, 2, 2, 2, 0.5, 0.5, true},   {1, 2, 3, 1, 0.0, 0.0, true},
+  struct Case {
+    int a, b, f4, f5;
+    double tx, ty;
+    bool on;
+  };
+  const Case cases[] = {{1, 2, 1, 1, 0.25, 0.25, true},
+                        {2, 1, 0, 1, 0.0, 0.25, true},
+                        {1, 2, 2, 2, 0.5, 0.5, true},
+                        {1, 2, 3, 1, 0.0, 0.0, true},
                         {1, 3, 1, 1, 0.0, 0.0, false}};
   for (const Case& c : cases) {
     Square s;
@@ -107,11 +113,18 @@ TEST(OlderElement, SideTractionsOfTheCurrentSolution) {
 }
 
 TEST(OlderElement, MaterialRanges) {
-  struct Case { int iel, nmax; double a1, a4; };
-  const Case cases[] = {{360, 1000, 2.15e-05, 4000.0}, {361, 1000, 1.2e-06, 0.00061},
-                        {570, 1000, 1.2e-06, 0.00061}, {571, 1000, 9.8e-07, 0.00135},
-                        {600, 1000, 9.8e-07, 0.00135}, {601, 1000, 1.2e-06, 0.00061},
-                        {1000, 1000, 1.2e-06, 0.00061}, {1001, 1000, -1, -1},
+  struct Case {
+    int iel, nmax;
+    double a1, a4;
+  };
+  const Case cases[] = {{360, 1000, 2.15e-05, 4000.0},
+                        {361, 1000, 1.2e-06, 0.00061},
+                        {570, 1000, 1.2e-06, 0.00061},
+                        {571, 1000, 9.8e-07, 0.00135},
+                        {600, 1000, 9.8e-07, 0.00135},
+                        {601, 1000, 1.2e-06, 0.00061},
+                        {1000, 1000, 1.2e-06, 0.00061},
+                        {1001, 1000, -1, -1},
                         {0, 1000, -1, -1}};
   for (const Case& c : cases) {
     double a1 = -1, a2 = -1, a3 = -1, a4 = -1;
@@ -126,13 +139,13 @@ TEST(OlderElement, MaterialRanges) {
 // material words stay as they were in the range variant.
 TEST(OlderElement, LoopAssemblesTheFieldOfRowNine) {
   std::vector<std::int32_t> ictrl(46, 0), nel{1, 2, 3, 4, 1}, id(44, 0), maxa{1, 3, 6, 10, 0};
-  std::vector<double> rctrl(11, 0.0), gnode(88, 0.0), cord(12, 0.0), ske(44 * 44),
-      au(10, 0.0), al(10, 0.0), rhs(4, 0.0);
+  std::vector<double> rctrl(11, 0.0), gnode(88, 0.0), cord(12, 0.0), ske(44 * 44), au(10, 0.0),
+      al(10, 0.0), rhs(4, 0.0);
   for (int n = 1; n <= 4; ++n) {
     cord[3 * (n - 1)] = XS[n];
     cord[3 * (n - 1) + 1] = YS[n];
-    id[8 + 11 * (n - 1)] = n;                        // ID(9, n)
-    gnode[1 + 2 * (10 + 11 * (n - 1))] = XS[n];      // GNODE(2, 11, n) = x
+    id[8 + 11 * (n - 1)] = n;                    // ID(9, n)
+    gnode[1 + 2 * (10 + 11 * (n - 1))] = XS[n];  // GNODE(2, 11, n) = x
   }
   Switches sw;
   Units units;
@@ -164,10 +177,13 @@ TEST(OlderElement, LoopAssemblesTheFieldOfRowNine) {
     c.RHSVEC = RVec(rhs.data(), 4);
     c.NEQ = 4;
     c.NWK = 10;
-    if (variant == 0) ELEM2DM2X(c); else ELEM2DMR(c);
+    if (variant == 0)
+      ELEM2DM2X(c);
+    else
+      ELEM2DMR(c);
     EXPECT_EQ(c.NBREL, 2);
-    const double sig = variant == 0 ? 1.0 : 4000.0;  // element 1: first range
-    EXPECT_NEAR(au[0], sig * 2.0 / 3.0, 1e-7 * sig);    // (1,1)
+    const double sig = variant == 0 ? 1.0 : 4000.0;   // element 1: first range
+    EXPECT_NEAR(au[0], sig * 2.0 / 3.0, 1e-7 * sig);  // (1,1)
     EXPECT_NEAR(rhs[0], -sig * 0.5, 1e-7 * sig);
     EXPECT_NEAR(rhs[1], sig * 0.5, 1e-7 * sig);
     EXPECT_EQ(c.GUSM(), 1.0);

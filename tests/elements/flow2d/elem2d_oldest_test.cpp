@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow2d/elem2d_oldest.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -89,7 +89,8 @@ TEST(OldestElement, TangentOfTheStandardElementWithUnitWeight) {
   EXPECT_DOUBLE_EQ(o.blk.UEL[13], 2.0);  // prescribed field 4 of node 2 at F = 1
   const auto ref = standard(o, 0.0);
   for (int c = 1; c <= 44; ++c)
-    for (int r = 1; r <= 44; ++r) ASSERT_DOUBLE_EQ(o.SKE()(r, c), ref[(r - 1) + 44 * (c - 1)]) << r << "," << c;
+    for (int r = 1; r <= 44; ++r)
+      ASSERT_DOUBLE_EQ(o.SKE()(r, c), ref[(r - 1) + 44 * (c - 1)]) << r << "," << c;
 }
 
 // With 0 < PENALT < 1 the pressure coupling stays that of the main rule; with
@@ -210,12 +211,10 @@ TEST(OldestElement, ListsCountsDiagonalAndDump) {
     s += '\n';
     return s;
   };
-  EXPECT_EQ(read_file("l.lst"), rec(1, 1, "  1.0000000000000000E+00") +
-                                    rec(1, 2, "  2.0000000000000000E+00") +
-                                    rec(2, 1, "  4.0000000000000000E+00") +
-                                    rec(2, 2, "  5.0000000000000000E+00") +
-                                    rec(2, 3, "  6.0000000000000000E+00") +
-                                    rec(3, 3, "  9.0000000000000000E+00"));
+  EXPECT_EQ(read_file("l.lst"),
+            rec(1, 1, "  1.0000000000000000E+00") + rec(1, 2, "  2.0000000000000000E+00") +
+                rec(2, 1, "  4.0000000000000000E+00") + rec(2, 2, "  5.0000000000000000E+00") +
+                rec(2, 3, "  6.0000000000000000E+00") + rec(3, 3, "  9.0000000000000000E+00"));
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(SingleField, PressureRightHandSideReadsTheEquationNumbers) {
     c.XMLUMP(1 + 2 * (n - 1)) = 2.0;
     r.g(2, 1, n) = 5.0;
   }
-  r.ID(1, 4) = 0;  // no equation: no term
+  r.ID(1, 4) = 0;                   // no equation: no term
   c.XMLUMP(1 + 2 * (6 - 1)) = 0.0;  // no lumped mass: no term (not 40 / 0)
   for (int e = 1; e <= 2; ++e)
     for (int j = 1; j <= 4; ++j) c.BELEM(j, 1, e) = j;
@@ -125,8 +125,8 @@ TEST(SingleField, NineNodeElementReadsTheCornerCoefficientsOnly) {
   // exactly the four corner entries per component.
   Rect r(1, 1);
   ElemCtx c = r.ctx(4);
-  std::vector<double> cord = {1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.5, 1, 0,
-                              0, 0.5, 0, 0.5, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0};
+  std::vector<double> cord = {1, 1, 0,   0, 1,   0, 0, 0, 0,   1, 0,   0,   0.5, 1,
+                              0, 0, 0.5, 0, 0.5, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0};
   std::vector<std::int32_t> nel = {1, 2, 3, 4, 5, 6, 7, 8, 9, 1};
   std::vector<double> gnode(22 * 9, 0.0), xml(18, 4.0), belem = {1, 2, 3, 4, 0, 0, 0, 0};
   std::vector<std::int32_t> id(99, 0);

@@ -75,15 +75,15 @@ std::string write_deck(const DeckInput& s) {
   o << s.title << "\n";
   o << ifmt(5, 2) << "\n";  // card format
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-  o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, 0) << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, s.IBOUND) << ifmt(5, 0)
+  o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1) << ifmt(5, 0)
+    << ifmt(5, 1) << ifmt(5, s.IPENAL) << ifmt(5, s.IALE) << ifmt(5, s.IBOUND) << ifmt(5, 0)
     << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, s.IALFA) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, s.METOD) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
     << ifmt(5, s.ISYMSK) << ifmt(5, s.ISPARS) << "\n";
-  o << ifmt(5, 1) << ifmt(5, 0) << "\n";                       // IREST INIUNV
-  o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";        // period
+  o << ifmt(5, 1) << ifmt(5, 0) << "\n";                 // IREST INIUNV
+  o << ifmt(5, s.NKORP) << fmt("%10.3E", s.DT) << "\n";  // period
   // Node cards: vz, temperature and the transport fields are fixed.
   struct Pres {
     int n, f;
@@ -165,12 +165,12 @@ std::string write_deck(const DeckInput& s) {
     << "\n";
   for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";              // initial values
+    << fmt("%10.3f", 0.0) << "\n";  // initial values
   std::vector<std::pair<double, double>> tf = s.function;
   if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
   const long npts = static_cast<long>(tf.size());
-  o << ifmt(5, 1) << ifmt(5, npts) << "\n";     // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, npts) << "\n";     // function 1 and its points
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n";  // NTABFT MAXTFT
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n";  // function 1 and its points
   for (const auto& [t, f] : tf) o << fmt("%10.3E", t) << fmt("%10.3E", f) << "\n";
   for (const auto& t : s.tractions) {
     for (int w : t) o << ifmt(10, w);
@@ -183,8 +183,10 @@ std::string write_deck(const DeckInput& s) {
 RunResult run_deck(const std::string& deck, const std::string& name) {
   const std::string base = name.substr(0, name.find('.'));
   std::string unv;
-  const testing::BinaryRun b = testing::run_binary(
-      deck, name, [&](const std::filesystem::path& dir) { unv = testing::slurp(dir / (base + ".unv")); });
+  const testing::BinaryRun b =
+      testing::run_binary(deck, name, [&](const std::filesystem::path& dir) {
+        unv = testing::slurp(dir / (base + ".unv"));
+      });
   RunResult r;
   r.status = b.status;
   r.dir = b.dir;

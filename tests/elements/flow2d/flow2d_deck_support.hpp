@@ -13,21 +13,21 @@ namespace flowfe::testing2d {
 
 struct DeckInput {
   std::string title = "2-D FLOW TEST";
-  int N = 9;                   // 4 or 9 nodes per element
-  int nx = 2, ny = 2;          // elements in x and y
+  int N = 9;           // 4 or 9 nodes per element
+  int nx = 2, ny = 2;  // elements in x and y
   double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
-  int NSTAC = 1;               // 1 steady
-  int NKORP = 1;               // steps
+  int NSTAC = 1;  // 1 steady
+  int NKORP = 1;  // steps
   double DT = 1.0;
   int IPENAL = 0;
   double PENALT = 0.0;
   int INDAX = 0;
   int MAXIT = 20;
   double EPSTR = 1e-8;
-  int IALFA = 1;               // 2 Crank-Nicolson, 3 theta = 2/3
+  int IALFA = 1;  // 2 Crank-Nicolson, 3 theta = 2/3
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0;
-  int IBOUND = 0;              // 1: a preliminary run and flow-direction switching per step
-  int MBAND = 0;               // 1: each pressure numbered after the velocities of its elements
+  int IBOUND = 0;  // 1: a preliminary run and flow-direction switching per step
+  int MBAND = 0;   // 1: each pressure numbered after the velocities of its elements
   // Grid rows numbered bottom to top (0, 1, 2, ...) for 9-node elements too,
   // so the first nodes lie on the bottom side and a node-order numbering meets
   // pressures before velocities they couple to.
@@ -36,8 +36,8 @@ struct DeckInput {
   // one grid row above node 1, as the flow-direction switching reads rows);
   // otherwise from the upper right corner.
   bool lower_left_first = false;
-  int IALE = 0;                // 2: the moving-mesh element routine
-  int METOD = 1;                // 2 fractional step, 4 segregated projection
+  int IALE = 0;   // 2: the moving-mesh element routine
+  int METOD = 1;  // 2 fractional step, 4 segregated projection
   double DENS = 1.0, AMI = 1.0, GX = 0.0, GY = 0.0;
   // Prescribed velocity: returns true and sets (u, v) components that are
   // fixed; fixu/fixv say which components are prescribed.
@@ -68,7 +68,7 @@ struct DeckInput {
 // grid rows are taken in the order 1, 0, 3, 2, ... (9-node elements).
 struct DeckMesh {
   int N, m, gx, gy, NP;
-  std::vector<int> number;  // node number of grid point ix + gx*iy
+  std::vector<int> number;     // node number of grid point ix + gx*iy
   std::vector<double> xs, ys;  // coordinates by node number (1-based)
   int node(int ix, int iy) const { return number[ix + gx * iy]; }
 };

@@ -148,8 +148,7 @@ int Mesh2D::solve(int maxit, double tol, std::vector<double>* norms) {
   std::vector<std::int32_t> maxa(NEQ + 2);
   const bool symm = sw.ISYMSK == 1;
   // full profile: every column (row) is stored from equation 1 on
-  for (int j = 1; j <= NEQ + 1; ++j)
-    maxa[j - 1] = symm ? (j - 1) * j / 2 + 1 : j * (j + 1) / 2;
+  for (int j = 1; j <= NEQ + 1; ++j) maxa[j - 1] = symm ? (j - 1) * j / 2 + 1 : j * (j + 1) / 2;
   const std::int64_t nwk = static_cast<std::int64_t>(NEQ) * (NEQ + 1) / 2;
   au.assign(nwk, 0.0);
   al.assign(nwk, 0.0);

@@ -43,7 +43,9 @@ struct Mesh2D {
   // convergence).  norms receives the increment norm of every iteration.
   int solve(int maxit, double tol, std::vector<double>* norms = nullptr);
 
-  double g(int level, int f, int n) const { return gnode[(level - 1) + 2 * ((f - 1) + 11 * (n - 1))]; }
+  double g(int level, int f, int n) const {
+    return gnode[(level - 1) + 2 * ((f - 1) + 11 * (n - 1))];
+  }
   double& g(int level, int f, int n) { return gnode[(level - 1) + 2 * ((f - 1) + 11 * (n - 1))]; }
   int NEQ = 0;
 

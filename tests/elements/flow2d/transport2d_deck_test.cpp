@@ -13,10 +13,10 @@ using namespace flowfe::testing2d;
 
 namespace {
 
-#define RUN_OK(r)                                                      \
-  do {                                                                 \
-    ASSERT_EQ((r).status, 0) << (r).screen.substr(0, 3000);            \
-    ASSERT_FALSE((r).f6.empty()) << "no nodal tables in the listing";  \
+#define RUN_OK(r)                                                     \
+  do {                                                                \
+    ASSERT_EQ((r).status, 0) << (r).screen.substr(0, 3000);           \
+    ASSERT_FALSE((r).f6.empty()) << "no nodal tables in the listing"; \
   } while (0)
 
 // Listing precision: five significant digits.

@@ -97,8 +97,8 @@ struct Case {
   const char* name;
   int model, N, type, nstac, indax;
   double penalt;
-  bool record;                    // an interface side record (word 4 = 1) on side 1-2
-  std::vector<int> fields;        // numbered fields
+  bool record;              // an interface side record (word 4 = 1) on side 1-2
+  std::vector<int> fields;  // numbered fields
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -196,9 +196,9 @@ TEST(Elem2dm1, WallRegionTotals) {
 struct SourceCase {
   const char* name;
   int N;
-  double h;                     // the element is [0, h] x [0, h]
-  std::vector<double> wss;      // |WSS| at nodes 1..N
-  double want;                  // the source of every field-6 row
+  double h;                 // the element is [0, h] x [0, h]
+  std::vector<double> wss;  // |WSS| at nodes 1..N
+  double want;              // the source of every field-6 row
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
@@ -242,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
 // negative one too; only f8 = -1, where the quotient has no value, recruits
 // nothing.
 TEST(Elem2dm1, RecruitmentForEveryCytokineValueButMinusOne) {
-  const std::array<std::array<double, 2>, 4> cases{{{1.0, 0.5}, {-0.5, -1.0}, {-3.0, 1.5},
-                                                    {-1.0, 0.0}}};
+  const std::array<std::array<double, 2>, 4> cases{
+      {{1.0, 0.5}, {-0.5, -1.0}, {-3.0, 1.5}, {-1.0, 0.0}}};
   for (const auto& [f8, want] : cases) {
     ElemFixture f(quad_nodes(4, 1.0, 0.0, 0.0), {iota_nodes(4)}, 4, 44);
     setup(f, 4, 2, 1, 0, 1);
@@ -262,7 +262,8 @@ TEST(Elem2dm1, W3bGetsTheFieldTenGradient) {
   setup(f, 4, 1, 1, 0, 1);
   std::vector<double> w3b(3 * 4, 0.0);
   f.c.W3B = RMat(w3b.data(), 3, 4);
-  for (int n = 1; n <= 4; ++n) f.u(2, 10, n) = 2.0 * f.ccord[3 * (n - 1)] + f.ccord[3 * (n - 1) + 1];
+  for (int n = 1; n <= 4; ++n)
+    f.u(2, 10, n) = 2.0 * f.ccord[3 * (n - 1)] + f.ccord[3 * (n - 1) + 1];
   std::fill(f.indel.begin(), f.indel.end(), 2);
   f.assemble(ELEM2DM1);
   for (int n = 1; n <= 4; ++n) {
@@ -315,7 +316,9 @@ TEST(Elem2dm2, SideFluxesAndTraction) {
 
   // Traction on side 1-4 (x = 1, normal +x) under function 4 = 2.5.
   std::vector<double> tabf(2 * 4 * 2, 0.0);
-  auto T = [&](int a, int i, int j) -> double& { return tabf[(a - 1) + 2 * ((i - 1) + 4 * (j - 1))]; };
+  auto T = [&](int a, int i, int j) -> double& {
+    return tabf[(a - 1) + 2 * ((i - 1) + 4 * (j - 1))];
+  };
   for (int i = 1; i <= 4; ++i) {
     T(1, i, 2) = 10.0;
     T(2, i, 1) = T(2, i, 2) = i == 4 ? 2.5 : 1.0;

@@ -130,8 +130,8 @@ TEST(Deck3DFiles, TetrahedralGraphicsFileHoldsTrueElementsAndTriangleWalls) {
     ASSERT_EQ(e.nodes.size(), 10u);
     for (const auto& [mid, a, b] : EDGES)
       for (int q = 0; q < 3; ++q)
-        EXPECT_NEAR(xyz.at(e.nodes[mid])[q],
-                    (xyz.at(e.nodes[a])[q] + xyz.at(e.nodes[b])[q]) / 2, 1e-5)
+        EXPECT_NEAR(xyz.at(e.nodes[mid])[q], (xyz.at(e.nodes[a])[q] + xyz.at(e.nodes[b])[q]) / 2,
+                    1e-5)
             << "element " << e.head[0] << " slot " << mid;
   }
 
@@ -142,14 +142,11 @@ TEST(Deck3DFiles, TetrahedralGraphicsFileHoldsTrueElementsAndTriangleWalls) {
   ASSERT_EQ(walls.size(), expected.size());
   for (std::size_t k = 0; k < walls.size(); ++k) {
     EXPECT_EQ(walls[k].head, (std::vector<int>{expected[k][0], 27, 41, 1, 1, 8, 3}));
-    EXPECT_EQ(walls[k].nodes,
-              (std::vector<int>{expected[k][1], expected[k][2], expected[k][3]}));
+    EXPECT_EQ(walls[k].nodes, (std::vector<int>{expected[k][1], expected[k][2], expected[k][3]}));
   }
 }
 
-bool have_vtk() {
-  return std::system("/usr/bin/python3 -c 'import vtk' > /dev/null 2>&1") == 0;
-}
+bool have_vtk() { return std::system("/usr/bin/python3 -c 'import vtk' > /dev/null 2>&1") == 0; }
 
 // Loads every file named on the command line with VTK's legacy reader and
 // prints "name points arrays tuples-of-each" or "name error".
@@ -265,8 +262,8 @@ TEST(Deck3DFiles, AKilledRunLeavesWholeFilesOnly) {
   const Datasets d = datasets_of(testing::slurp(dir / "test.unv"));
   EXPECT_TRUE(d.whole);
   ASSERT_EQ(d.sets.size(), 4u);
-  EXPECT_EQ(d.sets[0].second.size(), static_cast<std::size_t>(m.NP));       // nodes
-  EXPECT_EQ(d.sets[1].second.size(), static_cast<std::size_t>(m.NP) + 2);   // flags
+  EXPECT_EQ(d.sets[0].second.size(), static_cast<std::size_t>(m.NP));      // nodes
+  EXPECT_EQ(d.sets[1].second.size(), static_cast<std::size_t>(m.NP) + 2);  // flags
   EXPECT_EQ(elements_of(d.sets[2].second).size(), m.elements.size());
   // The listing holds the tables of every step before the last one finished.
   const std::string listing = testing::slurp(dir / "test.lst");

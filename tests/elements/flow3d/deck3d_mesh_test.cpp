@@ -16,7 +16,8 @@ double tet_volume(const Mesh3& m, const std::vector<int>& e) {
     for (int q = 0; q < 3; ++q) a[r][q] = m.xyz[e[r + 1]][q] - m.xyz[e[0]][q];
   return (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0])) / 6.0;
+          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0])) /
+         6.0;
 }
 
 // Six tetrahedra a cell, each of positive volume, filling the box; every

@@ -18,20 +18,31 @@ using testing::ifmt;
 // Hexahedron corners in the kernel's order: 1 (+,+,+) 2 (-,+,+) 3 (-,-,+)
 // 4 (+,-,+) 5 (+,+,-) 6 (-,+,-) 7 (-,-,-) 8 (+,-,-), r along x, s along y,
 // t along z; mid-edge nodes 9..20 join these corner pairs.
-constexpr std::array<std::array<int, 3>, 8> HEX_CORNER{{
-    {1, 1, 1}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}}};
-constexpr std::array<std::array<int, 2>, 12> HEX_EDGE{{
-    {1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5},
-    {1, 5}, {2, 6}, {3, 7}, {4, 8}}};
-constexpr std::array<std::array<int, 4>, 6> HEX_FACE{{
-    {1, 4, 8, 5}, {2, 3, 7, 6}, {1, 2, 6, 5}, {4, 3, 7, 8}, {1, 2, 3, 4}, {5, 6, 7, 8}}};
+constexpr std::array<std::array<int, 3>, 8> HEX_CORNER{
+    {{1, 1, 1}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}}};
+constexpr std::array<std::array<int, 2>, 12> HEX_EDGE{{{1, 2},
+                                                       {2, 3},
+                                                       {3, 4},
+                                                       {4, 1},
+                                                       {5, 6},
+                                                       {6, 7},
+                                                       {7, 8},
+                                                       {8, 5},
+                                                       {1, 5},
+                                                       {2, 6},
+                                                       {3, 7},
+                                                       {4, 8}}};
+constexpr std::array<std::array<int, 4>, 6> HEX_FACE{
+    {{1, 4, 8, 5}, {2, 3, 7, 6}, {1, 2, 6, 5}, {4, 3, 7, 8}, {1, 2, 3, 4}, {5, 6, 7, 8}}};
 // Ten-node tetrahedron mid-edges 5..10 join corners (1,2) (2,3) (1,3) (2,4) (3,4) (1,4).
-constexpr std::array<std::array<int, 2>, 6> TET_EDGE{{
-    {1, 2}, {2, 3}, {1, 3}, {2, 4}, {3, 4}, {1, 4}}};
+constexpr std::array<std::array<int, 2>, 6> TET_EDGE{
+    {{1, 2}, {2, 3}, {1, 3}, {2, 4}, {3, 4}, {1, 4}}};
 
 struct Lattice {
   int m, gx, gy, gz;
-  long key(int i, int j, int k) const { return i + static_cast<long>(gx) * (j + static_cast<long>(gy) * k); }
+  long key(int i, int j, int k) const {
+    return i + static_cast<long>(gx) * (j + static_cast<long>(gy) * k);
+  }
 };
 
 }  // namespace
@@ -54,8 +65,10 @@ Mesh3 make_mesh(const Deck3Spec& s) {
   auto add = [&](const std::array<int, 3>& p, bool corner) {
     const long k = L.key(p[0], p[1], p[2]);
     pts[k] = coord(p);
-    if (corner) is_corner[k] = true;
-    else is_corner.emplace(k, false);
+    if (corner)
+      is_corner[k] = true;
+    else
+      is_corner.emplace(k, false);
     return k;
   };
   auto mid = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
@@ -75,7 +88,8 @@ Mesh3 make_mesh(const Deck3Spec& s) {
             e.push_back(add(cp[k], true));
           }
           if (kind == Kind::H21) {
-            for (const auto& ed : HEX_EDGE) e.push_back(add(mid(cp[ed[0] - 1], cp[ed[1] - 1]), false));
+            for (const auto& ed : HEX_EDGE)
+              e.push_back(add(mid(cp[ed[0] - 1], cp[ed[1] - 1]), false));
             e.push_back(add({m * ex + 1, m * ey + 1, m * ez + 1}, false));
           }
           elems.push_back(e);
@@ -108,7 +122,8 @@ Mesh3 make_mesh(const Deck3Spec& s) {
           std::vector<long> e;
           for (int k = 0; k < 4; ++k) e.push_back(add(cp[k], true));
           if (kind == Kind::T10)
-            for (const auto& ed : TET_EDGE) e.push_back(add(mid(cp[ed[0] - 1], cp[ed[1] - 1]), false));
+            for (const auto& ed : TET_EDGE)
+              e.push_back(add(mid(cp[ed[0] - 1], cp[ed[1] - 1]), false));
           if (kind == Kind::T5) {
             const long b = -(++bubbles);
             std::array<double, 3> g{0, 0, 0};
@@ -171,8 +186,8 @@ Mesh3 make_mesh(const Deck3Spec& s) {
       if (!is_tet(kind)) {
         for (const auto& f : HEX_FACE)
           if (on(e[f[0] - 1]) && on(e[f[1] - 1]) && on(e[f[2] - 1]) && on(e[f[3] - 1]))
-            out.tractions.push_back({static_cast<int>(ie) + 1, e[f[0] - 1], e[f[1] - 1],
-                                     e[f[2] - 1], e[f[3] - 1]});
+            out.tractions.push_back(
+                {static_cast<int>(ie) + 1, e[f[0] - 1], e[f[1] - 1], e[f[2] - 1], e[f[3] - 1]});
       } else {
         for (int skip = 0; skip < 4; ++skip) {
           std::vector<int> f{static_cast<int>(ie) + 1};
@@ -196,7 +211,8 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK (step files
   // only when IVTK = 1)
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, s.IVTK == 1 ? 1 : 0) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.IVTK) << "\n";
+    << ifmt(5, s.IVTK == 1 ? 1 : 0) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << ifmt(5, s.IVTK) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, s.IALFA) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, s.MBAND) << ifmt(5, s.IFACT1)
@@ -256,9 +272,9 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
     << "\n";
   for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.15g", p.v) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";              // initial values
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n";        // function 1: constant 1, or t
+    << fmt("%10.3f", 0.0) << "\n";        // initial values
+  o << ifmt(5, 1) << ifmt(5, 2) << "\n";  // NTABFT MAXTFT
+  o << ifmt(5, 1) << ifmt(5, 2) << "\n";  // function 1: constant 1, or t
   o << fmt("%10.3E", 0.0) << fmt("%10.3E", s.ramp ? 0.0 : 1.0) << "\n";
   o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0e6 * (s.ramp ? 1.0 : 1e-6)) << "\n";
   for (const auto& t : d.tractions) {

@@ -18,11 +18,16 @@ enum class Kind { H8, H21, T4, T5, T10 };
 
 inline int nodes_of(Kind k) {
   switch (k) {
-    case Kind::H8: return 8;
-    case Kind::H21: return 21;
-    case Kind::T4: return 4;
-    case Kind::T5: return 5;
-    case Kind::T10: return 10;
+    case Kind::H8:
+      return 8;
+    case Kind::H21:
+      return 21;
+    case Kind::T4:
+      return 4;
+    case Kind::T5:
+      return 5;
+    case Kind::T10:
+      return 10;
   }
   return 0;
 }
@@ -50,13 +55,13 @@ struct Deck3Spec {
   Kind kind = Kind::H21;
   int nx = 1, ny = 1, nz = 1;  // hexahedral cells along x, y, z
   double x0 = 0, x1 = 1, y0 = 0, y1 = 1, z0 = 0, z1 = 1;
-  int NSTAC = 1;               // 1 steady, 0 transient
-  int NKORP = 1;               // steps of the one period
+  int NSTAC = 1;  // 1 steady, 0 transient
+  int NKORP = 1;  // steps of the one period
   double DT = 1.0;
   int MAXIT = 20;
   double EPSTR = 1e-8;
-  int IALFA = 1;              // 2 Crank-Nicolson, 3 theta = 2/3
-  bool ramp = false;          // time function 1 is t (constant 1 otherwise)
+  int IALFA = 1;      // 2 Crank-Nicolson, 3 theta = 2/3
+  bool ramp = false;  // time function 1 is t (constant 1 otherwise)
   int IFACT1 = 0, ISYMSK = 0, ISPARS = 0, IVTK = 0;
   int MBAND = 0;  // 1: each pressure numbered after the velocities of its elements
   // Node numbers: the fully constrained nodes (an inlet, the walls) first;
@@ -80,9 +85,9 @@ struct Deck3Spec {
 struct Mesh3 {
   int NP = 0, N = 0;
   std::vector<std::array<double, 3>> xyz;   // by node number (1-based)
-  std::vector<char> pressure_node;           // carries a pressure unknown
-  std::vector<std::vector<int>> elements;    // node lists (kernel order)
-  std::vector<std::vector<int>> tractions;   // element, corner nodes of the face
+  std::vector<char> pressure_node;          // carries a pressure unknown
+  std::vector<std::vector<int>> elements;   // node lists (kernel order)
+  std::vector<std::vector<int>> tractions;  // element, corner nodes of the face
 };
 
 Mesh3 make_mesh(const Deck3Spec& s);

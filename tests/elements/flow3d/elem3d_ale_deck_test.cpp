@@ -61,8 +61,8 @@ std::string channel_deck(int iale, int nstac, int steps) {
         const bool fixed = wall || i == 0;
         const int f = fixed ? 1 : 0;
         const double y = static_cast<double>(j) / ny, z = static_cast<double>(k) / nz;
-        o << node(i, j, k) << " " << f << " " << f << " " << f << " 0 1 1 1 1 1 1 1 " << i << ".0 "
-          << y << " " << z << "\n";
+        o << node(i, j, k) << " " << f << " " << f << " " << f << " 0 1 1 1 1 1 1 1 " << i
+          << ".0 " << y << " " << z << "\n";
         if (i == 0 && !wall) {
           pres << node(i, j, k) << ", 1, 1, " << 16 * y * (1 - y) * z * (1 - z) << "\n";
           ++nprescribed;
@@ -137,16 +137,19 @@ TEST(Ale3dDeck, BoxChannelGivesTheAnswerOfTheFlowElement) {
   for (int nstac : {1, 0}) {
     const int steps = nstac == 1 ? 1 : 2;
     const Result flow = run(channel_deck(0, nstac, steps));
-    ASSERT_EQ(flow.status, 0) << flow.screen.substr(flow.screen.size() > 1500 ? flow.screen.size() - 1500 : 0);
+    ASSERT_EQ(flow.status, 0) << flow.screen.substr(
+        flow.screen.size() > 1500 ? flow.screen.size() - 1500 : 0);
     const Result ale = run(channel_deck(2, nstac, steps));
-    ASSERT_EQ(ale.status, 0) << ale.screen.substr(ale.screen.size() > 1500 ? ale.screen.size() - 1500 : 0);
+    ASSERT_EQ(ale.status, 0) << ale.screen.substr(
+        ale.screen.size() > 1500 ? ale.screen.size() - 1500 : 0);
     ASSERT_EQ(flow.v.size(), 64u);
     ASSERT_EQ(ale.v.size(), 64u);
     double biggest = 0;
     for (const auto& [n, v] : flow.v)
       for (int c = 0; c < 3; ++c) {
         biggest = std::max(biggest, std::abs(v[c]));
-        EXPECT_NEAR(ale.v.at(n)[c], v[c], 1e-7) << "NSTAC " << nstac << " node " << n << " component " << c;
+        EXPECT_NEAR(ale.v.at(n)[c], v[c], 1e-7)
+            << "NSTAC " << nstac << " node " << n << " component " << c;
       }
     EXPECT_GT(biggest, 0.5);  // the flow is not trivial
     EXPECT_GT(std::abs(flow.v.at(27)[1]) + std::abs(flow.v.at(27)[2]), 1e-3);  // nor a plug

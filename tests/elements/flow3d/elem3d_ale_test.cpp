@@ -319,7 +319,8 @@ TEST(Ale3dElements, TetrahedraAreRefused) {
   f.ictrl[27 - 1] = SCREEN;
   f.sw.flags.IALE = 2;
   EXPECT_THROW(f.assemble(ELEM3DALE), RunStop);
-  EXPECT_NE(f.screen.str().find("MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NDIM =    4"),
+  EXPECT_NE(f.screen.str().find(
+                "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NDIM =    4"),
             std::string::npos)
       << f.screen.str();
 }

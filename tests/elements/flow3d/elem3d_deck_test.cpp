@@ -24,7 +24,7 @@ std::string tail(const std::string& s, std::size_t n) {
 
 // The run must end normally with its nodal tables; otherwise the test stops
 // with the end of the screen and listing texts.
-#define ASSERT_RAN(r)                                                           \
+#define ASSERT_RAN(r)                                                            \
   ASSERT_EQ((r).status, 0) << tail((r).screen, 2000) << tail((r).listing, 3000); \
   ASSERT_FALSE((r).w.empty()) << "no velocity table"
 
@@ -288,7 +288,8 @@ TEST(Hex3DDeck, SquareDuctOn21NodeHexahedraMatchesTheSeriesSolution) {
   const double q = section_flow_rate(s, m, r.w), q0 = duct_flow_rate();
   EXPECT_NEAR(q, q0, 0.005 * q0) << "Q = " << q << ", series " << q0;
   const double wc = duct_w(0.5, 0.5);
-  EXPECT_LT(max_error(m, r.w, [](double x, double y, double) { return duct_w(x, y); }), 0.01 * wc);
+  EXPECT_LT(max_error(m, r.w, [](double x, double y, double) { return duct_w(x, y); }),
+            0.01 * wc);
 }
 
 // 8-node hexahedra with penalty on 2 x 2, 4 x 4 and 8 x 8 sections: the
@@ -441,7 +442,8 @@ void expect_same_answer(Deck3Spec base, const char* what) {
     ASSERT_RAN(r);
     for (const auto& [n, val] : ref.w) EXPECT_NEAR(r.w.at(n), val, 1e-4) << n;
     for (const auto& [n, val] : ref.v) EXPECT_NEAR(r.v.at(n), val, 1e-4) << n;
-    for (const auto& [n, val] : ref.p) EXPECT_NEAR(r.p.at(n), val, 1e-3 * (1 + std::fabs(val))) << n;
+    for (const auto& [n, val] : ref.p)
+      EXPECT_NEAR(r.p.at(n), val, 1e-3 * (1 + std::fabs(val))) << n;
   }
 }
 
@@ -605,8 +607,8 @@ TEST(Tet3DDeck, CurvedQuadraticTetrahedraHoldTheShearFlow) {
   int moved = 0;
   for (int n = 1; n <= m.NP; ++n) {
     auto& x = m.xyz[n];
-    const bool inside = x[0] > 0.0 && x[0] < 1.0 && x[1] > 0.0 && x[1] < 1.0 && x[2] > 0.0 &&
-                        x[2] < 1.0;
+    const bool inside =
+        x[0] > 0.0 && x[0] < 1.0 && x[1] > 0.0 && x[1] < 1.0 && x[2] > 0.0 && x[2] < 1.0;
     if (m.pressure_node[n] || !inside) continue;
     const double d[3] = {std::sin(1.3 * n), std::cos(2.1 * n), std::sin(0.7 * n + 1.0)};
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -824,8 +826,8 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
     Kind kind;
     double dens;
   };
-  for (const Case& k : {Case{"10-node tetrahedra", Kind::T10, 2.0},
-                        Case{"21-node hexahedra", Kind::H21, 20.0}}) {
+  for (const Case& k :
+       {Case{"10-node tetrahedra", Kind::T10, 2.0}, Case{"21-node hexahedra", Kind::H21, 20.0}}) {
     SCOPED_TRACE(k.what);
     Deck3Spec s = entrance(k.kind, k.dens);
     s.fixed_first = true;
@@ -858,7 +860,8 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
     EXPECT_LE(nwk(r.listing), 2 * nwk(r0.listing));
     for (const auto& [n, val] : ref.w) EXPECT_NEAR(r.w.at(n), val, 1e-5) << n;
     for (const auto& [n, val] : ref.v) EXPECT_NEAR(r.v.at(n), val, 1e-5) << n;
-    for (const auto& [n, val] : ref.p) EXPECT_NEAR(r.p.at(n), val, 1e-5 * (1 + std::fabs(val))) << n;
+    for (const auto& [n, val] : ref.p)
+      EXPECT_NEAR(r.p.at(n), val, 1e-5 * (1 + std::fabs(val))) << n;
   }
 }
 
@@ -873,8 +876,9 @@ TEST(Tet3DDeck, GmshViewsOfTheResultsLoad) {
   int rc = -1;
   std::string saved;
   const Run3 r = run3(write_deck(s, m), [&](const std::filesystem::path& dir) {
-    std::ofstream(dir / "check.geo") << "Merge \"EffectiveVelocity.pos\";\nMerge \"Pressure.pos\";\n"
-                                        "Save View[0] \"v_saved.pos\";\n";
+    std::ofstream(dir / "check.geo")
+        << "Merge \"EffectiveVelocity.pos\";\nMerge \"Pressure.pos\";\n"
+           "Save View[0] \"v_saved.pos\";\n";
     // HOME is the run's folder: gmsh keeps its preferences there.
     const std::string cmd = "cd '" + dir.string() + "' && HOME=\"$PWD\" " + gmsh +
                             " check.geo -0 -nopopup > gmsh.log 2>&1";

@@ -109,7 +109,7 @@ TEST(Elem3dOld, FluidElementKeepsOnlyPressureAndPenaltyInItsVelocityRows) {
         EXPECT_EQ(r1[row - 1], 0.0) << "transport row " << row;
       }
     }
-    EXPECT_GT(moved, 0.1);  // the left-out terms are not empty
+    EXPECT_GT(moved, 0.1);     // the left-out terms are not empty
     if (nstac == 0) continue;  // the transient matrix has capacity in fields 5 to 10
     for (const auto& [rc, v] : K0) {
       auto it = K1.find(rc);
@@ -278,8 +278,10 @@ TEST(Elem3dOld, SingularEstimateIsFlagged) {
     std::stringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
-    EXPECT_EQ(text.rfind(" NORMAL EQUATIONS OF THE ESTIMATE ARE SINGULAR: NO ESTIMATE\n RESENJA SU: ", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(" NORMAL EQUATIONS OF THE ESTIMATE ARE SINGULAR: NO ESTIMATE\n RESENJA SU: ",
+                   0),
+        0u)
         << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
     if (!wall) {

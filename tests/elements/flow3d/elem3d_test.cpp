@@ -114,19 +114,22 @@ TEST_P(Elem3dTangent, MatrixIsMinusJacobianOfResidual) {
       const double fd = -(rp[row - 1] - rm[row - 1]) / (2 * h);
       auto it = K.find({row, col});
       const double k = it == K.end() ? 0.0 : it->second;
-      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7)
-          << "row field " << rfld << " node " << rnode << ", column field " << fld << " node " << node;
+      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7) << "row field " << rfld << " node " << rnode
+                                              << ", column field " << fld << " node " << node;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Elem3dTangent,
-    ::testing::Values(TangentCase{8, 0, 1, 0.0}, TangentCase{8, 0, 0, 0.0}, TangentCase{8, 1, 0, 0.0},
-                      TangentCase{8, 0, 1, 0.5}, TangentCase{8, 1, 0, 0.5}, TangentCase{8, 0, 1, 1e3},
-                      TangentCase{8, 1, 0, 1e3}, TangentCase{21, 0, 0, 0.0}, TangentCase{21, 1, 1, 0.5},
-                      TangentCase{21, 0, 0, 1e3}),
-    [](const ::testing::TestParamInfo<TangentCase>& i) { return case_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(Table, Elem3dTangent,
+                         ::testing::Values(TangentCase{8, 0, 1, 0.0}, TangentCase{8, 0, 0, 0.0},
+                                           TangentCase{8, 1, 0, 0.0}, TangentCase{8, 0, 1, 0.5},
+                                           TangentCase{8, 1, 0, 0.5}, TangentCase{8, 0, 1, 1e3},
+                                           TangentCase{8, 1, 0, 1e3}, TangentCase{21, 0, 0, 0.0},
+                                           TangentCase{21, 1, 1, 0.5},
+                                           TangentCase{21, 0, 0, 1e3}),
+                         [](const ::testing::TestParamInfo<TangentCase>& i) {
+                           return case_name(i.param);
+                         });
 
 // Body forces: the material words GX (FB2), GY (FB3) and GZ load the x, y and z
 // rows; the loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.

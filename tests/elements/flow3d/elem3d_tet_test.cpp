@@ -8,9 +8,9 @@
 #include <random>
 
 #include "core/run_stop.hpp"
+#include "core/test_dir_support.hpp"
 #include "elem_fixture_support.hpp"
 #include "solvers/element_files.hpp"
-#include "core/test_dir_support.hpp"
 
 namespace flowfe {
 namespace {
@@ -114,12 +114,12 @@ TEST_P(TetTangent, VelocityAndPressureBlocksAreMinusJacobian) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TetTangent,
-                         ::testing::Values(TetCase{4, 1, 0.0}, TetCase{4, 0, 0.5}, TetCase{4, 1, 1e3},
-                                           TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
-                                           TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5},
-                                           TetCase{10, 1, 1e3}),
-                         [](const ::testing::TestParamInfo<TetCase>& i) { return case_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TetTangent,
+    ::testing::Values(TetCase{4, 1, 0.0}, TetCase{4, 0, 0.5}, TetCase{4, 1, 1e3},
+                      TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
+                      TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5}, TetCase{10, 1, 1e3}),
+    [](const ::testing::TestParamInfo<TetCase>& i) { return case_name(i.param); });
 
 // With a constant pressure and the fluid at rest, the face term of a listed
 // face is -p times the integral of the outward normal: summed over the nodes,

@@ -27,10 +27,14 @@ TEST(TransportDeck3D, WallDiffusionAndRecruitment) {
   s.bc = [](double x, double y, double z, int f, bool& fixed, double& value) {
     value = 0.0;
     const bool inner = x > 0 && x < 1 && y > 0 && y < 1 && z > 0 && z < 0.5;
-    if (f <= 3) fixed = !inner;  // the lumen's one interior node moves freely
-    else if (f == 6) fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
-    else if (f == 7) fixed = z < 0.5 || z == 1.0;
-    else fixed = true;
+    if (f <= 3)
+      fixed = !inner;  // the lumen's one interior node moves freely
+    else if (f == 6)
+      fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
+    else if (f == 7)
+      fixed = z < 0.5 || z == 1.0;
+    else
+      fixed = true;
     if (f == 8 && z == 0.5) value = 1.0;
   };
   const HexMesh m = hex_mesh(s);
@@ -69,9 +73,12 @@ TEST(TransportDeck3D, TransientWallFieldsAreThoseOfTheSteadyRun) {
     s.bc = [](double x, double y, double z, int f, bool& fixed, double& value) {
       value = 0.0;
       const bool inner = x > 0 && x < 1 && y > 0 && y < 1 && z > 0 && z < 0.5;
-      if (f <= 3) fixed = !inner;
-      else if (f == 6) fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
-      else fixed = true;
+      if (f <= 3)
+        fixed = !inner;
+      else if (f == 6)
+        fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
+      else
+        fixed = true;
     };
     const HexMesh m = hex_mesh(s);
     const HexRun r = run_hex_deck(write_hex_deck(s));
@@ -79,7 +86,8 @@ TEST(TransportDeck3D, TransientWallFieldsAreThoseOfTheSteadyRun) {
     ASSERT_FALSE(r.field[6].empty()) << "no nodal tables";
     for (int n = 1; n <= m.NP; ++n)
       if (m.z(n) >= 0.5) {
-        EXPECT_NEAR(r.field[6].at(n), 2 * (1 - m.z(n)), 2e-5) << "NSTAC " << nstac << ", node " << n;
+        EXPECT_NEAR(r.field[6].at(n), 2 * (1 - m.z(n)), 2e-5)
+            << "NSTAC " << nstac << ", node " << n;
       }
   }
 }

@@ -203,7 +203,9 @@ TEST(Elem3dm1, PressureLoadIsScaledByTimeFunction4) {
   f.c.IPASS = 1;
   // Four functions of two points; function 4 is 2.5 at all times.
   std::vector<double> tabf(2 * 4 * 2, 0.0);
-  auto T = [&](int k, int i, int j) -> double& { return tabf[(k - 1) + 2 * ((i - 1) + 4 * (j - 1))]; };
+  auto T = [&](int k, int i, int j) -> double& {
+    return tabf[(k - 1) + 2 * ((i - 1) + 4 * (j - 1))];
+  };
   for (int i = 1; i <= 4; ++i) {
     T(1, i, 1) = 0.0;
     T(2, i, 1) = i == 4 ? 2.5 : 1.0;
@@ -330,8 +332,17 @@ TEST_P(Elem3dm1WallResidual, HasNoTimeTerm) {
     }
   const double* k = f.sw.PARLDL.data();
   const double r67 = 0.5 * 0.4;
-  const double want[12] = {0, 0, 0, 0, 0, 0,  -2 * k[1] * r67 / 8, -2 * k[1] * r67 / 8,
-                           2 * k[1] * r67 / 8 - k[4] * 0.6 / 8,     k[1] * r67, k[1] * r67,
+  const double want[12] = {0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           -2 * k[1] * r67 / 8,
+                           -2 * k[1] * r67 / 8,
+                           2 * k[1] * r67 / 8 - k[4] * 0.6 / 8,
+                           k[1] * r67,
+                           k[1] * r67,
                            k[11] * 0.3};
   const std::vector<double> r = f.assemble(ELEM3DM1);
   for (int row = 1; row <= f.NEQ; ++row) {
@@ -351,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Elem3dm1WallResidual,
 // area: every cytokine value counts, a negative one too; only c8 = -1,
 // where the quotient has no value, recruits nothing.
 TEST(Elem3dm1, RecruitmentForEveryCytokineValueButMinusOne) {
-  const std::array<std::array<double, 2>, 4> cases{{{1.0, 0.5}, {-0.5, -1.0}, {-3.0, 1.5},
-                                                    {-1.0, 0.0}}};
+  const std::array<std::array<double, 2>, 4> cases{
+      {{1.0, 0.5}, {-0.5, -1.0}, {-3.0, 1.5}, {-1.0, 0.0}}};
   for (const auto& [c8, want] : cases) {
     ElemFixture f(hex_nodes(8, 0.0), {iota_nodes(8)}, 8, 88);
     make_wall(f, 8, 1);
@@ -372,7 +383,8 @@ TEST(Elem3dm1, CountsAndVolumeLine) {
   // Two unit cubes side by side: element 1 fluid on [0,1], element 2 wall on
   // [1,2] in x, sharing the face of nodes 1, 4, 5, 8.
   std::vector<std::array<double, 3>> xyz = hex_nodes(8, 0.0);
-  for (auto p : {std::array<double, 3>{2, 1, 1}, {2, 0, 1}, {2, 1, 0}, {2, 0, 0}}) xyz.push_back(p);
+  for (auto p : {std::array<double, 3>{2, 1, 1}, {2, 0, 1}, {2, 1, 0}, {2, 0, 0}})
+    xyz.push_back(p);
   ElemFixture f(xyz, {iota_nodes(8), {9, 1, 4, 10, 11, 5, 8, 12}}, 8, 88);
   f.nel[17] = 2;
   f.c.NGAUS = 2;

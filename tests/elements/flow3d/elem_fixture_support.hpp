@@ -30,8 +30,8 @@ struct ElemFixture {
   ElemCtx c;
 
   // nodes: coordinates (x,y,z) per node; elems: NDIM node numbers each.
-  ElemFixture(const std::vector<std::array<double, 3>>& xyz, const std::vector<std::vector<int>>& elems,
-              int ndim, int ndes) {
+  ElemFixture(const std::vector<std::array<double, 3>>& xyz,
+              const std::vector<std::vector<int>>& elems, int ndim, int ndes) {
     units.set_console(&screen, &keys);
     NP = static_cast<int>(xyz.size());
     NET = static_cast<int>(elems.size());
@@ -125,7 +125,9 @@ struct ElemFixture {
     return rhs;
   }
 
-  double& u(int level, int field, int node) { return gnode[(level - 1) + 2 * ((field - 1) + 11 * (node - 1))]; }
+  double& u(int level, int field, int node) {
+    return gnode[(level - 1) + 2 * ((field - 1) + 11 * (node - 1))];
+  }
   double K(int r, int col) const {
     auto it = matrix.find({r, col});
     return it == matrix.end() ? 0.0 : it->second;

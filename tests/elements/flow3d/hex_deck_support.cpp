@@ -28,9 +28,14 @@ HexMesh hex_mesh(const HexDeck& s) {
 }
 
 std::array<int, 8> hex_element(const HexMesh& m, int ex, int ey, int ez) {
-  return {m.node(ex + 1, ey + 1, ez + 1), m.node(ex, ey + 1, ez + 1), m.node(ex, ey, ez + 1),
-          m.node(ex + 1, ey, ez + 1),     m.node(ex + 1, ey + 1, ez), m.node(ex, ey + 1, ez),
-          m.node(ex, ey, ez),             m.node(ex + 1, ey, ez)};
+  return {m.node(ex + 1, ey + 1, ez + 1),
+          m.node(ex, ey + 1, ez + 1),
+          m.node(ex, ey, ez + 1),
+          m.node(ex + 1, ey, ez + 1),
+          m.node(ex + 1, ey + 1, ez),
+          m.node(ex, ey + 1, ez),
+          m.node(ex, ey, ez),
+          m.node(ex + 1, ey, ez)};
 }
 
 std::string write_hex_deck(const HexDeck& s) {

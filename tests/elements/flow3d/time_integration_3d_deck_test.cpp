@@ -76,16 +76,15 @@ TEST_P(TimeOrder3D, SelfConvergenceUnderStepHalving) {
   EXPECT_NEAR(d1 / d2, c.ratio, 0.12 * c.ratio) << u[0] << " " << u[1] << " " << u[2];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TimeOrder3D,
-                         ::testing::Values(OrderCase{Kind::H8, 1, 2.0}, OrderCase{Kind::H8, 2, 4.0},
-                                           OrderCase{Kind::H21, 2, 4.0},
-                                           OrderCase{Kind::T4, 2, 4.0},
-                                           OrderCase{Kind::T5, 2, 4.0},
-                                           OrderCase{Kind::T10, 2, 4.0},
-                                           OrderCase{Kind::T4, 3, 2.0}),
-                         [](const auto& info) {
-                           return "NDIM" + std::to_string(nodes_of(info.param.kind)) + "_IALFA" +
-                                  std::to_string(info.param.IALFA);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TimeOrder3D,
+    ::testing::Values(OrderCase{Kind::H8, 1, 2.0}, OrderCase{Kind::H8, 2, 4.0},
+                      OrderCase{Kind::H21, 2, 4.0}, OrderCase{Kind::T4, 2, 4.0},
+                      OrderCase{Kind::T5, 2, 4.0}, OrderCase{Kind::T10, 2, 4.0},
+                      OrderCase{Kind::T4, 3, 2.0}),
+    [](const auto& info) {
+      return "NDIM" + std::to_string(nodes_of(info.param.kind)) + "_IALFA" +
+             std::to_string(info.param.IALFA);
+    });
 
 }  // namespace

@@ -44,9 +44,15 @@ int count(const std::string& text, const std::string& what) {
 TEST(HexKernelMessages, NegativeDeterminantReportsAndZeroesTheOutputs) {
   Console c;
   const auto good = testing::make_xyzel([](const Vec3& x) { return x; });
-  const auto mirrored = testing::make_xyzel([](const Vec3& x) { return Vec3{x[0], x[1], -x[2]}; });
-  const auto uel = testing::make_uel(good, 8, [](const Vec3& x) { return Vec3{x[0], 2 * x[1], x[2] + 1}; },
-                                     [](const Vec3& x) { return x[0]; });
+  const auto mirrored = testing::make_xyzel([](const Vec3& x) {
+    return Vec3{x[0], x[1], -x[2]};
+  });
+  const auto uel = testing::make_uel(
+      good, 8,
+      [](const Vec3& x) {
+        return Vec3{x[0], 2 * x[1], x[2] + 1};
+      },
+      [](const Vec3& x) { return x[0]; });
   std::vector<std::int32_t> nel(9 * 3, 0);
   for (int k = 1; k <= 8; ++k) nel[static_cast<std::size_t>(9 * 2 + k - 1)] = 40 + k;
   HexPointIn in;
@@ -66,8 +72,9 @@ TEST(HexKernelMessages, NegativeDeterminantReportsAndZeroesTheOutputs) {
   for (double v : out.SHF) EXPECT_EQ(v, 0.0);
   for (double v : out.SHFP) EXPECT_EQ(v, 0.0);
   for (double v : out.SHD3) EXPECT_EQ(v, 0.0);
-  for (double v : {out.VX, out.VY, out.VZ, out.DVXDX, out.DVYDY, out.DVZDZ, out.DVXDY, out.DTDX, out.DA,
-                   out.ANX, out.ANY, out.ANZ, out.WSRATE[0], out.WSRATE[1], out.WSRATE[2]})
+  for (double v :
+       {out.VX, out.VY, out.VZ, out.DVXDX, out.DVYDY, out.DVZDZ, out.DVXDY, out.DTDX, out.DA,
+        out.ANX, out.ANY, out.ANZ, out.WSRATE[0], out.WSRATE[1], out.WSRATE[2]})
     EXPECT_EQ(v, 0.0);
 
   EXPECT_NE(c.screen.str().find("DETERMINANTE LESS THEN ZERO FOR ELEMENT"), std::string::npos);
@@ -88,10 +95,14 @@ TEST(HexKernelMessages, NegativeDeterminantReportsAndZeroesTheOutputs) {
 TEST(HexKernelMessages, SmallElementIsNoDegenerateOne) {
   Console c;
   const double h = 0.5e-5;
-  const auto tiny = testing::make_xyzel([h](const Vec3& x) { return Vec3{h * x[0], h * x[1], h * x[2]}; });
-  const auto flat = testing::make_xyzel([h](const Vec3& x) { return Vec3{h * x[0], h * x[1], 0.0}; });
-  const auto uel = testing::make_uel(tiny, 8, [](const Vec3& x) { return x; },
-                                     [](const Vec3& x) { return x[0]; });
+  const auto tiny = testing::make_xyzel([h](const Vec3& x) {
+    return Vec3{h * x[0], h * x[1], h * x[2]};
+  });
+  const auto flat = testing::make_xyzel([h](const Vec3& x) {
+    return Vec3{h * x[0], h * x[1], 0.0};
+  });
+  const auto uel = testing::make_uel(
+      tiny, 8, [](const Vec3& x) { return x; }, [](const Vec3& x) { return x[0]; });
   std::vector<std::int32_t> nel(9, 0);
   HexPointIn in;
   in.R = 0.1, in.S = 0.2, in.T = 0.3;
@@ -125,9 +136,10 @@ TEST(HexKernelMessages, FlattenedFaceStopsTheRun) {
     int lang;
     const char* text;
   };
-  for (const Row& row : {Row{1, " ** ERROR **: JACOBIAN EQUAL OR LESS THEN ZERO FOR ELEMENT No.    7"},
-                         Row{0, " ** GRESKA **: JAKOBIJAN JEDNAK ILI MANJI OD NULE ZA ELEMENT No.    7"},
-                         Row{2, nullptr}}) {
+  for (const Row& row :
+       {Row{1, " ** ERROR **: JACOBIAN EQUAL OR LESS THEN ZERO FOR ELEMENT No.    7"},
+        Row{0, " ** GRESKA **: JAKOBIJAN JEDNAK ILI MANJI OD NULE ZA ELEMENT No.    7"},
+        Row{2, nullptr}}) {
     Console c;
     HexPointIn in;
     in.R = 1.0;
@@ -151,8 +163,10 @@ TEST(HexKernelMessages, FlattenedFaceStopsTheRun) {
     }
     for (const std::string& where : {lst, c.screen.str()}) {
       EXPECT_NE(where.find(row.text), std::string::npos) << where;
-      EXPECT_NE(where.find("\n         KFIX=    1\n            R=   1.00000\n            S=   0.00000\n"),
-                std::string::npos)
+      EXPECT_NE(
+          where.find(
+              "\n         KFIX=    1\n            R=   1.00000\n            S=   0.00000\n"),
+          std::string::npos)
           << where;
       EXPECT_NE(where.find("\n          DET=   0.00000"), std::string::npos) << where;
     }
@@ -181,10 +195,12 @@ TEST(HexangMessages, StraightCornerIsFlagged) {
   // Move local node 2 of the top face onto the line between nodes 1 and 3's
   // neighbours: node 2 to the middle of nodes 1 and 3 gives an angle of pi.
   const int n1 = mesh.NEL()(1, 1), n2 = mesh.NEL()(2, 1), n3 = mesh.NEL()(3, 1);
-  for (int j = 1; j <= 3; ++j) mesh.CORD()(j, n2) = 0.5 * (mesh.CORD()(j, n1) + mesh.CORD()(j, n3));
+  for (int j = 1; j <= 3; ++j)
+    mesh.CORD()(j, n2) = 0.5 * (mesh.CORD()(j, n1) + mesh.CORD()(j, n3));
   EXPECT_THROW(HEXANG(c.units, mesh.CORD(), mesh.NEL(), 3, 1, 8, 1, 56), RunStop);
   const std::string lst = c.listing();
-  EXPECT_EQ(count(lst, "THE CORRECTION FOR JACOBIAN 3D FINITE ELEMENT WAS DONE ON ELEMENT : "), 1);
+  EXPECT_EQ(count(lst, "THE CORRECTION FOR JACOBIAN 3D FINITE ELEMENT WAS DONE ON ELEMENT : "),
+            1);
   EXPECT_EQ(count(lst, "=========================================="), 2);
 }
 

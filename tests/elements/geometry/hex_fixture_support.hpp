@@ -26,8 +26,7 @@ inline std::array<double, 63> make_xyzel(const Map3& map) {
 }
 
 // UEL(4N+8) with the velocity field `v` and temperature `temp` at the nodes.
-inline std::array<double, 92> make_uel(const std::array<double, 63>& xyzel, int n,
-                                       const Map3& v,
+inline std::array<double, 92> make_uel(const std::array<double, 63>& xyzel, int n, const Map3& v,
                                        const std::function<double(const Vec3&)>& temp = {}) {
   std::array<double, 92> u{};
   for (int k = 0; k < n; ++k) {
@@ -56,7 +55,8 @@ struct Affine {
 };
 
 inline const Affine kUnitCube{{{{0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 0.5}}}, {0.5, 0.5, 0.5}};
-inline const Affine kSheared{{{{1.0, 0.4, 0.2}, {0.0, 0.8, -0.3}, {0.1, 0.0, 1.5}}}, {2.0, -1.0, 0.5}};
+inline const Affine kSheared{{{{1.0, 0.4, 0.2}, {0.0, 0.8, -0.3}, {0.1, 0.0, 1.5}}},
+                             {2.0, -1.0, 0.5}};
 
 }  // namespace flowfe::testing
 

@@ -20,8 +20,8 @@ using testing::make_xyzel;
 using testing::Vec3;
 
 // Sample points inside the reference cube (not on nodes).
-const std::array<Vec3, 4> kPoints{{{0.3, -0.2, 0.7}, {-0.9, 0.45, -0.1}, {0.05, 0.6, -0.8},
-                                   {-0.35, -0.75, 0.25}}};
+const std::array<Vec3, 4> kPoints{
+    {{0.3, -0.2, 0.7}, {-0.9, 0.45, -0.1}, {0.05, 0.6, -0.8}, {-0.35, -0.75, 0.25}}};
 
 struct Evaluated {
   HexPointOut out;
@@ -29,9 +29,13 @@ struct Evaluated {
   std::array<double, 92> uel;
 };
 
-Evaluated evaluate(Units& units, const testing::Map3& geometry, int n, const Vec3& p,
-                   const testing::Map3& v = [](const Vec3&) { return Vec3{0, 0, 0}; },
-                   int kfix = 0) {
+Evaluated evaluate(
+    Units& units, const testing::Map3& geometry, int n, const Vec3& p,
+    const testing::Map3& v =
+        [](const Vec3&) {
+          return Vec3{0, 0, 0};
+        },
+    int kfix = 0) {
   Evaluated e;
   e.xyzel = make_xyzel(geometry);
   e.uel = make_uel(e.xyzel, n, v);
@@ -62,7 +66,8 @@ TEST(HexShape, KroneckerAndPartitionOfUnity) {
       const auto& p = HEX21_NODES[k];
       hex_shape(p[0], p[1], p[2], n, shf, dsh);
       for (int j = 0; j < nn; ++j)
-        EXPECT_NEAR(shf[j], j == k ? 1.0 : 0.0, 1e-15) << "N=" << n << " node " << k + 1 << " fn " << j + 1;
+        EXPECT_NEAR(shf[j], j == k ? 1.0 : 0.0, 1e-15)
+            << "N=" << n << " node " << k + 1 << " fn " << j + 1;
     }
     for (const auto& p : kPoints) {
       hex_shape(p[0], p[1], p[2], n, shf, dsh);
@@ -83,7 +88,8 @@ TEST(HexShape, FaceCentreOf21NodeElement) {
   hex_shape(1, 0, 0, 21, shf, dsh);
   for (int m : {12, 16, 17, 20}) EXPECT_NEAR(shf[m - 1], 0.5, 1e-15) << m;
   for (int c : {1, 4, 8, 5}) EXPECT_NEAR(shf[c - 1], -0.25, 1e-15) << c;
-  for (int k : {2, 3, 6, 7, 9, 10, 11, 13, 14, 15, 18, 19, 21}) EXPECT_NEAR(shf[k - 1], 0.0, 1e-15) << k;
+  for (int k : {2, 3, 6, 7, 9, 10, 11, 13, 14, 15, 18, 19, 21})
+    EXPECT_NEAR(shf[k - 1], 0.0, 1e-15) << k;
 }
 
 TEST(HexShape, EightNodeSetWritesOnlyEightValues) {
@@ -109,7 +115,8 @@ TEST(HexShape, DerivativesMatchFiniteDifferences) {
         hex_shape(a[0], a[1], a[2], n, fp, scratch);
         hex_shape(b[0], b[1], b[2], n, fm, scratch);
         for (int k = 0; k < nn; ++k)
-          EXPECT_NEAR(dsh[i + 3 * k], (fp[k] - fm[k]) / (2 * h), 1e-8) << "N=" << n << " d" << i << " N" << k + 1;
+          EXPECT_NEAR(dsh[i + 3 * k], (fp[k] - fm[k]) / (2 * h), 1e-8)
+              << "N=" << n << " d" << i << " N" << k + 1;
       }
     }
   }
@@ -193,7 +200,8 @@ TEST(HexKernel, AffineElementsReproduceLinearFields) {
         const double expect[12] = {2, -1, 3, -0.5, 4, 0, 0, 0.5, -1, -1, 2, 5};
         const double got[12] = {out.DVXDX, out.DVXDY, out.DVXDZ, out.DVYDX, out.DVYDY, out.DVYDZ,
                                 out.DVZDX, out.DVZDY, out.DVZDZ, out.DTDX,  out.DTDY,  out.DTDZ};
-        for (int i = 0; i < 12; ++i) EXPECT_NEAR(got[i], expect[i], 1e-11) << "N=" << n << " item " << i;
+        for (int i = 0; i < 12; ++i)
+          EXPECT_NEAR(got[i], expect[i], 1e-11) << "N=" << n << " item " << i;
       }
     }
   }
@@ -203,7 +211,8 @@ TEST(HexKernel, AffineElementsReproduceLinearFields) {
 TEST(HexKernel, TwentyOneNodesReproduceQuadraticFields) {
   Units units;
   auto v = [](const Vec3& x) {
-    return Vec3{x[0] * x[0] + x[0] * x[1] - 3 * x[1] * x[2] + x[2], x[2] * x[2] - 2 * x[0] * x[2], 0.5 * x[1] * x[1]};
+    return Vec3{x[0] * x[0] + x[0] * x[1] - 3 * x[1] * x[2] + x[2], x[2] * x[2] - 2 * x[0] * x[2],
+                0.5 * x[1] * x[1]};
   };
   for (const auto& p : kPoints) {
     auto e = evaluate(units, kSheared, 21, p, v);
@@ -252,13 +261,18 @@ TEST(HexKernel, FaceNormalsAndAreasOnAllFaces) {
         Vec3 nrm{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         const double area = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
         const double out_dir = (P[0][0] - centre[0]) * nrm[0] + (P[0][1] - centre[1]) * nrm[1] +
-                                (P[0][2] - centre[2]) * nrm[2];
+                               (P[0][2] - centre[2]) * nrm[2];
         for (double& x : nrm) x = (out_dir > 0 ? 1 : -1) * x / area;
 
         const int kfix = hface_kfix(f);
         Vec3 p{0.3, -0.6, 0.2};
         p[kfix - 1] = hface_coord(f);
-        auto e = evaluate(units, *g, n, p, [](const Vec3&) { return Vec3{0, 0, 0}; }, kfix);
+        auto e = evaluate(
+            units, *g, n, p,
+            [](const Vec3&) {
+              return Vec3{0, 0, 0};
+            },
+            kfix);
         EXPECT_NEAR(e.out.DA, area / 4, 1e-12) << "face " << f;
         EXPECT_NEAR(e.out.ANX, nrm[0], 1e-12) << "face " << f;
         EXPECT_NEAR(e.out.ANY, nrm[1], 1e-12) << "face " << f;
@@ -292,8 +306,12 @@ TEST(HexKernel, VolumePointClearsWsrateOnly) {
 TEST(HexKernel, WsrateIsNormalDerivativeOfTangentialVelocity) {
   Units units;
   for (int n : {8, 21}) {
-    auto e = evaluate(units, kUnitCube, n, {0.2, -0.4, -1},
-                      [](const Vec3& x) { return Vec3{2 * x[2], 0, 3 * x[2]}; }, 3);
+    auto e = evaluate(
+        units, kUnitCube, n, {0.2, -0.4, -1},
+        [](const Vec3& x) {
+          return Vec3{2 * x[2], 0, 3 * x[2]};
+        },
+        3);
     EXPECT_NEAR(e.out.WSRATE[0], -2.0, 1e-12) << n;
     EXPECT_NEAR(e.out.WSRATE[1], 0.0, 1e-12) << n;
     EXPECT_NEAR(e.out.WSRATE[2], 0.0, 1e-12) << n;
@@ -340,7 +358,8 @@ TEST(HexKernel, UpwindSwitchShiftsCornerFunctions) {
     HexPointOut out;
     SHPH21(units, in, out);
     for (int k = 1; k <= 8; ++k)
-      EXPECT_NEAR(out.SHFP[k - 1], ref.SHFP[k - 1] + (3 * ref.shd3(1, k) - 4 * ref.shd3(3, k)) / 5, 1e-14);
+      EXPECT_NEAR(out.SHFP[k - 1],
+                  ref.SHFP[k - 1] + (3 * ref.shd3(1, k) - 4 * ref.shd3(3, k)) / 5, 1e-14);
   }
 }
 
@@ -365,19 +384,38 @@ TEST(HexKernel, CentreUpwindWeighting) {
 // weight, widened to double: the bits are pinned.
 TEST(GaussTables, ConstantsAreWidenedSinglePrecisionValues) {
   auto widened = [](long double x) { return static_cast<double>(static_cast<float>(x)); };
-  const long double s65 = std::sqrt(6.0L / 5.0L), s107 = std::sqrt(10.0L / 7.0L), s30 = std::sqrt(30.0L),
-                    s70 = std::sqrt(70.0L);
+  const long double s65 = std::sqrt(6.0L / 5.0L), s107 = std::sqrt(10.0L / 7.0L),
+                    s30 = std::sqrt(30.0L), s70 = std::sqrt(70.0L);
   const long double xs[15] = {0,
-                              -1 / std::sqrt(3.0L), 1 / std::sqrt(3.0L),
-                              -std::sqrt(0.6L), 0, std::sqrt(0.6L),
-                              -std::sqrt(3.0L / 7 + 2.0L / 7 * s65), -std::sqrt(3.0L / 7 - 2.0L / 7 * s65),
-                              std::sqrt(3.0L / 7 - 2.0L / 7 * s65), std::sqrt(3.0L / 7 + 2.0L / 7 * s65),
-                              -std::sqrt(5 + 2 * s107) / 3, -std::sqrt(5 - 2 * s107) / 3, 0,
-                              std::sqrt(5 - 2 * s107) / 3, std::sqrt(5 + 2 * s107) / 3};
-  const long double ws[15] = {2, 1, 1, 5.0L / 9, 8.0L / 9, 5.0L / 9,
-                              (18 - s30) / 36, (18 + s30) / 36, (18 + s30) / 36, (18 - s30) / 36,
-                              (322 - 13 * s70) / 900, (322 + 13 * s70) / 900, 128.0L / 225,
-                              (322 + 13 * s70) / 900, (322 - 13 * s70) / 900};
+                              -1 / std::sqrt(3.0L),
+                              1 / std::sqrt(3.0L),
+                              -std::sqrt(0.6L),
+                              0,
+                              std::sqrt(0.6L),
+                              -std::sqrt(3.0L / 7 + 2.0L / 7 * s65),
+                              -std::sqrt(3.0L / 7 - 2.0L / 7 * s65),
+                              std::sqrt(3.0L / 7 - 2.0L / 7 * s65),
+                              std::sqrt(3.0L / 7 + 2.0L / 7 * s65),
+                              -std::sqrt(5 + 2 * s107) / 3,
+                              -std::sqrt(5 - 2 * s107) / 3,
+                              0,
+                              std::sqrt(5 - 2 * s107) / 3,
+                              std::sqrt(5 + 2 * s107) / 3};
+  const long double ws[15] = {2,
+                              1,
+                              1,
+                              5.0L / 9,
+                              8.0L / 9,
+                              5.0L / 9,
+                              (18 - s30) / 36,
+                              (18 + s30) / 36,
+                              (18 + s30) / 36,
+                              (18 - s30) / 36,
+                              (322 - 13 * s70) / 900,
+                              (322 + 13 * s70) / 900,
+                              128.0L / 225,
+                              (322 + 13 * s70) / 900,
+                              (322 - 13 * s70) / 900};
   for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(XGAUS[i], widened(xs[i])) << i;
     EXPECT_EQ(WGAUS[i], widened(ws[i])) << i;

@@ -139,8 +139,8 @@ struct Tet {
   std::array<double, 38> uel{};
   double& x(int k, int j) { return xyzel[(k - 1) + 21 * (j - 1)]; }
 };
-constexpr double TNODE[10][3] = {{0, 0, 0},     {1, 0, 0},     {0, 1, 0},     {0, 0, 1},
-                                 {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0},   {0.5, 0, 0.5},
+constexpr double TNODE[10][3] = {{0, 0, 0},     {1, 0, 0},     {0, 1, 0},   {0, 0, 1},
+                                 {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0}, {0.5, 0, 0.5},
                                  {0, 0.5, 0.5}, {0, 0, 0.5}};
 Tet make_tet(int N, bool swap34, bool flat) {
   Tet t{N};
@@ -214,8 +214,9 @@ TEST_F(KernelMessages, FlatTetrahedra) {
     TetPointOut o;
     o.VX = 5.0;
     o.SHF.fill(3.0);
-    N == 4 ? SHPT4(units, tet_in(t), o) : N == 5 ? SHPT4B(units, tet_in(t), o)
-                                                 : SHPT10(units, tet_in(t), o);
+    N == 4   ? SHPT4(units, tet_in(t), o)
+    : N == 5 ? SHPT4B(units, tet_in(t), o)
+             : SHPT10(units, tet_in(t), o);
     EXPECT_EQ(screen.str(), line({"determinante less then zero for element", 31}));
     EXPECT_EQ(o.DET, 0.0);
     if (N == 10) {

@@ -57,13 +57,35 @@ TEST(VISC3D, CassonViscosity) {
     testing::Map3 v;
     double ami;
   };
-  auto law = [](double g) { return (0.6125 + 0.174 * std::sqrt(g)) * (0.6125 + 0.174 * std::sqrt(g)) / g; };
+  auto law = [](double g) {
+    return (0.6125 + 0.174 * std::sqrt(g)) * (0.6125 + 0.174 * std::sqrt(g)) / g;
+  };
   const std::vector<Row> rows{
-      {"vx = y", [](const Vec3& x) { return Vec3{x[1], 0, 0}; }, 0.61858225},
-      {"vz = x", [](const Vec3& x) { return Vec3{0, 0, x[0]}; }, 0.61858225},
-      {"vy = 4z", [](const Vec3& x) { return Vec3{0, 4 * x[2], 0}; }, law(4.0)},
-      {"extension", [](const Vec3& x) { return Vec3{x[0], -x[1], 0}; }, law(2.0)},
-      {"translation", [](const Vec3&) { return Vec3{1, 2, 3}; }, 7.5},
+      {"vx = y",
+       [](const Vec3& x) {
+         return Vec3{x[1], 0, 0};
+       },
+       0.61858225},
+      {"vz = x",
+       [](const Vec3& x) {
+         return Vec3{0, 0, x[0]};
+       },
+       0.61858225},
+      {"vy = 4z",
+       [](const Vec3& x) {
+         return Vec3{0, 4 * x[2], 0};
+       },
+       law(4.0)},
+      {"extension",
+       [](const Vec3& x) {
+         return Vec3{x[0], -x[1], 0};
+       },
+       law(2.0)},
+      {"translation",
+       [](const Vec3&) {
+         return Vec3{1, 2, 3};
+       },
+       7.5},
   };
   for (const auto& row : rows)
     for (int n : {8, 21}) {
@@ -100,7 +122,8 @@ TEST(HEXFAC, FindsTheFaceOfFourNodes) {
         for (int j = 0; j < 4; ++j) nodes[j] = NEL(HFACE[f - 1][j], e);
         std::sort(nodes.begin(), nodes.end());
         do {
-          EXPECT_EQ(HEXFAC(NEL, {e, nodes[0], nodes[1], nodes[2], nodes[3]}), f) << "N=" << n << " e=" << e;
+          EXPECT_EQ(HEXFAC(NEL, {e, nodes[0], nodes[1], nodes[2], nodes[3]}), f)
+              << "N=" << n << " e=" << e;
         } while (std::next_permutation(nodes.begin(), nodes.end()));
       }
     struct Miss {
@@ -122,20 +145,31 @@ TEST(NWFACE, CountsWallFacesPerNode) {
   struct Row {
     const char* what;
     int nel, n;
-    std::vector<int> wall;       // nodes without velocity equations
-    std::vector<int> expected;   // NWF(1..NP) on the first grid nodes
+    std::vector<int> wall;      // nodes without velocity equations
+    std::vector<int> expected;  // NWF(1..NP) on the first grid nodes
   };
   // Grid numbering of make_hex_row: node = ix + (nel+1)(iy + 2 iz) + 1.
   const std::vector<Row> rows{
       {"one element, all wall", 1, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 3, 3, 3, 3, 3, 3, 3}},
-      {"one 21-node element, all corners wall", 1, 21, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 3, 3, 3, 3, 3, 3, 3}},
+      {"one 21-node element, all corners wall",
+       1,
+       21,
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       {3, 3, 3, 3, 3, 3, 3, 3}},
       // Face z = 1 (t = +1) only: grid nodes with iz = 1 are 5..8.
       {"top face only", 1, 8, {5, 6, 7, 8}, {0, 0, 0, 0, 1, 1, 1, 1}},
       // Two elements, bottom (z = 0) grid nodes 1..6 wall: one wall face per
       // element; the middle nodes 2 and 5 belong to both.
-      {"two elements, common bottom", 2, 8, {1, 2, 3, 4, 5, 6}, {1, 2, 1, 1, 2, 1, 0, 0, 0, 0, 0, 0}},
+      {"two elements, common bottom",
+       2,
+       8,
+       {1, 2, 3, 4, 5, 6},
+       {1, 2, 1, 1, 2, 1, 0, 0, 0, 0, 0, 0}},
       // Two elements all wall: the shared face x = 1 counts twice.
-      {"two elements, all wall", 2, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+      {"two elements, all wall",
+       2,
+       8,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
        {3, 6, 3, 3, 6, 3, 3, 6, 3, 3, 6, 3}},
   };
   for (const auto& row : rows) {
@@ -144,9 +178,12 @@ TEST(NWFACE, CountsWallFacesPerNode) {
     for (int node : row.wall)
       for (int f = 0; f < 3; ++f) id[static_cast<std::size_t>(11 * (node - 1) + f)] = 0;
     std::vector<std::int32_t> nwf(static_cast<std::size_t>(mesh.np), -1);
-    NWFACE(mesh.NEL(), IVec(nwf.data(), mesh.np), mesh.nel, mesh.np, row.n, IMat(id.data(), 11, mesh.np));
-    for (std::size_t i = 0; i < row.expected.size(); ++i) EXPECT_EQ(nwf[i], row.expected[i]) << row.what << " node " << i + 1;
-    for (std::size_t i = row.expected.size(); i < nwf.size(); ++i) EXPECT_EQ(nwf[i], 0) << row.what;
+    NWFACE(mesh.NEL(), IVec(nwf.data(), mesh.np), mesh.nel, mesh.np, row.n,
+           IMat(id.data(), 11, mesh.np));
+    for (std::size_t i = 0; i < row.expected.size(); ++i)
+      EXPECT_EQ(nwf[i], row.expected[i]) << row.what << " node " << i + 1;
+    for (std::size_t i = row.expected.size(); i < nwf.size(); ++i)
+      EXPECT_EQ(nwf[i], 0) << row.what;
   }
 }
 

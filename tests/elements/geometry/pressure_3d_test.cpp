@@ -33,7 +33,9 @@ struct Fixture {
 // Two hexahedra on a warped (non-affine) mesh with level 2 of the velocities
 // v = (x, y, z) and level 1 something else; EPRES starts at `start`.
 Fixture make_fixture(int n, int idprit, double start) {
-  auto warp = [](const Vec3& x) { return Vec3{x[0] + 0.2 * x[1] * x[2], 1.3 * x[1] - 0.1 * x[0], x[2] + 0.15 * x[0] * x[1]}; };
+  auto warp = [](const Vec3& x) {
+    return Vec3{x[0] + 0.2 * x[1] * x[2], 1.3 * x[1] - 0.1 * x[0], x[2] + 0.15 * x[0] * x[1]};
+  };
   Fixture f{testing::make_hex_row(2, n, warp), {}, {}, idprit};
   f.gnode.assign(static_cast<std::size_t>(22 * f.mesh.np), 0.0);
   RArr3 g(f.gnode.data(), 2, 11, f.mesh.np);
@@ -53,7 +55,8 @@ TEST(PRES3D, PenaltyPressureOfHexahedra) {
   for (int n : {8, 21}) {
     Fixture f = make_fixture(n, 1, 0.5);
     PRES3D(units, f.args());
-    for (int e = 0; e < 2; ++e) EXPECT_NEAR(f.epres[static_cast<std::size_t>(e)], 0.5 - 3e7, 1e-6) << "N=" << n;
+    for (int e = 0; e < 2; ++e)
+      EXPECT_NEAR(f.epres[static_cast<std::size_t>(e)], 0.5 - 3e7, 1e-6) << "N=" << n;
   }
 }
 
@@ -117,13 +120,24 @@ struct TetFixture {
 };
 
 TetFixture make_tets(int n) {
-  const std::array<Vec3, 10> ref{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0, 0},
-                                  {0.5, 0.5, 0}, {0, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5}, {0, 0, 0.5}}};
-  TetFixture f{n, std::vector<std::int32_t>(static_cast<std::size_t>(2 * (n + 1)), 1),
+  const std::array<Vec3, 10> ref{{{0, 0, 0},
+                                  {1, 0, 0},
+                                  {0, 1, 0},
+                                  {0, 0, 1},
+                                  {0.5, 0, 0},
+                                  {0.5, 0.5, 0},
+                                  {0, 0.5, 0},
+                                  {0.5, 0, 0.5},
+                                  {0, 0.5, 0.5},
+                                  {0, 0, 0.5}}};
+  TetFixture f{n,
+               std::vector<std::int32_t>(static_cast<std::size_t>(2 * (n + 1)), 1),
                std::vector<double>(static_cast<std::size_t>(6 * n), 0.0),
-               std::vector<double>(static_cast<std::size_t>(44 * n), 0.0), {2.0, -1.0}};
+               std::vector<double>(static_cast<std::size_t>(44 * n), 0.0),
+               {2.0, -1.0}};
   const testing::Affine maps[2] = {testing::kSheared,
-                                   {{{{0.7, 0.0, 0.3}, {0.2, 1.1, 0.0}, {0.0, -0.4, 0.9}}}, {-1, 3, 2}}};
+                                   {{{{0.7, 0.0, 0.3}, {0.2, 1.1, 0.0}, {0.0, -0.4, 0.9}}},
+                                    {-1, 3, 2}}};
   RArr3 g(f.gnode.data(), 2, 11, 2 * n);
   for (int e = 0; e < 2; ++e)
     for (int k = 0; k < n; ++k) {

@@ -18,8 +18,8 @@ namespace {
 constexpr double NODE_R[9] = {1, -1, -1, 1, 0, -1, 0, 1, 0};
 constexpr double NODE_S[9] = {1, 1, -1, -1, 1, 0, -1, 0, 0};
 
-const std::vector<std::array<double, 2>> kPoints = {
-    {0.3, -0.7}, {-0.9, 0.2}, {0.0, 0.0}, {0.55, 0.55}, {-0.41, -0.13}, {1.0, 0.25}};
+const std::vector<std::array<double, 2>> kPoints = {{0.3, -0.7},  {-0.9, 0.2},    {0.0, 0.0},
+                                                    {0.55, 0.55}, {-0.41, -0.13}, {1.0, 0.25}};
 
 // A quadrilateral with its nine nodes placed by a map of the reference square.
 struct Quad {
@@ -153,7 +153,8 @@ TEST_F(QuadKernel, AffineElementsReproduceFields) {
        [](double, double) { return -1.0; }, [](double, double) { return 3.0; }}};
   std::vector<FieldCase> quadratic = linear;
   quadratic.push_back({"x2", [](double x, double) { return x * x; },
-                       [](double x, double) { return 2 * x; }, [](double, double) { return 0.0; }});
+                       [](double x, double) { return 2 * x; },
+                       [](double, double) { return 0.0; }});
   quadratic.push_back({"xy", [](double x, double y) { return x * y; },
                        [](double, double y) { return y; }, [](double x, double) { return x; }});
   quadratic.push_back({"y2-x", [](double x, double y) { return y * y - x; },
@@ -194,10 +195,11 @@ TEST_F(QuadKernel, AffineElementsReproduceFields) {
 // derivatives match central differences of the map.
 TEST_F(QuadKernel, DistortedElementLinearFieldsAndDeterminant) {
   Quad q = distorted_quad4();
-  fill_uel(q, [](double x, double y) { return 1 + 2 * x - y; },
-           [](double x, double y) { return -3 * x + 0.5 * y; }, [](double, double) { return 0.0; },
-           [](double x, double) { return x; }, [](double, double) { return 0.0; },
-           [](double, double) { return 0.0; });
+  fill_uel(
+      q, [](double x, double y) { return 1 + 2 * x - y; },
+      [](double x, double y) { return -3 * x + 0.5 * y; }, [](double, double) { return 0.0; },
+      [](double x, double) { return x; }, [](double, double) { return 0.0; },
+      [](double, double) { return 0.0; });
   for (auto [r, s] : kPoints) {
     QuadPointOut o;
     SHPQ9(units, input(q, r, s), o);
@@ -215,7 +217,8 @@ TEST_F(QuadKernel, DistortedElementLinearFieldsAndDeterminant) {
     };
     const double e = 1e-6;
     auto a = map(r + e, s), b = map(r - e, s), c = map(r, s + e), d = map(r, s - e);
-    const double det = ((a[0] - b[0]) * (c[1] - d[1]) - (a[1] - b[1]) * (c[0] - d[0])) / (4 * e * e);
+    const double det =
+        ((a[0] - b[0]) * (c[1] - d[1]) - (a[1] - b[1]) * (c[0] - d[0])) / (4 * e * e);
     EXPECT_NEAR(o.DET, det, 1e-7);
   }
 }
@@ -224,7 +227,9 @@ TEST_F(QuadKernel, DistortedElementLinearFieldsAndDeterminant) {
 TEST_F(QuadKernel, SideNormalsAndLengthFactors) {
   Quad q{4};
   for (int k = 0; k < 4; ++k) q.x[k] = 2 + 2 * NODE_R[k], q.y[k] = 1 + NODE_S[k];
-  struct Case { double r, s, dl, nx, ny; };
+  struct Case {
+    double r, s, dl, nx, ny;
+  };
   const Case cases[] = {
       {1.0, 0.3, 1.0, 1.0, 0.0},          // r = +1: x = 4
       {-1.0, -0.5, 1.0, -1.0, 0.0},       // r = -1: x = 0
@@ -234,9 +239,10 @@ TEST_F(QuadKernel, SideNormalsAndLengthFactors) {
       {0.99998, 0.5, 2.0, 0.0, 0.5},      // taken to lie on a side s = +-1, scaled by s
       {0.99998, 0.0, 2.0, 0.0, 0.0},      // ... a zero vector at s = 0
   };
-  fill_uel(q, [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
-           [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
-           [](double, double) { return 0.0; }, [](double, double) { return 0.0; });
+  fill_uel(
+      q, [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
+      [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
+      [](double, double) { return 0.0; }, [](double, double) { return 0.0; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.r);
     QuadPointOut o;
@@ -254,18 +260,22 @@ TEST_F(QuadKernel, SidePressureHeatFluxAndVolumePoint) {
   Quad q{4};
   for (int k = 0; k < 4; ++k) q.x[k] = 2 + 0.5 * NODE_R[k], q.y[k] = 0.5 * NODE_S[k];
   // vx = x (div v = 1), p = 1 + x + 2y at the corners, T = 3x - y.
-  fill_uel(q, [](double x, double) { return x; }, [](double, double) { return 0.0; },
-           [](double x, double y) { return 1 + x + 2 * y; },
-           [](double x, double y) { return 3 * x - y; }, [](double, double) { return 0.0; },
-           [](double, double) { return 0.0; });
+  fill_uel(
+      q, [](double x, double) { return x; }, [](double, double) { return 0.0; },
+      [](double x, double y) { return 1 + x + 2 * y; },
+      [](double x, double y) { return 3 * x - y; }, [](double, double) { return 0.0; },
+      [](double, double) { return 0.0; });
   const double r = 1.0, s = 0.2;  // x = 2.5, y = 0.1
-  struct Case { double penalt; int indax; double pgp; };
+  struct Case {
+    double penalt;
+    int indax;
+    double pgp;
+  };
   const Case cases[] = {
-      {0.0, 0, 1 + 2.5 + 0.2},  // interpolated from the corners
-      {0.5, 1, 1 + 2.5 + 0.2},
-      {1.0, 0, 0.0},            // exactly 1: no pressure
-      {1e7, 0, -1e7},           // -PENALT div v
-      {1e7, 1, -1e7 * 2.0},     // plus vx/radius = 2.5/2.5
+      {0.0, 0, 1 + 2.5 + 0.2},                 // interpolated from the corners
+      {0.5, 1, 1 + 2.5 + 0.2}, {1.0, 0, 0.0},  // exactly 1: no pressure
+      {1e7, 0, -1e7},                          // -PENALT div v
+      {1e7, 1, -1e7 * 2.0},                    // plus vx/radius = 2.5/2.5
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.penalt);
@@ -304,9 +314,10 @@ TEST_F(QuadKernel, WallShearRateOfShearFlow) {
   for (int N : {4, 9}) {
     Quad q{N};
     for (int k = 0; k < N; ++k) q.x[k] = 1 + NODE_R[k], q.y[k] = 0.5 + 0.5 * NODE_S[k];
-    fill_uel(q, [](double, double y) { return y; }, [](double, double) { return 0.0; },
-             [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
-             [](double, double) { return 0.0; }, [](double, double) { return 0.0; });
+    fill_uel(
+        q, [](double, double y) { return y; }, [](double, double) { return 0.0; },
+        [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
+        [](double, double) { return 0.0; }, [](double, double) { return 0.0; });
     QuadPointOut o;
     SHPQ9(units, input(q, 0.3, -1.0, 1), o);
     EXPECT_NEAR(o.WSR2D[0], -1.0, 1e-13);
@@ -326,9 +337,10 @@ TEST_F(QuadKernel, UpwindWeighting) {
   SHPQ9(units, in, b);
   EXPECT_EQ(a.SHF, b.SHF);
   // Uniform velocity (3,4): SHF(i) += 2 AKT (v . grad N_i)/|v|.
-  fill_uel(q, [](double, double) { return 3.0; }, [](double, double) { return 4.0; },
-           [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
-           [](double, double) { return 0.0; }, [](double, double) { return 0.0; });
+  fill_uel(
+      q, [](double, double) { return 3.0; }, [](double, double) { return 4.0; },
+      [](double, double) { return 0.0; }, [](double, double) { return 0.0; },
+      [](double, double) { return 0.0; }, [](double, double) { return 0.0; });
   in.IUPW = 1;
   SHPQ9(units, in, a);
   for (int k = 0; k < 4; ++k)
@@ -352,9 +364,10 @@ TEST_F(QuadKernel, OlderVariant) {
   Quad q{4};
   for (int k = 0; k < 4; ++k) q.x[k] = 1 + NODE_R[k], q.y[k] = 1 + NODE_S[k];
   // vx = y, vy = 2x, p = 5, T = x, f4 = 3x + 2y.
-  fill_uel(q, [](double, double y) { return y; }, [](double x, double) { return 2 * x; },
-           [](double, double) { return 5.0; }, [](double x, double) { return x; },
-           [](double x, double y) { return 3 * x + 2 * y; }, [](double, double) { return 9.0; });
+  fill_uel(
+      q, [](double, double y) { return y; }, [](double x, double) { return 2 * x; },
+      [](double, double) { return 5.0; }, [](double x, double) { return x; },
+      [](double x, double y) { return 3 * x + 2 * y; }, [](double, double) { return 9.0; });
   QuadPointIn in = input(q, 1.0, 0.2, 1);  // side x = 2, n = (1, 0)
   in.AMI = 0.1;
   QuadPointOut o;

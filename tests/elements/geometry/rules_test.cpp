@@ -20,7 +20,10 @@ double widened(double x) { return static_cast<double>(static_cast<float>(x)); }
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 TEST(RuleConstants, SinglePrecisionValuesWidened) {
-  struct Case { const char* name; double value, expected; };
+  struct Case {
+    const char* name;
+    double value, expected;
+  };
   const Case cases[] = {
       {"XGQ(2,1)", XGQ(2, 1), widened(1.0 / std::sqrt(3.0))},
       {"XGQ(2,2)", XGQ(2, 2), -widened(1.0 / std::sqrt(3.0))},
@@ -156,14 +159,10 @@ TEST(TetFaceRule, FindsTheFaceInAnyNodeOrder) {
     double r, s, t;
   };
   const Case cases[] = {
-      {{21, 23, 24}, 1, 1, 0.0, a, a},
-      {{24, 21, 23}, 2, 1, 0.0, b, a},
-      {{21, 22, 24}, 3, 2, a, 0.0, b},
-      {{22, 24, 21}, 1, 2, a, 0.0, a},
-      {{23, 22, 21}, 2, 3, b, a, 0.0},
-      {{22, 23, 24}, 1, 4, a, a, (1.0 - a) - a},
-      {{24, 22, 23}, 3, 4, a, b, (1.0 - a) - b},
-      {{23, 24, 22}, 2, 4, b, a, (1.0 - b) - a},
+      {{21, 23, 24}, 1, 1, 0.0, a, a},           {{24, 21, 23}, 2, 1, 0.0, b, a},
+      {{21, 22, 24}, 3, 2, a, 0.0, b},           {{22, 24, 21}, 1, 2, a, 0.0, a},
+      {{23, 22, 21}, 2, 3, b, a, 0.0},           {{22, 23, 24}, 1, 4, a, a, (1.0 - a) - a},
+      {{24, 22, 23}, 3, 4, a, b, (1.0 - a) - b}, {{23, 24, 22}, 2, 4, b, a, (1.0 - b) - a},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.face3[0] << c.face3[1] << c.face3[2] << " ip " << c.ip);

@@ -15,8 +15,8 @@ namespace {
 
 // Values whose sums depend on the order of the additions (cancellations,
 // magnitudes far apart) and zeros of both signs.
-constexpr double kValues[] = {1.0,   -1.0,   0.1,  -0.3,  1e16,  -1e16, 3.0e-8,
-                              0.0,   -0.0,   7.25, 1e-300, -2.5, 1.0 / 3.0};
+constexpr double kValues[] = {1.0, -1.0, 0.1,  -0.3,   1e16, -1e16,    3.0e-8,
+                              0.0, -0.0, 7.25, 1e-300, -2.5, 1.0 / 3.0};
 
 struct Length {
   int n;

@@ -15,8 +15,8 @@ namespace {
 
 // Reference positions of the ten nodes (node 5 of the 5-node element is the
 // centroid instead).
-constexpr double NODE[10][3] = {{0, 0, 0},     {1, 0, 0},     {0, 1, 0},       {0, 0, 1},
-                                {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0},     {0.5, 0, 0.5},
+constexpr double NODE[10][3] = {{0, 0, 0},     {1, 0, 0},     {0, 1, 0},   {0, 0, 1},
+                                {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0}, {0.5, 0, 0.5},
                                 {0, 0.5, 0.5}, {0, 0, 0.5}};
 constexpr double CENTROID[3] = {0.25, 0.25, 0.25};
 
@@ -96,9 +96,15 @@ class TetKernel : public ::testing::Test {
 
 void run_volume(Units& u, const TetPointIn& in, TetPointOut& o) {
   switch (in.N) {
-    case 4: SHPT4(u, in, o); break;
-    case 5: SHPT4B(u, in, o); break;
-    default: SHPT10(u, in, o); break;
+    case 4:
+      SHPT4(u, in, o);
+      break;
+    case 5:
+      SHPT4B(u, in, o);
+      break;
+    default:
+      SHPT10(u, in, o);
+      break;
   }
 }
 
@@ -172,14 +178,22 @@ struct FieldCase {
 TEST_F(TetKernel, AffineElementsReproduceFields) {
   const std::vector<FieldCase> linear = {
       {"1", [](double, double, double) { return 1.0; },
-       [](double, double, double) { return std::array<double, 3>{0, 0, 0}; }},
+       [](double, double, double) {
+         return std::array<double, 3>{0, 0, 0};
+       }},
       {"2+x-3y+z", [](double x, double y, double z) { return 2 + x - 3 * y + z; },
-       [](double, double, double) { return std::array<double, 3>{1, -3, 1}; }}};
+       [](double, double, double) {
+         return std::array<double, 3>{1, -3, 1};
+       }}};
   std::vector<FieldCase> quadratic = linear;
   quadratic.push_back({"x2", [](double x, double, double) { return x * x; },
-                       [](double x, double, double) { return std::array<double, 3>{2 * x, 0, 0}; }});
+                       [](double x, double, double) {
+                         return std::array<double, 3>{2 * x, 0, 0};
+                       }});
   quadratic.push_back({"yz", [](double, double y, double z) { return y * z; },
-                       [](double, double y, double z) { return std::array<double, 3>{0, z, y}; }});
+                       [](double, double y, double z) {
+                         return std::array<double, 3>{0, z, y};
+                       }});
   quadratic.push_back({"xy-z2", [](double x, double y, double z) { return x * y - z * z; },
                        [](double x, double y, double z) {
                          return std::array<double, 3>{y, x, -2 * z};
@@ -195,8 +209,9 @@ TEST_F(TetKernel, AffineElementsReproduceFields) {
     for (const auto& fc : cases) {
       SCOPED_TRACE(std::string(fc.name) + " N=" + std::to_string(N));
       // vy = 2 f, vz = -f: each component and its three gradients.
-      fill_uel(t, fc.f, [&](double x, double y, double z) { return 2 * fc.f(x, y, z); },
-               [&](double x, double y, double z) { return -fc.f(x, y, z); });
+      fill_uel(
+          t, fc.f, [&](double x, double y, double z) { return 2 * fc.f(x, y, z); },
+          [&](double x, double y, double z) { return -fc.f(x, y, z); });
       for (const auto& p : kPoints) {
         const auto x = map(p.data());
         TetPointOut o;
@@ -241,9 +256,10 @@ TEST_F(TetKernel, FaceTraction) {
     SCOPED_TRACE(N);
     Tet t = reference_tet(N);
     // v = (y, 2z, x): grad v rows (0,1,0), (0,0,2), (1,0,0); p = 3.
-    fill_uel(t, [](double, double y, double) { return y; },
-             [](double, double, double z) { return 2 * z; },
-             [](double x, double, double) { return x; }, 3.0);
+    fill_uel(
+        t, [](double, double y, double) { return y; },
+        [](double, double, double z) { return 2 * z; },
+        [](double x, double, double) { return x; }, 3.0);
     // Coordinates by node number (global numbers 1..4 are the corners).
     std::array<double, 3 * 4> coord{};
     RMat COORD(coord.data(), 3, 4);

@@ -25,10 +25,10 @@ constexpr double NODE_S[9] = {1, 1, -1, -1, 1, 0, -1, 0, 0};
 // number): the mesh holds its coordinates, connectivity and counts.
 struct Mesh {
   int N = 4, NET = 0, NP = 0;
-  std::vector<double> cord;        // (3,NP)
-  std::vector<std::int32_t> nel;   // (N+1,NET)
-  std::vector<std::int32_t> id;    // (11,NP)
-  std::vector<std::int32_t> nelem; // elements at each node
+  std::vector<double> cord;         // (3,NP)
+  std::vector<std::int32_t> nel;    // (N+1,NET)
+  std::vector<std::int32_t> id;     // (11,NP)
+  std::vector<std::int32_t> nelem;  // elements at each node
   RMat CORD() { return RMat(cord.data(), 3, NP); }
   IMat NEL() { return IMat(nel.data(), N + 1, NET); }
   IMat ID() { return IMat(id.data(), 11, NP); }
@@ -81,7 +81,10 @@ class Wall2d : public ::testing::Test {
 // Couette flow vx = y over the wall y = 0: the wall traction is AMI in x at
 // every wall node, for one, two or three side points, on 4- and 9-node rows.
 TEST_F(Wall2d, CouetteFlowGivesTheWallTraction) {
-  struct Case { int N, NG; double penalt; };
+  struct Case {
+    int N, NG;
+    double penalt;
+  };
   const Case cases[] = {{4, 2, 0.0}, {4, 2, 1e5}, {4, 3, 0.0},
                         {9, 3, 0.0}, {9, 3, 1e5}, {9, 2, 1.0}};
   const double AMI = 0.035;
@@ -193,8 +196,9 @@ TEST_F(Wall2d, PenaltyPressureOfRadialField) {
     SCOPED_TRACE(N);
     PresCase pc;
     const int np = N == 4 ? 1 : 4;
-    setup_pres(pc, N, np, 1e7,
-               [](double x, double y) { return std::array<double, 3>{x, y, 0.0}; });
+    setup_pres(pc, N, np, 1e7, [](double x, double y) {
+      return std::array<double, 3>{x, y, 0.0};
+    });
     PRES2D(units, pc.a);
     for (int e = 1; e <= pc.m.NET; ++e)
       for (int p = 1; p <= np; ++p) EXPECT_NEAR(pc.a.EPRES(p, e), -2e7, 1e-5) << e << " " << p;
@@ -243,7 +247,9 @@ TEST_F(Wall2d, PressureRecoveryCases) {
 
   // IDPRIT = 0: nothing stored.
   PresCase none;
-  setup_pres(none, 4, 0, 0.0, [](double x, double y) { return std::array<double, 3>{x, y, 3.0}; });
+  setup_pres(none, 4, 0, 0.0, [](double x, double y) {
+    return std::array<double, 3>{x, y, 3.0};
+  });
   PRES2D(units, none.a);
   for (double v : none.epres) EXPECT_EQ(v, -5.0);
   EXPECT_EQ(screen.str(), "");

@@ -30,7 +30,8 @@ TEST(HEXFNP, NearestCornerOfEachFacePoint) {
         p[free2] = gauss_x(2, k);
         const int node = HEXFNP[f - 1][(i - 1) * 2 + k - 1];
         const auto& c = HEX21_NODES[node - 1];
-        for (int j = 0; j < 3; ++j) EXPECT_GT(c[j] * p[j], 0.0) << "face " << f << " point " << (i - 1) * 2 + k;
+        for (int j = 0; j < 3; ++j)
+          EXPECT_GT(c[j] * p[j], 0.0) << "face " << f << " point " << (i - 1) * 2 + k;
       }
   }
 }
@@ -51,7 +52,8 @@ Channel make_channel(int nel, int n, const testing::Map3& warp = {}) {
   c.id.assign(static_cast<std::size_t>(11 * c.mesh.np), 0);
   for (int node = 1; node <= c.mesh.np; ++node)
     if (std::fabs(c.mesh.CORD()(3, node)) > 1e-12)
-      for (int f = 1; f <= 3; ++f) c.id[static_cast<std::size_t>(11 * (node - 1) + f - 1)] = node * 3 + f;
+      for (int f = 1; f <= 3; ++f)
+        c.id[static_cast<std::size_t>(11 * (node - 1) + f - 1)] = node * 3 + f;
   c.nwf.assign(static_cast<std::size_t>(c.mesh.np), 0);
   c.wss.assign(static_cast<std::size_t>(3 * c.mesh.np), 0.0);
   NWFACE(c.mesh.NEL(), c.NWF(), nel, c.mesh.np, n, c.ID());
@@ -62,7 +64,8 @@ void run_wss3d(Units& units, Channel& c, double ami, const testing::Map3& v) {
   for (int e = 1; e <= c.mesh.nel; ++e) {
     std::array<double, 63> xyzel{};
     for (int k = 1; k <= c.mesh.n; ++k)
-      for (int j = 1; j <= 3; ++j) xyzel[(k - 1) + 21 * (j - 1)] = c.mesh.CORD()(j, c.mesh.NEL()(k, e));
+      for (int j = 1; j <= 3; ++j)
+        xyzel[(k - 1) + 21 * (j - 1)] = c.mesh.CORD()(j, c.mesh.NEL()(k, e));
     const auto uel = testing::make_uel(xyzel, c.mesh.n, v);
     Wss3dArgs a;
     a.NEL = c.mesh.NEL();
@@ -93,7 +96,8 @@ TEST(WSS3D, CouetteFlowGivesTheWallTraction) {
       run_wss3d(units, c, mu, couette);
       for (int node = 1; node <= c.mesh.np; ++node) {
         const bool corner_on_wall = node <= 12 && c.mesh.CORD()(3, node) == 0.0;
-        EXPECT_NEAR(c.WSS()(1, node), corner_on_wall ? mu * U / H : 0.0, 1e-13) << "N=" << n << " node " << node;
+        EXPECT_NEAR(c.WSS()(1, node), corner_on_wall ? mu * U / H : 0.0, 1e-13)
+            << "N=" << n << " node " << node;
         EXPECT_NEAR(c.WSS()(2, node), 0.0, 1e-13);
         EXPECT_NEAR(c.WSS()(3, node), 0.0, 1e-13);
       }
@@ -107,11 +111,14 @@ TEST(WSS3D, CouetteFlowGivesTheWallTraction) {
 TEST(WSS3D, EachFacePointFeedsItsNearestCorner) {
   Units units;
   Channel c = make_channel(1, 8);
-  run_wss3d(units, c, 1.0, [](const Vec3& x) { return Vec3{x[2] * (1 + x[0] + 2 * x[1]), 0, 0}; });
+  run_wss3d(units, c, 1.0, [](const Vec3& x) {
+    return Vec3{x[2] * (1 + x[0] + 2 * x[1]), 0, 0};
+  });
   const double a = gauss_x(2, 2);
   for (int node = 1; node <= 4; ++node) {  // the z = 0 grid nodes
     const double x = c.mesh.CORD()(1, node), y = c.mesh.CORD()(2, node);
-    const double xp = x > 0.5 ? (1 + a) / 2 : (1 - a) / 2, yp = y > 0.5 ? (1 + a) / 2 : (1 - a) / 2;
+    const double xp = x > 0.5 ? (1 + a) / 2 : (1 - a) / 2,
+                 yp = y > 0.5 ? (1 + a) / 2 : (1 - a) / 2;
     EXPECT_NEAR(c.WSS()(1, node), 1 + xp + 2 * yp, 1e-13) << node;
   }
   for (int node = 5; node <= 8; ++node) EXPECT_EQ(c.WSS()(1, node), 0.0);
