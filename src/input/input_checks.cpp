@@ -161,6 +161,25 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
   int plane_last = 5;
   if (sw.flags.METOD != 2 && sw.flags.METOD != 4 && sw.flags.IALE != 2)
     plane_last = sw.INDLDL == 1 ? 11 : sw.INDLDL == 2 ? 9 : 5;
+  // The three-dimensional elements with mid-side or centre nodes build the
+  // pressure of some nodes only: the 21-node brick that of its 8 corners, the
+  // 10-node tetrahedron that of its 4 corners, and the 5-node one that of its
+  // 4 corners, or of the one node its type word names.
+  const bool solid = d.NETIP == 3 && (d.NDIM == 5 || d.NDIM == 10 || d.NDIM == 21);
+  std::vector<char> pressure(static_cast<std::size_t>(np) + 1, 0);
+  if (solid)
+    for (int e = 1; e <= d.NET; ++e) {
+      int corners = d.NDIM == 21 ? 8 : 4;
+      const int named = d.NDIM == 5 ? NEL(d.NDIM + 1, e) : 0;
+      if (named >= 1 && named <= np) {
+        pressure[static_cast<std::size_t>(named)] = 1;
+        corners = 0;
+      }
+      for (int k = 1; k <= corners; ++k) {
+        const int n = NEL(k, e);
+        if (n >= 1 && n <= np) pressure[static_cast<std::size_t>(n)] = 1;
+      }
+    }
   for (int n = 1; n <= np; ++n) {
     const char u = use[static_cast<std::size_t>(n)];
     for (int f = 1; f <= 11; ++f) {
@@ -175,6 +194,9 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
               " (TRANSPORT FIELDS NEED INDLDL = 1 OR 2)";
       else if (plane && f == 4 && u == 1 && d.PENALT <= 0.0)
         why = "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
+      else if (solid && f == 4 && d.PENALT < 1.0 && !pressure[static_cast<std::size_t>(n)])
+        why = "THE " + std::to_string(d.NDIM) +
+              "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE";
       if (why.empty()) continue;
       input_fault(units, "NODE", line_of(d.node_lines, n),
                   "NODE " + std::to_string(n) + " FIELD " + std::to_string(f) + " IS FREE, BUT " +

@@ -105,7 +105,9 @@ namespace {
         for (int k = 0; k < 4; ++k)
           for (int j = 1; j <= 3; ++j) c[j - 1] += 0.25 * X(j, tet(i, m, k));
         const int n = NP + ntet * (i - 1) + m;
-        cards.list_card(mrg::NODE_PLACEHOLDER, {n, 1, 1, 1, 0, 1, c[0], c[1], c[2]},
+        // The element builds no pressure at its centre node (its pressures
+        // are those of the corners): every code of the node is fixed.
+        cards.list_card(mrg::NODE_PLACEHOLDER, {n, 1, 1, 1, 1, 1, c[0], c[1], c[2]},
                         "node card of node", n);
       }
     cards.record(mrg::COMMENT, {"c tethra41 elements"});

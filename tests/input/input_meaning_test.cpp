@@ -2,9 +2,9 @@
 // its values, counts that cannot be, time functions that give no value,
 // prescribed values that would not be enforced, free equations that no
 // element builds, and cards that the counts leave before the end card.  Each
-// deck is quad4.dat with a few lines replaced; it must stop with a message
-// naming the line, the card and the field, on the screen and the listing, and
-// a nonzero status, both as a run (IREST = 1) and as its check-only twin
+// deck is quad4.dat (or a one-element 3-D deck) with a few lines replaced; it
+// must stop with a message naming the line, the card and the field, on the
+// screen and the listing, and a nonzero status, both as a run (IREST = 1) and as its check-only twin
 // (IREST = 0): a check-only run refuses whatever the run would.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ struct Case {
   const char* name;
   std::map<int, std::string> lines;  // replaced lines (a text may hold several)
   const char* message;               // on the screen and the listing
+  const char* deck = "quad4.dat";    // the deck the lines replace
 };
 
 void PrintTo(const Case& k, std::ostream* os) { *os << k.name; }
@@ -133,6 +134,30 @@ const std::vector<Case> kSwitches = {
      "FIELD 6"},
 };
 
+// Three-dimensional elements with mid-side or centre nodes build the pressure
+// of their corners only: a free pressure code on another node has no equation.
+// Their corners' free pressures (nodes 2-4 of each deck) pass.
+const std::vector<Case> kSolidPressure = {
+    {"mid-side node of a 10-node tetrahedron",
+     {{13, "  5 0 0 0 0 1 1 1 1 1 1 1   0.500  0.000  0.000"}},
+     "NODE CARD AT LINE 13: NODE 5 FIELD 4 IS FREE, BUT THE 10-NODE ELEMENTS OF THIS DECK BUILD "
+     "NO "
+     "PRESSURE AT THE NODE: NO EQUATION WOULD BE BUILT THERE",
+     "tet10.dat"},
+    {"centre node of a 5-node tetrahedron",
+     {{13, "  5 0 0 0 0 1 1 1 1 1 1 1   0.250  0.250  0.250"}},
+     "NODE CARD AT LINE 13: NODE 5 FIELD 4 IS FREE, BUT THE 5-NODE ELEMENTS OF THIS DECK BUILD "
+     "NO "
+     "PRESSURE AT THE NODE",
+     "tet5.dat"},
+    {"centre node of a 21-node brick",
+     {{29, " 21 0 0 0 0 1 1 1 1 1 1 1   0.500  0.500  0.500"}},
+     "NODE CARD AT LINE 29: NODE 21 FIELD 4 IS FREE, BUT THE 21-NODE ELEMENTS OF THIS DECK BUILD "
+     "NO "
+     "PRESSURE AT THE NODE",
+     "hex21.dat"},
+};
+
 // The count before the end card that leaves a card over, and a misspelt end
 // card: the card would be lost, so it is refused with the count named.
 const std::vector<Case> kEndCards = {
@@ -154,7 +179,7 @@ const std::vector<Case> kEndCards = {
 };
 
 std::string spliced(const Case& k, int irest) {
-  std::string deck = data_file("quad4.dat");
+  std::string deck = data_file(k.deck);
   std::map<int, std::string> lines = k.lines;
   if (lines.count(6) == 0) lines[6] = "    0    0";
   lines[6].replace(0, 5, irest == 1 ? "    1" : "    0");
@@ -192,6 +217,8 @@ std::string row_name(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, InputMeaning, ::testing::ValuesIn(kSwitches), row_name);
+INSTANTIATE_TEST_SUITE_P(SolidPressure, InputMeaning, ::testing::ValuesIn(kSolidPressure),
+                         row_name);
 INSTANTIATE_TEST_SUITE_P(EndCard, InputMeaning, ::testing::ValuesIn(kEndCards), row_name);
 
 }  // namespace

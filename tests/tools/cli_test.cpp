@@ -235,7 +235,10 @@ TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
     m.nodes = box.nodes;
     for (const auto& [n, f] : converter_nodes(text, "c nodes")) {
       m.nodes.resize(std::max<std::size_t>(m.nodes.size(), static_cast<std::size_t>(n)));
-      m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0], f.x[1], f.x[2], {}};
+      m.nodes[static_cast<std::size_t>(n - 1)] = {f.x[0],
+                                                  f.x[1],
+                                                  f.x[2],
+                                                  {f.code[0], f.code[1], f.code[2], f.code[3]}};
     }
   } else {
     const auto nodes = converter_nodes(text, "C NODES");

@@ -73,7 +73,7 @@ TEST(HexSplit, FiveNodeCardsGetCentroidNodes) {
   auto lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 1u + 12 + 1 + 12);
   EXPECT_EQ(lines[0], " c nodes");
-  EXPECT_EQ(lines[1], "  101    1    1    1    0    1    0.2500    0.2500    0.2500");
+  EXPECT_EQ(lines[1], "  101    1    1    1    1    1    0.2500    0.2500    0.2500");
   EXPECT_EQ(lines[12].substr(0, 5), "  112");
   EXPECT_EQ(lines[13], " c tethra41 elements");
   // Tetrahedron 8 is the second of hexahedron 2 (corners 2 3 4 5 -> 10 11 12 13).
