@@ -167,6 +167,20 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
   // 4 corners, or of the one node its type word names.
   const bool solid = d.NETIP == 3 && (d.NDIM == 5 || d.NDIM == 10 || d.NDIM == 21);
   std::vector<char> pressure(static_cast<std::size_t>(np) + 1, 0);
+  // In three dimensions only transport model 1 on 8-node bricks (Newton
+  // scheme, fixed mesh) builds the transport fields, and only in the wall
+  // elements (type word 2): the fluid elements leave those rows empty.
+  const bool solid_transport =
+      d.NETIP == 3 && d.NDIM == 8 && sw.INDLDL == 1 && sw.flags.METOD != 2 && sw.flags.IALE != 2;
+  std::vector<char> wall(static_cast<std::size_t>(np) + 1, 0);
+  if (solid_transport)
+    for (int e = 1; e <= d.NET; ++e) {
+      if (NEL(d.NDIM + 1, e) != 2) continue;
+      for (int k = 1; k <= d.NDIM; ++k) {
+        const int n = NEL(k, e);
+        if (n >= 1 && n <= np) wall[static_cast<std::size_t>(n)] = 1;
+      }
+    }
   if (solid)
     for (int e = 1; e <= d.NET; ++e) {
       int corners = d.NDIM == 21 ? 8 : 4;
@@ -194,6 +208,12 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
               " (TRANSPORT FIELDS NEED INDLDL = 1 OR 2)";
       else if (plane && f == 4 && u == 1 && d.PENALT <= 0.0)
         why = "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
+      else if (d.NETIP == 3 && f >= 6 && !solid_transport)
+        why = "THE 3-D ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
+              " (TRANSPORT FIELDS NEED INDLDL = 1 ON 8-NODE BRICKS)";
+      else if (d.NETIP == 3 && f >= 6 && !wall[static_cast<std::size_t>(n)])
+        why =
+            "ONLY WALL ELEMENTS (TYPE WORD 2) BUILD THE TRANSPORT FIELDS, AND NONE USES THE NODE";
       else if (solid && f == 4 && d.PENALT < 1.0 && !pressure[static_cast<std::size_t>(n)])
         why = "THE " + std::to_string(d.NDIM) +
               "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE";

@@ -91,8 +91,8 @@ TEST(InputDeck, SolidMeshRecordsListEveryElementAndTheWallFaces) {
           "         1        27        44         1         1         8         4\n"
           "         1         2         3         4\n    -1\n"))
       << r.graphics;
-  // Node 1 has no velocity equations, the others no transport fields beyond.
-  EXPECT_TRUE(has(r.graphics, "         1         7 1 1 1 0 1 0 0 0 1 0 1\n")) << r.graphics;
+  // Node 1 has no velocity equations, and none of the nodes transport fields.
+  EXPECT_TRUE(has(r.graphics, "         1         7 1 1 1 0 1 1 1 1 1 1 1\n")) << r.graphics;
   EXPECT_TRUE(has(r.graphics, "         2         7 0 0 0 0 1 1 1 1 1 1 1\n"));
   EXPECT_TRUE(
       has(r.graphics,

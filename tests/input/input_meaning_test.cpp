@@ -158,6 +158,32 @@ const std::vector<Case> kSolidPressure = {
      "hex21.dat"},
 };
 
+// The transport fields of 3-D decks: built only by transport model 1 on
+// 8-node bricks, and only in the wall elements (type word 2).
+const std::vector<Case> kSolidTransport = {
+    {"free transport field of a brick without a transport model",
+     {{9, "  1 1 1 1 0 1 0 1 1 1 1 1   0.000  0.000  1.000"}},
+     "NODE CARD AT LINE 9: NODE 1 FIELD 6 IS FREE, BUT THE 3-D ELEMENTS OF THIS DECK BUILD NO "
+     "FIELD 6 (TRANSPORT FIELDS NEED INDLDL = 1 ON 8-NODE BRICKS)",
+     "hex8.dat"},
+    {"free transport field on a node of fluid elements only",
+     {{9, "  1 1 1 1 0 1 1 1 1 1 0 1   0.000  0.000  1.000"},
+      {19,
+       "         1         1         2         3         4         5         6         7         "
+       "8"
+       "         1"},
+      {20,
+       "      1.00    0    1\n"
+       " 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 8.000E-01 0.000E+00 0.000E+00 "
+       "0.000E+00\n"
+       " 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 "
+       "0.000E+00 0.000E+00"}},
+     "NODE CARD AT LINE 9: NODE 1 FIELD 10 IS FREE, BUT ONLY WALL ELEMENTS (TYPE WORD 2) BUILD "
+     "THE "
+     "TRANSPORT FIELDS, AND NONE USES THE NODE",
+     "hex8.dat"},
+};
+
 // The count before the end card that leaves a card over, and a misspelt end
 // card: the card would be lost, so it is refused with the count named.
 const std::vector<Case> kEndCards = {
@@ -218,6 +244,8 @@ std::string row_name(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, InputMeaning, ::testing::ValuesIn(kSwitches), row_name);
 INSTANTIATE_TEST_SUITE_P(SolidPressure, InputMeaning, ::testing::ValuesIn(kSolidPressure),
+                         row_name);
+INSTANTIATE_TEST_SUITE_P(SolidTransport, InputMeaning, ::testing::ValuesIn(kSolidTransport),
                          row_name);
 INSTANTIATE_TEST_SUITE_P(EndCard, InputMeaning, ::testing::ValuesIn(kEndCards), row_name);
 
