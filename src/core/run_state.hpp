@@ -19,6 +19,16 @@ inline constexpr int IULAZ = 57;   // input deck
 inline constexpr int IIZLAZ = 56;  // listing
 inline constexpr int IGRAF = 59;   // graphics file
 
+// Deck lines of the cards that select the options a build may lack (0: the
+// card was not read), so that the refusal of an option names its card.
+struct OptionLines {
+  long basic = 0;       // BASIC DATA card: IALE, IBOUND
+  long control = 0;     // CONTROL card: METOD
+  long group = 0;       // ELEMENT GROUP card: NETIP, NDIM, IMOTN
+  long material = 0;    // MATERIAL card: INDLDL
+  long transport2 = 0;  // SECOND TRANSPORT-MODEL card: PARLDL(16)
+};
+
 struct Run {
   explicit Run(std::int64_t ntot = NTOT_DEFAULT) : work(ntot) {}
   Units units;
@@ -32,6 +42,8 @@ struct Run {
   // Equation solves of the run so far (the iterations of every pass), for
   // the progress line of a transient run.
   long solves = 0;
+  // Where the input stage read the option switches.
+  OptionLines option_lines;
 };
 
 // Positions in WORK fixed by the start-up.

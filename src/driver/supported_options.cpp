@@ -3,6 +3,11 @@
 // blocks are set, before any step.
 #include "driver/supported_options.hpp"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record_io.hpp"
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -13,11 +18,42 @@ namespace flowfe {
 
 namespace {
 
-[[noreturn]] void refuse(Run& run, int iizlaz, const char* sw, int value) {
-  const char* layout = "(' ',A,' =',I5,' : THIS OPTION IS NOT IN THIS BUILD')";
-  run.units.write(SCREEN, layout, {sw, value});
-  run.units.write(iizlaz, layout, {sw, value});
+// ", CONTROL CARD AT LINE 5, FIELD METOD": where the switch was read, or
+// nothing for a switch that no deck card gave.
+std::string where(const Run& run, std::string_view sw) {
+  const OptionLines& l = run.option_lines;
+  const char* card = nullptr;
+  long line = 0;
+  if (sw == "METOD") {
+    card = "CONTROL", line = l.control;
+  } else if (sw == "IALE" || sw == "IBOUND") {
+    card = "BASIC DATA", line = l.basic;
+  } else if (sw == "NETIP" || sw == "NDIM" || sw == "IMOTN") {
+    card = "ELEMENT GROUP", line = l.group;
+  } else if (sw == "INDLDL") {
+    card = "MATERIAL", line = l.material;
+  } else if (sw == "PARLDL(16)") {
+    card = "SECOND TRANSPORT-MODEL", line = l.transport2;
+  }
+  if (card == nullptr || line <= 0) return "";
+  return ", " + std::string(card) + " CARD AT LINE " + std::to_string(line) + ", FIELD " +
+         std::string(sw);
+}
+
+// The refusal on the screen and the listing: `layout` writes the switch and
+// its value and ends with one A edit for the place it was read.
+[[noreturn]] void refuse_with(Run& run, int iizlaz, const char* layout, const char* sw,
+                              std::vector<fio::Item> values) {
+  const std::string place = where(run, sw);
+  values.emplace_back(place);
+  run.units.write(SCREEN, layout, values);
+  run.units.write(iizlaz, layout, values);
   stop_run(sw);
+}
+
+[[noreturn]] void refuse(Run& run, int iizlaz, const char* sw, int value) {
+  refuse_with(run, iizlaz, "(' ',A,' =',I5,' : THIS OPTION IS NOT IN THIS BUILD',A)", sw,
+              {sw, value});
 }
 
 }  // namespace
@@ -41,10 +77,8 @@ void check_supported_options(Run& run, const Routines& R) {
   if (sel.kind == Selection::Kind::FractionalStep || sel.kind == Selection::Kind::Segregated) {
     const int need = netip == 3 ? 8 : 4;
     if (ndim != need) {
-      const char* layout = "(' METOD =',I5,' NEEDS',I3,'-NODE ELEMENTS; NDIM =',I5)";
-      run.units.write(SCREEN, layout, {sw.flags.METOD, need, ndim});
-      run.units.write(iizlaz, layout, {sw.flags.METOD, need, ndim});
-      stop_run("METOD");
+      refuse_with(run, iizlaz, "(' METOD =',I5,' NEEDS',I3,'-NODE ELEMENTS; NDIM =',I5,A)",
+                  "METOD", {sw.flags.METOD, need, ndim});
     }
   }
   // Force evaluation.
@@ -60,10 +94,8 @@ void check_supported_options(Run& run, const Routines& R) {
   // Wall growth after the pressure recovery of three-dimensional penalty runs.
   if (netip == 3 && RCTRL(rctrl::PENALT) > 1.0 && sw.PARLDL[16] != 0.0 &&
       (!R.WALGRW || !R.MOVMSH)) {
-    const char* layout = "(' PARLDL(16) =',1PE12.4,' : THIS OPTION IS NOT IN THIS BUILD')";
-    run.units.write(SCREEN, layout, {sw.PARLDL[16]});
-    run.units.write(iizlaz, layout, {sw.PARLDL[16]});
-    stop_run("PARLDL(16)");
+    refuse_with(run, iizlaz, "(' PARLDL(16) =',1PE12.4,' : THIS OPTION IS NOT IN THIS BUILD',A)",
+                "PARLDL(16)", {sw.PARLDL[16]});
   }
 }
 

@@ -45,6 +45,7 @@ void RDBASC(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   if (d.NPER == 0) d.NPER = 1;
   if (d.NGET == 0) d.NGET = 1;
   if (d.NMATT == 0) d.NMATT = 1;
+  d.basic_line = card.line;
   check_basic_card(units, card, sw, d);
   if (d.NP < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF NODES NP");
   if (d.NPER < 0) input_fault(units, "BASIC DATA", card.line, "NEGATIVE NUMBER OF PERIODS NPER");

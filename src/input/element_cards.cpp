@@ -323,6 +323,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE ELEMENT CARDS THAN NET = " +
                     std::to_string(d.NET));
   parse_card(units, iulaz, c, "(F10.2,2I5)", {d.DENS, d.INDAMI, sw.INDLDL}, "DENS INDAMI INDLDL");
+  d.material_line = c.line;
   // The transport models tell fluid from wall elements by the type word, which
   // the cards of 9-node quadrilaterals and 21-node hexahedra do not carry.
   if ((d.NETIP == 2 && d.NDIM == 9 && (sw.INDLDL == 1 || sw.INDLDL == 2)) ||
@@ -344,6 +345,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                "PARLDL(1) PARLDL(2) PARLDL(3) PARLDL(4) PARLDL(5) PARLDL(6) PARLDL(7) PARLDL(8) "
                "PARLDL(9)");
     Card p2 = RDCARD(units, iulaz, {"SECOND TRANSPORT-MODEL"});
+    d.transport2_line = p2.line;
     parse_card(units, iulaz, p2, "(12E10.4)", t2,
                "PARLDL(10) PARLDL(11) PARLDL(12) PARLDL(13) PARLDL(14) PARLDL(15) PARLDL(16) "
                "PARLDL(17) PARLDL(18) PARLDL(19)");

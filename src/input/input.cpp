@@ -227,6 +227,8 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // A check-only deck (IREST = 0) goes on through every check that a run
   // makes before its first step; the start-up stops it there.
   run.check_only = d.IREST == 0;
+  run.option_lines = {d.basic_line, d.control_line, d.group_line, d.material_line,
+                      d.transport2_line};
   input_warnings(u, w, sw, d);
 
   // MAXA always has room for two entries (the symmetric layout writes MAXA(2)).

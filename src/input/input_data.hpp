@@ -12,6 +12,7 @@ namespace flowfe {
 struct InputData {
   // basic-data card
   int NP = 0, NGET = 0, NMATT = 0, NSTAC = 0, NPER = 0, INDFL = 0, IPENAL = 0;
+  long basic_line = 0;
   // second control card, and its deck line
   int IFORM = 0, MAXIT = 0, MBAND = 0;
   long control_line = 0;
@@ -25,6 +26,8 @@ struct InputData {
   double DENS = 0.0, CONDUC = 0.0, SPECH = 0.0, GX = 0.0, GY = 0.0, GZ = 0.0, AMI = 0.0,
          BETA = 0.0, TETA0 = 0.0;
   int INDAMI = 0;
+  // deck lines of the material card and of the second transport-model card
+  long material_line = 0, transport2_line = 0;
   // initial values (echo only)
   double UO = 0.0, VO = 0.0, WO = 0.0, PO = 0.0, TO = 0.0;
   // counts of prescribed values, tractions and time functions

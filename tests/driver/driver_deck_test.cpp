@@ -30,16 +30,19 @@ struct Result {
   std::string screen, listing;
 };
 
-Result run_deck(const std::string& deck) {
+Result run_deck(const std::string& deck, const Routines* table = nullptr) {
   write_file("deck.dat", deck);
   Run run;
   std::ostringstream screen;
   std::istringstream keys("deck.dat\n\n\n");
   run.units.set_console(&screen, &keys);
   Stages st;
-  st.input = [](Run& r, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
+  st.input = [table](Run& r, std::int64_t lint, std::int64_t lreal, std::int64_t& lmax) {
     INPUT(r, lint, lreal, lmax);
-    check_supported_options(r);
+    if (table)
+      check_supported_options(r, *table);
+    else
+      check_supported_options(r);
   };
   st.step = [](Run& r, int nnper, std::int64_t lmax, double time, int kkorak) {
     TSTEP(r, nnper, lmax, time, kkorak);
@@ -75,6 +78,27 @@ TEST(DeckRuns, TwoQuadsRunEveryStepWithTheMemoryReportOfTheFirst) {
     EXPECT_NE(r.screen.find(fio::list_write({"STEP= ", step})), std::string::npos) << step;
   EXPECT_NE(r.screen.find(fio::list_write({"TIME= ", 1.7})), std::string::npos) << r.screen;
   EXPECT_NE(r.listing.find("END OF ANALYSIS"), std::string::npos);
+}
+
+// A deck that selects an option whose routine this build lacks stops at input
+// with the switch, its value, and the card and line it was read from, as a
+// run and as its check-only twin.
+TEST(DeckRuns, AnOptionNotInTheBuildNamesItsCardAndLine) {
+  Routines table = program_routines();
+  table.ELEM2D = nullptr;
+  for (const char* restart : {"\n    1    0\n    2 ", "\n    0    0\n    2 "}) {
+    TempDir dir;
+    std::string deck = kTwoQuads;
+    deck.replace(deck.find("\n    1    0\n    2 "), 16, restart);  // the restart card
+    const Result r = run_deck(deck, &table);
+    EXPECT_NE(r.status, 0) << restart;
+    const std::string m =
+        " NETIP =    2 : THIS OPTION IS NOT IN THIS BUILD, ELEMENT GROUP CARD AT LINE 14, FIELD "
+        "NETIP\n";
+    EXPECT_NE(r.screen.find(m), std::string::npos) << restart << r.screen;
+    EXPECT_NE(r.listing.find(m), std::string::npos) << restart;
+    EXPECT_EQ(r.listing.find("END OF CALCULATION"), std::string::npos);
+  }
 }
 
 // A transient run says at every step where it is: step k of the run's total

@@ -604,12 +604,22 @@ TEST(Options, DeckSelectingAMissingRoutineStopsAtInput) {
     std::string want;
   };
   const Case cases[] = {
-      {"INDLDL", [](flowfe::Run& r, IVec) { r.sw.INDLDL = 1; }, " INDLDL =    1"},
-      {"IALE", [](flowfe::Run& r, IVec) { r.sw.flags.IALE = 2; }, " IALE =    2"},
-      {"METOD", [](flowfe::Run& r, IVec) { r.sw.flags.METOD = 4; }, " METOD =    4"},
-      {"IMOTN", [](flowfe::Run& r, IVec) { r.sw.motion.IMOTN = 3; }, " IMOTN =    3"},
-      {"NETIP", [](flowfe::Run&, IVec ic) { ic(ictrl::NETIP) = 33; }, " NETIP =   33"},
-      {"IBOUND", [](flowfe::Run& r, IVec) { r.sw.IBOUND = 1; }, " IBOUND =    1"},
+      {"INDLDL", [](flowfe::Run& r, IVec) { r.sw.INDLDL = 1; },
+       " INDLDL =    1 : THIS OPTION IS NOT IN THIS BUILD, MATERIAL CARD AT LINE 21, FIELD "
+       "INDLDL"},
+      {"IALE", [](flowfe::Run& r, IVec) { r.sw.flags.IALE = 2; },
+       " IALE =    2 : THIS OPTION IS NOT IN THIS BUILD, BASIC DATA CARD AT LINE 4, FIELD IALE"},
+      {"METOD", [](flowfe::Run& r, IVec) { r.sw.flags.METOD = 4; },
+       " METOD =    4 : THIS OPTION IS NOT IN THIS BUILD, CONTROL CARD AT LINE 5, FIELD METOD"},
+      {"IMOTN", [](flowfe::Run& r, IVec) { r.sw.motion.IMOTN = 3; },
+       " IMOTN =    3 : THIS OPTION IS NOT IN THIS BUILD, ELEMENT GROUP CARD AT LINE 15, FIELD "
+       "IMOTN"},
+      {"NETIP", [](flowfe::Run&, IVec ic) { ic(ictrl::NETIP) = 33; },
+       " NETIP =   33 : THIS OPTION IS NOT IN THIS BUILD, ELEMENT GROUP CARD AT LINE 15, FIELD "
+       "NETIP"},
+      {"IBOUND", [](flowfe::Run& r, IVec) { r.sw.IBOUND = 1; },
+       " IBOUND =    1 : THIS OPTION IS NOT IN THIS BUILD, BASIC DATA CARD AT LINE 4, FIELD "
+       "IBOUND"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -626,6 +636,7 @@ TEST(Options, DeckSelectingAMissingRoutineStopsAtInput) {
     Routines r;
     r.ELEM2D = r.ELEM3D = [](ElemCtx&) {};
     EXPECT_NO_THROW(check_supported_options(run, r));
+    run.option_lines = {4, 5, 15, 21, 23};  // where a deck read the switches
     c.set(run, ivec(run.work, 85, 46));
     try {
       check_supported_options(run, r);
@@ -633,7 +644,7 @@ TEST(Options, DeckSelectingAMissingRoutineStopsAtInput) {
     } catch (const RunStop& s) {
       EXPECT_NE(s.status, 0);
     }
-    EXPECT_EQ(con.screen.str(), c.want + " : THIS OPTION IS NOT IN THIS BUILD\n");
+    EXPECT_EQ(con.screen.str(), c.want + "\n");
   }
 }
 
