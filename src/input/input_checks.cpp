@@ -161,11 +161,11 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
   int plane_last = 5;
   if (sw.flags.METOD != 2 && sw.flags.METOD != 4 && sw.flags.IALE != 2)
     plane_last = sw.INDLDL == 1 ? 11 : sw.INDLDL == 2 ? 9 : 5;
-  // The three-dimensional elements with mid-side or centre nodes build the
-  // pressure of some nodes only: the 21-node brick that of its 8 corners, the
-  // 10-node tetrahedron that of its 4 corners, and the 5-node one that of its
-  // 4 corners, or of the one node its type word names.
-  const bool solid = d.NETIP == 3 && (d.NDIM == 5 || d.NDIM == 10 || d.NDIM == 21);
+  // Some three-dimensional elements build the pressure of some nodes only: the
+  // 21-node brick that of its 8 corners, the 10-node tetrahedron that of its 4
+  // corners, the 5-node one that of its 4 corners, or of the one node its type
+  // word names, and the 4-node one its one pressure, held by its first node.
+  const bool solid = d.NETIP == 3 && (d.NDIM == 4 || d.NDIM == 5 || d.NDIM == 10 || d.NDIM == 21);
   std::vector<char> pressure(static_cast<std::size_t>(np) + 1, 0);
   // In three dimensions only transport model 1 on 8-node bricks (Newton
   // scheme, fixed mesh) builds the transport fields, and only in the wall
@@ -183,7 +183,7 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
     }
   if (solid)
     for (int e = 1; e <= d.NET; ++e) {
-      int corners = d.NDIM == 21 ? 8 : 4;
+      int corners = d.NDIM == 21 ? 8 : d.NDIM == 4 ? 1 : 4;
       const int named = d.NDIM == 5 ? NEL(d.NDIM + 1, e) : 0;
       if (named >= 1 && named <= np) {
         pressure[static_cast<std::size_t>(named)] = 1;
@@ -216,7 +216,8 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
             "ONLY WALL ELEMENTS (TYPE WORD 2) BUILD THE TRANSPORT FIELDS, AND NONE USES THE NODE";
       else if (solid && f == 4 && d.PENALT < 1.0 && !pressure[static_cast<std::size_t>(n)])
         why = "THE " + std::to_string(d.NDIM) +
-              "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE";
+              "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE" +
+              (d.NDIM == 4 ? " (EACH HOLDS ITS ONE PRESSURE AT ITS FIRST NODE)" : "");
       if (why.empty()) continue;
       input_fault(units, "NODE", line_of(d.node_lines, n),
                   "NODE " + std::to_string(n) + " FIELD " + std::to_string(f) + " IS FREE, BUT " +

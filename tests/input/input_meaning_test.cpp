@@ -135,8 +135,9 @@ const std::vector<Case> kSwitches = {
 };
 
 // Three-dimensional elements with mid-side or centre nodes build the pressure
-// of their corners only: a free pressure code on another node has no equation.
-// Their corners' free pressures (nodes 2-4 of each deck) pass.
+// of their corners only, the 4-node tetrahedron its one pressure at its first
+// node: a free pressure code on another node has no equation.  The corners'
+// free pressures (nodes 2-4 of the other decks) pass.
 const std::vector<Case> kSolidPressure = {
     {"mid-side node of a 10-node tetrahedron",
      {{13, "  5 0 0 0 0 1 1 1 1 1 1 1   0.500  0.000  0.000"}},
@@ -150,6 +151,12 @@ const std::vector<Case> kSolidPressure = {
      "NO "
      "PRESSURE AT THE NODE",
      "tet5.dat"},
+    {"second node of a 4-node tetrahedron",
+     {{10, "  2 0 0 0 0 1 1 1 1 1 1 1   1.000  0.000  0.000"}},
+     "NODE CARD AT LINE 10: NODE 2 FIELD 4 IS FREE, BUT THE 4-NODE ELEMENTS OF THIS DECK BUILD "
+     "NO "
+     "PRESSURE AT THE NODE (EACH HOLDS ITS ONE PRESSURE AT ITS FIRST NODE)",
+     "tet4.dat"},
     {"centre node of a 21-node brick",
      {{29, " 21 0 0 0 0 1 1 1 1 1 1 1   0.500  0.500  0.500"}},
      "NODE CARD AT LINE 29: NODE 21 FIELD 4 IS FREE, BUT THE 21-NODE ELEMENTS OF THIS DECK BUILD "

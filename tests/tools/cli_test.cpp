@@ -266,12 +266,23 @@ TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
     for (const auto& c : cards) m.elements.push_back(std::vector<int>(c.begin() + 1, c.end()));
     m.ndim = static_cast<int>(m.elements.front().size());
   }
+  // A 4-node tetrahedron holds its one pressure at its first node: the deck
+  // fixes the pressure of every other node.
+  auto pressure_at_first_nodes = [](DeckMesh& d) {
+    if (d.ndim != 4) return;
+    std::vector<char> first(d.nodes.size() + 1, 0);
+    for (const auto& e : d.elements) first[static_cast<std::size_t>(e[0])] = 1;
+    for (std::size_t n = 1; n <= d.nodes.size(); ++n)
+      if (!first[n]) d.nodes[n - 1].fix[3] = 1;
+  };
+  pressure_at_first_nodes(m);
   auto run = testing::run_binary(check_only(deck_text(m)));
   if (k.kind == "5c8") {
     EXPECT_NE(run.status, 0) << run.screen;
     EXPECT_NE(run.screen.find("IS GIVEN TWICE"), std::string::npos) << run.screen;
     for (auto& e : m.elements) e = {e[0], e[1], e[2], e[4]};
     m.ndim = 4;
+    pressure_at_first_nodes(m);
     run = testing::run_binary(check_only(deck_text(m)));
   }
   EXPECT_EQ(run.status, 0) << run.screen;
