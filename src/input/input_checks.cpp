@@ -169,16 +169,20 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
   std::vector<char> pressure(static_cast<std::size_t>(np) + 1, 0);
   // In three dimensions only transport model 1 on 8-node bricks (Newton
   // scheme, fixed mesh) builds the transport fields, and only in the wall
-  // elements (type word 2): the fluid elements leave those rows empty.
+  // elements (type word 2): the fluid elements leave those rows empty, and
+  // the wall elements leave the flow rows (fields 1 to 4) empty.
   const bool solid_transport =
       d.NETIP == 3 && d.NDIM == 8 && sw.INDLDL == 1 && sw.flags.METOD != 2 && sw.flags.IALE != 2;
   std::vector<char> wall(static_cast<std::size_t>(np) + 1, 0);
+  std::vector<char> fluid(static_cast<std::size_t>(np) + 1, 0);
   if (solid_transport)
     for (int e = 1; e <= d.NET; ++e) {
-      if (NEL(d.NDIM + 1, e) != 2) continue;
+      const int type = NEL(d.NDIM + 1, e);
       for (int k = 1; k <= d.NDIM; ++k) {
         const int n = NEL(k, e);
-        if (n >= 1 && n <= np) wall[static_cast<std::size_t>(n)] = 1;
+        if (n < 1 || n > np) continue;
+        if (type == 2) wall[static_cast<std::size_t>(n)] = 1;
+        if (type == 1) fluid[static_cast<std::size_t>(n)] = 1;
       }
     }
   if (solid)
@@ -214,6 +218,8 @@ void check_equations_built(Units& units, Work& work, const Switches& sw, const I
       else if (d.NETIP == 3 && f >= 6 && !wall[static_cast<std::size_t>(n)])
         why =
             "ONLY WALL ELEMENTS (TYPE WORD 2) BUILD THE TRANSPORT FIELDS, AND NONE USES THE NODE";
+      else if (solid_transport && f <= 4 && !fluid[static_cast<std::size_t>(n)])
+        why = "ONLY FLUID ELEMENTS (TYPE WORD 1) BUILD THE FLOW FIELDS, AND NONE USES THE NODE";
       else if (solid && f == 4 && d.PENALT < 1.0 && !pressure[static_cast<std::size_t>(n)])
         why = "THE " + std::to_string(d.NDIM) +
               "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE" +

@@ -166,7 +166,8 @@ const std::vector<Case> kSolidPressure = {
 };
 
 // The transport fields of 3-D decks: built only by transport model 1 on
-// 8-node bricks, and only in the wall elements (type word 2).
+// 8-node bricks, and only in the wall elements (type word 2); with the model,
+// the flow fields only in the fluid elements (type word 1).
 const std::vector<Case> kSolidTransport = {
     {"free transport field of a brick without a transport model",
      {{9, "  1 1 1 1 0 1 0 1 1 1 1 1   0.000  0.000  1.000"}},
@@ -186,8 +187,17 @@ const std::vector<Case> kSolidTransport = {
        " 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 "
        "0.000E+00 0.000E+00"}},
      "NODE CARD AT LINE 9: NODE 1 FIELD 10 IS FREE, BUT ONLY WALL ELEMENTS (TYPE WORD 2) BUILD "
-     "THE "
-     "TRANSPORT FIELDS, AND NONE USES THE NODE",
+     "THE TRANSPORT FIELDS, AND NONE USES THE NODE",
+     "hex8.dat"},
+    {"free flow field on a node of wall elements only",
+     {{20,
+       "      1.00    0    1\n"
+       " 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 8.000E-01 0.000E+00 0.000E+00 "
+       "0.000E+00\n"
+       " 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 "
+       "0.000E+00 0.000E+00"}},
+     "NODE CARD AT LINE 9: NODE 1 FIELD 4 IS FREE, BUT ONLY FLUID ELEMENTS (TYPE WORD 1) BUILD "
+     "THE FLOW FIELDS, AND NONE USES THE NODE",
      "hex8.dat"},
 };
 
