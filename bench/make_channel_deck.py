@@ -29,9 +29,9 @@ def card_i(fmt_widths, values):
     return "".join(f"{v:{w}d}" for w, v in zip(fmt_widths, values))
 
 
-def real(v, spec):
+def real(v, layout):
     """A real in its fixed field, or as a free value."""
-    return f"{v:.10g}" if FREE else f"{v:{spec}}"
+    return f"{v:.10g}" if FREE else f"{v:{layout}}"
 
 
 def cat(*parts):
