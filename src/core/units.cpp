@@ -22,6 +22,7 @@ struct Units::File {
   bool cut_text = false;    // the last line read had text past MAX_LINE, skipped
   bool append = false;      // opened for appending: every write goes to the end
   int write_errno = 0;      // errno of the first write that failed
+  bool created = false;     // opened anew by this run (nothing of it was there before)
   bool free_cards = false;  // a deck of free-list cards
 };
 
@@ -94,6 +95,7 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
   if (!fp && !replace && access == Access::Direct) fp = std::fopen(path.c_str(), "w+b");
   keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
   files_[n]->append = !replace && access != Access::Direct;
+  files_[n]->created = replace;
   if (!replace) std::rewind(fp);
 }
 
@@ -143,16 +145,20 @@ void Units::finish(File& f, Ending ending) {
   const bool close_failed = std::fclose(f.fp) != 0;
   const int err = close_failed && errno != 0 ? errno : f.write_errno;
   const bool staged = !f.final_path.empty();
-  if (ending == Ending::Remove || (ending == Ending::Abandon && staged)) {
+  // A file this run wrote anew and could not write whole is cut: it goes, so
+  // that no cut file is left under a name (one the run appended to keeps
+  // what it held before).
+  const bool cut = f.created && (write_failed || close_failed || f.write_errno != 0);
+  if (ending == Ending::Remove || (ending == Ending::Abandon && (staged || cut))) {
     std::remove(f.path.c_str());
     return;
   }
-  // A failed run has said why already; what its files hold stays as it is.
+  // A failed run has said why already; what its whole files hold stays.
   if (ending == Ending::Abandon) return;
   // A file is complete only when every byte of it is written; a staged file
   // takes its name only then.
   if (write_failed || close_failed) {
-    if (staged) std::remove(f.path.c_str());
+    if (staged || cut) std::remove(f.path.c_str());
     report_write_failure(f, err);
     stop_run(write_failure_text(f, err));
   }

@@ -96,7 +96,7 @@ LimitedRun run_limited(const std::string& deck, rlim_t limit) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   for (const auto& e : fs::directory_iterator(dir))
     r.files[e.path().filename().string()] = testing::slurp(e.path());
-  r.listing = r.files["deck.lst"];
+  if (auto it = r.files.find("deck.lst"); it != r.files.end()) r.listing = it->second;
   std::error_code ec;
   fs::remove_all(dir, ec);
   return r;
@@ -129,7 +129,8 @@ TEST_P(FileSizeLimit, FirstFailedWriteStopsTheRunNamingTheFile) {
   EXPECT_EQ(r.listing.find(msg) != std::string::npos, l.listing_says_it_too) << r.listing;
   EXPECT_EQ(r.screen.find("END OF CALCULATION"), std::string::npos);
   // A per-step file under its own name is the whole file of its step; the
-  // file that failed is not left under its name.
+  // file that failed is not left under its name, cut.
+  EXPECT_EQ(r.files.count(l.file), 0u) << l.file;
   for (const auto& [name, text] : r.files) {
     EXPECT_FALSE(name.ends_with(".part")) << name;
     if (name.starts_with("ZUVE")) {
