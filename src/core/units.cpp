@@ -95,7 +95,10 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
   if (!fp && !replace && access == Access::Direct) fp = std::fopen(path.c_str(), "w+b");
   keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
   files_[n]->append = !replace && access != Access::Direct;
-  files_[n]->created = replace;
+  // Only a regular file is ever removed again: a device such as /dev/null is
+  // not the run's to delete.
+  struct stat st {};
+  files_[n]->created = replace && ::fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
   if (!replace) std::rewind(fp);
 }
 
@@ -115,6 +118,7 @@ void Units::open_read(int n, const std::string& path, Access access, int record_
                           ": NOT A REGULAR FILE");
   std::FILE* fp = std::fopen(path.c_str(), "rb");
   keep(n, fp, path, path + " ON UNIT " + std::to_string(n), access, record_length);
+  read_paths_.push_back(path);
 }
 
 bool Units::is_open(int n) const { return files_.count(n) != 0; }

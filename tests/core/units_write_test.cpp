@@ -63,6 +63,8 @@ TEST_P(UnitWriteFailure, StopsTheRunNamingTheFileOnTheScreenAndInTheListing) {
   EXPECT_NE(status, 0);
   EXPECT_EQ(screen.str(), msg);
   EXPECT_EQ(read_file("test.lst"), "LISTING\n" + msg);
+  // A failed write removes a cut file the run created, never a device.
+  EXPECT_TRUE(std::filesystem::exists(FULL));
 }
 
 INSTANTIATE_TEST_SUITE_P(
