@@ -65,6 +65,9 @@ class Units {
   // close the file replaces any file of that name.
   void open_staged(int n, const std::string& path, Access access = Access::Formatted);
   bool is_open(int n) const;
+  // Every file opened for reading through these units, open or closed since:
+  // the inputs that no output may replace.
+  const std::vector<std::string>& read_paths() const { return read_paths_; }
   const std::string& path(int n) const;  // "" when closed (a staged file: its ".part" name)
   std::string final_name(int n) const;   // the name the file has when closed whole
   // Closes unit n; a staged file takes its final name.  A write or close that
@@ -163,6 +166,7 @@ class Units {
   File& keep(int n, std::FILE* fp, const std::string& path, const std::string& what,
              Access access, int record_length);
   std::map<int, std::unique_ptr<File>> files_;
+  std::vector<std::string> read_paths_;
   std::ostream* screen_;
   std::istream* keyboard_;
   long keyboard_lines_ = 0;

@@ -1,5 +1,7 @@
 #include "tools/tool_output.hpp"
 
+#include <vector>
+
 #include "core/run_stop.hpp"
 
 namespace flowfe {
@@ -21,7 +23,8 @@ bool names_an_input(const std::string& name, std::span<const fs::path> inputs) {
 
 void open_tool_output(Units& units, int n, const std::string& name,
                       std::span<const fs::path> inputs, Access access) {
-  if (names_an_input(name, inputs)) {
+  const std::vector<fs::path> read(units.read_paths().begin(), units.read_paths().end());
+  if (names_an_input(name, inputs) || names_an_input(name, read)) {
     const std::string text =
         "CANNOT WRITE FILE " + name + ": IT IS AN INPUT OF THIS TOOL; GIVE ANOTHER OUTPUT NAME";
     units.screen() << ' ' << text << '\n';

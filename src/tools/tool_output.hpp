@@ -6,8 +6,9 @@
 // disk or a write, flush or close that fails leaves no cut file under the
 // name: the temporary is removed and the tool stops with "CANNOT WRITE FILE
 // name: reason" and a nonzero status.  An output name that resolves to one of
-// the files the tool reads (the same file by any path) is refused before
-// anything is opened, so a tool never writes over its own input.
+// the files the tool reads (the inputs given, and every file opened for
+// reading through the same units; the same file by any path) is refused
+// before anything is opened, so a tool never writes over its own input.
 #pragma once
 
 #include <filesystem>

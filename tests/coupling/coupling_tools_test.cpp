@@ -224,7 +224,8 @@ std::string bezier_run_deck() {
 }
 
 // The deck tools write a new deck; an output name that is the input deck,
-// by default (tools chained: "coords MOVED.DAT") or given, is refused before
+// by default (tools chained: "coords MOVED.DAT"), given, or the fixed name of
+// a tool's output (a deck saved as MERGE.DAT), is refused before
 // anything is written, and the input stays byte for byte as it was.
 struct OverInput {
   const char* name;
@@ -261,7 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
         OverInput{"tube_default", "TUBE.DAT", "tube TUBE.DAT --sections 0"},
         OverInput{"tube_explicit", "in.dat", "tube in.dat --sections 0 --deck-out in.dat"},
         OverInput{"bezier_default", "BEZIER.DAT", "bezier BEZIER.DAT"},
-        OverInput{"bezier_explicit", "in.dat", "bezier in.dat --new-deck in.dat"}),
+        OverInput{"bezier_explicit", "in.dat", "bezier in.dat --new-deck in.dat"},
+        // A tool whose output has a fixed name, run on a deck of that name.
+        OverInput{"merge_fixed_name", "MERGE.DAT", "merge MERGE.DAT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CouplingTools, BezierThresholdTakesTheSpeedsOfARun) {
