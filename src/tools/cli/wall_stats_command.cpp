@@ -109,10 +109,8 @@ int run_wall_stats(Args& args) {
   try {
     kind->routine(units, a);
   } catch (const RunStop& stop) {
-    // The routine refuses a mesh that does not fit its layout after opening
-    // its file; the empty file is not left behind.
-    std::error_code ec;
-    std::filesystem::remove(kind->file, ec);
+    // The routine writes its file under a temporary name, which a refusal
+    // removes; a file of that name from an earlier run stays as it was.
     fail(std::string(stop.what()) + " (deck " + deck->path.string() + ", " + std::to_string(NET) +
          " elements, " + std::to_string(NP) + " nodes); " + kind->file + " not written");
   }
