@@ -73,21 +73,41 @@ void TETG5(double& R, double& S, double& T, double& W, int IP) {
 
 namespace {
 
-// The 11 points of the degree-4 rule: the centroid, the points c from three
-// faces (d from the fourth) and those with the barycentric coordinates
-// (e, e, f, f), with the weights w1, w2 and w3 of the three orbits.
-struct Rule11 {
-  double c, d, e, f, w1, w2, w3;
-};
+// The 11 points of the degree-4 rule (r, s, t, weight): the centroid, the
+// points c from three faces (d from the fourth) and those with the
+// barycentric coordinates (e, e, f, f), with the weights w1, w2 and w3 of the
+// three orbits.  Built once, at compile time.
+using Rule11 = std::array<std::array<double, 4>, 11>;
+
+constexpr Rule11 rule11(double c, double d, double e, double f, double w1, double w2, double w3) {
+  return {{{0.25, 0.25, 0.25, w1},
+           {c, c, d, w2},
+           {c, d, c, w2},
+           {d, c, c, w2},
+           {c, c, c, w2},
+           {e, e, f, w3},
+           {e, f, e, w3},
+           {f, e, e, w3},
+           {f, f, e, w3},
+           {f, e, f, w3},
+           {e, f, f, w3}}};
+}
+
+// The single-precision constants of the rule as the older elements use it.
+constexpr Rule11 TETG11_POINTS =
+    rule11(0.0714285746216774, 0.7857142686843872, 0.39940357208251953, 0.10059642046689987,
+           -0.013155555352568626, 0.007622222416102886, 0.024888888001441956);
+
+// The same rule in full double precision: c = 1/14, d = 11/14,
+// e = (1 + sqrt(5/14))/4, f = (1 - sqrt(5/14))/4; weights -74/5625,
+// 343/45000 and 56/2250 of the reference volume 1/6, here times 6.
+constexpr Rule11 DEGREE4_POINTS =
+    rule11(1.0 / 14.0, 11.0 / 14.0, 0.39940357616679920, 0.10059642383320080,
+           -6.0 * 74.0 / 5625.0, 6.0 * 343.0 / 45000.0, 6.0 * 56.0 / 2250.0);
 
 void rule11_point(const Rule11& q, double& R, double& S, double& T, double& W, int IP) {
   if (IP < 1 || IP > 11) return;
-  const double c = q.c, d = q.d, e = q.e, f = q.f;
-  const double pts[11][4] = {{0.25, 0.25, 0.25, q.w1}, {c, c, d, q.w2}, {c, d, c, q.w2},
-                             {d, c, c, q.w2},          {c, c, c, q.w2}, {e, e, f, q.w3},
-                             {e, f, e, q.w3},          {f, e, e, q.w3}, {f, f, e, q.w3},
-                             {f, e, f, q.w3},          {e, f, f, q.w3}};
-  const double* p = pts[IP - 1];
+  const auto& p = q[static_cast<std::size_t>(IP - 1)];
   R = p[0];
   S = p[1];
   T = p[2];
@@ -97,21 +117,11 @@ void rule11_point(const Rule11& q, double& R, double& S, double& T, double& W, i
 }  // namespace
 
 void TETG11(double& R, double& S, double& T, double& W, int IP) {
-  // The single-precision constants of the rule as the older elements use it.
-  constexpr Rule11 q{0.0714285746216774,  0.7857142686843872,    0.39940357208251953,
-                     0.10059642046689987, -0.013155555352568626, 0.007622222416102886,
-                     0.024888888001441956};
-  rule11_point(q, R, S, T, W, IP);
+  rule11_point(TETG11_POINTS, R, S, T, W, IP);
 }
 
 void tet_degree4_point(double& R, double& S, double& T, double& W, int IP) {
-  // The same rule in full double precision: c = 1/14, d = 11/14,
-  // e = (1 + sqrt(5/14))/4, f = (1 - sqrt(5/14))/4; weights -74/5625,
-  // 343/45000 and 56/2250 of the reference volume 1/6, here times 6.
-  constexpr Rule11 q{1.0 / 14.0,          11.0 / 14.0,          0.39940357616679920,
-                     0.10059642383320080, -6.0 * 74.0 / 5625.0, 6.0 * 343.0 / 45000.0,
-                     6.0 * 56.0 / 2250.0};
-  rule11_point(q, R, S, T, W, IP);
+  rule11_point(DEGREE4_POINTS, R, S, T, W, IP);
 }
 
 void TRIG3(double& R, double& S, double& W, int IP) {
