@@ -1,6 +1,6 @@
 // A square duct 1 x 1 x 10 along z for flowfe-tools gmsh: 2 x 2 x 100 eight-node
 // hexahedra (Recombine), the inlet at z = 0, the outlet at z = 10, walls on
-// the four sides; the deck of the README's tool examples.
+// the four sides; the deck of the tool examples in docs/tools.md.
 //   gmsh -3 duct8.geo -o hex.msh
 Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {1, 1, 0}; Point(4) = {0, 1, 0};
 Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};
