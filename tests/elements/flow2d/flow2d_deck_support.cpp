@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "core/deck_run_support.hpp"
 
@@ -209,6 +210,7 @@ RunResult run_deck(const std::string& deck, const std::string& name) {
   r.f7 = testing::last_table(r.listing, "M A C R O P H A G E.");
   last_dataset(unv, "NODAL VELOCITIES AND ANGLE VELOCITIES", r.gu, &r.gv);
   last_dataset(unv, " PRESSURES AT NODES", r.gp, nullptr);
+  r.unv = std::move(unv);
   return r;
 }
 

@@ -92,6 +92,8 @@ struct RunResult {
   // The same from the last results of the graphics file: velocities with
   // twelve decimals (E20.12), pressures with six digits (E13.5).
   std::map<int, double> gu, gv, gp;
+  // The whole graphics file, for datasets of every step.
+  std::string unv;
 };
 
 // Runs the program on the deck text in a fresh temporary directory: the
