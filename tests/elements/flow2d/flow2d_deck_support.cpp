@@ -15,8 +15,8 @@ namespace {
 using testing::fmt;
 using testing::ifmt;
 
-// The last universal-file dataset 55 whose title line is `title`: node
-// records (I10) each followed by a record of values; up to two values kept.
+}  // namespace
+
 void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
                   std::map<int, double>* b) {
   const auto at = unv.rfind("\n" + title + "\n");
@@ -36,8 +36,6 @@ void last_dataset(const std::string& unv, const std::string& title, std::map<int
     if (b && (vals >> y)) (*b)[n] = y;
   }
 }
-
-}  // namespace
 
 DeckMesh deck_mesh(const DeckInput& s) {
   DeckMesh d;

@@ -96,6 +96,12 @@ struct RunResult {
   std::string unv;
 };
 
+// The last universal-file dataset 55 whose title line is `title` (e.g.
+// " NODAL CYTOKINES"): node records (I10) each followed by a record of
+// values; the first value into `a`, the second (when `b` is given) into `b`.
+void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
+                  std::map<int, double>* b);
+
 // Runs the program on the deck text in a fresh temporary directory: the
 // deck name, then blank answers for the listing and graphics names.
 RunResult run_deck(const std::string& deck, const std::string& name = "test.dat");
