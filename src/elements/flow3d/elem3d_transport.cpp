@@ -23,9 +23,9 @@
 // capacity CC Q (c_f - c_f,prev)/DT in the residual, with CC Q/DT in the
 // tangent, as the plane element does: with SPECH > 0 the wall integrates in
 // time (backward Euler), with SPECH = 0 (no heat cards) it is quasi-steady.
-// A capacity in the tangent alone would only damp the iterations: with
-// SPECH 1 each iteration closed a fraction DT/(DT + h^2) of the gap, and the
-// first step stopped at the iteration limit.
+// A capacity in the tangent alone only damps the iterations, which then
+// close part of the gap each: with SPECH 1 every such run stopped in its
+// first step at the iteration limit, field 6 not converged.
 //
 // The tangent SKE is the derivative of minus the residual with respect to the
 // transport fields (ALFA times it), plus the capacity without ALFA.
