@@ -164,7 +164,7 @@ void start_pass(const Routines& R, ElemCtx& c) {
   if (c.IALE() == 2 && c.METOD() != 2)
     for (int n = 1; n <= np; ++n)
       for (int k = 1; k <= 3; ++k) c.VOLD(k, n) = c.GNODE(1, k, n);
-  // The shift of fields 1..9 from the current to the previous level, and the
+  // The shift of fields 1..11 from the current to the previous level, and the
   // prescribed values at the current time; W3B starts the pass at zero.  A
   // transient step shifts first, so that the previous level keeps the
   // prescribed values of the previous step and the mass term sees their
@@ -172,12 +172,14 @@ void start_pass(const Routines& R, ElemCtx& c) {
   // the prescribed values first: the previous level then starts from them,
   // as a flow already at its boundary values.  The second pass of a
   // transient step shifts the fields 1..5 only: pass 1 shifted the transport
-  // fields 6..9 and left them at the previous step's values, except for
+  // fields 6..11 and left them at the previous step's values, except for
   // their prescribed values of the current time, which the previous level
-  // must not take.
+  // must not take.  Fields 10 and 11 shift with the others: the capacity
+  // term of the wall element compares each transport field with its own
+  // previous step, not with its initial value.
   const bool theta = c.IALFA() == 2 || c.IALFA() == 3;
   const bool shift_first = c.NSTAC() == 0 && (theta || c.KKORAK() > 1);
-  const int last_shifted = c.IPASS >= 2 && c.NSTAC() == 0 ? 5 : 9;
+  const int last_shifted = c.IPASS >= 2 && c.NSTAC() == 0 ? 5 : 11;
   if (R.ZADVAL && !shift_first) R.ZADVAL(c);
   for (int n = 1; n <= np; ++n) {
     for (int k = 1; k <= last_shifted; ++k) c.GNODE(1, k, n) = c.GNODE(2, k, n);

@@ -91,6 +91,26 @@ void mode1_pulse(Units& units, const MotionItems& m, MotionArgs& a) {
   stop_run("motion mode 2: wall past the axis");
 }
 
+// A wall node that one step moves by more than half of its distance to the
+// axis: the law still holds, but the elements between wall and axis change
+// their size by a factor that the step's mesh velocity no longer describes
+// (a step that shrinks the wall 67 times loses half of the outflow).  The
+// run goes on; the screen and the listing say which row and by how much, once
+// for the step's first such row, with the count of such rows.
+bool wall_step_too_long(double old, double xw) {
+  return std::fabs(xw - old) > 0.5 * std::fabs(old);
+}
+
+void warn_long_wall_step(Units& units, const MotionArgs& a, int row, int node, double old,
+                         double xw, int rows) {
+  constexpr const char* layout =
+      "(/,' WARNING: MOTION MODE 2: AT STEP',I6,' (TIME',1PE11.4,') THE WALL OF ROW',I6,"
+      "' (NODE',I8,') MOVES',1PE12.4,',',/,' MORE THAN HALF OF ITS DISTANCE',1PE11.4,"
+      "' TO THE AXIS (',I6,' ROWS SO); A SHORTER DT FOLLOWS THE MOTION',/)";
+  for (int unit : {SCREEN, a.IIZLAZ})
+    units.write(unit, layout, {a.KKORAK, *a.VVREME, row, node, xw - old, std::fabs(old), rows});
+}
+
 // Mode 2: rows of NMOVE+1 nodes from the axis to a wall moving with the wall
 // Reynolds number, x_w^2 = x_w0^2 + 2 nu REWALL t.
 void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
@@ -116,6 +136,8 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
   }
   if (rows <= 0) return;
   const double t = *a.VVREME;
+  int long_steps = 0, first_row = 0;
+  double first_old = 0.0, first_new = 0.0;
   for (int r = 1; r <= rows; ++r) {
     const int first = (r - 1) * (n + 1);
     const int W = r * (n + 1);
@@ -125,6 +147,11 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
     if (M <= 0.0) wall_past_axis(units, a, r, W);
     const double xw = xw0 * std::sqrt(M);
     const double old = a.CCORD(1, W);
+    if (wall_step_too_long(old, xw) && long_steps++ == 0) {
+      first_row = r;
+      first_old = old;
+      first_new = xw;
+    }
     a.CCORD(1, W) = xw;
     a.GNODE(2, 1, W) = rew / xw;
     a.WMESH(1, W) = (xw - old) / a.DT;
@@ -138,6 +165,9 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
       }
     }
   }
+  if (long_steps > 0)
+    warn_long_wall_step(units, a, first_row, first_row * (n + 1), first_old, first_new,
+                        long_steps);
 }
 
 // Mode 11: radial contraction to 0.6 in 20 steps, expansion back in 20, rest

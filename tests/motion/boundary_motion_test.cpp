@@ -202,6 +202,61 @@ TEST(Mode2, StepsOneTwoAndThree) {
   }
 }
 
+// Mode 2 warns (screen and listing) when one step moves a wall node by more
+// than half of its distance to the axis, and goes on.  Step 3 at t = 0.75
+// from the reference walls x = 1.0 and 1.1 (step 2): x_w^2 = x_w0^2 (1 +
+// 0.015 REWALL / x_w0^2).  Rows: a contraction whose first row only moves
+// too far (M = 0.2 and 0.339: 0.553 and 0.46 of 1.0 and 1.1), one where both
+// do, an expansion past half the distance, and a gentle step that says
+// nothing.
+struct LongStepCase {
+  const char* name;
+  double rewall;
+  const char* expect;  // text of the warning, or nullptr for none
+};
+
+void PrintTo(const LongStepCase& c, std::ostream* os) { *os << c.name; }
+
+class Mode2LongStep : public ::testing::TestWithParam<LongStepCase> {};
+
+TEST_P(Mode2LongStep, WarnsOnceForTheStepAndGoesOn) {
+  const LongStepCase& c = GetParam();
+  TwoQuads f;
+  f.m.IMOTN = 2;
+  f.m.KMOT4 = 2;
+  f.m.VMOT16 = c.rewall;
+  f.args.KKORAK = 2;
+  f.movbnd();
+  f.args.KKORAK = 3;
+  f.t = 0.75;
+  EXPECT_NO_THROW(f.movbnd());
+  const std::string out = f.q.out.str();
+  const double x0 = 1.0, xw = std::sqrt(x0 * x0 + 2.0 * 0.01 * c.rewall * 0.75);
+  EXPECT_NEAR(f.a.CCORD()(1, 3), xw, 1e-15);  // the law holds all the same
+  if (c.expect == nullptr) {
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    return;
+  }
+  // Screen and listing (one unit here): twice, once per unit.
+  const auto first = out.find(c.expect);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(c.expect, first + 1), std::string::npos) << out;
+  EXPECT_NE(out.find("MORE THAN HALF OF ITS DISTANCE"), std::string::npos) << out;
+  // A later iteration of the same step moves nothing and says nothing.
+  f.q.out.str("");
+  f.movbnd();
+  EXPECT_EQ(f.q.out.str().find("WARNING"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode2LongStep,
+                         ::testing::Values(LongStepCase{"first_row_only", -0.8 / 0.015,
+                                                        "THE WALL OF ROW     1 (NODE       3)"},
+                                           LongStepCase{"both_rows", -0.95 / 0.015,
+                                                        "(     2 ROWS SO)"},
+                                           LongStepCase{"expansion", 2.5 / 0.015, "ROW     1"},
+                                           LongStepCase{"gentle_step", 5.0, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Mode11, CyclePositions) {
   struct Case {
     int step;

@@ -20,7 +20,9 @@
 #include "elements/flow2d/transport2d.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/time_functions.hpp"
 #include "core/units.hpp"
@@ -203,7 +205,24 @@ bool integrate_records(ElemCtx& ctx, CallSetting& cs, Transport2DWork& w, int ie
   return interface;
 }
 
-void wall_shear(ElemCtx& ctx, Transport2DWork& w, int iel, const Flow2DParams& p) {
+// Per node the number of fluid elements (type word other than 2) that
+// contain it: the divisor of the nodal wall shear stress.  Wall elements add
+// nothing to the stress (their sides meet no flow), so counting them would
+// scale the fluid's stress at the lumen by the share of fluid elements there.
+void count_fluid_elements(const ElemCtx& ctx, std::vector<std::int32_t>& count) {
+  const int N = ctx.NDIM();
+  count.assign(static_cast<std::size_t>(ctx.NPT()), 0);
+  for (int e = 1; e <= ctx.NET(); ++e) {
+    if (ctx.NEL(N + 1, e) == 2) continue;
+    for (int k = 1; k <= N; ++k) ++count[static_cast<std::size_t>(ctx.NEL(k, e)) - 1];
+  }
+}
+
+// The wall shear stress of a fluid element's wall sides, averaged at each
+// node over the fluid elements there (`fluid_count`).
+void wall_shear(ElemCtx& ctx, Transport2DWork& w, int iel, const Flow2DParams& p,
+                std::vector<std::int32_t>& fluid_count) {
+  if (ctx.NEL(w.e.N + 1, iel) == 2) return;
   Wss2dArgs a;
   a.NEL = ctx.NEL;
   a.ID = ctx.ID;
@@ -220,7 +239,7 @@ void wall_shear(ElemCtx& ctx, Transport2DWork& w, int iel, const Flow2DParams& p
   a.IIZLAZ = ctx.IIZLAZ();
   a.NG = p.NG;
   a.WSS = ctx.WSS;
-  a.NWF = ctx.INDEL;
+  a.NWF = IVec(fluid_count.data(), static_cast<std::int64_t>(fluid_count.size()));
   WSS2D(*ctx.units, a, w.kern);
 }
 
@@ -514,10 +533,12 @@ void run_transport(ElemCtx& ctx, int model) {
   // 1, before the element loop.  In pass 2 no node has a velocity equation,
   // every side would count as a wall side, and the stress that the transport
   // terms read must stay that of pass 1.
+  std::vector<std::int32_t> fluid_count;
+  if (ctx.IPASS == 1) count_fluid_elements(ctx, fluid_count);
   if (model == 1 && ctx.IPASS == 1)
     for (int iel = 1; iel <= NET; ++iel) {
       gather_elem2d(ctx, iel, w.e, cs.zero_p, last_field);
-      wall_shear(ctx, w, iel, cs.p);
+      wall_shear(ctx, w, iel, cs.p, fluid_count);
     }
 
   TransportGather type;
@@ -536,7 +557,7 @@ void run_transport(ElemCtx& ctx, int model) {
       fill_model1(ctx, cs, w, interface, SKE, NDES);
     } else {
       fill_model2(ctx, cs, w, interface, SKE, NDES);
-      if (ctx.IPASS == 1) wall_shear(ctx, w, iel, cs.p);
+      if (ctx.IPASS == 1) wall_shear(ctx, w, iel, cs.p, fluid_count);
     }
     assemble_element(ctx, SKE, w.RHSE.data(), w.e.LM.data() + 1, NDES, w.SP);
   }

@@ -19,10 +19,13 @@
 // k18 N_i a tau^-k19 / 1e7 to rows 6 and 11; an element with a record gets
 // the source n k2 (c6,i - k3) w N_i in row 8.
 //
-// The residual has no time term: in transient runs the capacity CC Q/DT of
-// fields 5 to 10 enters the tangent only, where it damps the iterations, so
-// each step converges to the wall fields of the steady run for the flow of
-// that step (the wall is quasi-steady).
+// In transient runs (NSTAC = 0) fields 5 to 10 of a wall element carry the
+// capacity CC Q (c_f - c_f,prev)/DT in the residual, with CC Q/DT in the
+// tangent, as the plane element does: with SPECH > 0 the wall integrates in
+// time (backward Euler), with SPECH = 0 (no heat cards) it is quasi-steady.
+// A capacity in the tangent alone only damps the iterations, which then
+// close part of the gap each: with SPECH 1 every such run stopped in its
+// first step at the iteration limit, field 6 not converged.
 //
 // The tangent SKE is the derivative of minus the residual with respect to the
 // transport fields (ALFA times it), plus the capacity without ALFA.
@@ -77,10 +80,7 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
     }
     if (type != 2) {
       // An element of another type keeps only the capacity of field 5.
-      if (transient)
-        for (int i = 1; i <= N; ++i)
-          for (int j = 1; j <= N; ++j)
-            S(5, i, 5, j) += CC * w * po.SHF[i - 1] * po.SHF[j - 1] / DT;
+      if (transient) add_capacity(po, w, 5, 5);
       return;
     }
     auto Ni = [&](int i) { return po.SHF[i - 1]; };
@@ -127,10 +127,22 @@ struct TransportTerms final : HexVolumeHook, HexFaceHook {
         S(11, i, 11, j) += A * (K[9] * L + gs9 * Q);  // dr11/dc11
         S(11, i, 9, j) +=
             A * 1e-18 * K[10] * (dN(0, j) + dN(1, j) + dN(2, j)) * wN * c11;  // dr11/dc9
-        if (transient)
-          for (int f = 5; f <= 10; ++f) S(f, i, f, j) += CC * Q / DT;
       }
     }
+    if (transient) add_capacity(po, w, 5, 10);
+  }
+
+  // The capacity CC Q/DT of fields first..last at a volume point: in the
+  // tangent, and against the field's previous step in the residual.
+  void add_capacity(const HexPointOut& po, double w, int first, int last) {
+    for (int i = 1; i <= N; ++i)
+      for (int j = 1; j <= N; ++j) {
+        const double m = CC * w * po.SHF[i - 1] * po.SHF[j - 1] / DT;
+        for (int f = first; f <= last; ++f) {
+          S(f, i, f, j) += m;
+          R(f, i) -= m * (U(f, j) - W->UP(f, j));
+        }
+      }
   }
 
   void at_face_point(const HexPointOut& po, double a) override {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "core/deck_run_support.hpp"
 
@@ -14,8 +15,8 @@ namespace {
 using testing::fmt;
 using testing::ifmt;
 
-// The last universal-file dataset 55 whose title line is `title`: node
-// records (I10) each followed by a record of values; up to two values kept.
+}  // namespace
+
 void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
                   std::map<int, double>* b) {
   const auto at = unv.rfind("\n" + title + "\n");
@@ -35,8 +36,6 @@ void last_dataset(const std::string& unv, const std::string& title, std::map<int
     if (b && (vals >> y)) (*b)[n] = y;
   }
 }
-
-}  // namespace
 
 DeckMesh deck_mesh(const DeckInput& s) {
   DeckMesh d;
@@ -209,6 +208,7 @@ RunResult run_deck(const std::string& deck, const std::string& name) {
   r.f7 = testing::last_table(r.listing, "M A C R O P H A G E.");
   last_dataset(unv, "NODAL VELOCITIES AND ANGLE VELOCITIES", r.gu, &r.gv);
   last_dataset(unv, " PRESSURES AT NODES", r.gp, nullptr);
+  r.unv = std::move(unv);
   return r;
 }
 

@@ -92,7 +92,15 @@ struct RunResult {
   // The same from the last results of the graphics file: velocities with
   // twelve decimals (E20.12), pressures with six digits (E13.5).
   std::map<int, double> gu, gv, gp;
+  // The whole graphics file, for datasets of every step.
+  std::string unv;
 };
+
+// The last universal-file dataset 55 whose title line is `title` (e.g.
+// " NODAL CYTOKINES"): node records (I10) each followed by a record of
+// values; the first value into `a`, the second (when `b` is given) into `b`.
+void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
+                  std::map<int, double>* b);
 
 // Runs the program on the deck text in a fresh temporary directory: the
 // deck name, then blank answers for the listing and graphics names.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "flow2d_deck_support.hpp"
@@ -165,6 +166,85 @@ TEST(TransportDeck, Model1MovingLumenValueUnderBackwardEuler) {
   } rows[] = {{10, 4e-4}, {160, 1.5e-4}};
   for (const auto& row : rows)
     EXPECT_LT(ramp_error(row.steps), row.bound) << row.steps << " steps";
+}
+
+// Fields 8 and 10 of a strip of wall elements along x obey the same
+// equation, c_t = c_xx + 4 (k1 = 1 with c6 = c7 = 1 the source, k8 = 1 and 1
+// the diffusion), zero at both ends, SPECH 1: after five steps of 0.02 both
+// stand at the same values, 2 x (1 - x) less the decaying modes (0.300 at x =
+// 0.5, three digits for field 8 in the graphics file).  Field 10 measured
+// against its initial value instead of its previous step sat at its one-step
+// value, 0.078.
+TEST(TransportDeck, Model1Field10KeepsItsOwnPreviousStep) {
+  DeckInput s;
+  s.title = "WALL STRIP, FIELDS 8 AND 10";
+  s.N = 4;
+  s.nx = 4;
+  s.ny = 1;
+  s.y1 = 0.25;
+  s.INDLDL = 1;
+  s.NSTAC = 0;
+  s.NKORP = 5;
+  s.DT = 0.02;
+  s.SPECH = 1.0;
+  s.PARLDL[1] = 1.0;
+  s.PARLDL[8] = 1.0;
+  s.etype = [](int, int) { return 2; };
+  s.bc = [](double, double, bool& fu, double& u, bool& fv, double& v) {
+    fu = fv = true;
+    u = v = 0.0;
+  };
+  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
+  s.field_bc = [](double x, double, int f, bool& fixed, double& value) {
+    fixed = !(f == 8 || f == 10) || x == 0.0 || x == 1.0;
+    value = f == 6 || f == 7 ? 1.0 : 0.0;
+  };
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  std::map<int, double> f8, f10;
+  last_dataset(r.unv, " NODAL CYTOKINES", f8, nullptr);
+  last_dataset(r.unv, " POTENTIAL ATHEROSCLEROSIS GROW", f10, nullptr);
+  ASSERT_EQ(f10.size(), static_cast<std::size_t>(d.NP));
+  for (int n = 1; n <= d.NP; ++n) {
+    EXPECT_NEAR(f10.at(n), f8.at(n), 5e-3 * std::max(1.0, f8.at(n))) << "node " << n;
+    if (d.xs[n] == 0.5) {
+      EXPECT_GT(f10.at(n), 0.25) << "node " << n;
+    }
+  }
+}
+
+// The wall shear stress at the lumen of a pipe with a wall layer is the
+// fluid's: the axial velocity 1 - r^2 is prescribed in the lumen (r < 1,
+// two elements across, axisymmetric), the wall layer 1 < r < 1.5 holds
+// still, and the stress written at the lumen's edge is mu times the wall
+// gradient of the bilinear profile across the last cell, (v(0.5) - v(1)) /
+// 0.5 = 1.5.  Counting the wall elements at the node halved it.
+TEST(TransportDeck, Model1WallShearStressIsTheFluidsAtTheLumen) {
+  DeckInput s;
+  s.title = "PIPE WITH A WALL LAYER";
+  s.N = 4;
+  s.INDAX = 1;
+  s.nx = 3;
+  s.ny = 2;
+  s.x1 = 1.5;
+  s.AMI = 0.7;
+  s.INDLDL = 1;
+  s.etype = [](int ex, int) { return ex >= 2 ? 2 : 1; };
+  s.bc = [](double x, double, bool& fu, double& u, bool& fv, double& v) {
+    fu = fv = true;
+    u = 0.0;
+    v = x < 1.0 ? 1.0 - x * x : 0.0;
+  };
+  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
+  const DeckMesh d = deck_mesh(s);
+  const RunResult r = run_deck(write_deck(s));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  std::map<int, double> tr, tz;
+  last_dataset(r.unv, " SHEAR STRESSES", tr, &tz);
+  ASSERT_FALSE(tz.empty()) << "no shear-stress dataset";
+  const int edge = d.node(2, 1);  // r = 1 between the two rows
+  EXPECT_NEAR(std::fabs(tz.at(edge)), 0.7 * 1.5, 1e-5 * 0.7 * 1.5);
 }
 
 }  // namespace

@@ -57,11 +57,11 @@ TEST(TransportDeck3D, WallDiffusionAndRecruitment) {
   }
 }
 
-// The wall residual has no time term; the capacity acts on the matrix only.
-// A transient run therefore gives the wall fields of the steady run at every
-// step, whatever the step size: oxidized LDL 2 (1 - z) across the wall after
-// two steps of 0.01 from zero.
-TEST(TransportDeck3D, TransientWallFieldsAreThoseOfTheSteadyRun) {
+// Without heat cards (SPECH 0) the wall has no capacity: a transient run
+// gives the wall fields of the steady run at every step, whatever the step
+// size: oxidized LDL 2 (1 - z) across the wall after two steps of 0.01 from
+// zero.
+TEST(TransportDeck3D, TransientWallFieldsWithoutCapacityAreThoseOfTheSteadyRun) {
   for (const int nstac : {1, 0}) {
     HexDeck s;
     s.INDLDL = 1;
@@ -90,6 +90,42 @@ TEST(TransportDeck3D, TransientWallFieldsAreThoseOfTheSteadyRun) {
             << "NSTAC " << nstac << ", node " << n;
       }
   }
+}
+
+// With SPECH 1 the wall integrates in time: two steps of 0.01 from zero
+// leave the inner wall nodes between 0 and the steady profile, far below it
+// (a step of the diffusion time 1/(k6 pi^2 / L^2) = 0.03).  With the
+// capacity in the tangent alone the run stopped in step 1, field 6 not
+// converged at the iteration limit.
+TEST(TransportDeck3D, WallWithCapacityIntegratesInTime) {
+  HexDeck s;
+  s.INDLDL = 1;
+  s.PARLDL[6] = 0.8;
+  s.SPECH = 1.0;
+  s.NSTAC = 0;
+  s.NKORP = 2;
+  s.DT = 0.01;
+  s.MAXIT = 30;
+  s.etype = [](int, int, int ez) { return ez >= 2 ? 2 : 1; };
+  s.bc = [](double x, double y, double z, int f, bool& fixed, double& value) {
+    value = 0.0;
+    const bool inner = x > 0 && x < 1 && y > 0 && y < 1 && z > 0 && z < 0.5;
+    if (f <= 3)
+      fixed = !inner;
+    else if (f == 6)
+      fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
+    else
+      fixed = true;
+  };
+  const HexMesh m = hex_mesh(s);
+  const HexRun r = run_hex_deck(write_hex_deck(s));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  ASSERT_FALSE(r.field[6].empty()) << "no nodal tables";
+  for (int n = 1; n <= m.NP; ++n)
+    if (m.z(n) > 0.5 && m.z(n) < 1.0) {
+      EXPECT_GT(r.field[6].at(n), 0.0) << "node " << n;
+      EXPECT_LT(r.field[6].at(n), 0.6 * 2 * (1 - m.z(n))) << "node " << n;
+    }
 }
 
 }  // namespace

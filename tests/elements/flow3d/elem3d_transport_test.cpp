@@ -79,11 +79,11 @@ void PrintTo(const TangentCase& c, std::ostream* os) { *os << case_name(c); }
 class Elem3dm1WallTangent : public ::testing::TestWithParam<TangentCase> {};
 
 // In a wall element SKE is minus the Jacobian of RHSE over all transport
-// fields 5..11 (ALFA = 1), plus, in a transient run, the capacity CC Q / DT
-// in the diagonal blocks of fields 5 to 10 (the residual has no time term):
-// the reaction, chemotactic, source and face terms each carry their
-// derivative.  Rows: a term whose derivative is missing or placed in the
-// wrong row or column.
+// fields 5..11 (ALFA = 1), the capacity CC Q / DT of fields 5 to 10 of a
+// transient run included, which the residual carries as CC Q (c - c_prev) /
+// DT: the reaction, chemotactic, source, face and capacity terms each carry
+// their derivative.  Rows: a term whose derivative is missing or placed in
+// the wrong row or column, and a capacity in one of the two only.
 TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
   const TangentCase tc = GetParam();
   const int N = tc.N;
@@ -105,29 +105,6 @@ TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
   }
   const std::vector<double> r0 = f.assemble(ELEM3DM1);
   const auto K = f.matrix;
-  // The capacity blocks CC Q / DT (Q the consistent mass of the element).
-  std::vector<double> Q(N * N, 0.0);
-  {
-    std::vector<double> xyzel(21 * 3, 0.0), uel(4 * 21 + 8, 0.0);
-    for (int k = 0; k < N; ++k)
-      for (int a = 0; a < 3; ++a) xyzel[k + 21 * a] = f.ccord[3 * k + a];
-    HexPointIn in;
-    in.N = N;
-    in.XYZEL = xyzel.data();
-    in.UEL = uel.data();
-    in.NEL = f.c.NEL;
-    HexPointOut po;
-    hex_volume_points(f.units, f.c.NGAUS, in, po, [&](double wg) {
-      for (int i = 0; i < N; ++i)
-        for (int j = 0; j < N; ++j) Q[i + N * j] += wg * po.DET * po.SHF[i] * po.SHF[j];
-    });
-  }
-  auto capacity = [&](int row, int col) {
-    const auto [rf, rn] = f.unknown(row);
-    const auto [cf, cn] = f.unknown(col);
-    if (tc.nstac != 0 || rf != cf || rf > 10) return 0.0;
-    return f.c.CC() * Q[(rn - 1) + N * (cn - 1)] / f.c.DT;
-  };
   double scale = 0;
   for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
   const test::FdJacobian J(f.NEQ, 1e-6, f.value_of_unknown(),
@@ -135,7 +112,7 @@ TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
   for (int col = 1; col <= f.NEQ; ++col) {
     const auto [fld, node] = f.unknown(col);
     for (int row = 1; row <= f.NEQ; ++row) {
-      const double fd = J(row, col) + capacity(row, col);
+      const double fd = J(row, col);
       const auto [rf, rn] = f.unknown(row);
       auto it = K.find({row, col});
       ASSERT_NEAR(it == K.end() ? 0.0 : it->second, fd, 1e-6 * scale + 1e-8)
@@ -303,8 +280,9 @@ TEST(Elem3dm1, WallRegionTotals) {
 // node's share of the volume is 1/8 and the diffusion of a constant is 0, so
 //   r6 = r7 = -2 k1 c6 c7 / 8,  r8 = 2 k1 c6 c7 / 8 - k4 c8 / 8,
 //   r9 = r10 = 8 k1 c6 c7 / 8,  r11 = 8 k11 c11 / 8,  r5 = 0.
-// The residual has no time term, so a transient run gives the same rows
-// whatever the previous step held.
+// A transient run adds the capacity of fields 5 to 10 against the previous
+// step, -CC (c - c_prev) / (8 DT) per node (the row sums of the consistent
+// mass of the unit cube are 1/8); field 11 has none.
 struct WallResidualCase {
   const char* name;
   int nstac;
@@ -315,7 +293,7 @@ void PrintTo(const WallResidualCase& c, std::ostream* os) { *os << c.name; }
 
 class Elem3dm1WallResidual : public ::testing::TestWithParam<WallResidualCase> {};
 
-TEST_P(Elem3dm1WallResidual, HasNoTimeTerm) {
+TEST_P(Elem3dm1WallResidual, CapacityActsAgainstThePreviousStep) {
   const WallResidualCase tc = GetParam();
   ElemFixture f(hex_nodes(8, 0.0), {iota_nodes(8)}, 8, 88);
   make_wall(f, 8, tc.nstac);
@@ -343,7 +321,10 @@ TEST_P(Elem3dm1WallResidual, HasNoTimeTerm) {
   const std::vector<double> r = f.assemble(ELEM3DM1);
   for (int row = 1; row <= f.NEQ; ++row) {
     const auto [fld, node] = f.unknown(row);
-    EXPECT_NEAR(r[row - 1], want[fld], 1e-14) << "field " << fld << " node " << node;
+    double capacity = 0.0;
+    if (tc.nstac == 0 && tc.previous >= 0 && fld <= 10)
+      capacity = -f.c.CC() * (current[fld] - tc.previous) / (8 * f.c.DT);
+    EXPECT_NEAR(r[row - 1], want[fld] + capacity, 1e-14) << "field " << fld << " node " << node;
   }
 }
 

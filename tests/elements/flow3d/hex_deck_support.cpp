@@ -44,7 +44,8 @@ std::string write_hex_deck(const HexDeck& s) {
   o << s.title << "\n" << ifmt(5, 2) << "\n";
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
   o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1) << ifmt(5, 0)
-    << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+    << ifmt(5, s.SPECH > 0.0 ? 0 : 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
+    << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
@@ -88,6 +89,7 @@ std::string write_hex_deck(const HexDeck& s) {
     for (int k = 10; k <= 19; ++k) o << fmt("%10.3E", s.PARLDL[k]);
     o << "\n";
   }
+  if (s.SPECH > 0.0) o << fmt("%10.2f", 0.0) << "\n" << fmt("%10.2f", s.SPECH) << "\n";
   o << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
     << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
   o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.records.size()))
@@ -95,9 +97,11 @@ std::string write_hex_deck(const HexDeck& s) {
   for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
   o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
     << fmt("%10.3f", 0.0) << "\n";
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n";
-  o << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  std::vector<std::pair<double, double>> tf = s.function;
+  if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
+  const long npts = static_cast<long>(tf.size());
+  o << ifmt(5, 1) << ifmt(5, npts) << "\n" << ifmt(5, 1) << ifmt(5, npts) << "\n";
+  for (const auto& [t, f] : tf) o << fmt("%10.3E", t) << fmt("%10.3E", f) << "\n";
   for (const auto& r : s.records) {
     for (int w : r) o << ifmt(10, w);
     o << "\n";

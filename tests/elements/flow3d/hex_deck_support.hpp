@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace flowfe::testing3d {
@@ -21,6 +22,11 @@ struct HexDeck {
   double DT = 1.0;  // step size
   double EPSTR = 1e-9;
   double DENS = 1.0, AMI = 1.0;
+  // Specific heat, the capacity of the temperature and wall fields: with
+  // SPECH > 0 the deck reads the heat cards (INDFL 0, conduction 0).
+  double SPECH = 0.0;
+  // Time function 1 as points (t, f); constant 1 when empty.
+  std::vector<std::pair<double, double>> function;
   int INDLDL = 0;
   std::array<double, 20> PARLDL{};
   // Type word of element (ex, ey, ez).
