@@ -16,6 +16,17 @@ std::string detail::at_line(const MshMesh& mesh, long line) {
   return mesh.file + ":" + std::to_string(line) + ": ";
 }
 
+std::string detail::group_name(const MshMesh& mesh, int d, int tag) {
+  const auto it = mesh.names.find({d, tag});
+  return it == mesh.names.end() ? "" : it->second;
+}
+
+bool detail::in_group(const MshMesh& mesh, const MshElement& e, const std::string& name) {
+  const int d = type_dim(e.type);
+  return std::any_of(e.physicals.begin(), e.physicals.end(),
+                     [&](int tag) { return group_name(mesh, d, tag) == name; });
+}
+
 namespace {
 
 Domain domain_of(const MshMesh& mesh, const Options& opt) {
@@ -53,8 +64,6 @@ Domain domain_of(const MshMesh& mesh, const Options& opt) {
                       "quadratic ones)");
   if (opt.axisymmetric && dom.dim != 2)
     throw ImportError("--axisymmetric takes a plane mesh; this one is three-dimensional");
-  if (dom.dim == 2 && opt.inlet_direction == 3)
-    throw ImportError("--inlet-direction z: a plane mesh has velocities in x and y only");
   // One element twice over (the same nodes) would leave a hole elsewhere.
   std::map<std::vector<std::int64_t>, const MshElement*> seen;
   for (const auto& e : mesh.elements) {
@@ -84,8 +93,7 @@ Boundary boundary_of(const MshMesh& mesh, int dim) {
     const int d = type_dim(e.type);
     if (d >= dim) continue;
     for (int tag : e.physicals) {
-      const auto it = mesh.names.find({d, tag});
-      const std::string name = it == mesh.names.end() ? "" : it->second;
+      const std::string name = group_name(mesh, d, tag);
       std::set<std::int64_t>* set = name == "wall"     ? &b.wall
                                     : name == "inlet"  ? &b.inlet
                                     : name == "outlet" ? &b.outlet
@@ -144,6 +152,8 @@ double number_nodes(const MshMesh& mesh, const Domain& dom, const Options& opt,
 void write_codes(const Domain& dom, const Boundary& b, const std::map<std::int64_t, int>& number,
                  const std::vector<bool>& corner, const Options& opt, double tol,
                  DeckModel& deck) {
+  const double U = opt.inlet_velocity;
+  const std::array<double, 3>& d = deck.inlet_direction;
   const ElementKind& kind = *dom.kind;
   const int NP = static_cast<int>(deck.X.size());
   deck.codes.assign(static_cast<std::size_t>(NP), std::array<int, 11>{});
@@ -170,10 +180,10 @@ void write_codes(const Domain& dom, const Boundary& b, const std::map<std::int64
     if (r == 1) ++deck.wall_nodes;
     if (r == 2) ++deck.inlet_nodes;
     if (r == 3) ++deck.outlet_nodes;
-    if (r == 2 && opt.inlet_velocity != 0.0 &&
-        code[static_cast<std::size_t>(opt.inlet_direction - 1)] == 1 &&
-        !(on_axis && opt.inlet_direction == 1))
-      deck.prescribed.push_back({double(n), double(opt.inlet_direction), opt.inlet_velocity});
+    // The inlet velocity U d by components; the radial one is 0 on the axis.
+    for (std::size_t i = 0; r == 2 && i < 3; ++i)
+      if (U * d[i] != 0.0 && code[i] == 1 && !(on_axis && i == 0))
+        deck.prescribed.push_back({double(n), double(i + 1), U * d[i]});
   }
   // Without an outlet nothing sets the pressure level of a mixed mesh.
   if (kind.mixed && deck.outlet_nodes == 0) {
@@ -188,7 +198,9 @@ void write_codes(const Domain& dom, const Boundary& b, const std::map<std::int64
 DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   // Mapping: the domain's elements and the boundary groups, the deck's node
   // numbers and the elements in this program's order, checked as the
-  // analysis checks them; writing: the codes and prescribed values.
+  // analysis checks them, and the inlet's normal and velocity direction;
+  // writing: the codes and prescribed values.
+  check_inlet_function(opt);
   const Domain dom = domain_of(mesh, opt);
   const Boundary boundary = boundary_of(mesh, dom.dim);
   DeckModel deck;
@@ -200,6 +212,9 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   const ElementShape shape(dom.dim, dom.kind->nodes);
   if (dom.kind->gmsh_type == 11) mend_folded_tets(deck, shape);
   check_shapes(mesh, dom, deck, shape);
+  const Inlet inlet = inlet_of(mesh, dom, opt);
+  deck.inlet_normal = inlet.normal;
+  deck.inlet_direction = inlet.direction;
   write_codes(dom, boundary, number, corner, opt, tol, deck);
   return deck;
 }
@@ -213,7 +228,9 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
   const int NDIM = k.nodes;
   const double PENALT = k.mixed ? 0.0 : 1e7 * opt.viscosity;
   DeckCards out(file);
-  if (opt.free_format) out.choose_free();
+  // A free deck asked for, or one whose inlet function needs more digits
+  // than a fixed card's four.
+  if (opt.free_format || !inlet_function_fits_fixed(opt)) out.choose_free();
   out.line(opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80)));
   out.format_card();
   out.line("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
@@ -270,12 +287,18 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
     out.list_card("(I8,2I3,1P,E17.9)", {static_cast<int>(p[0]), static_cast<int>(p[1]), 1, p[2]},
                   "prescribed-value card of node", static_cast<long>(p[0]));
   out.card("(5F10.3)", {0.0, 0.0, 0.0, 0.0, 0.0}, "initial-value card", 1);
-  // One constant time function that lasts past the end of the run.
+  // The inlet function, or one constant time function that lasts past the
+  // end of the run.
   const double end = transient ? opt.dt * opt.steps : 1.0;
-  out.card("(2I5)", {1, 2}, "time-function count card", 1);
-  out.card("(2I5)", {1, 2}, "time-function card", 1);
-  out.card("(1P,2E10.3)", {0.0, 1.0}, "time-function point", 1);
-  out.card("(1P,2E10.3)", {std::max(1e6, 10.0 * end), 1.0}, "time-function point", 2);
+  const TimeTable constant{{0.0, 1.0}, {std::max(1e6, 10.0 * end), 1.0}};
+  const TimeTable& f = opt.inlet_function.empty() ? constant : opt.inlet_function;
+  const int points = static_cast<int>(f.size());
+  out.card("(2I5)", {1, points}, "time-function count card", 1);
+  out.card("(2I5)", {1, points}, "time-function card", 1);
+  for (int j = 1; j <= points; ++j)
+    out.card("(1P,2E10.3)",
+             {f[static_cast<std::size_t>(j - 1)][0], f[static_cast<std::size_t>(j - 1)][1]},
+             "time-function point", j);
   out.line("STOP");
   return out;
 }

@@ -46,6 +46,20 @@ struct Domain {
   std::vector<const MshElement*> elements;  // in file order
 };
 
+// The name of physical group `tag` of dimension `d` ("" when it has none).
+std::string group_name(const MshMesh& mesh, int d, int tag);
+// Whether element `e` is in a physical group named `name`.
+bool in_group(const MshMesh& mesh, const MshElement& e, const std::string& name);
+
+// The inlet's inward unit normal and the unit direction of its velocity
+// (gmsh_inlet.cpp); zero when the mesh has no inlet faces.
+struct Inlet {
+  std::array<double, 3> normal{}, direction{};
+};
+Inlet inlet_of(const MshMesh& mesh, const Domain& dom, const Options& opt);
+// The inlet function covers the run: a transient one, from t = 0 to its end.
+void check_inlet_function(const Options& opt);
+
 // Twice the area of a quadrilateral, six times the volume of a tetrahedron,
 // the Jacobian at the centre of a hexahedron: positive when the corners `c`
 // (this program's order) are positively oriented.

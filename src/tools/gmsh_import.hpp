@@ -104,10 +104,20 @@ std::string plural(const std::string& name);
 // corners 2 and 3 exchanged (tetrahedra).
 std::vector<int> local_map(const ElementKind& kind, bool mirrored);
 
+// A time function as its points (t, f(t)), times increasing.
+using TimeTable = std::vector<std::array<double, 2>>;
+
 struct Options {
   bool axisymmetric = false;
   double inlet_velocity = 1.0;
-  int inlet_direction = 1;  // 1 x, 2 y, 3 z
+  // The direction of the inlet velocity as --inlet-direction gives it: x, y,
+  // z, -x, -y, -z or components "a,b" or "a,b,c"; empty: the inward normal of
+  // the inlet group.
+  std::string inlet_direction;
+  // The time function of the inlet values (empty: constant 1) and the file
+  // it came from, for the messages.
+  TimeTable inlet_function;
+  std::string inlet_function_file;
   double density = 1.0;
   double viscosity = 1.0;
   double dt = 0.0;  // with steps > 0: a transient run
@@ -121,14 +131,26 @@ struct DeckModel {
   std::vector<std::array<double, 3>> X;           // node n at X[n-1]
   std::vector<std::array<int, 11>> codes;         // constraint codes of node n
   std::vector<std::vector<int>> elements;         // deck node numbers, this program's order
-  std::vector<std::array<double, 3>> prescribed;  // node, field, value
+  std::vector<std::array<double, 3>> prescribed;  // node, field, value (function 1)
   int mirrored = 0;                               // elements gmsh gave the other way round
   int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
+  // The inlet group's inward unit normal (the mean of its faces' normals) and
+  // the unit direction of the inlet velocity; zero without inlet faces.
+  std::array<double, 3> inlet_normal{}, inlet_direction{};
   int pressure_fixed_node = 0;  // node whose pressure sets the level (0 none)
 };
 
 DeckModel build_deck(const MshMesh& mesh, const Options& opt);
+
+// A table of a time function: a line "t f(t)" per point (blanks or a comma
+// between), blank lines and lines beginning with # left out; at least two
+// points, times increasing.  `file` names it in the messages.
+TimeTable read_time_table(std::istream& in, const std::string& file);
+
+// Whether the points of the inlet function keep their values on a fixed card
+// (four digits); a table that needs more makes the deck free.
+bool inlet_function_fits_fixed(const Options& opt);
 
 // The cards of the deck; `file` names it in the screen message.
 DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file = "deck");
