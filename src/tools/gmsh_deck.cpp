@@ -84,6 +84,7 @@ Domain domain_of(const MshMesh& mesh, const Options& opt) {
 // The gmsh node tags of the boundary groups, by name.
 struct Boundary {
   std::set<std::int64_t> wall, inlet, outlet;
+  int points = 0;  // point elements of physical groups, left out
 };
 
 Boundary boundary_of(const MshMesh& mesh, int dim) {
@@ -92,6 +93,11 @@ Boundary boundary_of(const MshMesh& mesh, int dim) {
   for (const auto& e : mesh.elements) {
     const int d = type_dim(e.type);
     if (d >= dim) continue;
+    // A group of points (a physical point) sets no condition of the deck.
+    if (d == 0) {
+      b.points += e.physicals.empty() ? 0 : 1;
+      continue;
+    }
     for (int tag : e.physicals) {
       const std::string name = group_name(mesh, d, tag);
       std::set<std::int64_t>* set = name == "wall"     ? &b.wall
@@ -205,6 +211,7 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   const Boundary boundary = boundary_of(mesh, dom.dim);
   DeckModel deck;
   deck.kind = dom.kind;
+  deck.point_elements = boundary.points;
   std::map<std::int64_t, int> number;
   const double tol = number_nodes(mesh, dom, opt, number, deck);
   std::vector<bool> corner;

@@ -2,6 +2,11 @@
 //
 // read_msh reads gmsh's ASCII mesh files, versions 2.x (2.2) and 4.1: the
 // nodes, the elements with their physical groups, and the group names.  It
+// reads partitioned 4.1 files (gmsh -part: the blocks name the entities of
+// $PartitionedEntities, which carry their parents' groups; the elements where
+// partitions meet are left out), the copies of an element that a 2.x file
+// gives once for each group of its entity (merged into one element of both
+// groups) and the $ParametricNodes of a 2.x file (Mesh.SaveParametric).  It
 // refuses, naming the file and line, counts that are negative or that the
 // entries of their section or blocks do not match, tags outside a header's
 // range, an element block whose entity $Entities does not hold, a node or
@@ -29,7 +34,8 @@
 // line of the mesh file and the element tag.  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
-// (the other components 0), "outlet" free (no traction).  A node on a wall
+// (by default the inlet's inward normal, gmsh_inlet.cpp), "outlet" free (no
+// traction); groups of points set nothing and are left out.  A node on a wall
 // and an inlet is an inlet node, so that the inlet's flow rate is the speed
 // times the inlet's area whatever the mesh.  With mixed pressure the pressure lives at the
 // element corners: the other nodes get a fixed pressure code; a mesh without
@@ -135,6 +141,7 @@ struct DeckModel {
   int mirrored = 0;                               // elements gmsh gave the other way round
   int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
+  int point_elements = 0;  // elements of groups of points, left out
   // The inlet group's inward unit normal (the mean of its faces' normals) and
   // the unit direction of the inlet velocity; zero without inlet faces.
   std::array<double, 3> inlet_normal{}, inlet_direction{};

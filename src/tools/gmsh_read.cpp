@@ -133,18 +133,39 @@ void add_element(const Lines& L, MshMesh& m, MshElement e, std::set<std::int64_t
   m.elements.push_back(std::move(e));
 }
 
-void read_nodes_2(Lines& L, MshMesh& m) {
-  const auto n = count_of(L, fields(L, "$Nodes", 1)[0], "number of nodes");
+// $Nodes, or $ParametricNodes (gmsh's Mesh.SaveParametric): a node's tag
+// and x, y, z, then in $ParametricNodes the dimension and tag of its entity
+// and its parameters on it, which the deck does not need.
+void read_nodes_2(Lines& L, MshMesh& m, const std::string& section) {
+  const char* what = section.c_str();
+  const auto n = count_of(L, fields(L, what, 1)[0], "number of nodes");
   for (std::int64_t i = 0; i < n; ++i) {
-    const auto w = fields(L, "$Nodes", 4);
+    const auto w = fields(L, what, 4);
     add_node(L, m, to_int(L, w[0]), {to_real(L, w[1]), to_real(L, w[2]), to_real(L, w[3])});
   }
-  end_of(L, "$EndNodes");
+  end_of(L, ("$End" + section.substr(1)).c_str());
+}
+
+// Whether `e` (of elementary entity `entity`) is a copy of the element `last`
+// read before it in another physical group: a format 2 file gives an element
+// of an entity in several groups once per group, with the same type, entity
+// and nodes.  The copy's group joins the element's.
+bool merged_copy(MshElement& last, std::int64_t last_entity, const MshElement& e,
+                 std::int64_t entity) {
+  if (e.physicals.empty() || entity != last_entity || e.type != last.type ||
+      e.nodes != last.nodes)
+    return false;
+  if (std::find(last.physicals.begin(), last.physicals.end(), e.physicals[0]) !=
+      last.physicals.end())
+    return false;
+  last.physicals.push_back(e.physicals[0]);
+  return true;
 }
 
 void read_elements_2(Lines& L, MshMesh& m) {
   const auto n = count_of(L, fields(L, "$Elements", 1)[0], "number of elements");
   std::set<std::int64_t> tags;
+  std::int64_t last_entity = 0;
   for (std::int64_t i = 0; i < n; ++i) {
     const auto w = fields(L, "$Elements", 3);
     MshElement e;
@@ -156,35 +177,87 @@ void read_elements_2(Lines& L, MshMesh& m) {
       L.fail("the element has fewer tags than it says");
     if (ntags >= 1 && to_int(L, w[3]) != 0)
       e.physicals.push_back(static_cast<int>(to_int(L, w[3])));
+    const std::int64_t entity = ntags >= 2 ? to_int(L, w[4]) : 0;
     for (std::size_t k = 3 + static_cast<std::size_t>(ntags); k < w.size(); ++k)
       e.nodes.push_back(to_int(L, w[k]));
+    if (!m.elements.empty() && merged_copy(m.elements.back(), last_entity, e, entity)) continue;
+    last_entity = entity;
     add_element(L, m, std::move(e), tags);
   }
   end_of(L, "$EndElements");
 }
 
-// Physical tags of the entities of a 4.1 file, by (dimension, entity tag).
-using EntityGroups = std::map<std::pair<int, int>, std::vector<int>>;
+// The entities of a 4.1 file with the physical tags of each, by (dimension,
+// entity tag).  A partitioned file (gmsh -part) names in its blocks the
+// entities of $PartitionedEntities, each a piece of a model entity, its
+// parent, in one partition; the pieces of a parent of a higher dimension
+// (the curves and points where the partitions meet) and the ghost cells
+// belong to no group of their own, and their elements are left out.
+struct Entities {
+  bool given = false;  // $Entities read
+  std::map<std::pair<int, int>, std::vector<int>> groups, pieces;
+  std::set<std::pair<int, int>> left_out;
+  std::set<int> ghosts;   // entity tags of ghost cells
+  std::vector<int> none;  // the groups of an entity of a file without $Entities
+};
 
-void read_entities_4(Lines& L, EntityGroups& groups) {
+// The physical tags at `at` of an entity line: their count and the tags.
+std::vector<int> physical_tags(const Lines& L, const std::vector<std::string>& w,
+                               std::size_t at) {
+  if (w.size() <= at) L.fail("an entity line ends before its physical tags");
+  const auto np = count_of(L, w[at], "number of physical tags");
+  if (static_cast<std::int64_t>(w.size()) < static_cast<std::int64_t>(at) + 1 + np)
+    L.fail("an entity has fewer physical tags than it says");
+  std::vector<int> tags;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(np); ++k)
+    tags.push_back(static_cast<int>(to_int(L, w[at + 1 + k])));
+  return tags;
+}
+
+void read_entities_4(Lines& L, Entities& E) {
   const auto c = fields(L, "$Entities", 4);
   for (int dim = 0; dim <= 3; ++dim) {
     const auto n = count_of(L, c[static_cast<std::size_t>(dim)], "number of entities");
     for (std::int64_t i = 0; i < n; ++i) {
       const auto w = fields(L, "$Entities", dim == 0 ? 5 : 8);
       // A point: tag x y z; a curve, surface or volume: tag and its box.
-      const std::size_t at = dim == 0 ? 4 : 7;
-      const auto np = count_of(L, w[at], "number of physical tags");
-      if (static_cast<std::int64_t>(w.size()) < static_cast<std::int64_t>(at) + 1 + np)
-        L.fail("an entity has fewer physical tags than it says");
-      const auto [g, fresh] = groups.try_emplace({dim, static_cast<int>(to_int(L, w[0]))});
+      const auto [g, fresh] = E.groups.try_emplace({dim, static_cast<int>(to_int(L, w[0]))});
       if (!fresh)
         L.fail("entity " + w[0] + " of dimension " + std::to_string(dim) + " is given twice");
-      for (std::size_t k = 0; k < static_cast<std::size_t>(np); ++k)
-        g->second.push_back(static_cast<int>(to_int(L, w[at + 1 + k])));
+      g->second = physical_tags(L, w, dim == 0 ? 4 : 7);
     }
   }
   end_of(L, "$EndEntities");
+  E.given = true;
+}
+
+// One line of $PartitionedEntities: tag, the parent's dimension and tag, the
+// partitions (a count and the numbers), a point or a box, the physical tags.
+void read_piece(Lines& L, Entities& E, int dim) {
+  const auto w = fields(L, "$PartitionedEntities", 4);
+  const std::pair<int, int> key{dim, static_cast<int>(to_int(L, w[0]))};
+  const int parent_dim = static_cast<int>(to_int(L, w[1]));
+  const auto nparts = count_of(L, w[3], "number of partitions");
+  const std::size_t at = 4 + static_cast<std::size_t>(nparts) + (dim == 0 ? 3 : 6);
+  const auto [g, fresh] = E.pieces.try_emplace(key, physical_tags(L, w, at));
+  if (!fresh)
+    L.fail("partitioned entity " + w[0] + " of dimension " + std::to_string(dim) +
+           " is given twice");
+  if (parent_dim > dim) E.left_out.insert(key);
+}
+
+void read_partitioned_4(Lines& L, Entities& E) {
+  (void)count_of(L, fields(L, "$PartitionedEntities", 1)[0], "number of partitions");
+  const auto ghosts =
+      count_of(L, fields(L, "$PartitionedEntities", 1)[0], "number of ghost entities");
+  for (std::int64_t i = 0; i < ghosts; ++i)
+    E.ghosts.insert(static_cast<int>(to_int(L, fields(L, "$PartitionedEntities", 2)[0])));
+  const auto c = fields(L, "$PartitionedEntities", 4);
+  for (int dim = 0; dim <= 3; ++dim) {
+    const auto n = count_of(L, c[static_cast<std::size_t>(dim)], "number of entities");
+    for (std::int64_t i = 0; i < n; ++i) read_piece(L, E, dim);
+  }
+  end_of(L, "$EndPartitionedEntities");
 }
 
 // The header of a 4.1 $Nodes or $Elements section: blocks, entries and the
@@ -222,13 +295,27 @@ BlockHeader block_header(Lines& L, const char* section) {
   return b;
 }
 
-// The entity of a block, which $Entities must hold (when the file has it).
-void known_entity(const Lines& L, const EntityGroups* groups, int dim, int entity) {
+void known_dimension(const Lines& L, int dim) {
   if (dim < 0 || dim > 3)
     L.fail("block of dimension " + std::to_string(dim) + ": dimensions are 0 to 3");
-  if (groups != nullptr && groups->count({dim, entity}) == 0)
+}
+
+// The physical tags of the elements of a block on entity `entity` of
+// dimension `dim`, which $Entities or $PartitionedEntities must hold (when
+// the file has them); nullptr when the block's elements are left out.
+const std::vector<int>* block_groups(const Lines& L, const Entities& E, int dim, int entity) {
+  known_dimension(L, dim);
+  const std::pair<int, int> key{dim, entity};
+  if (E.left_out.count(key) != 0) return nullptr;
+  if (const auto p = E.pieces.find(key); p != E.pieces.end()) return &p->second;
+  if (!E.pieces.empty() && E.ghosts.count(entity) != 0) return nullptr;
+  if (const auto g = E.groups.find(key); g != E.groups.end()) return &g->second;
+  if (E.given)
     L.fail("the block names entity " + std::to_string(entity) + " of dimension " +
-           std::to_string(dim) + ", which $Entities does not hold");
+           std::to_string(dim) + ", which " +
+           (E.pieces.empty() ? "$Entities does not hold"
+                             : "neither $Entities nor $PartitionedEntities holds"));
+  return &E.none;
 }
 
 void read_nodes_4(Lines& L, MshMesh& m) {
@@ -237,7 +324,7 @@ void read_nodes_4(Lines& L, MshMesh& m) {
     const auto bh = fields(L, "$Nodes", 4);
     const int dim = static_cast<int>(to_int(L, bh[0]));
     // The nodes' entities carry no groups: only the dimension is checked.
-    known_entity(L, nullptr, dim, 0);
+    known_dimension(L, dim);
     const bool parametric = to_int(L, bh[2]) != 0;
     const auto n = count_of(L, bh[3], "number of nodes in the block");
     std::vector<std::int64_t> tags;
@@ -256,29 +343,27 @@ void read_nodes_4(Lines& L, MshMesh& m) {
   end_of(L, "$EndNodes");
 }
 
-void read_elements_4(Lines& L, MshMesh& m, const EntityGroups* groups) {
+void read_elements_4(Lines& L, MshMesh& m, const Entities& E) {
   BlockHeader head = block_header(L, "$Elements");
   std::set<std::int64_t> tags;
   for (std::int64_t b = 0; b < head.blocks; ++b) {
     const auto bh = fields(L, "$Elements", 4);
     const int dim = static_cast<int>(to_int(L, bh[0]));
-    const int entity = static_cast<int>(to_int(L, bh[1]));
-    known_entity(L, groups, dim, entity);
+    const std::vector<int>* groups = block_groups(L, E, dim, static_cast<int>(to_int(L, bh[1])));
     const int type = static_cast<int>(to_int(L, bh[2]));
     if (type_dim(type) >= 0 && type_dim(type) != dim)
       L.fail("a block of dimension " + std::to_string(dim) + " holds " + plural(type_name(type)) +
              " (dimension " + std::to_string(type_dim(type)) + ")");
     const auto n = count_of(L, bh[3], "number of elements in the block");
-    std::vector<int> physicals;
-    if (groups != nullptr) physicals = groups->at({dim, entity});
     for (std::int64_t i = 0; i < n; ++i) {
       const auto w = fields(L, "$Elements", 2);
       MshElement e;
       e.line = L.no();
       e.tag = to_int(L, w[0]);
       head.take(L, e.tag, "element tag");
+      if (groups == nullptr) continue;  // where partitions meet
       e.type = type;
-      e.physicals = physicals;
+      e.physicals = *groups;
       for (std::size_t k = 1; k < w.size(); ++k) e.nodes.push_back(to_int(L, w[k]));
       add_element(L, m, std::move(e), tags);
     }
@@ -295,9 +380,15 @@ namespace {
 // may have.
 struct Reading {
   MshMesh m;
-  EntityGroups groups;
-  bool have_entities = false, have_nodes = false, have_elements = false;
+  Entities entities;
+  std::set<std::string> seen;  // the sections of SECTIONS read
+  bool has_nodes() const { return seen.count("$Nodes") + seen.count("$ParametricNodes") > 0; }
 };
+
+// The sections read once each; any other is skipped ($PhysicalNames may come
+// more than once).
+constexpr const char* SECTIONS[] = {"$Entities", "$PartitionedEntities", "$Nodes",
+                                    "$ParametricNodes", "$Elements"};
 
 // $MeshFormat: an ASCII file of version 2.x or 4.1.
 void read_format(Lines& L, MshMesh& m) {
@@ -314,35 +405,49 @@ void read_format(Lines& L, MshMesh& m) {
   end_of(L, "$EndMeshFormat");
 }
 
+// A section given twice, or the entities after the nodes or elements that
+// name them, is refused.
+void check_order(const Lines& L, const std::string& s, const Reading& r) {
+  const bool nodes = s == "$Nodes" || s == "$ParametricNodes";
+  if (r.seen.count(s) != 0 || (nodes && r.has_nodes())) L.fail("a second " + s + " section");
+  if ((s == "$Entities" || s == "$PartitionedEntities") &&
+      (r.has_nodes() || r.seen.count("$Elements") != 0))
+    L.fail(s + " after the nodes or elements");
+  if (s == "$PartitionedEntities" && r.seen.count("$Entities") == 0)
+    L.fail("$PartitionedEntities before $Entities");
+}
+
 // The section that begins with the word `s` (after $MeshFormat); a section
 // this importer does not read is skipped.
 void read_section(Lines& L, const std::string& s, Reading& r) {
-  MshMesh& m = r.m;
-  const bool v41 = m.version == "4.1";
-  if ((s == "$Nodes" && r.have_nodes) || (s == "$Elements" && r.have_elements) ||
-      (s == "$Entities" && r.have_entities)) {
-    L.fail("a second " + s + " section");
-  } else if (s == "$PhysicalNames") {
-    read_names(L, m);
-  } else if (s == "$Entities" && v41) {
-    if (r.have_nodes || r.have_elements) L.fail("$Entities after the nodes or elements");
-    read_entities_4(L, r.groups);
-    r.have_entities = true;
-  } else if (s == "$Nodes") {
-    if (v41)
-      read_nodes_4(L, m);
-    else
-      read_nodes_2(L, m);
-    r.have_nodes = true;
-  } else if (s == "$Elements") {
-    if (v41)
-      read_elements_4(L, m, r.have_entities ? &r.groups : nullptr);
-    else
-      read_elements_2(L, m);
-    r.have_elements = true;
-  } else if (s[0] == '$') {
-    skip_section(L, s);
+  const bool v41 = r.m.version == "4.1";
+  const bool once = std::find(std::begin(SECTIONS), std::end(SECTIONS), s) != std::end(SECTIONS);
+  const bool entities = s == "$Entities" || s == "$PartitionedEntities";
+  if (!once || (entities && !v41)) {
+    if (s == "$PhysicalNames")
+      read_names(L, r.m);
+    else if (s[0] == '$')
+      skip_section(L, s);
+    return;
   }
+  check_order(L, s, r);
+  r.seen.insert(s);
+  if (s == "$Entities")
+    read_entities_4(L, r.entities);
+  else if (s == "$PartitionedEntities")
+    read_partitioned_4(L, r.entities);
+  else if (s == "$Elements" && v41)
+    read_elements_4(L, r.m, r.entities);
+  else if (s == "$Elements")
+    read_elements_2(L, r.m);
+  else if (s == "$Nodes" && v41)
+    read_nodes_4(L, r.m);
+  else if (v41)
+    L.fail(
+        "$ParametricNodes is a section of format 2: a 4.1 file gives the parameters of its "
+        "nodes in $Nodes");
+  else
+    read_nodes_2(L, r.m, s);
 }
 
 // A file that gave a mesh: its nodes and elements, and every node of an
@@ -350,8 +455,8 @@ void read_section(Lines& L, const std::string& s, Reading& r) {
 void check_whole(const Reading& r, const std::string& file) {
   const MshMesh& m = r.m;
   if (m.version.empty()) throw ImportError(file + ": not a gmsh mesh file (no $MeshFormat)");
-  if (!r.have_nodes || !r.have_elements)
-    throw ImportError(file + ": the file has no " + (r.have_nodes ? "$Elements" : "$Nodes") +
+  if (!r.has_nodes() || r.seen.count("$Elements") == 0)
+    throw ImportError(file + ": the file has no " + (r.has_nodes() ? "$Elements" : "$Nodes") +
                       " section (gmsh saves only the elements of physical groups: give the "
                       "domain one, or set Mesh.SaveAll = 1)");
   for (const MshElement& e : m.elements)

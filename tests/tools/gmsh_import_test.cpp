@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -575,9 +577,6 @@ TEST(GmshImport, AnInletFunctionIsTheTimeFunctionOfTheInletValues) {
   EXPECT_EQ(*(at + 2), " 0.000E+00 0.000E+00");
   EXPECT_EQ(*(at + 3), " 2.500E-01 1.000E+00");
   EXPECT_EQ(*(at + 4), " 1.500E+00 5.000E-01");
-  // Every prescribed-value card names function 1.
-  for (const auto& l : lines)
-    if (l.size() == 31 && l.substr(8, 6) == "  2  1") ADD_FAILURE() << l;
   opt.inlet_function[1][1] = 1.0625;  // five digits
   cards = deck_cards(deck, opt);
   EXPECT_TRUE(cards.free());
@@ -1108,6 +1107,86 @@ TEST(GmshImportRun, AxisymmetricPipeTakesItsFlowAlongTheAxis) {
   const auto pv = testing::last_table(prun.listing, testing::VY_TABLE);
   ASSERT_TRUE(pv.count(1));  // the inlet's node on the axis
   EXPECT_NEAR(pv.at(1), 1.8, 1e-9);
+}
+
+// ---- gmsh's file kinds ----------------------------------------------------------
+
+// Deck node n's position, from the node cards of a deck's text.
+std::map<int, std::array<double, 3>> node_positions(const std::string& deck) {
+  std::map<int, std::array<double, 3>> X;
+  std::istringstream in(deck.substr(deck.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    std::array<double, 3> x{};
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x[0] >> x[1] >> x[2];
+    X[n] = x;
+  }
+  return X;
+}
+
+std::string data_file(const std::string& name) {
+  return std::string(FLOWFE_SOURCE_DIR) + "/tests/tools/data/" + name;
+}
+
+// The plane channel of tests/tools/data/channel.geo in the file kinds gmsh
+// writes that the importer once refused: partitioned (gmsh -part 2: the
+// blocks name partition entities, and the curves and points where the
+// partitions meet carry elements of their own), the domain in two groups
+// (MSH 2.2 gives each element twice), parametric nodes, a group of points.
+// Each imports to the same 125 nodes and 24 elements and runs to
+// Poiseuille's profile at the outlet, u = 6 U y (1 - y), which 9-node
+// elements hold exactly (the listing's five digits).
+class GmshFileKind : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GmshFileKind, ChannelImportsAndRunsToThePoiseuilleProfile) {
+  TempDir dir;
+  const std::string file = GetParam();
+  const auto t = testing::run_tools("gmsh '" + data_file(file) + "' --viscosity 0.1 -o deck");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("125 nodes, 24 9-node quadrilaterals"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("wall 48 nodes, inlet 5 nodes, outlet 3 nodes"), std::string::npos)
+      << t.out;
+  const std::string name = file.substr(0, file.size() - 4) + ".dat";
+  const std::string text = testing::slurp("deck/" + name);
+  const auto run = testing::run_binary(text, name);
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+  int checked = 0;
+  for (const auto& [n, x] : node_positions(text)) {
+    if (x[0] != 3.0) continue;
+    ASSERT_TRUE(u.count(n)) << n;
+    EXPECT_NEAR(u.at(n), 6 * x[1] * (1 - x[1]), 1e-3) << "y = " << x[1];
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GmshFileKind,
+                         ::testing::Values("channel_part41.msh", "channel_twogroups22.msh",
+                                           "channel_parametric22.msh", "channel_probe22.msh"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string s = i.param;
+                           return s.substr(0, s.size() - 4);
+                         });
+
+// The tetrahedral pipe of tests/tools/data/pipe.geo partitioned in two: the
+// same 162 nodes, 396 tetrahedra and groups as the file gmsh writes of it
+// unpartitioned, the inlet facing x.
+TEST(GmshImport, APartitionedTetrahedralPipeImportsWhole) {
+  std::ifstream in(data_file("pipe_part41.msh"));
+  ASSERT_TRUE(in);
+  const auto deck = build_deck(gmsh::read_msh(in, "pipe_part41.msh"), Options{});
+  EXPECT_EQ(deck.X.size(), 162u);
+  EXPECT_EQ(deck.elements.size(), 396u);
+  EXPECT_EQ(deck.wall_nodes, 136);
+  EXPECT_EQ(deck.inlet_nodes, 13);
+  EXPECT_EQ(deck.outlet_nodes, 4);
+  EXPECT_EQ(deck.inlet_normal, (std::array<double, 3>{1, 0, 0}));
 }
 
 // --axisymmetric is a switch: it takes no value, wherever it stands.

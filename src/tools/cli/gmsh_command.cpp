@@ -103,6 +103,10 @@ int gmsh_import(Args& args) {
   if (!opt.free_format && !gmsh::inlet_function_fits_fixed(opt))
     std::cout << " the inlet function's points need more than a fixed card's four digits: the "
                  "deck is written free (INDFOR = 1)\n";
+  if (deck.point_elements > 0)
+    std::cout << ' ' << deck.point_elements
+              << " elements of groups of points (physical points) left out: they set no "
+                 "condition\n";
   if (deck.mirrored > 0)
     std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
   if (deck.straightened > 0)
