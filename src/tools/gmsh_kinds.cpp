@@ -22,6 +22,65 @@ constexpr ElementKind KINDS[] = {
     {4, 3, 4, 4, false, "4-node tetrahedron"},   {11, 3, 10, 10, true, "10-node tetrahedron"},
 };
 
+// The reference shapes of this program's orders (quad_kernel.hpp,
+// hex_kernel.hpp, tet_kernels.hpp) and of gmsh's.
+const RefShape OUR_QUAD{{{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}},
+                        {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
+const RefShape OUR_HEX{{{1, 1, 1},
+                        {-1, 1, 1},
+                        {-1, -1, 1},
+                        {1, -1, 1},
+                        {1, 1, -1},
+                        {-1, 1, -1},
+                        {-1, -1, -1},
+                        {1, -1, -1}},
+                       {{0, 1},
+                        {1, 2},
+                        {2, 3},
+                        {3, 0},
+                        {4, 5},
+                        {5, 6},
+                        {6, 7},
+                        {7, 4},
+                        {0, 4},
+                        {1, 5},
+                        {2, 6},
+                        {3, 7},
+                        {0, 1, 2, 3, 4, 5, 6, 7}}};
+const RefShape OUR_TETRA{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                         {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}}};
+const RefShape GMSH_QUAD{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
+                         {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
+const RefShape GMSH_HEX{{{-1, -1, -1},
+                         {1, -1, -1},
+                         {1, 1, -1},
+                         {-1, 1, -1},
+                         {-1, -1, 1},
+                         {1, -1, 1},
+                         {1, 1, 1},
+                         {-1, 1, 1}},
+                        {{0, 1},
+                         {0, 3},
+                         {0, 4},
+                         {1, 2},
+                         {1, 5},
+                         {2, 3},
+                         {2, 6},
+                         {3, 7},
+                         {4, 5},
+                         {4, 7},
+                         {5, 6},
+                         {6, 7},
+                         {0, 1, 2, 3},
+                         {0, 1, 4, 5},
+                         {0, 3, 4, 7},
+                         {1, 2, 5, 6},
+                         {2, 3, 6, 7},
+                         {4, 5, 6, 7},
+                         {0, 1, 2, 3, 4, 5, 6, 7}}};
+const RefShape GMSH_TETRA{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                          {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {2, 3}, {1, 3}}};
+
 }  // namespace
 
 namespace detail {
@@ -125,68 +184,12 @@ int type_dim(int type) {
 
 // This program's orders (quad_kernel.hpp, hex_kernel.hpp, tet_kernels.hpp).
 const RefShape& ours(int dim, bool tet) {
-  static const RefShape quad{{{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}},
-                             {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
-  static const RefShape hex{{{1, 1, 1},
-                             {-1, 1, 1},
-                             {-1, -1, 1},
-                             {1, -1, 1},
-                             {1, 1, -1},
-                             {-1, 1, -1},
-                             {-1, -1, -1},
-                             {1, -1, -1}},
-                            {{0, 1},
-                             {1, 2},
-                             {2, 3},
-                             {3, 0},
-                             {4, 5},
-                             {5, 6},
-                             {6, 7},
-                             {7, 4},
-                             {0, 4},
-                             {1, 5},
-                             {2, 6},
-                             {3, 7},
-                             {0, 1, 2, 3, 4, 5, 6, 7}}};
-  static const RefShape tetra{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                              {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}}};
-  return tet ? tetra : dim == 2 ? quad : hex;
+  return tet ? OUR_TETRA : dim == 2 ? OUR_QUAD : OUR_HEX;
 }
 
 // gmsh's orders.
 const RefShape& theirs(int dim, bool tet) {
-  static const RefShape quad{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
-                             {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
-  static const RefShape hex{{{-1, -1, -1},
-                             {1, -1, -1},
-                             {1, 1, -1},
-                             {-1, 1, -1},
-                             {-1, -1, 1},
-                             {1, -1, 1},
-                             {1, 1, 1},
-                             {-1, 1, 1}},
-                            {{0, 1},
-                             {0, 3},
-                             {0, 4},
-                             {1, 2},
-                             {1, 5},
-                             {2, 3},
-                             {2, 6},
-                             {3, 7},
-                             {4, 5},
-                             {4, 7},
-                             {5, 6},
-                             {6, 7},
-                             {0, 1, 2, 3},
-                             {0, 1, 4, 5},
-                             {0, 3, 4, 7},
-                             {1, 2, 5, 6},
-                             {2, 3, 6, 7},
-                             {4, 5, 6, 7},
-                             {0, 1, 2, 3, 4, 5, 6, 7}}};
-  static const RefShape tetra{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                              {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {2, 3}, {1, 3}}};
-  return tet ? tetra : dim == 2 ? quad : hex;
+  return tet ? GMSH_TETRA : dim == 2 ? GMSH_QUAD : GMSH_HEX;
 }
 
 bool is_tet(const ElementKind& k) { return k.gmsh_type == 4 || k.gmsh_type == 11; }
