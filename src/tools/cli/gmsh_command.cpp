@@ -20,7 +20,7 @@ constexpr int IUDECK = 97;
 
 // The table of --inlet-function, read before the mesh.
 void read_inlet_function(gmsh::Options& opt) {
-  const auto path = input_file(opt.inlet_function_file, "inlet function");
+  const auto path = input_file(opt.inlet_function_file, "--inlet-function");
   std::ifstream in(path);
   if (!in) fail("--inlet-function " + path.string() + ": cannot be read");
   try {
