@@ -1174,6 +1174,32 @@ INSTANTIATE_TEST_SUITE_P(Files, GmshFileKind,
                            return s.substr(0, s.size() - 4);
                          });
 
+// A format 2 file gives an element of an entity in two physical groups once
+// per group, with the same entity and nodes, under a new tag (gmsh 4.8) or
+// the same one: the copies are one element of both groups.  A copy in the
+// same group is an element given twice (the refusal table's
+// repeated_element).
+class MergedCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MergedCopy, IsOneElementOfBothGroups) {
+  const bool same_tag = GetParam();
+  // quad4's first element, "1 3 2 4 14 1 2 3 4", again in group 5.
+  std::string text = replaced(msh22(quad4()), "\n1 3 2 4 14 1 2 3 4\n",
+                              std::string("\n1 3 2 4 14 1 2 3 4\n") + (same_tag ? "1" : "99") +
+                                  " 3 2 5 14 1 2 3 4\n");
+  text = replaced(text, "$Elements\n6\n", "$Elements\n7\n");
+  std::istringstream in(text);
+  const gmsh::MshMesh mesh = gmsh::read_msh(in, "test.msh");
+  ASSERT_EQ(mesh.elements.size(), 6u);
+  EXPECT_EQ(mesh.elements[0].physicals, (std::vector<int>{4, 5}));
+  EXPECT_EQ(build_deck(mesh, Options{}).elements.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, MergedCopy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "same_tag" : "new_tag");
+                         });
+
 // The tetrahedral pipe of tests/tools/data/pipe.geo partitioned in two: the
 // same 162 nodes, 396 tetrahedra and groups as the file gmsh writes of it
 // unpartitioned, the inlet facing x.
