@@ -2,6 +2,11 @@
 //
 // read_msh reads gmsh's ASCII mesh files, versions 2.x (2.2) and 4.1: the
 // nodes, the elements with their physical groups, and the group names.  It
+// reads partitioned 4.1 files (gmsh -part: the blocks name the entities of
+// $PartitionedEntities, which carry their parents' groups; the elements where
+// partitions meet are left out), the copies of an element that a 2.x file
+// gives once for each group of its entity (merged into one element of both
+// groups) and the $ParametricNodes of a 2.x file (Mesh.SaveParametric).  It
 // refuses, naming the file and line, counts that are negative or that the
 // entries of their section or blocks do not match, tags outside a header's
 // range, an element block whose entity $Entities does not hold, a node or
@@ -29,7 +34,8 @@
 // line of the mesh file and the element tag.  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
-// (the other components 0), "outlet" free (no traction).  A node on a wall
+// (by default the inlet's inward normal, gmsh_inlet.cpp), "outlet" free (no
+// traction); groups of points set nothing and are left out.  A node on a wall
 // and an inlet is an inlet node, so that the inlet's flow rate is the speed
 // times the inlet's area whatever the mesh.  With mixed pressure the pressure lives at the
 // element corners: the other nodes get a fixed pressure code; a mesh without
@@ -104,10 +110,20 @@ std::string plural(const std::string& name);
 // corners 2 and 3 exchanged (tetrahedra).
 std::vector<int> local_map(const ElementKind& kind, bool mirrored);
 
+// A time function as its points (t, f(t)), times increasing.
+using TimeTable = std::vector<std::array<double, 2>>;
+
 struct Options {
   bool axisymmetric = false;
   double inlet_velocity = 1.0;
-  int inlet_direction = 1;  // 1 x, 2 y, 3 z
+  // The direction of the inlet velocity as --inlet-direction gives it: x, y,
+  // z, -x, -y, -z or components "a,b" or "a,b,c"; empty: the inward normal of
+  // the inlet group.
+  std::string inlet_direction;
+  // The time function of the inlet values (empty: constant 1) and the file
+  // it came from, for the messages.
+  TimeTable inlet_function;
+  std::string inlet_function_file;
   double density = 1.0;
   double viscosity = 1.0;
   double dt = 0.0;  // with steps > 0: a transient run
@@ -121,14 +137,27 @@ struct DeckModel {
   std::vector<std::array<double, 3>> X;           // node n at X[n-1]
   std::vector<std::array<int, 11>> codes;         // constraint codes of node n
   std::vector<std::vector<int>> elements;         // deck node numbers, this program's order
-  std::vector<std::array<double, 3>> prescribed;  // node, field, value
+  std::vector<std::array<double, 3>> prescribed;  // node, field, value (function 1)
   int mirrored = 0;                               // elements gmsh gave the other way round
   int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
+  int point_elements = 0;  // elements of groups of points, left out
+  // The inlet group's inward unit normal (the mean of its faces' normals) and
+  // the unit direction of the inlet velocity; zero without inlet faces.
+  std::array<double, 3> inlet_normal{}, inlet_direction{};
   int pressure_fixed_node = 0;  // node whose pressure sets the level (0 none)
 };
 
 DeckModel build_deck(const MshMesh& mesh, const Options& opt);
+
+// A table of a time function: a line "t f(t)" per point (blanks or a comma
+// between), blank lines and lines beginning with # left out; at least two
+// points, times increasing.  `file` names it in the messages.
+TimeTable read_time_table(std::istream& in, const std::string& file);
+
+// Whether the points of the inlet function keep their values on a fixed card
+// (four digits); a table that needs more makes the deck free.
+bool inlet_function_fits_fixed(const Options& opt);
 
 // The cards of the deck; `file` names it in the screen message.
 DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file = "deck");

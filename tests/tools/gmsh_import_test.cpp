@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -368,23 +370,272 @@ TEST(GmshImport, GroupsGiveTheCodesAndTheInletValues) {
   EXPECT_EQ(deck.pressure_fixed_node, 0);
 }
 
+// The two 4-node quadrilaterals of quad4 as an axisymmetric pipe: the axis
+// x = 0 (no group), the inlet y = 0, the wall x = 2, the outlet y = 1.
+Msh axi_quad4() {
+  Msh m = quad4();
+  m.elements.resize(2);
+  m.names = {{1, 1, "wall"}, {1, 2, "inlet"}, {1, 3, "outlet"}, {2, 4, "fluid"}};
+  for (const auto& side :
+       std::vector<std::array<int, 3>>{{2, 1, 2}, {2, 2, 5}, {1, 5, 6}, {3, 6, 3}, {3, 3, 4}})
+    m.elements.push_back({1, 1, side[0], {side[1], side[2]}});
+  return m;
+}
+
 TEST(GmshImport, PenaltyElementsFixEveryPressureAndAxisNodesTheirRadialVelocity) {
   Options opt;
   opt.axisymmetric = true;
-  opt.inlet_direction = 2;
-  const auto deck = import(msh41(quad4()), opt);
+  opt.inlet_direction = "y";
+  const auto deck = import(msh41(axi_quad4()), opt);
   const auto cards = deck_cards(deck, opt).lines();
   for (const auto& c : deck.codes) EXPECT_EQ(c[3], 1);
-  // The inlet x = 0 (nodes 1 and 4) lies on the axis: the inlet velocity goes
-  // along the axis y.
+  // The inlet y = 0 (nodes 1, 2 and 5; node 1 on the axis) takes the
+  // velocity along the axis y; the axis nodes 1 and 4 have their radial
+  // velocity fixed.
   for (const auto& p : deck.prescribed) EXPECT_EQ(p[1], 2.0);
-  EXPECT_EQ(deck.prescribed.size(), 2u);
+  EXPECT_EQ(deck.prescribed.size(), 3u);
+  EXPECT_EQ(deck.codes[0][0], 1);
+  EXPECT_EQ(deck.codes[3][0], 1);
+  EXPECT_EQ(deck.codes[2][0], 0);
   // The group card says axisymmetric; the group data card the penalty factor.
   const auto at = std::find(cards.begin(), cards.end(), "C  NETIP NET INDAX IMOTN");
   ASSERT_NE(at, cards.end());
   EXPECT_EQ(*(at + 1), "    2         2    1    0    0");
   EXPECT_EQ(*(at + 2), "    1    1    4 1.000E+07");
 }
+
+// ---- the inlet's direction ---------------------------------------------------
+
+// Three inlets, each facing one axis: a plane inlet at x = 0, a solid one at
+// z = 0 and an axisymmetric one at y = 0 (facing the axis direction); each
+// imported with no direction (the inward normal), the normal given, a
+// tangential direction and an outward one.  The default along x (the fault
+// this table guards against) puts the 3-D and the axisymmetric inlet
+// velocities in the inlets' planes; a check of the sign alone passes the
+// tangential rows.
+struct InletCase {
+  const char* name;
+  Msh (*mesh)();
+  bool axisymmetric;
+  const char* direction;  // --inlet-direction ("" none)
+  int field;              // the field of the inlet values (0: refused)
+  std::array<double, 3> normal;
+  const char* message;  // the refusal
+};
+void PrintTo(const InletCase& c, std::ostream* os) { *os << c.name; }
+
+class InletDirection : public ::testing::TestWithParam<InletCase> {};
+
+TEST_P(InletDirection, GoesAlongTheInwardNormalOrIsRefused) {
+  const InletCase& c = GetParam();
+  Options opt;
+  opt.axisymmetric = c.axisymmetric;
+  opt.inlet_direction = c.direction;
+  opt.inlet_velocity = 2.5;
+  if (c.field == 0) {
+    try {
+      (void)import(msh22(c.mesh()), opt);
+      FAIL() << "accepted";
+    } catch (const ImportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    return;
+  }
+  const auto deck = import(msh22(c.mesh()), opt);
+  EXPECT_EQ(deck.inlet_normal, c.normal);
+  EXPECT_EQ(deck.inlet_direction, c.normal);
+  ASSERT_FALSE(deck.prescribed.empty());
+  EXPECT_EQ(static_cast<int>(deck.prescribed.size()), deck.inlet_nodes);
+  for (const auto& p : deck.prescribed) {
+    EXPECT_EQ(p[1], c.field) << "node " << p[0];
+    EXPECT_EQ(p[2], 2.5) << "node " << p[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inlets, InletDirection,
+    ::testing::Values(
+        InletCase{"plane_default", quad4, false, "", 1, {1, 0, 0}, ""},
+        InletCase{"plane_normal", quad4, false, "x", 1, {1, 0, 0}, ""},
+        InletCase{"plane_tangential",
+                  quad4,
+                  false,
+                  "y",
+                  0,
+                  {},
+                  "--inlet-direction y: its component along the inlet's inward normal (1, 0) "
+                  "is 0, below 0.5"},
+        InletCase{"plane_outward",
+                  quad4,
+                  false,
+                  "-x",
+                  0,
+                  {},
+                  "--inlet-direction -x points out of the domain: its component along the "
+                  "inlet's inward normal (1, 0) is -1"},
+        InletCase{"solid_default", hex8, false, "", 3, {0, 0, 1}, ""},
+        InletCase{"solid_normal", hex8, false, "0,0,2", 3, {0, 0, 1}, ""},
+        InletCase{"solid_tangential",
+                  hex8,
+                  false,
+                  "x",
+                  0,
+                  {},
+                  "--inlet-direction x: its component along the inlet's inward normal (0, 0, "
+                  "1) is 0, below 0.5"},
+        InletCase{"solid_outward",
+                  hex8,
+                  false,
+                  "-z",
+                  0,
+                  {},
+                  "--inlet-direction -z points out of the domain: its component along the "
+                  "inlet's inward normal (0, 0, 1) is -1"},
+        InletCase{"axisymmetric_default", axi_quad4, true, "", 2, {0, 1, 0}, ""},
+        InletCase{"axisymmetric_normal", axi_quad4, true, "y", 2, {0, 1, 0}, ""},
+        InletCase{"axisymmetric_tangential",
+                  axi_quad4,
+                  true,
+                  "x",
+                  0,
+                  {},
+                  "--inlet-direction x: its component along the inlet's inward normal (0, 1) "
+                  "is 0, below 0.5"},
+        InletCase{"axisymmetric_outward",
+                  axi_quad4,
+                  true,
+                  "-y",
+                  0,
+                  {},
+                  "--inlet-direction -y points out of the domain: its component along the "
+                  "inlet's inward normal (0, 1) is -1"}),
+    [](const ::testing::TestParamInfo<InletCase>& i) { return std::string(i.param.name); });
+
+// A direction within 60 degrees of the normal is taken as given: the inlet
+// values are its components (a velocity of the given speed along it).
+TEST(GmshImport, AnObliqueInletDirectionGivesEachComponent) {
+  Options opt;
+  opt.inlet_direction = "1,1";
+  opt.inlet_velocity = 2.0;
+  const auto deck = import(msh22(quad4()), opt);
+  ASSERT_EQ(deck.prescribed.size(), 2u * static_cast<std::size_t>(deck.inlet_nodes));
+  for (const auto& p : deck.prescribed) EXPECT_DOUBLE_EQ(p[2], std::sqrt(2.0)) << p[1];
+  // 61 degrees off the normal is refused, 59 taken.
+  opt.inlet_direction =
+      std::to_string(std::cos(61 * M_PI / 180)) + "," + std::to_string(std::sin(61 * M_PI / 180));
+  EXPECT_THROW((void)import(msh22(quad4()), opt), ImportError);
+  opt.inlet_direction =
+      std::to_string(std::cos(59 * M_PI / 180)) + "," + std::to_string(std::sin(59 * M_PI / 180));
+  EXPECT_NO_THROW((void)import(msh22(quad4()), opt));
+}
+
+// An inlet made of two openings that face opposite ways cannot take one
+// uniform velocity; an axisymmetric inlet along the axis has no area.
+TEST(GmshImport, AnInletThatCannotTakeOneVelocityIsRefused) {
+  Msh m = quad4();
+  m.elements.push_back({1, 1, 2, {5, 6}});  // the outlet x = 2 also named inlet
+  try {
+    (void)import(msh22(m));
+    FAIL() << "accepted";
+  } catch (const ImportError& e) {
+    EXPECT_NE(std::string(e.what()).find("the inlet's faces face opposite ways"),
+              std::string::npos)
+        << e.what();
+  }
+  Options axial;
+  axial.axisymmetric = true;
+  try {
+    (void)import(msh22(quad4()), axial);
+    FAIL() << "accepted";
+  } catch (const ImportError& e) {
+    EXPECT_NE(std::string(e.what()).find("the inlet group has no area (it lies on the axis"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+// ---- the inlet function ------------------------------------------------------
+
+// A table of t, f(t) becomes the deck's time function 1, which scales every
+// inlet value; its points keep their digits (a table that needs more than a
+// fixed card's four makes the deck free).
+TEST(GmshImport, AnInletFunctionIsTheTimeFunctionOfTheInletValues) {
+  std::istringstream table("# t f(t)\n0 0\n\n0.25, 1\n1.5 0.5\n");
+  Options opt;
+  opt.inlet_function = gmsh::read_time_table(table, "pulse.txt");
+  opt.inlet_function_file = "pulse.txt";
+  opt.dt = 0.1;
+  opt.steps = 15;
+  const auto deck = import(msh22(quad9()), opt);
+  for (const auto& p : deck.prescribed) EXPECT_EQ(p[2], 1.0);
+  auto cards = deck_cards(deck, opt);
+  EXPECT_FALSE(cards.free());
+  auto lines = cards.lines();
+  auto at = std::find(lines.begin(), lines.end(), "    1    3");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), "    1    3");
+  EXPECT_EQ(*(at + 2), " 0.000E+00 0.000E+00");
+  EXPECT_EQ(*(at + 3), " 2.500E-01 1.000E+00");
+  EXPECT_EQ(*(at + 4), " 1.500E+00 5.000E-01");
+  opt.inlet_function[1][1] = 1.0625;  // five digits
+  cards = deck_cards(deck, opt);
+  EXPECT_TRUE(cards.free());
+  lines = cards.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("2.500000000E-01") != std::string::npos &&
+           l.find("1.062500000E+00") != std::string::npos;
+  }));
+}
+
+struct TableCase {
+  const char* name;
+  const char* text;  // the table ("" : the one that works)
+  double dt;
+  int steps;
+  const char* message;
+};
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class InletFunctionRefusal : public ::testing::TestWithParam<TableCase> {};
+
+// A table that is no time function, or that does not cover the run (after
+// its last point the deck would hold the last value, not go on pulsing), is
+// refused naming the option, the file and the line.
+TEST_P(InletFunctionRefusal, NamesTheOptionAndTheLine) {
+  const TableCase& c = GetParam();
+  try {
+    std::istringstream in(c.text);
+    Options opt;
+    opt.inlet_function = gmsh::read_time_table(in, "f.txt");
+    opt.inlet_function_file = "f.txt";
+    opt.dt = c.dt;
+    opt.steps = c.steps;
+    (void)import(msh22(quad9()), opt);
+    FAIL() << "accepted";
+  } catch (const ImportError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, InletFunctionRefusal,
+    ::testing::Values(
+        TableCase{"times_not_increasing", "0 0\n1 1\n1 2\n", 0.1, 5,
+                  "--inlet-function f.txt:3: the time 1 is not above the time before it"},
+        TableCase{"one_point", "0 1\n", 0.1, 5,
+                  "--inlet-function f.txt: 1 points; a time function needs at least two"},
+        TableCase{"three_numbers", "0 1 2\n1 1\n", 0.1, 5,
+                  "--inlet-function f.txt:1: a point is a line \"t f(t)\": two numbers"},
+        TableCase{"not_a_number", "0 1\n1 x\n", 0.1, 5,
+                  "--inlet-function f.txt:2: a point is a line"},
+        TableCase{"steady_run", "0 1\n1 1\n", 0.0, 0,
+                  "--inlet-function f.txt: a time function of the inlet needs a transient run"},
+        TableCase{"ends_before_the_run", "0 1\n1 1\n", 0.1, 11,
+                  "--inlet-function f.txt: the table ends at t = 1, before the run's end at t "
+                  "= 1.1 (11 steps of 0.1)"},
+        TableCase{"starts_after_zero", "0.1 1\n2 1\n", 0.1, 10,
+                  "--inlet-function f.txt: the table starts at t = 0.1, after the run's start"}),
+    [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
 
 // The 10-node tetrahedron is curved when its mid-edge nodes are off the
 // straight edges (each point weighted by its own det J): a mid-edge node that
@@ -506,9 +757,9 @@ Options axisymmetric() {
   o.axisymmetric = true;
   return o;
 }
-Options along_z() {
+Options along(const char* direction) {
   Options o;
-  o.inlet_direction = 3;
+  o.inlet_direction = direction;
   return o;
 }
 
@@ -541,7 +792,15 @@ INSTANTIATE_TEST_SUITE_P(
                       return m;
                     }()),
                     axisymmetric(), "x as the radius"},
-        RefusalCase{"z_in_a_plane", msh22(quad9()), along_z(), "--inlet-direction z"},
+        RefusalCase{"z_in_a_plane", msh22(quad9()), along("z"),
+                    "--inlet-direction z: a plane mesh has velocities in x and y only"},
+        RefusalCase{"no_direction", msh22(quad9()), along("up"),
+                    "--inlet-direction up: give x, y, z, -x, -y, -z or the components a,b of "
+                    "a direction"},
+        RefusalCase{"zero_direction", msh22(hex8()), along("0,0,0"),
+                    "--inlet-direction 0,0,0: give x, y, z"},
+        RefusalCase{"four_components", msh22(hex8()), along("1,0,0,1"),
+                    "--inlet-direction 1,0,0,1: give x, y, z"},
         RefusalCase{"axisymmetric_solid", msh22(tet10()), axisymmetric(), "takes a plane mesh"},
         RefusalCase{"binary", "$MeshFormat\n4.1 1 8\n$EndMeshFormat\n", {}, "binary"},
         RefusalCase{
@@ -790,15 +1049,181 @@ TEST(GmshImportRun, TetrahedralPipeGivesTheHagenPoiseuilleAxisVelocity) {
   EXPECT_NEAR(sum / count, 2.0, 0.01);
 }
 
+// An axisymmetric pipe (radius 0.5, length 4, the axis y) meshed by gmsh in
+// 9-node quadrilaterals, its inlet y = 0 facing the axis direction, imported
+// without --inlet-direction and run: the inlet velocity goes along the axis
+// and the axis velocity downstream is Hagen-Poiseuille's 2 U.  (With the old
+// default along x the inlet pushed radially and the axis velocity was 0.)
+// Then a pulsatile inflow from --inlet-function: the inlet velocity at the
+// last step is U f(t_end).
+TEST(GmshImportRun, AxisymmetricPipeTakesItsFlowAlongTheAxis) {
+  TempDir dir;
+  write_file("axi.geo",
+             "Point(1) = {0, 0, 0}; Point(2) = {0.5, 0, 0}; Point(3) = {0.5, 4, 0};\n"
+             "Point(4) = {0, 4, 0};\n"
+             "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n"
+             "Curve Loop(1) = {1, 2, 3, 4}; Plane Surface(1) = {1};\n"
+             "Transfinite Curve{1, 3} = 4; Transfinite Curve{2, 4} = 13;\n"
+             "Transfinite Surface{1}; Recombine Surface{1};\n"
+             "Physical Curve(\"inlet\") = {1}; Physical Curve(\"wall\") = {2};\n"
+             "Physical Curve(\"outlet\") = {3}; Physical Surface(\"fluid\") = {1};\n");
+  ASSERT_EQ(std::system("gmsh -2 -order 2 axi.geo -o axi.msh -format msh22 > gmsh.txt 2>&1"), 0)
+      << testing::slurp("gmsh.txt");
+  const auto t = testing::run_tools("gmsh axi.msh --axisymmetric --viscosity 0.1 -o steady");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("inlet velocity 1 along (0, 1), the inlet's inward normal"),
+            std::string::npos)
+      << t.out;
+  const std::string text = testing::slurp("steady/axi.dat");
+  const auto run = testing::run_binary(text, "axi.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto v = testing::last_table(run.listing, testing::VY_TABLE);
+  std::istringstream in(text.substr(text.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  int count = 0;
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    double x = 0, y = 0;
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x >> y;
+    if (x != 0.0 || y < 2.0) continue;
+    ASSERT_TRUE(v.count(n)) << n;
+    EXPECT_NEAR(v.at(n), 2.0, 0.02) << "node " << n << " y " << y;
+    ++count;
+  }
+  EXPECT_GE(count, 6);
+
+  // f = 1 + 2 t: at the fourth step of 0.1, f = 1.8.
+  write_file("pulse.txt", "0 1\n1 3\n");
+  const auto p = testing::run_tools(
+      "gmsh axi.msh --axisymmetric --viscosity 0.1 --density 1 --dt 0.1 --steps 4 "
+      "--inlet-function pulse.txt -o pulse");
+  ASSERT_EQ(p.status, 0) << p.err;
+  const auto prun = testing::run_binary(testing::slurp("pulse/axi.dat"), "axi.dat");
+  ASSERT_EQ(prun.status, 0) << prun.screen;
+  const auto pv = testing::last_table(prun.listing, testing::VY_TABLE);
+  ASSERT_TRUE(pv.count(1));  // the inlet's node on the axis
+  EXPECT_NEAR(pv.at(1), 1.8, 1e-9);
+}
+
+// ---- gmsh's file kinds ----------------------------------------------------------
+
+// Deck node n's position, from the node cards of a deck's text.
+std::map<int, std::array<double, 3>> node_positions(const std::string& deck) {
+  std::map<int, std::array<double, 3>> X;
+  std::istringstream in(deck.substr(deck.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    std::array<double, 3> x{};
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x[0] >> x[1] >> x[2];
+    X[n] = x;
+  }
+  return X;
+}
+
+std::string data_file(const std::string& name) {
+  return std::string(FLOWFE_SOURCE_DIR) + "/tests/tools/data/" + name;
+}
+
+// The plane channel of tests/tools/data/channel.geo in the file kinds gmsh
+// writes that the importer once refused: partitioned (gmsh -part 2: the
+// blocks name partition entities, and the curves and points where the
+// partitions meet carry elements of their own), the domain in two groups
+// (MSH 2.2 gives each element twice), parametric nodes, a group of points.
+// Each imports to the same 125 nodes and 24 elements and runs to
+// Poiseuille's profile at the outlet, u = 6 U y (1 - y), which 9-node
+// elements hold exactly (the listing's five digits).
+class GmshFileKind : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GmshFileKind, ChannelImportsAndRunsToThePoiseuilleProfile) {
+  TempDir dir;
+  const std::string file = GetParam();
+  const auto t = testing::run_tools("gmsh '" + data_file(file) + "' --viscosity 0.1 -o deck");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("125 nodes, 24 9-node quadrilaterals"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("wall 48 nodes, inlet 5 nodes, outlet 3 nodes"), std::string::npos)
+      << t.out;
+  const std::string name = file.substr(0, file.size() - 4) + ".dat";
+  const std::string text = testing::slurp("deck/" + name);
+  const auto run = testing::run_binary(text, name);
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+  int checked = 0;
+  for (const auto& [n, x] : node_positions(text)) {
+    if (x[0] != 3.0) continue;
+    ASSERT_TRUE(u.count(n)) << n;
+    EXPECT_NEAR(u.at(n), 6 * x[1] * (1 - x[1]), 1e-3) << "y = " << x[1];
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GmshFileKind,
+                         ::testing::Values("channel_part41.msh", "channel_twogroups22.msh",
+                                           "channel_parametric22.msh", "channel_probe22.msh"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string s = i.param;
+                           return s.substr(0, s.size() - 4);
+                         });
+
+// A format 2 file gives an element of an entity in two physical groups once
+// per group, with the same entity and nodes, under a new tag (gmsh 4.8) or
+// the same one: the copies are one element of both groups.  A copy in the
+// same group is an element given twice (the refusal table's
+// repeated_element).
+class MergedCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MergedCopy, IsOneElementOfBothGroups) {
+  const bool same_tag = GetParam();
+  // quad4's first element, "1 3 2 4 14 1 2 3 4", again in group 5.
+  std::string text = replaced(msh22(quad4()), "\n1 3 2 4 14 1 2 3 4\n",
+                              std::string("\n1 3 2 4 14 1 2 3 4\n") + (same_tag ? "1" : "99") +
+                                  " 3 2 5 14 1 2 3 4\n");
+  text = replaced(text, "$Elements\n6\n", "$Elements\n7\n");
+  std::istringstream in(text);
+  const gmsh::MshMesh mesh = gmsh::read_msh(in, "test.msh");
+  ASSERT_EQ(mesh.elements.size(), 6u);
+  EXPECT_EQ(mesh.elements[0].physicals, (std::vector<int>{4, 5}));
+  EXPECT_EQ(build_deck(mesh, Options{}).elements.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, MergedCopy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "same_tag" : "new_tag");
+                         });
+
+// The tetrahedral pipe of tests/tools/data/pipe.geo partitioned in two: the
+// same 162 nodes, 396 tetrahedra and groups as the file gmsh writes of it
+// unpartitioned, the inlet facing x.
+TEST(GmshImport, APartitionedTetrahedralPipeImportsWhole) {
+  std::ifstream in(data_file("pipe_part41.msh"));
+  ASSERT_TRUE(in);
+  const auto deck = build_deck(gmsh::read_msh(in, "pipe_part41.msh"), Options{});
+  EXPECT_EQ(deck.X.size(), 162u);
+  EXPECT_EQ(deck.elements.size(), 396u);
+  EXPECT_EQ(deck.wall_nodes, 136);
+  EXPECT_EQ(deck.inlet_nodes, 13);
+  EXPECT_EQ(deck.outlet_nodes, 4);
+  EXPECT_EQ(deck.inlet_normal, (std::array<double, 3>{1, 0, 0}));
+}
+
 // --axisymmetric is a switch: it takes no value, wherever it stands.
 TEST(GmshImportRun, AxisymmetricIsASwitch) {
   TempDir dir;
-  write_file("quad.msh", msh22(quad9()));
+  write_file("quad.msh", msh22(axi_quad4()));
   for (const char* line :
        {"gmsh quad.msh --axisymmetric --inlet-direction y", "gmsh --axisymmetric quad.msh"}) {
     const auto t = testing::run_tools(line);
     ASSERT_EQ(t.status, 0) << line << "\n" << t.err;
-    EXPECT_NE(testing::slurp("quad.dat").find("\n    2         1    1    0    0\n"),
+    EXPECT_NE(testing::slurp("quad.dat").find("\n    2         2    1    0    0\n"),
               std::string::npos)
         << line;
   }

@@ -1,8 +1,12 @@
 #include "tools/cli/gmsh_command.hpp"
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include "core/units.hpp"
 #include "tools/gmsh_import.hpp"
@@ -14,12 +18,34 @@ namespace {
 
 constexpr int IUDECK = 97;
 
+// The table of --inlet-function, read before the mesh.
+void read_inlet_function(gmsh::Options& opt) {
+  const auto path = input_file(opt.inlet_function_file, "--inlet-function");
+  std::ifstream in(path);
+  if (!in) fail("--inlet-function " + path.string() + ": cannot be read");
+  try {
+    opt.inlet_function = gmsh::read_time_table(in, opt.inlet_function_file);
+  } catch (const gmsh::ImportError& e) {
+    fail(e.what());
+  }
+}
+
+// "(0, 0, 1)" for the screen.
+std::string direction_text(const std::array<double, 3>& d, int dim) {
+  std::ostringstream s;
+  s << '(';
+  for (int i = 0; i < dim; ++i)
+    s << (i > 0 ? ", " : "") << std::setprecision(4)
+      << (std::abs(d[static_cast<std::size_t>(i)]) < 5e-5 ? 0.0 : d[static_cast<std::size_t>(i)]);
+  return s.str() + ")";
+}
+
 int gmsh_import(Args& args) {
   gmsh::Options opt;
   opt.axisymmetric = args.flag("axisymmetric");
   opt.inlet_velocity = args.real("inlet-velocity", 1.0);
-  const std::string dir = args.choice("inlet-direction", {"x", "y", "z"}, "x");
-  opt.inlet_direction = dir == "x" ? 1 : dir == "y" ? 2 : 3;
+  opt.inlet_direction = args.text("inlet-direction", "");
+  opt.inlet_function_file = args.text("inlet-function", "");
   opt.density = args.real("density", 1.0);
   opt.viscosity = args.real("viscosity", 1.0);
   const bool has_dt = args.has("dt"), has_steps = args.has("steps");
@@ -34,6 +60,7 @@ int gmsh_import(Args& args) {
   if (!(opt.density > 0.0)) fail("--density must be positive");
   if (!(opt.viscosity > 0.0)) fail("--viscosity must be positive");
 
+  if (!opt.inlet_function_file.empty()) read_inlet_function(opt);
   const auto path = input_file(args.positional()[0], "mesh file");
   std::ifstream in(path);
   if (!in) fail("mesh file " + path.string() + ": cannot be read");
@@ -63,6 +90,23 @@ int gmsh_import(Args& args) {
             << (opt.axisymmetric ? ", axisymmetric" : "") << '\n'
             << " wall " << deck.wall_nodes << " nodes, inlet " << deck.inlet_nodes
             << " nodes, outlet " << deck.outlet_nodes << " nodes\n";
+  if (deck.inlet_nodes > 0)
+    std::cout << " inlet velocity " << opt.inlet_velocity << " along "
+              << direction_text(deck.inlet_direction, k.dim)
+              << (opt.inlet_direction.empty() ? ", the inlet's inward normal"
+                                              : ", the inlet's inward normal being " +
+                                                    direction_text(deck.inlet_normal, k.dim))
+              << (opt.inlet_function.empty()
+                      ? std::string()
+                      : ", times the time function of " + opt.inlet_function_file)
+              << '\n';
+  if (!opt.free_format && !gmsh::inlet_function_fits_fixed(opt))
+    std::cout << " the inlet function's points need more than a fixed card's four digits: the "
+                 "deck is written free (INDFOR = 1)\n";
+  if (deck.point_elements > 0)
+    std::cout << ' ' << deck.point_elements
+              << " elements of groups of points (physical points) left out: they set no "
+                 "condition\n";
   if (deck.mirrored > 0)
     std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
   if (deck.straightened > 0)
@@ -92,13 +136,18 @@ const Command GMSH_COMMAND{
     "27-node hexahedra (27 become the 21-node brick), 4- or 10-node tetrahedra.  4-\n"
     "and 8-node elements take the penalty form, 9-, 10- and 21-node elements mixed\n"
     "pressure at the corners.  A plane mesh lies in z = 0.  The physical groups of\n"
-    "the boundary are named wall (no slip), inlet (a uniform velocity; on the rim it\n"
-    "wins over the wall) or outlet (free, no traction); any other name is refused,\n"
+    "the boundary are named wall (no slip), inlet (a uniform velocity, by default\n"
+    "along the inlet's inward normal; on the rim it wins over the wall) or outlet\n"
+    "(free, no traction); any other name is refused, groups of points are left out;\n"
     "the group of the domain may have any name.\n\n"
     "reads:   MESH.msh, gmsh's ASCII mesh file, format 2.2 or 4.1\n"
     "writes:  MESH.dat\n"
     "options: --inlet-velocity U       inlet speed (default 1)\n"
-    "         --inlet-direction x|y|z  direction of the inlet velocity (default x)\n"
+    "         --inlet-direction D      direction of the inlet velocity: x, y, z, -x, -y,\n"
+    "                                  -z or components a,b[,c]; within 60 degrees of\n"
+    "                                  the inlet's inward normal (default: along it)\n"
+    "         --inlet-function FILE    a time function of the inlet velocity, lines\n"
+    "                                  \"t f(t)\" from t = 0 to the end of the run\n"
     "         --density RHO            (default 1)\n"
     "         --viscosity MU           dynamic viscosity (default 1)\n"
     "         --dt DT --steps N        a transient run of N steps of DT (default steady)\n"

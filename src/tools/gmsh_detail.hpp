@@ -1,0 +1,82 @@
+// The importer's own parts, shared by its files (gmsh_kinds.cpp: element
+// kinds and local orders; gmsh_read.cpp: the mesh file; gmsh_shapes.cpp: the
+// elements placed and checked; gmsh_deck.cpp: the deck).  Not for the tools'
+// other users: gmsh_import.hpp is the importer's interface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "elements/geometry/element_shape.hpp"
+#include "tools/gmsh_import.hpp"
+
+namespace flowfe::gmsh::detail {
+
+// Names of the gmsh types a user is likely to meet, for the messages.
+std::string type_name(int type);
+// The nodes of an element of gmsh type `type`, or -1 for a type not named here.
+int type_nodes(int type);
+// The dimension of gmsh type `type`, or -1 for a type not named here.
+int type_dim(int type);
+
+// Reference corners of both orders and each further node as the set of the
+// corners it lies between (a mid-side node: two corners; a centre: all).
+struct RefShape {
+  std::vector<std::array<int, 3>> corners;
+  std::vector<std::vector<int>> others;  // 0-based corners
+};
+
+// This program's orders (quad_kernel.hpp, hex_kernel.hpp, tet_kernels.hpp).
+const RefShape& ours(int dim, bool tet);
+// gmsh's orders.
+const RefShape& theirs(int dim, bool tet);
+bool is_tet(const ElementKind& k);
+int corners_of(const ElementKind& k);
+
+// "mesh.msh:12: " for the messages of the deck's phases.
+std::string at_line(const MshMesh& mesh, long line);
+
+// The domain: the elements of the mesh's highest dimension, of one kind.
+struct Domain {
+  int dim = -1, type = 0;
+  const ElementKind* kind = nullptr;
+  std::vector<const MshElement*> elements;  // in file order
+};
+
+// The name of physical group `tag` of dimension `d` ("" when it has none).
+std::string group_name(const MshMesh& mesh, int d, int tag);
+// Whether element `e` is in a physical group named `name`.
+bool in_group(const MshMesh& mesh, const MshElement& e, const std::string& name);
+
+// The inlet's inward unit normal and the unit direction of its velocity
+// (gmsh_inlet.cpp); zero when the mesh has no inlet faces.
+struct Inlet {
+  std::array<double, 3> normal{}, direction{};
+};
+Inlet inlet_of(const MshMesh& mesh, const Domain& dom, const Options& opt);
+// The inlet function covers the run: a transient one, from t = 0 to its end.
+void check_inlet_function(const Options& opt);
+
+// Twice the area of a quadrilateral, six times the volume of a tetrahedron,
+// the Jacobian at the centre of a hexahedron: positive when the corners `c`
+// (this program's order) are positively oriented.
+double signed_measure(const ElementKind& k, const std::vector<std::array<double, 3>>& c);
+
+// The elements in this program's order, mirrored where gmsh has them the
+// other way round; marks the corner nodes.
+void place_elements(const MshMesh& mesh, const Domain& dom,
+                    const std::map<std::int64_t, int>& number, DeckModel& deck,
+                    std::vector<bool>& corner);
+
+// 10-node tetrahedra folded by their curved edges made straight.
+void mend_folded_tets(DeckModel& deck, const ElementShape& shape);
+
+// Every element as the analysis checks it; one it would refuse is refused
+// naming the line of the mesh file.
+void check_shapes(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
+                  const ElementShape& shape);
+
+}  // namespace flowfe::gmsh::detail
