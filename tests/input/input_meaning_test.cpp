@@ -319,6 +319,15 @@ const std::vector<Case> kRepeatedElements = {
      {{19, "         2         1         2         5         4         1"},
       {20, "         1         4         5         2         1         1"}},
      "ELEMENT CARD AT LINE 20: ELEMENT 1 HAS THE NODES OF ELEMENT 2 (CARD AT LINE 19)"},
+    {"brick with the nodes of another, reversed",
+     {{17, "    3         2    0    0    0"},
+      {19,
+       "         1         1         2         3         4         5         6         7         "
+       "8         2\n"
+       "         2         8         7         6         5         4         3         2         "
+       "1         2"}},
+     "ELEMENT CARD AT LINE 20: ELEMENT 2 HAS THE NODES OF ELEMENT 1 (CARD AT LINE 19)",
+     "hex8.dat"},
 };
 
 // A prescribed value given twice for one node and field (a mistyped node
