@@ -445,27 +445,77 @@ TEST(InputMeaningRepeat, SameValueTwiceIsReadWithAWarningNamingBothLines) {
   EXPECT_EQ(count(r.listing, w), 1U);
 }
 
-// The channel example as a transient run of three steps of 1 (t = 1, 2, 3)
-// whose inlet function ends at t = 1.5: steps 2 and 3 are past it.  The run
-// says so once, at step 2, on the screen and in the listing, and ends
-// normally holding the last value; the listing's two lines of each
-// evaluation past the end stay.
-TEST(InputMeaningTimeFunction, RunPastTheLastPointSaysSoOnceNamingFunctionTimeAndStep) {
+// The channel example as a transient run of three steps whose inlet
+// function (1 throughout) ends at `last`.  A run past the last point says so
+// once, at the first step past it, on the screen and in the listing, and ends
+// normally holding the last value (the listing's two lines of each evaluation
+// past the end stay); a run whose last step lands on the last point, up to
+// the rounding of the summed step sizes, says nothing.
+struct FunctionEnd {
+  const char* name;
+  const char* step_size;  // the period card's step size
+  const char* last;       // the time of the function's last point
+  const char* note;       // "" when no note is due
+};
+
+void PrintTo(const FunctionEnd& k, std::ostream* os) { *os << k.name; }
+
+class InputMeaningTimeFunction : public ::testing::TestWithParam<FunctionEnd> {};
+
+TEST_P(InputMeaningTimeFunction, RunPastTheLastPointSaysSoOnceNamingFunctionTimeAndStep) {
+  const FunctionEnd& k = GetParam();
   TempDir dir;
   flowfe::Run run(2'000'000);
   std::string deck = read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/channel2d.dat");
   deck = with_line(deck, 4, "       153    1    1    0    1    0    1    0    0    0    0");
-  deck = with_line(deck, 8, "    3 1.000E+00");
-  deck = with_line(deck, 245, " 1.500E+00 1.000E+00");
+  deck = with_line(deck, 8, std::string("    3 ") + k.step_size);
+  deck = with_line(deck, 245, std::string(" ") + k.last + " 1.000E+00");
   const DeckRun r = run_deck(run, deck, "deck.dat\n\n\n", true);
-  const std::string note =
-      "NOTE: STEP     2 (TIME  2.000E+00) IS PAST THE LAST POINT OF TIME FUNCTION   1 (TIME  "
-      "1.500E+00): ITS LAST VALUE  1.000E+00 IS HELD FROM HERE ON";
+  const std::size_t notes = *k.note == '\0' ? 0 : 1;
   EXPECT_EQ(r.status, 0) << r.screen;
-  EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), 1U) << r.screen;
-  EXPECT_EQ(count(r.screen, note), 1U) << r.screen;
-  EXPECT_EQ(count(r.listing, note), 1U);
+  EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), notes) << r.screen;
+  EXPECT_EQ(count(r.listing, "IS PAST THE LAST POINT"), notes);
+  if (notes == 0) return;
+  EXPECT_EQ(count(r.screen, k.note), 1U) << r.screen;
+  EXPECT_EQ(count(r.listing, k.note), 1U);
   EXPECT_GE(count(r.listing, "TIME STEP OVER SIZE OF TIME FUNCTION"), 2U);
+}
+
+const std::vector<FunctionEnd> kFunctionEnds = {
+    {"ends between steps 1 and 2", "1.000E+00", "1.500E+00",
+     "NOTE: STEP     2 (TIME  2.000E+00) IS PAST THE LAST POINT OF TIME FUNCTION   1 (TIME  "
+     "1.500E+00): ITS LAST VALUE  1.000E+00 IS HELD FROM HERE ON"},
+    // 0.1 + 0.1 + 0.1 is 0.30000000000000004: on the point, not past it.
+    {"ends at the last step", "1.000E-01", "3.000E-01", ""},
+};
+
+std::string end_name(const ::testing::TestParamInfo<FunctionEnd>& info) {
+  std::string s = info.param.name;
+  for (char& ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, InputMeaningTimeFunction, ::testing::ValuesIn(kFunctionEnds),
+                         end_name);
+
+// A node a rounding below the axis far up it (x = -1e-7 at y = 4000, radial
+// extent 2) is on the axis, as it is at y = 0: the check-only run passes.
+TEST(InputMeaningRadius, RoundingBelowTheAxisFarUpItIsAccepted) {
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  Case k{"rounding below the axis",
+         {{9, "  1 1 1 1 0 1 1 1 1 1 1 1  -1.0E-7 4000.0  0.000"},
+          {10, "  2 0 0 1 0 1 1 1 1 1 1 1   1.000 4000.0  0.000"},
+          {11, "  3 0 0 1 0 1 1 1 1 1 1 1   2.000 4000.0  0.000"},
+          {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000 4001.0  0.000"},
+          {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000 4001.0  0.000"},
+          {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000 4001.0  0.000"},
+          {15, kAxisymmetricGroup}},
+         ""};
+  const DeckRun r = run_deck(run, spliced(k, 0), "deck.dat\n\n\n", true);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, "THE DECK PASSED THE INPUT CHECK")) << r.screen;
 }
 
 std::string row_name(const ::testing::TestParamInfo<Case>& info) {
