@@ -96,6 +96,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/mesh_args.hpp"
 #include "core/switches.hpp"
@@ -146,6 +147,7 @@ struct ElemCtx {
   std::int64_t LMAX = 0;               // the step's current top of WORK
   std::int64_t NTOT = 0;               // size of WORK
   long* solves = nullptr;              // the run's count of equation solves
+  std::vector<char>* functions_past_end = nullptr;  // the run's told time functions
 
   // ---- arrays of the input stage -------------------------------------------
   RArr3 GNODE;  // (2,11,NP): level 1 previous step, level 2 current iterate

@@ -44,6 +44,9 @@ struct Run {
   // Equation solves of the run so far (the iterations of every pass), for
   // the progress line of a transient run.
   long solves = 0;
+  // The time functions the run has said it is past the last point of (one
+  // flag per function, 1-based), so that each is said once.
+  std::vector<char> functions_past_end;
   // Where the input stage read the option switches.
   OptionLines option_lines;
   // The files of an earlier series the analyst let go: removed once the

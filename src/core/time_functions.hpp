@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace flowfe {
 
@@ -19,5 +20,13 @@ void TIMFUN(Units& units, const double* TABF, double& F, double& T, int NPTS, in
 void ZADVAL(Units& units, double* GNODE, const double* ZADVR, const std::int32_t* NZAD,
             const double* TABF, double& T, const std::int32_t* ITFMA, int NTABFT, int IUNIT,
             int NUMZAD);
+
+// Says once on the screen and once on IUNIT, for each time function of a
+// prescribed value whose last point lies before T, that step `step` is past
+// it and its last value is held (TIMFUN's own lines on IUNIT stay as they
+// are).  told(k) marks function k as said; it outlives the steps of the run.
+void tell_functions_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                             int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
+                             int IUNIT, std::vector<char>& told);
 
 }  // namespace flowfe

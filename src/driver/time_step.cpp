@@ -385,6 +385,7 @@ void fill_context(ElemCtx& c, Run& run, Work& w, const std::string& title, IVec 
   c.LMAX = L;
   c.NTOT = ntot;
   c.solves = &run.solves;
+  c.functions_past_end = &run.functions_past_end;
   const int ndim = ICTRL(ictrl::NDIM);
   const int numzad = ICTRL(ictrl::NUMZAD);
   const int ntabft = ICTRL(ictrl::NTABFT);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/card_reader.hpp"
@@ -186,138 +190,234 @@ void NDESCD(int& ndim, int np2dmx, int& ndes, int netip) {
     ndes = 0;
 }
 
-void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
-  const int ndim = d.NDIM, net = d.NET, np = d.NP;
-  const int family = card_family(d.NETIP);
-  IMat NEL = imat(work, d.LNEL, ndim + 1, net);
-  d.element_lines.assign(static_cast<std::size_t>(net) + 1, 0);
-  std::vector<int> v(static_cast<std::size_t>(ndim + 2), 0);
-  auto targets = [&](int from, int to) {  // v[from..to]
-    std::vector<fio::Target> t;
-    for (int k = from; k <= to; ++k) t.emplace_back(v[static_cast<std::size_t>(k)]);
-    return t;
-  };
-  // The names of the fields of a free-format card: "IEL N1 N2 ..." for nodes
-  // from..to, then the type word when the card carries one.
-  auto names = [](bool iel, int from, int to, bool type) {
-    std::string t = iel ? "IEL " : "";
-    for (int k = from; k <= to; ++k) {
-      t += 'N';
-      t += std::to_string(k);
-      if (k < to) t += ' ';
+namespace {
+
+// How the element cards of a group read: IEL and node positions 1 to
+// `first_last` on the first card (the type word at NDIM + 1 where the card
+// carries one), positions `second_from` to `second_to` on a second card.
+struct ElementCardLayout {
+  int family = 0, ndim = 0;
+  int first_last = 0;
+  const char* first_fixed = "(11I10)";
+  int second_from = 0, second_to = 0;  // 0: one card per element
+  bool has_type = false;               // a type word after the nodes
+  std::string first_names, second_names;
+};
+
+// The names of the fields of a free-format card: "IEL N1 N2 ..." for nodes
+// from..to, then the type word when the card carries one.
+std::string field_names(bool iel, int from, int to, bool type) {
+  std::string t = iel ? "IEL " : "";
+  for (int k = from; k <= to; ++k) {
+    t += 'N';
+    t += std::to_string(k);
+    if (k < to) t += ' ';
+  }
+  return type ? t + " TYPE" : t;
+}
+
+ElementCardLayout element_card_layout(int netip, int ndim) {
+  ElementCardLayout l;
+  l.family = card_family(netip);
+  l.ndim = ndim;
+  if (l.family == 2) {
+    l.first_last = 5;
+    if (ndim >= 5) {
+      l.second_from = 5;
+      l.second_to = 9;
     }
-    return type ? t + " TYPE" : t;
-  };
-  const std::string first_names = family == 2
-                                      ? names(true, 1, ndim >= 5 ? 5 : 4, ndim < 5)
-                                      : names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
-  const std::string second_names =
-      family == 2 ? names(false, 5, 9, false) : names(false, 9, 21, false);
-  // A free element card holds just the values it gives (no unread fields), so
-  // a 9-node element written on one card is refused, not misread.
-  auto layout = [](const Card& c, const char* fixed, std::size_t n) {
-    std::string l = fixed;
-    if (c.free) {
-      l = "(";
-      l += std::to_string(n);
-      l += "I10)";
+  } else if (ndim == 4 || ndim == 8) {
+    l.first_last = ndim + 1;
+  } else if (ndim == 5 || ndim == 10) {
+    l.first_last = ndim;
+    l.first_fixed = "(13I5)";
+  } else {  // 21 nodes
+    l.first_last = 8;
+    l.first_fixed = "(13I5)";
+    l.second_from = 9;
+    l.second_to = 21;
+  }
+  // A 9-node element takes node 5 from its second card, and has no type word.
+  l.has_type = (l.family == 2 && ndim == 4) || (l.family == 3 && (ndim == 4 || ndim == 8));
+  l.first_names = l.family == 2 ? field_names(true, 1, ndim >= 5 ? 5 : 4, ndim < 5)
+                                : field_names(true, 1, std::min(ndim, 8), ndim == 4 || ndim == 8);
+  l.second_names =
+      l.family == 2 ? field_names(false, 5, 9, false) : field_names(false, 9, 21, false);
+  return l;
+}
+
+// One element as its cards give it: the number, v[1..NDIM] the node numbers,
+// v[NDIM+1] the type word (0 where none is read), and the lines of its cards.
+struct ElementRecord {
+  int iel = 0;
+  std::vector<int> v;
+  long line1 = 0, line2 = 0;  // line2 0: no second card
+};
+
+// A free element card holds just the values it gives (no unread fields), so
+// a 9-node element written on one card is refused, not misread.
+std::string card_layout(const Card& c, const char* fixed, std::size_t n) {
+  if (!c.free) return fixed;
+  std::array<char, 24> l{};
+  std::snprintf(l.data(), l.size(), "(%zuI10)", n);
+  return l.data();
+}
+
+void read_element_record(Units& units, int iulaz, const ElementCardLayout& l, int i, int net,
+                         ElementRecord& r) {
+  r.iel = 0;
+  std::fill(r.v.begin(), r.v.end(), 0);
+  r.line2 = 0;
+  Card c1 = RDCARD(units, iulaz, {"ELEMENT", "NET", i, net});
+  std::vector<fio::Target> t{fio::Target(r.iel)};
+  for (int k = 1; k <= l.first_last; ++k) t.emplace_back(r.v[static_cast<std::size_t>(k)]);
+  parse_card(units, iulaz, c1, card_layout(c1, l.first_fixed, t.size()), t, l.first_names);
+  r.line1 = c1.line;
+  if (l.second_from == 0) return;
+  Card c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
+  std::vector<fio::Target> t2;
+  for (int k = l.second_from; k <= l.second_to; ++k)
+    t2.emplace_back(r.v[static_cast<std::size_t>(k)]);
+  parse_card(units, iulaz, c2, card_layout(c2, "(13I5)", t2.size()), t2, l.second_names);
+  r.line2 = c2.line;
+}
+
+// Each element number once, within 1 to NET; the line of its card is kept.
+void check_element_number(Units& units, const ElementRecord& r, int net, InputData& d) {
+  if (r.iel < 1 || r.iel > net)
+    input_fault(units, "ELEMENT", r.line1, outside("ELEMENT NUMBER", r.iel, 1, net));
+  long& given = d.element_lines[static_cast<std::size_t>(r.iel)];
+  if (given != 0)
+    input_fault(units, "ELEMENT", r.line1,
+                "ELEMENT " + std::to_string(r.iel) + " ALREADY GIVEN AT LINE " +
+                    std::to_string(given));
+  given = r.line1;
+}
+
+// Every node of the element is a node of the mesh (named at the card that
+// gives it).
+void check_element_nodes_in_mesh(Units& units, const ElementCardLayout& l, const ElementRecord& r,
+                                 int np) {
+  for (int k = 1; k <= l.ndim; ++k) {
+    const int node = r.v[static_cast<std::size_t>(k)];
+    if (node >= 1 && node <= np) continue;
+    const bool on_second = r.line2 != 0 && k >= l.second_from;
+    input_fault(units, "ELEMENT", on_second ? r.line2 : r.line1,
+                "ELEMENT " + std::to_string(r.iel) + ": " + outside("NODE NUMBER", node, 1, np) +
+                    " (POSITION " + std::to_string(k) + ")");
+  }
+}
+
+// No node twice within one element (it would be folded to a line or point).
+void check_no_node_twice(Units& units, const ElementCardLayout& l, const ElementRecord& r) {
+  for (int k = 2; k <= l.ndim; ++k)
+    for (int j = 1; j < k; ++j)
+      if (r.v[static_cast<std::size_t>(k)] == r.v[static_cast<std::size_t>(j)])
+        input_fault(units, "ELEMENT", r.line1,
+                    "ELEMENT " + std::to_string(r.iel) + ": NODE " +
+                        std::to_string(r.v[static_cast<std::size_t>(k)]) +
+                        " IS GIVEN TWICE (POSITIONS " + std::to_string(j) + " AND " +
+                        std::to_string(k) + ")");
+}
+
+// The type word: 1 fluid, 2 wall, 0 (blank) a fluid element of a deck
+// without a transport model (check_equations_built refuses it with one).
+void check_type_word(Units& units, const ElementCardLayout& l, const ElementRecord& r) {
+  const int type = r.v[static_cast<std::size_t>(l.ndim) + 1];
+  if (!l.has_type || type == 0 || type == 1 || type == 2) return;
+  input_fault(units, "ELEMENT", r.line1,
+              "ELEMENT " + std::to_string(r.iel) + ": TYPE WORD " + std::to_string(type) +
+                  " IS NOT 1 (FLUID) OR 2 (WALL), OR BLANK");
+}
+
+// The node sets of the elements read so far, by a hash of the sorted node
+// numbers: an element whose nodes are another's (in any order) is found in
+// one look-up, not by comparing it with every element.
+class ElementNodeSets {
+ public:
+  ElementNodeSets(int net, int ndim)
+      : ndim_(ndim), mine_(static_cast<std::size_t>(ndim)), other_(mine_.size()) {
+    by_hash_.reserve(static_cast<std::size_t>(net));
+  }
+  // The element of an earlier card with the node set of element `iel` (0: none),
+  // after which `iel` is kept among the sets.
+  int same_as_earlier(IMat NEL, int iel) {
+    sorted_nodes(NEL, iel, mine_);
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a over the sorted numbers
+    for (int n : mine_) h = (h ^ static_cast<std::uint64_t>(n)) * 1099511628211ULL;
+    auto [from, to] = by_hash_.equal_range(h);
+    for (auto it = from; it != to; ++it) {
+      sorted_nodes(NEL, it->second, other_);
+      if (other_ == mine_) return it->second;
     }
-    return l;
-  };
-  for (int i = 1; i <= net; ++i) {
-    int iel = 0;
-    std::fill(v.begin(), v.end(), 0);
-    Card c1 = RDCARD(units, iulaz, {"ELEMENT", "NET", i, net});
-    Card c2;
-    bool two_cards = false;
-    // v[1..ndim] node numbers, v[ndim+1] the type word (0 where none is read).
-    if (family == 2) {
-      std::vector<fio::Target> t{fio::Target(iel)};
-      for (auto& x : targets(1, 5)) t.push_back(x);
-      parse_card(units, iulaz, c1, layout(c1, "(11I10)", t.size()), t, first_names);
-      if (ndim >= 5) {
-        c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
-        two_cards = true;
-        parse_card(units, iulaz, c2, layout(c2, "(13I5)", 5), targets(5, 9), second_names);
-      }
-    } else if (ndim == 4 || ndim == 8) {
-      std::vector<fio::Target> t{fio::Target(iel)};
-      for (auto& x : targets(1, ndim + 1)) t.push_back(x);
-      parse_card(units, iulaz, c1, layout(c1, "(11I10)", t.size()), t, first_names);
-    } else if (ndim == 5 || ndim == 10) {
-      std::vector<fio::Target> t{fio::Target(iel)};
-      for (auto& x : targets(1, ndim)) t.push_back(x);
-      parse_card(units, iulaz, c1, layout(c1, "(13I5)", t.size()), t, first_names);
-    } else {  // 21 nodes
-      std::vector<fio::Target> t{fio::Target(iel)};
-      for (auto& x : targets(1, 8)) t.push_back(x);
-      parse_card(units, iulaz, c1, layout(c1, "(13I5)", t.size()), t, first_names);
-      c2 = RDCARD(units, iulaz, {"SECOND ELEMENT", "NET", i, net});
-      two_cards = true;
-      parse_card(units, iulaz, c2, layout(c2, "(13I5)", 13), targets(9, 21), second_names);
-    }
-    if (iel < 1 || iel > net)
-      input_fault(units, "ELEMENT", c1.line, outside("ELEMENT NUMBER", iel, 1, net));
-    long& given = d.element_lines[static_cast<std::size_t>(iel)];
-    if (given != 0)
-      input_fault(units, "ELEMENT", c1.line,
-                  "ELEMENT " + std::to_string(iel) + " ALREADY GIVEN AT LINE " +
-                      std::to_string(given));
-    given = c1.line;
-    for (int k = 1; k <= ndim; ++k) {
-      const int node = v[static_cast<std::size_t>(k)];
-      if (node < 1 || node > np) {
-        const bool on_second = two_cards && ((family == 2 && k >= 5) || (family == 3 && k >= 9));
-        input_fault(units, "ELEMENT", on_second ? c2.line : c1.line,
-                    "ELEMENT " + std::to_string(iel) + ": " +
-                        outside("NODE NUMBER", node, 1, np) + " (POSITION " + std::to_string(k) +
-                        ")");
-      }
-    }
-    for (int k = 2; k <= ndim; ++k)
-      for (int j = 1; j < k; ++j)
-        if (v[static_cast<std::size_t>(k)] == v[static_cast<std::size_t>(j)])
-          input_fault(units, "ELEMENT", c1.line,
-                      "ELEMENT " + std::to_string(iel) + ": NODE " +
-                          std::to_string(v[static_cast<std::size_t>(k)]) +
-                          " IS GIVEN TWICE (POSITIONS " + std::to_string(j) + " AND " +
-                          std::to_string(k) + ")");
-    // A 9-node element takes node 5 from its second card, and has no type word.
-    const bool has_type = (family == 2 && ndim == 4) || (family == 3 && (ndim == 4 || ndim == 8));
-    // The type word: 1 fluid, 2 wall, 0 (blank) a fluid element of a deck
-    // without a transport model (check_equations_built refuses it with one).
-    if (const int type = v[static_cast<std::size_t>(ndim) + 1];
-        has_type && type != 0 && type != 1 && type != 2)
-      input_fault(units, "ELEMENT", c1.line,
-                  "ELEMENT " + std::to_string(iel) + ": TYPE WORD " + std::to_string(type) +
-                      " IS NOT 1 (FLUID) OR 2 (WALL), OR BLANK");
-    for (int k = 1; k <= ndim; ++k) NEL(k, iel) = v[static_cast<std::size_t>(k)];
-    NEL(ndim + 1, iel) = has_type ? v[static_cast<std::size_t>(ndim) + 1] : 0;
+    by_hash_.emplace(h, iel);
+    return 0;
   }
 
+ private:
+  void sorted_nodes(IMat NEL, int e, std::vector<int>& out) const {
+    for (int k = 1; k <= ndim_; ++k) out[static_cast<std::size_t>(k - 1)] = NEL(k, e);
+    std::sort(out.begin(), out.end());
+  }
+  int ndim_;
+  std::vector<int> mine_, other_;
+  std::unordered_multimap<std::uint64_t, int> by_hash_;
+};
+
+// No element with the nodes of another (a typo on an element card that
+// repeats the card above): the two would count one volume twice and leave the
+// element meant there out of the mesh.
+void check_node_set_new(Units& units, IMat NEL, const ElementRecord& r,
+                        const std::vector<long>& element_lines, ElementNodeSets& sets) {
+  const int other = sets.same_as_earlier(NEL, r.iel);
+  if (other == 0) return;
+  input_fault(units, "ELEMENT", r.line1,
+              "ELEMENT " + std::to_string(r.iel) + " HAS THE NODES OF ELEMENT " +
+                  std::to_string(other) + " (CARD AT LINE " +
+                  std::to_string(element_lines[static_cast<std::size_t>(other)]) +
+                  "), IN SOME ORDER: EACH ELEMENT NEEDS A NODE SET OF ITS OWN");
+}
+
+void write_element_listing(Units& units, int iizlaz, IMat NEL, int family, int ndim, int net) {
   units.write(iizlaz,
               "(6X,'D A T A   F O R   E L E M E N T S',/,6X,49('-'),/,/,/,6X,'ELEMENT NUMBER, "
               "NUMBER OF NODES PER ELEMENT',/)");
+  // The plane cards echo positions 1 to 5 (the type word of a 4-node element
+  // at 5), the solid ones the nodes; the rest goes on a second line.
+  const int second_from = family == 2 ? 5 : 9;
+  const bool second = family == 2 ? ndim > 4 : ndim > 8;
   for (int i = 1; i <= net; ++i) {
     std::vector<fio::Item> items{fio::Item(i)};
-    if (family == 2) {
-      for (int k = 1; k <= 5; ++k) items.emplace_back(NEL(k, i));
-      units.write(iizlaz, "(11I10)", items);
-      if (ndim > 4) {
-        std::vector<fio::Item> second;
-        for (int k = 5; k <= 9; ++k) second.emplace_back(NEL(k, i));
-        units.write(iizlaz, "(13I5)", second);
-      }
-    } else {
-      for (int k = 1; k <= ndim; ++k) items.emplace_back(NEL(k, i));
-      units.write(iizlaz, "(11I10)", items);
-      if (ndim > 8) {
-        std::vector<fio::Item> second;
-        for (int k = 9; k <= ndim; ++k) second.emplace_back(NEL(k, i));
-        units.write(iizlaz, "(13I5)", second);
-      }
-    }
+    for (int k = 1; k <= (family == 2 ? 5 : ndim); ++k) items.emplace_back(NEL(k, i));
+    units.write(iizlaz, "(11I10)", items);
+    if (!second) continue;
+    std::vector<fio::Item> rest;
+    for (int k = second_from; k <= (family == 2 ? 9 : ndim); ++k) rest.emplace_back(NEL(k, i));
+    units.write(iizlaz, "(13I5)", rest);
   }
+}
+
+}  // namespace
+
+void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
+  const int ndim = d.NDIM, net = d.NET, np = d.NP;
+  const ElementCardLayout layout = element_card_layout(d.NETIP, ndim);
+  IMat NEL = imat(work, d.LNEL, ndim + 1, net);
+  d.element_lines.assign(static_cast<std::size_t>(net) + 1, 0);
+  ElementRecord r;
+  r.v.assign(static_cast<std::size_t>(ndim) + 2, 0);
+  ElementNodeSets sets(net, ndim);
+  for (int i = 1; i <= net; ++i) {
+    read_element_record(units, iulaz, layout, i, net, r);
+    check_element_number(units, r, net, d);
+    check_element_nodes_in_mesh(units, layout, r, np);
+    check_no_node_twice(units, layout, r);
+    check_type_word(units, layout, r);
+    for (int k = 1; k <= ndim; ++k) NEL(k, r.iel) = r.v[static_cast<std::size_t>(k)];
+    NEL(ndim + 1, r.iel) = layout.has_type ? r.v[static_cast<std::size_t>(ndim) + 1] : 0;
+    check_node_set_new(units, NEL, r, d.element_lines, sets);
+  }
+  write_element_listing(units, iizlaz, NEL, layout.family, ndim, net);
 }
 
 void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {

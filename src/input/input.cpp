@@ -121,6 +121,7 @@ void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t
   d.LNZAD = alloc(3 * static_cast<std::int64_t>(d.NUMZAD), 1, numzad);
   d.LZADVR = alloc(d.NUMZAD, 2, numzad);
   RDZAD(u, w, IULAZ, IIZLAZ, d, d.zad_lines);
+  check_repeated_prescribed(u, w, d, d.zad_lines);
 
   RDINIT(u, IULAZ, IIZLAZ, d);
   RDNTF(u, IULAZ, IIZLAZ, d);
@@ -252,6 +253,7 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   check_axisymmetric_radius(u, w, d);
   check_element_shapes(u, w, d);
   check_equations_built(u, w, sw, d);
+  check_axis_radial_velocity(u, w, d);
   check_motion_deck(u, sw, d);
   check_prescribed_on_free(u, w, d, d.zad_lines);
   check_used_time_functions(u, w, d, d.zad_lines);

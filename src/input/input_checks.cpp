@@ -57,15 +57,30 @@ std::int64_t alloc_for_count(Units& units, std::int64_t& lmax, std::int64_t ntot
   return WALLOC(units, lmax, n, kind, ntot, iunit);
 }
 
+namespace {
+
+// The rounding of the radii of an axisymmetric mesh: a node on the axis
+// written by a mesh generator may come out a few millionths of the mesh's
+// radial extent off it.  The extent, not the size of the coordinates: the
+// axial coordinate of a long pipe says nothing of how well its radii are
+// written.
+double axis_tolerance(RMat CORD, int np) {
+  double lo = CORD(1, 1), hi = CORD(1, 1);
+  for (int n = 2; n <= np; ++n) {
+    lo = std::min(lo, CORD(1, n));
+    hi = std::max(hi, CORD(1, n));
+  }
+  return 1e-6 * (hi - lo);
+}
+
+bool axisymmetric_deck(const InputData& d) { return d.NETIP == 2 && d.INDAX == 1 && d.NP > 0; }
+
+}  // namespace
+
 void check_axisymmetric_radius(Units& units, Work& work, const InputData& d) {
-  if (d.NETIP != 2 || d.INDAX != 1 || d.NP <= 0) return;
+  if (!axisymmetric_deck(d)) return;
   RMat CORD = rmat(work, d.LCORD, 3, d.NP);
-  // Rounding of the coordinates: a node on the axis written by a mesh
-  // generator may come out a few millionths of the mesh's size off it.
-  double size = 0.0;
-  for (int n = 1; n <= d.NP; ++n)
-    size = std::max({size, std::fabs(CORD(1, n)), std::fabs(CORD(2, n))});
-  const double tolerance = 1e-6 * size;
+  const double tolerance = axis_tolerance(CORD, d.NP);
   for (int n = 1; n <= d.NP; ++n) {
     if (!(CORD(1, n) < -tolerance)) continue;
     input_fault(units, "NODE", line_of(d.node_lines, n),
@@ -73,6 +88,23 @@ void check_axisymmetric_radius(Units& units, Work& work, const InputData& d) {
                     " IS NEGATIVE IN AN AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP "
                     "CARD AT LINE " +
                     std::to_string(d.group_line) + "): X IS THE DISTANCE FROM THE AXIS");
+  }
+}
+
+void check_axis_radial_velocity(Units& units, Work& work, const InputData& d) {
+  // A heat-only analysis (INDFL = 2) builds no velocity.
+  if (!axisymmetric_deck(d) || d.INDFL == 2) return;
+  RMat CORD = rmat(work, d.LCORD, 3, d.NP);
+  IMat ID = imat(work, d.LID, 11, d.NP);
+  const double tolerance = axis_tolerance(CORD, d.NP);
+  for (int n = 1; n <= d.NP; ++n) {
+    if (ID(1, n) == 0 || std::fabs(CORD(1, n)) > tolerance) continue;
+    input_fault(units, "NODE", line_of(d.node_lines, n),
+                "NODE " + std::to_string(n) + " IS ON THE AXIS (X =" + real_text(CORD(1, n)) +
+                    ") OF AN AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE " +
+                    std::to_string(d.group_line) +
+                    "), BUT ITS FIELD 1, THE RADIAL VELOCITY, IS FREE (CODE 0): THE RADIAL "
+                    "VELOCITY ON THE AXIS MUST BE PRESCRIBED 0 (CODE 1)");
   }
 }
 
@@ -190,107 +222,161 @@ void check_prescribed_on_free(Units& units, Work& work, const InputData& d,
   }
 }
 
-void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d) {
-  const int np = d.NP;
-  IMat ID = imat(work, d.LID, 11, np);
-  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
-  // The transport models tell fluid (1) from wall (2) elements by the type
-  // word: a blank one would be neither, an element that builds nothing.
+namespace {
+
+// The transport models tell fluid (1) from wall (2) elements by the type
+// word: a blank one would be neither, an element that builds nothing.
+void check_transport_type_words(Units& units, IMat NEL, const Switches& sw, const InputData& d) {
   const bool typed = d.NDIM == 4 || (d.NETIP == 3 && d.NDIM == 8);
-  if (sw.INDLDL != 0 && typed)
-    for (int e = 1; e <= d.NET; ++e)
-      if (NEL(d.NDIM + 1, e) == 0)
-        input_fault(units, "ELEMENT", line_of(d.element_lines, e),
-                    "ELEMENT " + std::to_string(e) +
-                        ": TYPE WORD 0 (BLANK); THE TRANSPORT MODEL (INDLDL = " +
-                        std::to_string(sw.INDLDL) + ") NEEDS 1 (FLUID) OR 2 (WALL)");
-  const bool plane = d.NETIP == 2;
-  // 0: no element holds the node; 1: only as a mid-side or centre node of a
-  // plane element; 2: as a corner (a plane element builds the pressure of
-  // its corners only).
-  std::vector<char> use(static_cast<std::size_t>(np) + 1, 0);
+  if (sw.INDLDL == 0 || !typed) return;
+  for (int e = 1; e <= d.NET; ++e)
+    if (NEL(d.NDIM + 1, e) == 0)
+      input_fault(units, "ELEMENT", line_of(d.element_lines, e),
+                  "ELEMENT " + std::to_string(e) +
+                      ": TYPE WORD 0 (BLANK); THE TRANSPORT MODEL (INDLDL = " +
+                      std::to_string(sw.INDLDL) + ") NEEDS 1 (FLUID) OR 2 (WALL)");
+}
+
+// What the elements of the deck build at each node, for the refusal of a
+// free code that no element gives an equation.
+struct BuiltFields {
+  bool plane = false;  // plane elements (NETIP = 2)
+  // Plane decks: the last field the elements build.
+  int plane_last = 5;
+  // 3-D elements that build the pressure of some nodes only.
+  bool solid = false;
+  // 3-D transport model 1 on 8-node bricks: the transport fields in the
+  // wall elements, the flow fields in the fluid elements.
+  bool solid_transport = false;
+  // Per node: 0 no element holds it; 1 only as a mid-side or centre node of a
+  // plane element; 2 as a corner (a plane element builds the pressure of its
+  // corners only).
+  std::vector<char> use;
+  std::vector<char> pressure, wall, fluid;  // per node, 1 where built
+};
+
+void mark_node_use(IMat NEL, const InputData& d, BuiltFields& b) {
+  const int np = d.NP;
+  b.use.assign(static_cast<std::size_t>(np) + 1, 0);
   for (int e = 1; e <= d.NET; ++e)
     for (int k = 1; k <= d.NDIM; ++k) {
       const int n = NEL(k, e);
       if (n < 1 || n > np) continue;
-      char& u = use[static_cast<std::size_t>(n)];
-      u = std::max<char>(u, (!plane || k <= 4) ? 2 : 1);
+      char& u = b.use[static_cast<std::size_t>(n)];
+      u = std::max<char>(u, (!b.plane || k <= 4) ? 2 : 1);
     }
+}
+
+// In three dimensions only transport model 1 on 8-node bricks (Newton
+// scheme, fixed mesh) builds the transport fields, and only in the wall
+// elements (type word 2): the fluid elements leave those rows empty, and
+// the wall elements leave the flow rows (fields 1 to 4) empty.
+void mark_wall_and_fluid(IMat NEL, const InputData& d, BuiltFields& b) {
+  const int np = d.NP;
+  b.wall.assign(static_cast<std::size_t>(np) + 1, 0);
+  b.fluid.assign(static_cast<std::size_t>(np) + 1, 0);
+  if (!b.solid_transport) return;
+  for (int e = 1; e <= d.NET; ++e) {
+    const int type = NEL(d.NDIM + 1, e);
+    for (int k = 1; k <= d.NDIM; ++k) {
+      const int n = NEL(k, e);
+      if (n < 1 || n > np) continue;
+      if (type == 2) b.wall[static_cast<std::size_t>(n)] = 1;
+      if (type == 1) b.fluid[static_cast<std::size_t>(n)] = 1;
+    }
+  }
+}
+
+// Some three-dimensional elements build the pressure of some nodes only: the
+// 21-node brick that of its 8 corners, the 10-node tetrahedron that of its 4
+// corners, the 5-node one that of its 4 corners, or of the one node its type
+// word names, and the 4-node one its one pressure, held by its first node.
+void mark_solid_pressures(IMat NEL, const InputData& d, BuiltFields& b) {
+  const int np = d.NP;
+  b.pressure.assign(static_cast<std::size_t>(np) + 1, 0);
+  if (!b.solid) return;
+  for (int e = 1; e <= d.NET; ++e) {
+    int corners = d.NDIM == 21 ? 8 : d.NDIM == 4 ? 1 : 4;
+    const int named = d.NDIM == 5 ? NEL(d.NDIM + 1, e) : 0;
+    if (named >= 1 && named <= np) {
+      b.pressure[static_cast<std::size_t>(named)] = 1;
+      corners = 0;
+    }
+    for (int k = 1; k <= corners; ++k) {
+      const int n = NEL(k, e);
+      if (n >= 1 && n <= np) b.pressure[static_cast<std::size_t>(n)] = 1;
+    }
+  }
+}
+
+BuiltFields built_fields(IMat NEL, const Switches& sw, const InputData& d) {
+  BuiltFields b;
+  b.plane = d.NETIP == 2;
   // The plane flow elements build fields 1, 2, 4 and 5; only the transport
   // models (INDLDL 1 and 2, with the Newton scheme on a fixed mesh) build the
   // transport fields, model 1 up to field 11 and model 2 up to field 9.
-  int plane_last = 5;
   if (sw.flags.METOD != 2 && sw.flags.METOD != 4 && sw.flags.IALE != 2)
-    plane_last = sw.INDLDL == 1 ? 11 : sw.INDLDL == 2 ? 9 : 5;
-  // Some three-dimensional elements build the pressure of some nodes only: the
-  // 21-node brick that of its 8 corners, the 10-node tetrahedron that of its 4
-  // corners, the 5-node one that of its 4 corners, or of the one node its type
-  // word names, and the 4-node one its one pressure, held by its first node.
-  const bool solid = d.NETIP == 3 && (d.NDIM == 4 || d.NDIM == 5 || d.NDIM == 10 || d.NDIM == 21);
-  std::vector<char> pressure(static_cast<std::size_t>(np) + 1, 0);
-  // In three dimensions only transport model 1 on 8-node bricks (Newton
-  // scheme, fixed mesh) builds the transport fields, and only in the wall
-  // elements (type word 2): the fluid elements leave those rows empty, and
-  // the wall elements leave the flow rows (fields 1 to 4) empty.
-  const bool solid_transport =
+    b.plane_last = sw.INDLDL == 1 ? 11 : sw.INDLDL == 2 ? 9 : 5;
+  b.solid = d.NETIP == 3 && (d.NDIM == 4 || d.NDIM == 5 || d.NDIM == 10 || d.NDIM == 21);
+  b.solid_transport =
       d.NETIP == 3 && d.NDIM == 8 && sw.INDLDL == 1 && sw.flags.METOD != 2 && sw.flags.IALE != 2;
-  std::vector<char> wall(static_cast<std::size_t>(np) + 1, 0);
-  std::vector<char> fluid(static_cast<std::size_t>(np) + 1, 0);
-  if (solid_transport)
-    for (int e = 1; e <= d.NET; ++e) {
-      const int type = NEL(d.NDIM + 1, e);
-      for (int k = 1; k <= d.NDIM; ++k) {
-        const int n = NEL(k, e);
-        if (n < 1 || n > np) continue;
-        if (type == 2) wall[static_cast<std::size_t>(n)] = 1;
-        if (type == 1) fluid[static_cast<std::size_t>(n)] = 1;
-      }
-    }
-  if (solid)
-    for (int e = 1; e <= d.NET; ++e) {
-      int corners = d.NDIM == 21 ? 8 : d.NDIM == 4 ? 1 : 4;
-      const int named = d.NDIM == 5 ? NEL(d.NDIM + 1, e) : 0;
-      if (named >= 1 && named <= np) {
-        pressure[static_cast<std::size_t>(named)] = 1;
-        corners = 0;
-      }
-      for (int k = 1; k <= corners; ++k) {
-        const int n = NEL(k, e);
-        if (n >= 1 && n <= np) pressure[static_cast<std::size_t>(n)] = 1;
-      }
-    }
-  for (int n = 1; n <= np; ++n) {
-    const char u = use[static_cast<std::size_t>(n)];
+  mark_node_use(NEL, d, b);
+  mark_wall_and_fluid(NEL, d, b);
+  mark_solid_pressures(NEL, d, b);
+  return b;
+}
+
+// Why a plane deck builds no equation for field f of a node the elements use
+// as `use` says ("" when it builds one).
+std::string plane_field_not_built(const BuiltFields& b, int f, char use, const InputData& d) {
+  if (f == 3) return "PLANE ELEMENTS BUILD NO FIELD 3 (Z VELOCITY)";
+  if (f > b.plane_last)
+    return "THE PLANE ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
+           " (TRANSPORT FIELDS NEED INDLDL = 1 OR 2)";
+  if (f == 4 && use == 1 && d.PENALT <= 0.0)
+    return "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
+  return "";
+}
+
+// Why a 3-D deck builds no equation for field f of node n ("" when it does).
+std::string solid_field_not_built(const BuiltFields& b, int n, int f, const InputData& d) {
+  const auto at = static_cast<std::size_t>(n);
+  if (d.NETIP == 3 && f >= 6 && !b.solid_transport)
+    return "THE 3-D ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
+           " (TRANSPORT FIELDS NEED INDLDL = 1 ON 8-NODE BRICKS)";
+  if (d.NETIP == 3 && f >= 6 && !b.wall[at])
+    return "ONLY WALL ELEMENTS (TYPE WORD 2) BUILD THE TRANSPORT FIELDS, AND NONE USES THE NODE";
+  if (b.solid_transport && f <= 4 && !b.fluid[at])
+    return "ONLY FLUID ELEMENTS (TYPE WORD 1) BUILD THE FLOW FIELDS, AND NONE USES THE NODE";
+  if (b.solid && f == 4 && d.PENALT < 1.0 && !b.pressure[at])
+    return "THE " + std::to_string(d.NDIM) +
+           "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE" +
+           (d.NDIM == 4 ? " (EACH HOLDS ITS ONE PRESSURE AT ITS FIRST NODE)" : "");
+  return "";
+}
+
+std::string field_not_built(const BuiltFields& b, int n, int f, const InputData& d) {
+  const char use = b.use[static_cast<std::size_t>(n)];
+  if (use == 0) return "NO ELEMENT USES THE NODE";
+  return b.plane ? plane_field_not_built(b, f, use, d) : solid_field_not_built(b, n, f, d);
+}
+
+}  // namespace
+
+void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d) {
+  IMat ID = imat(work, d.LID, 11, d.NP);
+  IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  check_transport_type_words(units, NEL, sw, d);
+  const BuiltFields built = built_fields(NEL, sw, d);
+  for (int n = 1; n <= d.NP; ++n)
     for (int f = 1; f <= 11; ++f) {
       if (ID(f, n) == 0) continue;
-      std::string why;
-      if (u == 0)
-        why = "NO ELEMENT USES THE NODE";
-      else if (plane && f == 3)
-        why = "PLANE ELEMENTS BUILD NO FIELD 3 (Z VELOCITY)";
-      else if (plane && f > plane_last)
-        why = "THE PLANE ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
-              " (TRANSPORT FIELDS NEED INDLDL = 1 OR 2)";
-      else if (plane && f == 4 && u == 1 && d.PENALT <= 0.0)
-        why = "PLANE ELEMENTS BUILD THE PRESSURE OF THEIR CORNER NODES ONLY";
-      else if (d.NETIP == 3 && f >= 6 && !solid_transport)
-        why = "THE 3-D ELEMENTS OF THIS DECK BUILD NO FIELD " + std::to_string(f) +
-              " (TRANSPORT FIELDS NEED INDLDL = 1 ON 8-NODE BRICKS)";
-      else if (d.NETIP == 3 && f >= 6 && !wall[static_cast<std::size_t>(n)])
-        why =
-            "ONLY WALL ELEMENTS (TYPE WORD 2) BUILD THE TRANSPORT FIELDS, AND NONE USES THE NODE";
-      else if (solid_transport && f <= 4 && !fluid[static_cast<std::size_t>(n)])
-        why = "ONLY FLUID ELEMENTS (TYPE WORD 1) BUILD THE FLOW FIELDS, AND NONE USES THE NODE";
-      else if (solid && f == 4 && d.PENALT < 1.0 && !pressure[static_cast<std::size_t>(n)])
-        why = "THE " + std::to_string(d.NDIM) +
-              "-NODE ELEMENTS OF THIS DECK BUILD NO PRESSURE AT THE NODE" +
-              (d.NDIM == 4 ? " (EACH HOLDS ITS ONE PRESSURE AT ITS FIRST NODE)" : "");
+      const std::string why = field_not_built(built, n, f, d);
       if (why.empty()) continue;
       input_fault(units, "NODE", line_of(d.node_lines, n),
                   "NODE " + std::to_string(n) + " FIELD " + std::to_string(f) + " IS FREE, BUT " +
                       why + ": NO EQUATION WOULD BE BUILT THERE");
     }
-  }
 }
 
 }  // namespace flowfe

@@ -41,8 +41,13 @@ void check_count_words(Units& units, std::int64_t lmax, std::int64_t ntot, std::
 std::int64_t alloc_for_count(Units& units, std::int64_t& lmax, std::int64_t ntot, std::int64_t n,
                              int kind, const CountField& count, int iunit);
 // Axisymmetric decks (INDAX = 1): no node at a negative radius x beyond the
-// rounding of the coordinates.
+// rounding of the radii (a millionth of the mesh's radial extent).
 void check_axisymmetric_radius(Units& units, Work& work, const InputData& d);
+// Axisymmetric flow decks: no node on the axis (radius 0 within the rounding
+// of the radii) whose radial velocity (field 1) is free: the flow is
+// symmetric about the axis, its radial velocity there 0, which the node card
+// must prescribe (no element term holds it there).
+void check_axis_radial_velocity(Units& units, Work& work, const InputData& d);
 // The switches and counts of the basic-data card (after the defaults).
 void check_basic_card(Units& units, const Card& card, const Switches& sw, const InputData& d);
 // The switches of the second control card (as read, before the defaults).

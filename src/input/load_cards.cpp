@@ -3,6 +3,8 @@
 #include "elements/geometry/point_routines_3d.hpp"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "core/card_reader.hpp"
 #include "core/units.hpp"
@@ -50,6 +52,38 @@ void RDZAD(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
   units.write(iizlaz, "(6X,'NUM. NODE, IND. ABOUT QUANTITIES, TIME FUNC. NUM., VALUE',/)");
   for (int i = 1; i <= d.NUMZAD; ++i)
     units.write(iizlaz, "(I20,2I10,F10.3)", {NZAD(1, i), NZAD(2, i), NZAD(3, i), ZADVR(i)});
+}
+
+void check_repeated_prescribed(Units& units, Work& work, const InputData& d,
+                               const std::vector<long>& lines) {
+  IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
+  RVec ZADVR = rvec(work, d.LZADVR, d.NUMZAD);
+  // The first card of each node and field, by node * 12 + field.
+  std::unordered_map<long long, int> first;
+  first.reserve(static_cast<std::size_t>(d.NUMZAD));
+  for (int i = 1; i <= d.NUMZAD; ++i) {
+    const long long key = 12LL * NZAD(1, i) + NZAD(2, i);
+    const auto [it, inserted] = first.emplace(key, i);
+    if (inserted) continue;
+    const int j = it->second;
+    const long here = lines[static_cast<std::size_t>(i - 1)];
+    const long there = lines[static_cast<std::size_t>(j - 1)];
+    const std::string what = "NODE " + std::to_string(NZAD(1, i)) + " FIELD " +
+                             std::to_string(NZAD(2, i)) + " IS ALREADY PRESCRIBED AT LINE " +
+                             std::to_string(there);
+    // The same value twice is read as once; a mistyped node number on the
+    // second card may leave the node meant there at its default 0.
+    if (NZAD(3, i) == NZAD(3, j) && ZADVR(i) == ZADVR(j)) {
+      input_warning(units, "WARNING: PRESCRIBED VALUE CARD AT LINE " + std::to_string(here) +
+                               ": " + what + " WITH THE SAME VALUE AND TIME FUNCTION");
+      continue;
+    }
+    input_fault(units, "PRESCRIBED VALUE", here,
+                what + " (VALUE =" + real_text(ZADVR(j)) + ", TIME FUNCTION " +
+                    std::to_string(NZAD(3, j)) + "); HERE VALUE =" + real_text(ZADVR(i)) +
+                    ", TIME FUNCTION " + std::to_string(NZAD(3, i)) +
+                    ": ONE NODE AND FIELD TAKES ONE VALUE");
+  }
 }
 
 void check_zad_functions(Units& units, Work& work, const InputData& d,

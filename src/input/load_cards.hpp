@@ -21,6 +21,11 @@ void RDNZST(Units& units, int iulaz, int iizlaz, InputData& d);
 // numbers can be checked once NTABFT is known.
 void RDZAD(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d,
            std::vector<long>& lines);
+// One value for each node and field: a second card of a node and field with
+// another value or time function is refused naming both lines (the last card
+// would win silently); the same value and function again is a warning.
+void check_repeated_prescribed(Units& units, Work& work, const InputData& d,
+                               const std::vector<long>& lines);
 // Checks the time-function numbers of the prescribed values against NTABFT.
 void check_zad_functions(Units& units, Work& work, const InputData& d,
                          const std::vector<long>& lines);

@@ -304,6 +304,82 @@ const std::vector<Case> kEndCards = {
      "INCLUDE IT"},
 };
 
+// An element card that repeats the nodes of another (the card above copied,
+// its node numbers not changed, or a node list typed in another order): the
+// two would count one volume twice and leave out the element meant there.
+const std::vector<Case> kRepeatedElements = {
+    {"element with the nodes of the element above",
+     {{20, "         2         1         2         5         4         1"}},
+     "ELEMENT CARD AT LINE 20: ELEMENT 2 HAS THE NODES OF ELEMENT 1 (CARD AT LINE 19), IN SOME "
+     "ORDER: EACH ELEMENT NEEDS A NODE SET OF ITS OWN"},
+    {"element with the nodes of another in another order",
+     {{20, "         2         5         4         1         2         1"}},
+     "ELEMENT CARD AT LINE 20: ELEMENT 2 HAS THE NODES OF ELEMENT 1 (CARD AT LINE 19)"},
+    {"elements given out of order",
+     {{19, "         2         1         2         5         4         1"},
+      {20, "         1         4         5         2         1         1"}},
+     "ELEMENT CARD AT LINE 20: ELEMENT 1 HAS THE NODES OF ELEMENT 2 (CARD AT LINE 19)"},
+    {"brick with the nodes of another, reversed",
+     {{17, "    3         2    0    0    0"},
+      {19,
+       "         1         1         2         3         4         5         6         7         "
+       "8         2\n"
+       "         2         8         7         6         5         4         3         2         "
+       "1         2"}},
+     "ELEMENT CARD AT LINE 20: ELEMENT 2 HAS THE NODES OF ELEMENT 1 (CARD AT LINE 19)",
+     "hex8.dat"},
+};
+
+// A prescribed value given twice for one node and field (a mistyped node
+// number on a card): the last card would win silently.
+const std::vector<Case> kRepeatedValues = {
+    {"same node and field, another value",
+     {{23, "    2    1"}, {24, "1, 1, 1, 1.0\n1, 1, 1, 0.5"}},
+     "PRESCRIBED VALUE CARD AT LINE 25: NODE 1 FIELD 1 IS ALREADY PRESCRIBED AT LINE 24 (VALUE "
+     "= 1.000E+00, TIME FUNCTION 1); HERE VALUE = 5.000E-01, TIME FUNCTION 1: ONE NODE AND "
+     "FIELD TAKES ONE VALUE"},
+    {"same node and field, another time function",
+     {{23, "    2    1"},
+      {24, "1, 1, 1, 1.0\n1, 1, 2, 1.0"},
+      {26, "    2    3"},
+      {30, "     2.000     1.000\n    2    2\n     0.000     0.000\n     1.000     1.000"}},
+     "PRESCRIBED VALUE CARD AT LINE 25: NODE 1 FIELD 1 IS ALREADY PRESCRIBED AT LINE 24 (VALUE "
+     "= 1.000E+00, TIME FUNCTION 1); HERE VALUE = 1.000E+00, TIME FUNCTION 2"},
+};
+
+// quad4 as an axisymmetric deck (x the radius): nodes 1 and 4 lie on the
+// axis, with their radial velocity (field 1) prescribed.
+const std::string kAxisymmetricGroup = "    2         2    1    1    0";
+
+// Radii: a node at a negative radius beyond the rounding of the radii, which
+// is measured on the radial extent of the mesh, not on the axial coordinate
+// (a pipe far up its axis hides no more of a wrong radius than one at 0).
+const std::vector<Case> kRadius = {
+    {"negative radius far up the axis",
+     {{9, "  1 1 1 1 0 1 1 1 1 1 1 1  -0.0039 4000.0  0.000"},
+      {10, "  2 0 0 1 0 1 1 1 1 1 1 1   1.000 4000.0  0.000"},
+      {11, "  3 0 0 1 0 1 1 1 1 1 1 1   2.000 4000.0  0.000"},
+      {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000 4001.0  0.000"},
+      {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000 4001.0  0.000"},
+      {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000 4001.0  0.000"},
+      {15, kAxisymmetricGroup}},
+     "NODE CARD AT LINE 9: NODE 1: RADIUS X =-3.900E-03 IS NEGATIVE IN AN AXISYMMETRIC DECK "
+     "(INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE 15): X IS THE DISTANCE FROM THE AXIS"},
+};
+
+// The axis of an axisymmetric deck: the radial velocity there is 0 and must
+// be prescribed; left free, the run ends at MAXIT with no word of the axis.
+const std::vector<Case> kAxis = {
+    {"free radial velocity on the axis",
+     {{12, "  4 0 1 1 0 1 1 1 1 1 1 1   0.000  1.000  0.000"}, {15, kAxisymmetricGroup}},
+     "NODE CARD AT LINE 12: NODE 4 IS ON THE AXIS (X = 0.000E+00) OF AN AXISYMMETRIC DECK "
+     "(INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE 15), BUT ITS FIELD 1, THE RADIAL VELOCITY, IS "
+     "FREE (CODE 0): THE RADIAL VELOCITY ON THE AXIS MUST BE PRESCRIBED 0 (CODE 1)"},
+    {"free radial velocity a rounding off the axis",
+     {{12, "  4 0 1 1 0 1 1 1 1 1 1 1  -1.0E-7  1.000  0.000"}, {15, kAxisymmetricGroup}},
+     "NODE CARD AT LINE 12: NODE 4 IS ON THE AXIS (X =-1.000E-07)"},
+};
+
 std::string spliced(const Case& k, int irest) {
   std::string deck = data_file(k.deck);
   std::map<int, std::string> lines = k.lines;
@@ -348,6 +424,100 @@ TEST(InputMeaningRestart, IrestOutsideItsValuesIsRefusedAtItsCard) {
   EXPECT_TRUE(has(r.listing, m));
 }
 
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The same value twice for one node and field is read as once, with a
+// warning: the second card may be one whose node number was mistyped.
+TEST(InputMeaningRepeat, SameValueTwiceIsReadWithAWarningNamingBothLines) {
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  Case k{"same value twice", {{23, "    2    1"}, {24, "1, 1, 1, 1.0\n1, 1, 1, 1.0"}}, ""};
+  const DeckRun r = run_deck(run, spliced(k, 0), "deck.dat\n\n\n", true);
+  const std::string w =
+      "WARNING: PRESCRIBED VALUE CARD AT LINE 25: NODE 1 FIELD 1 IS ALREADY PRESCRIBED AT LINE "
+      "24 WITH THE SAME VALUE AND TIME FUNCTION";
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(count(r.screen, w), 1U) << r.screen;
+  EXPECT_EQ(count(r.listing, w), 1U);
+}
+
+// The channel example as a transient run of three steps whose inlet
+// function (1 throughout) ends at `last`.  A run past the last point says so
+// once, at the first step past it, on the screen and in the listing, and ends
+// normally holding the last value (the listing's two lines of each evaluation
+// past the end stay); a run whose last step lands on the last point, up to
+// the rounding of the summed step sizes, says nothing.
+struct FunctionEnd {
+  const char* name;
+  const char* step_size;  // the period card's step size
+  const char* last;       // the time of the function's last point
+  const char* note;       // "" when no note is due
+};
+
+void PrintTo(const FunctionEnd& k, std::ostream* os) { *os << k.name; }
+
+class InputMeaningTimeFunction : public ::testing::TestWithParam<FunctionEnd> {};
+
+TEST_P(InputMeaningTimeFunction, RunPastTheLastPointSaysSoOnceNamingFunctionTimeAndStep) {
+  const FunctionEnd& k = GetParam();
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  std::string deck = read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/channel2d.dat");
+  deck = with_line(deck, 4, "       153    1    1    0    1    0    1    0    0    0    0");
+  deck = with_line(deck, 8, std::string("    3 ") + k.step_size);
+  deck = with_line(deck, 245, std::string(" ") + k.last + " 1.000E+00");
+  const DeckRun r = run_deck(run, deck, "deck.dat\n\n\n", true);
+  const std::size_t notes = *k.note == '\0' ? 0 : 1;
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), notes) << r.screen;
+  EXPECT_EQ(count(r.listing, "IS PAST THE LAST POINT"), notes);
+  if (notes == 0) return;
+  EXPECT_EQ(count(r.screen, k.note), 1U) << r.screen;
+  EXPECT_EQ(count(r.listing, k.note), 1U);
+  EXPECT_GE(count(r.listing, "TIME STEP OVER SIZE OF TIME FUNCTION"), 2U);
+}
+
+const std::vector<FunctionEnd> kFunctionEnds = {
+    {"ends between steps 1 and 2", "1.000E+00", "1.500E+00",
+     "NOTE: STEP     2 (TIME  2.000E+00) IS PAST THE LAST POINT OF TIME FUNCTION   1 (TIME  "
+     "1.500E+00): ITS LAST VALUE  1.000E+00 IS HELD FROM HERE ON"},
+    // 0.1 + 0.1 + 0.1 is 0.30000000000000004: on the point, not past it.
+    {"ends at the last step", "1.000E-01", "3.000E-01", ""},
+};
+
+std::string end_name(const ::testing::TestParamInfo<FunctionEnd>& info) {
+  std::string s = info.param.name;
+  for (char& ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, InputMeaningTimeFunction, ::testing::ValuesIn(kFunctionEnds),
+                         end_name);
+
+// A node a rounding below the axis far up it (x = -1e-7 at y = 4000, radial
+// extent 2) is on the axis, as it is at y = 0: the check-only run passes.
+TEST(InputMeaningRadius, RoundingBelowTheAxisFarUpItIsAccepted) {
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  Case k{"rounding below the axis",
+         {{9, "  1 1 1 1 0 1 1 1 1 1 1 1  -1.0E-7 4000.0  0.000"},
+          {10, "  2 0 0 1 0 1 1 1 1 1 1 1   1.000 4000.0  0.000"},
+          {11, "  3 0 0 1 0 1 1 1 1 1 1 1   2.000 4000.0  0.000"},
+          {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000 4001.0  0.000"},
+          {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000 4001.0  0.000"},
+          {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000 4001.0  0.000"},
+          {15, kAxisymmetricGroup}},
+         ""};
+  const DeckRun r = run_deck(run, spliced(k, 0), "deck.dat\n\n\n", true);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, "THE DECK PASSED THE INPUT CHECK")) << r.screen;
+}
+
 std::string row_name(const ::testing::TestParamInfo<Case>& info) {
   std::string s = info.param.name;
   for (char& ch : s)
@@ -362,6 +532,12 @@ INSTANTIATE_TEST_SUITE_P(SolidTransport, InputMeaning, ::testing::ValuesIn(kSoli
                          row_name);
 INSTANTIATE_TEST_SUITE_P(EndCard, InputMeaning, ::testing::ValuesIn(kEndCards), row_name);
 INSTANTIATE_TEST_SUITE_P(Shapes, InputMeaning, ::testing::ValuesIn(kShapes), row_name);
+INSTANTIATE_TEST_SUITE_P(RepeatedElements, InputMeaning, ::testing::ValuesIn(kRepeatedElements),
+                         row_name);
+INSTANTIATE_TEST_SUITE_P(RepeatedValues, InputMeaning, ::testing::ValuesIn(kRepeatedValues),
+                         row_name);
+INSTANTIATE_TEST_SUITE_P(Radius, InputMeaning, ::testing::ValuesIn(kRadius), row_name);
+INSTANTIATE_TEST_SUITE_P(Axis, InputMeaning, ::testing::ValuesIn(kAxis), row_name);
 
 }  // namespace
 }  // namespace flowfe

@@ -767,10 +767,9 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
   DeckMesh huge = hex_box(1, 1, 1);
   while (huge.nodes.size() < 100000) huge.nodes.push_back({0.5, 0.5, 0.5, {}});
   write_file("huge.dat", deck_text(huge));
-  // More elements than the side search covers (the cards of the unused
-  // elements repeat one hexahedron).
-  DeckMesh bigmesh = hex_box(1, 1, 1);
-  bigmesh.elements.resize(13201, bigmesh.elements[0]);
+  // More elements than the side search covers (24 x 24 x 23 = 13248 bricks;
+  // the deck reader refuses an element that repeats another's nodes).
+  DeckMesh bigmesh = hex_box(24, 24, 23);
   write_file("bigmesh.dat", deck_text(bigmesh));
   // A node card with a letter where its first code belongs.
   std::string badcard = deck_text(hex_box(1, 1, 1));
