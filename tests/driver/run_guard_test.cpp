@@ -130,9 +130,10 @@ TEST(Interruption, SigtermEndsTheRunWith143AndALineInTheListing) {
   };
   const ChildRun r = f.run(o);
   EXPECT_EQ(r.status, 143) << r.screen;
-  EXPECT_TRUE(has(r.screen, "RUN INTERRUPTED AT STEP ")) << r.screen;
+  EXPECT_TRUE(has(r.screen, "RUN INTERRUPTED BY SIGTERM ")) << r.screen;
+  EXPECT_TRUE(has(r.screen, " THE LAST WHOLE STEP")) << r.screen;
   ASSERT_EQ(r.files.count("deck.lst"), 1u);
-  EXPECT_TRUE(has(r.files.at("deck.lst"), "RUN INTERRUPTED AT STEP "));
+  EXPECT_TRUE(has(r.files.at("deck.lst"), "RUN INTERRUPTED BY SIGTERM "));
   const std::string& one = r.files.at("ZUVE0001.UNV");
   for (const auto& [name, text] : r.files) {
     EXPECT_FALSE(name.ends_with(".part")) << name;
@@ -165,7 +166,7 @@ TEST(Interruption, SigintAtAQuestionLeavesTheFolderAsItWas) {
   const std::string text = testing::slurp(screen);
   std::filesystem::remove(screen);
   EXPECT_EQ(r.status, 130) << text;
-  EXPECT_TRUE(has(text, "RUN INTERRUPTED AT STEP 0")) << text;
+  EXPECT_TRUE(has(text, "RUN INTERRUPTED BY SIGINT BEFORE THE FIRST STEP")) << text;
   EXPECT_EQ(r.files, before);
 }
 
