@@ -96,10 +96,14 @@ std::string choose_output(Units& units, const std::string& prompt,
       units.write_list(SCREEN, {"   FILE ", names.FILINP, " ", why, "; ENTER ANOTHER NAME"});
       continue;
     }
+    if (const std::string why = unwritable_reason(names.FILINP); !why.empty()) {
+      units.write_list(SCREEN,
+                       {"   FILE ", names.FILINP, " CANNOT BE WRITTEN: ", why, "; ENTER ANOTHER NAME"});
+      continue;
+    }
     // Another run writing into that folder stops this one before any
     // question on its files.
-    if (names.locks != nullptr && unwritable_reason(names.FILINP).empty())
-      names.locks->lock_folder_of(units, names.FILINP);
+    if (names.locks != nullptr) names.locks->lock_folder_of(units, names.FILINP);
     std::error_code ec;
     replace = std::filesystem::exists(names.FILINP, ec);
     if (!replace) return names.FILINP;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -200,6 +202,59 @@ double blas_buffer_mb() {
   return 134.22 * (n > 0 ? n : 1);
 }
 
+namespace {
+[[noreturn]] void memory_stop(Units& units, const std::string& why, const std::string& advice) {
+  for (const std::string& line : {why, advice}) {
+    if (line.empty()) continue;
+    units.write_list(SCREEN, {line});
+    if (units.is_open(56)) units.write_list(56, {line});
+  }
+  stop_run(why);
+}
+}  // namespace
+
+namespace {
+// Whether `mb` more of address space can be mapped now: a map of that size,
+// made and given back at once (nothing of it is touched).
+bool address_room_for(double mb) {
+  const auto bytes = static_cast<std::size_t>(mb * 1e6);
+  void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  ::munmap(p, bytes);
+  return true;
+}
+
+// Room above the buffers themselves: the library's own bookkeeping maps a
+// few pages besides them.
+constexpr double BLAS_SLACK_MB = 8.0;
+}  // namespace
+
+double map_blas_buffers(Units& units, const MemoryRoom& room) {
+  const double mb = blas_buffer_mb();
+  using Gemm = void (*)(const char*, const char*, const int*, const int*, const int*,
+                        const double*, const double*, const int*, const double*, const int*,
+                        const double*, double*, const int*);
+  const auto gemm = reinterpret_cast<Gemm>(::dlsym(RTLD_DEFAULT, "dgemm_"));
+  if (mb <= 0.0 || gemm == nullptr) return 0.0;
+  // A product large enough for the packed (buffered) kernels on every
+  // thread; its matrices are made before the room is probed.
+  constexpr int n = 256;
+  std::vector<double> m(3 * static_cast<std::size_t>(n) * n, 0.0);
+  if (!address_room_for(mb + BLAS_SLACK_MB)) {
+    const MemoryRoom now = memory_room();  // the product's matrices included
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "THE BLAS LIBRARY NEEDS %.0f MB OF ADDRESS SPACE FOR ITS BUFFERS (%.0f MB IN "
+                  "USE), MORE THAN THE LIMIT OF %.0f MB (ulimit -v) LEAVES: RUN STOPPED",
+                  mb + BLAS_SLACK_MB, now.address_used_mb, room.address_limit_mb);
+    memory_stop(units, text, "");
+  }
+  const double one = 1.0, zero = 0.0;
+  gemm("N", "N", &n, &n, &n, &one, m.data(), &n, m.data() + n * n, &n, &zero,
+       m.data() + 2 * n * n, &n);
+  return mb;
+}
+
 void check_memory_fits(Units& units, const char* solver, double need_mb, double more_address_mb,
                        const MemoryRoom& room, const std::string& advice) {
   std::string why;
@@ -219,12 +274,7 @@ void check_memory_fits(Units& units, const char* solver, double need_mb, double 
     why = text;
   }
   if (why.empty()) return;
-  for (const std::string& line : {why, advice}) {
-    if (line.empty()) continue;
-    units.write_list(SCREEN, {line});
-    if (units.is_open(56)) units.write_list(56, {line});
-  }
-  stop_run(why);
+  memory_stop(units, why, advice);
 }
 
 }  // namespace flowfe

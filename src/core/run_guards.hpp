@@ -92,8 +92,15 @@ struct MemoryRoom {
 };
 MemoryRoom memory_room();
 // The address space a threaded BLAS maps for its buffers on the first call
-// that needs them, in MB: one buffer per thread.
+// that needs them, in MB: one buffer per thread (0 for a BLAS without such
+// buffers).
 double blas_buffer_mb();
+// Makes the BLAS map its buffers now, with one small matrix product, so that
+// they count in the address space in use before a solver's check: an
+// optimised BLAS that cannot map a buffer later retries without end, and no
+// signal stops it.  When the address-space limit leaves no room for them
+// the run stops here instead, with the figures.  Returns the MB mapped.
+double map_blas_buffers(Units& units, const MemoryRoom& room);
 // Before a solver's storage is made: `need_mb` is the resident memory the
 // run needs in all (its report's figure), `more_address_mb` the address space
 // the solver is still to map.  Stops the run with a message on the screen and

@@ -296,17 +296,25 @@ void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepA
   }
 }
 
-// Before the profile is made: what the skyline path needs in all (the
-// program as it started, the words of WORK in use, the profile and the
-// right-hand side), said at the first step, and stopped before it starts
-// when the machine or the address-space limit cannot hold it.  Where the
-// sparse solver may take the system, the stop names it.
-void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, std::int64_t L,
+// Before the profile is made: what the skyline path needs in all, said at
+// the first step, and stopped before it starts when the machine or the
+// address-space limit cannot hold it.  The need is what the run holds
+// resident now (the program, its libraries, the words of WORK touched) and
+// the profile and the right-hand side still to come, each once, with an
+// allowance of 5 % and 1 MB for what the steps page in besides (element
+// routines, output buffers): the figure stays at or above the peak.  Where
+// the sparse solver may take the system, the stop names it.
+namespace {
+double skyline_need_mb(double arrays_mb) {
+  return std::ceil(1.05 * (resident_mb() + arrays_mb) + 1.0);
+}
+}  // namespace
+
+void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, std::int64_t /*L*/,
                           int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
   const double arrays = step_array_mb(n, sw);
-  const double need =
-      std::ceil(startup_resident_mb()) + static_cast<double>(L) * 4.0 / 1e6 + arrays;
+  const double need = skyline_need_mb(arrays);
   if (KKORAK == 1)
     for (int unit : {iunit, SCREEN})
       u.write(unit, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
