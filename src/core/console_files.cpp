@@ -97,8 +97,8 @@ std::string choose_output(Units& units, const std::string& prompt,
       continue;
     }
     if (const std::string why = unwritable_reason(names.FILINP); !why.empty()) {
-      units.write_list(SCREEN,
-                       {"   FILE ", names.FILINP, " CANNOT BE WRITTEN: ", why, "; ENTER ANOTHER NAME"});
+      units.write_list(SCREEN, {"   FILE ", names.FILINP, " CANNOT BE WRITTEN: ", why,
+                                "; ENTER ANOTHER NAME"});
       continue;
     }
     // Another run writing into that folder stops this one before any
@@ -132,7 +132,8 @@ bool open_chosen(Units& units, int iunit, const std::string& name, bool replace)
 // anything of it is written there.
 bool open_staged_output(Units& units, int iunit, const std::string& name, FileNames& names) {
   if (const std::string why = unwritable_reason(name); !why.empty()) {
-    units.write_list(SCREEN, {"   FILE ", name, " CANNOT BE WRITTEN: ", why, "; ENTER ANOTHER NAME"});
+    units.write_list(SCREEN,
+                     {"   FILE ", name, " CANNOT BE WRITTEN: ", why, "; ENTER ANOTHER NAME"});
     return false;
   }
   if (names.locks != nullptr) names.locks->lock_folder_of(units, name);
@@ -162,8 +163,8 @@ long series_step(const std::string& name) {
   const std::string ext = n.substr(n.size() - 4);
   if (ext != ".UNV" && ext != ".vtk") return -1;
   const std::string digits = n.substr(4, n.size() - 8);
-  if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; }))
+  if (digits.size() > 18 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return -1;
   return std::stol(digits);
 }

@@ -56,9 +56,8 @@ std::string staged_name(const std::string& path) {
 bool is_long_staged_name(const std::string& name) {
   const std::size_t n = name.size(), tail = DIGEST_LENGTH + 6;
   if (n < tail || !name.ends_with(PART) || name[n - tail] != '~') return false;
-  return std::all_of(name.end() - static_cast<long>(tail) + 1, name.end() - 5, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-  });
+  return std::all_of(name.end() - static_cast<long>(tail) + 1, name.end() - 5,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace flowfe

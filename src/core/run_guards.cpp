@@ -78,7 +78,8 @@ std::string folder_of(const std::string& file) {
 }
 
 std::string lock_path(const std::string& folder) {
-  return folder == "." ? std::string(LOCK_FILE) : (std::filesystem::path(folder) / LOCK_FILE).string();
+  return folder == "." ? std::string(LOCK_FILE)
+                       : (std::filesystem::path(folder) / LOCK_FILE).string();
 }
 
 [[noreturn]] void lock_stop(Units& units, const std::string& text) {
@@ -113,8 +114,8 @@ void RunLocks::take(Units& units, const std::string& folder, const std::string& 
   }
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0)
-    lock_stop(units, "FOLDER " + folder + " CANNOT BE READ: " + std::strerror(errno) +
-                         ": RUN STOPPED");
+    lock_stop(units,
+              "FOLDER " + folder + " CANNOT BE READ: " + std::strerror(errno) + ": RUN STOPPED");
   locks_.push_back({static_cast<unsigned long long>(st.st_dev),
                     static_cast<unsigned long long>(st.st_ino), std::move(lock)});
 }
@@ -150,12 +151,18 @@ int interrupt_signal() { return interrupted; }
 
 std::string signal_name(int sig) {
   switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGPIPE: return "SIGPIPE";
-    default: return "SIGNAL " + std::to_string(sig);
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGPIPE:
+      return "SIGPIPE";
+    default:
+      return "SIGNAL " + std::to_string(sig);
   }
 }
 

@@ -25,7 +25,9 @@ int open_step_file(Units& units, int KKORAK, int IVTK) {
 void close_step_file(Units& units) { units.close(ISTEPF); }
 
 namespace {
-bool gmsh_view(const std::string& n) { return n == "EffectiveVelocity.pos" || n == "Pressure.pos"; }
+bool gmsh_view(const std::string& n) {
+  return n == "EffectiveVelocity.pos" || n == "Pressure.pos";
+}
 
 // A name of the series: a per-step file of any step (any run of digits) or
 // one of the Gmsh views.

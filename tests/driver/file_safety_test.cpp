@@ -109,7 +109,8 @@ TEST_P(LockFile, ThatCannotBeOpenedStopsTheRun) {
   EXPECT_EQ(r.status, 1) << r.screen;
   const std::string lock =
       p.in_deck_folder ? (deck.path() / "flowfe.lock").string() : std::string("flowfe.lock");
-  EXPECT_TRUE(has(r.screen, "LOCK FILE " + lock + " CANNOT BE OPENED: Is a directory: RUN STOPPED"))
+  EXPECT_TRUE(
+      has(r.screen, "LOCK FILE " + lock + " CANNOT BE OPENED: Is a directory: RUN STOPPED"))
       << r.screen;
   EXPECT_EQ(testing::files_of(deck.path()), deck_before);
   for (const auto& [name, text] : r.files) EXPECT_FALSE(name.ends_with(".part")) << name;
@@ -187,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, Signals,
 TEST(Signals, AScreenPipeThatClosesEndsTheRunAtTheLastWholeStep) {
   DeckFolder f(strip_deck(0, 9999));
   f.write(".answers", "deck.dat\n\n\n");
-  const std::string cmd = "cd '" + f.path().string() + "' && { '" FLOWFE_BINARY
+  const std::string cmd = "cd '" + f.path().string() +
+                          "' && { '" FLOWFE_BINARY
                           "' < .answers 2>&1; echo $? > .status; } | head -c 200000 > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   auto files = testing::files_of(f.path());
@@ -252,10 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
                 4},
         // The Gmsh views of an earlier run and its VTK files, before a run
         // without a print interval.
-        Earlier{"GmshViewsWithoutAPrintInterval",
-                0,
-                {{"EffectiveVelocity.pos", "V\n"}, {"Pressure.pos", "P\n"}, {"ZUVE0001.vtk", "S\n"}},
-                3},
+        Earlier{
+            "GmshViewsWithoutAPrintInterval",
+            0,
+            {{"EffectiveVelocity.pos", "V\n"}, {"Pressure.pos", "P\n"}, {"ZUVE0001.vtk", "S\n"}},
+            3},
         // The staged files a killed run of another deck left.
         Earlier{"StagedFilesOfAnotherDeck",
                 1,
@@ -273,8 +276,9 @@ TEST(EarlierSeries, AnInputAStepPast9999WouldReplaceIsRefused) {
   o.answers = "ZUVE10000.UNV\n\n\n\n";
   const ChildRun r = f.run(o);
   EXPECT_EQ(r.status, 1) << r.screen;
-  EXPECT_TRUE(has(r.screen, "FILE ZUVE10000.UNV IS IN USE BY THIS RUN: IT IS AN INPUT, AND STEP "
-                            "10000 WOULD WRITE ITS RESULTS UNDER THAT NAME"))
+  EXPECT_TRUE(has(r.screen,
+                  "FILE ZUVE10000.UNV IS IN USE BY THIS RUN: IT IS AN INPUT, AND STEP "
+                  "10000 WOULD WRITE ITS RESULTS UNDER THAT NAME"))
       << r.screen;
   auto after = r.files;
   after.erase("flowfe.lock");

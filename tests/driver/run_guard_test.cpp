@@ -244,9 +244,12 @@ ChildRun run_under_limit(const DeckFolder& f, double limit_mb) {
 double said_address_mb(const std::string& screen) {
   std::smatch m;
   if (std::regex_search(screen, m,
-                        std::regex(R"(NEEDS ([0-9]+) MB MORE ADDRESS SPACE \(([0-9]+) MB IN USE\))")) ||
-      std::regex_search(screen, m,
-                        std::regex(R"(NEEDS ([0-9]+) MB OF ADDRESS SPACE FOR ITS BUFFERS \(([0-9]+) MB IN USE\))")))
+                        std::regex(
+                            R"(NEEDS ([0-9]+) MB MORE ADDRESS SPACE \(([0-9]+) MB IN USE\))")) ||
+      std::regex_search(
+          screen, m,
+          std::regex(
+              R"(NEEDS ([0-9]+) MB OF ADDRESS SPACE FOR ITS BUFFERS \(([0-9]+) MB IN USE\))")))
     return std::stod(m[1]) + std::stod(m[2]);
   return -1.0;
 }
@@ -297,12 +300,13 @@ TEST_P(AddressLimit, NearTheNeedEitherRunsOrStopsNeverHangs) {
   EXPECT_TRUE(has(short_of_it.screen, "ADDRESS SPACE")) << short_of_it.screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AddressLimit,
-    ::testing::Values(NearNeed{"SmallDuct", testing::sparse_example_duct, "THE BLAS LIBRARY NEEDS"},
-                      NearNeed{"HexahedralChannel", [] { return testing::hex_channel(8, 8, 16); },
-                               "THE SPARSE SOLVER NEEDS"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, AddressLimit,
+                         ::testing::Values(NearNeed{"SmallDuct", testing::sparse_example_duct,
+                                                    "THE BLAS LIBRARY NEEDS"},
+                                           NearNeed{"HexahedralChannel",
+                                                    [] { return testing::hex_channel(8, 8, 16); },
+                                                    "THE SPARSE SOLVER NEEDS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The skyline report counts the profile (two triangles of NWK terms, eight
 // bytes each) on top of the words of the work array in use: a report of the
