@@ -256,10 +256,13 @@ double map_blas_buffers(Units& units, const MemoryRoom& room) {
                   mb + BLAS_SLACK_MB, now.address_used_mb, room.address_limit_mb);
     memory_stop(units, text, "");
   }
+  const double before = memory_room().address_used_mb;
   const double one = 1.0, zero = 0.0;
   gemm("N", "N", &n, &n, &n, &one, m.data(), &n, m.data() + n * n, &n, &zero,
        m.data() + 2 * n * n, &n);
-  return mb;
+  // A threaded BLAS whose product left some of its threads idle maps their
+  // buffers later: that part is still to come.
+  return std::max(0.0, mb - (memory_room().address_used_mb - before));
 }
 
 void check_memory_fits(Units& units, const char* solver, double need_mb, double more_address_mb,

@@ -99,7 +99,9 @@ double blas_buffer_mb();
 // they count in the address space in use before a solver's check: an
 // optimised BLAS that cannot map a buffer later retries without end, and no
 // signal stops it.  When the address-space limit leaves no room for them
-// the run stops here instead, with the figures.  Returns the MB mapped.
+// the run stops here instead, with the figures.  Returns the MB of buffers
+// the product did not map (threads it left idle map theirs later; 0 for a
+// serial BLAS), which a solver's check counts as still to come.
 double map_blas_buffers(Units& units, const MemoryRoom& room);
 // Before a solver's storage is made: `need_mb` is the resident memory the
 // run needs in all (its report's figure), `more_address_mb` the address space

@@ -462,7 +462,7 @@ void SparsePasses::report_memory(const SparseSystem& s) {
   // back, and the BLAS maps its buffers now (or the run stops here: an
   // optimised BLAS that cannot map one later retries without end).
   release_free_memory();
-  map_blas_buffers(*units_, memory_room());
+  const double blas_to_come = map_blas_buffers(*units_, memory_room());
   const MemoryRoom room = memory_room();
   // What the run holds resident now (the program and its libraries, the
   // words of WORK touched, the matrix and the analysis, the BLAS buffers),
@@ -475,8 +475,9 @@ void SparsePasses::report_memory(const SparseSystem& s) {
   // Before the factorisation maps its memory: a need that the machine or
   // the address-space limit cannot meet stops here.  The address space
   // still to come is MUMPS's whole estimate, the enlarged working space
-  // included (ICNTL(14)): everything else is mapped already.
-  check_memory_fits(*units_, "SPARSE", need, st.mumps_total_mb, room);
+  // included (ICNTL(14)), and the BLAS buffers the product did not map:
+  // everything else is mapped already.
+  check_memory_fits(*units_, "SPARSE", need, st.mumps_total_mb + blas_to_come, room);
   const int np = mumps_processes();
   if (np > 1)
     tell(*units_,
