@@ -1,6 +1,6 @@
-// The memory the sparse path says a run needs, against what the run takes:
-// 3-D decks on the sparse solver are run as child processes, and the figure of
-// "WITH THE SPARSE SOLVER YOU NEED ... MB RAM MEMORY" is compared with the
+// The memory a run says it needs, against what it takes: 3-D decks on the
+// sparse and the skyline solver are run as child processes, and the figure of
+// "WITH THE SPARSE (SKYLINE) SOLVER YOU NEED ... MB RAM MEMORY" is compared with the
 // child's own peak resident memory (wait4's ru_maxrss): never under it, at
 // most 1.3 times it, on a small deck (where the program's code and libraries
 // are most of the peak) and on channels whose factorisation is most of it.
@@ -73,7 +73,8 @@ MeasuredRun run_measured(const fs::path& dir, const std::string& name) {
 double said_mb(const std::string& screen) {
   std::smatch m;
   if (!std::regex_search(screen, m,
-                         std::regex(R"(WITH THE SPARSE SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
+                         std::regex(
+                             R"(WITH THE (?:SPARSE|SKYLINE) SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
     return -1.0;
   return std::stod(m[1]);
 }
@@ -85,14 +86,26 @@ struct Size {
 
 void PrintTo(const Size& z, std::ostream* os) { *os << z.name; }
 
-class SparseMemoryReport : public ::testing::TestWithParam<Size> {};
+class MemoryReport : public ::testing::TestWithParam<Size> {};
 
-// At every size the figure is at or above the run's peak resident memory and
-// at most 1.3 times it: the program, the work array, the matrix, MUMPS's
-// estimate and the BLAS buffers each counted once, MUMPS's enlarged working
-// space (mapped, never touched) left out.  On a small deck the program's
-// code and libraries are most of the peak.
-TEST_P(SparseMemoryReport, IsNeverUnderThePeakNorFarAboveIt) {
+// The channel on the skyline path (ISPARS 0 on its control card).
+std::string skyline_channel(int NX, int NY, int NZ) {
+  std::string deck = hex_channel(NX, NY, NZ);
+  const std::string control =
+      "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
+  const auto at = deck.find(control);
+  if (at == std::string::npos) return {};
+  deck[at + control.size() - 2] = '0';
+  return deck;
+}
+
+// At every size and on both paths the figure is at or above the run's peak
+// resident memory and at most 1.3 times it: the program, the work array,
+// the matrix (the profile), MUMPS's estimate and the BLAS buffers each
+// counted once, MUMPS's enlarged working space (mapped, never touched) left
+// out.  On a small deck the program's code and libraries are most of the
+// peak.
+TEST_P(MemoryReport, IsNeverUnderThePeakNorFarAboveIt) {
   const Size& z = GetParam();
   TempDir dir;
   const std::string deck = z.deck();
@@ -114,10 +127,15 @@ TEST_P(SparseMemoryReport, IsNeverUnderThePeakNorFarAboveIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SparseMemoryReport,
-    ::testing::Values(Size{"ExampleDuctOf21NodeBricks", testing::sparse_example_duct},
-                      Size{"Channel6x6x12", [] { return hex_channel(6, 6, 12); }},
-                      Size{"Channel10x10x20", [] { return hex_channel(10, 10, 20); }}),
+    Rows, MemoryReport,
+    ::testing::Values(
+        Size{"SparseExampleDuctOf21NodeBricks", testing::sparse_example_duct},
+        Size{"SparseChannel6x6x12", [] { return hex_channel(6, 6, 12); }},
+        Size{"SparseChannel10x10x20", [] { return hex_channel(10, 10, 20); }},
+        Size{"SkylineExampleDuctOf21NodeBricks",
+             [] { return testing::slurp(fs::path(FLOWFE_SOURCE_DIR) / "examples/duct3d.dat"); }},
+        // The mesh solve after each step reserves its own profile in WORK.
+        Size{"SkylineChannel10x10x20", [] { return skyline_channel(10, 10, 20); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
