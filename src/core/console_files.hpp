@@ -64,7 +64,10 @@ void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf);
 // (Units::commit_staged) once its input stage has passed.  A run refused
 // before that leaves no graphics file, and its listing (which says why) only
 // where no earlier listing of that name stands.  The listing goes on unit
-// iizlaz, the graphics file on igraf.
+// iizlaz, the graphics file on igraf.  A name is locked in its folder
+// (names.locks) as soon as it is given, before the question on an existing
+// file of that name; a name the folder cannot take (no write permission, a
+// name too long) is said and asked again.
 void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& names);
 void BANNER(Units& units, int iizlaz);
 void ZATVOF(Units& units, const Switches& sw, int ifl1, int ifl2, int iunit);
