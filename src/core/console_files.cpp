@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "core/file_identity.hpp"
+#include "core/run_guards.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
 
@@ -84,6 +86,7 @@ std::string choose_output(Units& units, const std::string& prompt,
     bool busy = false;
     for (int u : busy_units) busy = busy || open_on_unit(units, u, names.FILINP);
     for (const std::string& b : names.busy) busy = busy || same_file(names.FILINP, b);
+    busy = busy || is_series_file(names.steps, names.FILINP);
     if (busy) {
       units.write_list(SCREEN,
                        {"   FILE ", names.FILINP, " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
@@ -93,6 +96,14 @@ std::string choose_output(Units& units, const std::string& prompt,
       units.write_list(SCREEN, {"   FILE ", names.FILINP, " ", why, "; ENTER ANOTHER NAME"});
       continue;
     }
+    if (const std::string why = unwritable_reason(names.FILINP); !why.empty()) {
+      units.write_list(SCREEN, {"   FILE ", names.FILINP, " CANNOT BE WRITTEN: ", why,
+                                "; ENTER ANOTHER NAME"});
+      continue;
+    }
+    // Another run writing into that folder stops this one before any
+    // question on its files.
+    if (names.locks != nullptr) names.locks->lock_folder_of(units, names.FILINP);
     std::error_code ec;
     replace = std::filesystem::exists(names.FILINP, ec);
     if (!replace) return names.FILINP;
@@ -116,15 +127,16 @@ bool open_chosen(Units& units, int iunit, const std::string& name, bool replace)
 }
 
 // Opens `name` staged on `iunit`; false (said on the screen) when its folder
-// cannot take the staged file.
-bool open_staged_output(Units& units, int iunit, const std::string& name) {
-  std::filesystem::path folder = std::filesystem::path(name).parent_path();
-  if (folder.empty()) folder = ".";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    units.write_list(SCREEN, {"   FILE ", name, " CANNOT BE WRITTEN: ", std::strerror(errno),
-                              "; ENTER ANOTHER NAME"});
+// cannot take the staged file or the name is too long for it.  The folder is
+// locked first: a folder another run writes into stops this run before
+// anything of it is written there.
+bool open_staged_output(Units& units, int iunit, const std::string& name, FileNames& names) {
+  if (const std::string why = unwritable_reason(name); !why.empty()) {
+    units.write_list(SCREEN,
+                     {"   FILE ", name, " CANNOT BE WRITTEN: ", why, "; ENTER ANOTHER NAME"});
     return false;
   }
+  if (names.locks != nullptr) names.locks->lock_folder_of(units, name);
   units.open_staged(iunit, name);
   return true;
 }
@@ -144,6 +156,39 @@ constexpr const char* LISTING_PROMPT = "   ENTER NAME OF OUTPUT FILE /\"";
 constexpr const char* GRAPHICS_PROMPT = " ENTER NAME OF OUTPUT FILE FOR GRAPHICS /\"";
 
 }  // namespace
+
+long series_step(const std::string& name) {
+  const std::string n = std::filesystem::path(name).filename().string();
+  if (n.size() < 9 || n.compare(0, 4, "ZUVE") != 0) return -1;
+  const std::string ext = n.substr(n.size() - 4);
+  if (ext != ".UNV" && ext != ".vtk") return -1;
+  const std::string digits = n.substr(4, n.size() - 8);
+  if (digits.size() > 18 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  return std::stol(digits);
+}
+
+bool is_series_file(const StepSeries& steps, const std::string& name) {
+  const long k = series_step(name);
+  if (steps.every <= 0 || k < steps.every || k > steps.last || k % steps.every != 0) return false;
+  // The name step k writes: four digits at least (STEPNO).
+  char own[40];
+  std::snprintf(own, sizeof own, "ZUVE%04ld%s", k, steps.vtk ? ".vtk" : ".UNV");
+  return same_file(name, own);
+}
+
+std::string unwritable_reason(const std::string& name) {
+  std::filesystem::path folder = std::filesystem::path(name).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::string leaf = std::filesystem::path(name).filename().string();
+  if (leaf.size() > static_cast<std::size_t>(most > 0 ? most : 255))
+    return "THE NAME IS LONGER THAN " + std::to_string(most > 0 ? most : 255) +
+           " CHARACTERS, THE MOST ITS FOLDER TAKES";
+  return "";
+}
 
 void MKNAME(FileNames& names) {
   const std::string& f = names.FILINP;
@@ -191,14 +236,14 @@ void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& 
   // run commits them (commit_staged): an earlier file of either name stays
   // as it is until then.  A folder that cannot take a new file is said, and
   // another name asked for.
-  while (!open_staged_output(units, iizlaz, listing)) {
+  while (!open_staged_output(units, iizlaz, listing, names)) {
     listing = choose_output(units, LISTING_PROMPT, names.FILLST, names.LNAME, names, {57},
                             replace_listing);
   }
   // The listing of a run refused in a fresh folder says why.
   units.keep_when_new(iizlaz);
   names.busy.push_back(listing);
-  while (!open_staged_output(units, igraf, graphics))
+  while (!open_staged_output(units, igraf, graphics, names))
     graphics = choose_output(units, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names, {57},
                              replace_graphics);
   names.busy.pop_back();

@@ -15,7 +15,16 @@
 namespace flowfe {
 
 class Units;
+class RunLocks;
 struct Switches;
+
+// The per-step files a run will write: "ZUVE" + STEPNO(k) + ".UNV" (".vtk"
+// when vtk) for k = every, 2 every, ... up to last (every 0: none).
+struct StepSeries {
+  int every = 0;
+  int last = 0;
+  bool vtk = false;
+};
 
 // The shared block of file names.
 struct FileNames {
@@ -24,9 +33,24 @@ struct FileNames {
   std::string FILGRA;  // default graphics name: base + ".unv"
   int LNAME = 0;       // length of the base name + 4
   // Other files of the run that an output name may not take: the inputs it
-  // will read and the per-step files it will write.
+  // will read, and the per-step files it will write (steps).
   std::vector<std::string> busy;
+  StepSeries steps;
+  // The run's folder locks: the folder of an output is locked before
+  // anything is written there (nullptr: no locks, a run inside a test).
+  RunLocks* locks = nullptr;
 };
+
+// The step of a per-step file name: "ZUVE" followed by any run of digits and
+// ".UNV" or ".vtk" (ZUVE0012.UNV, ZUVE10000.vtk); -1 for any other name.  A
+// path counts by its last part.
+long series_step(const std::string& name);
+// Whether `name` is one of the files of `steps` (by file identity).
+bool is_series_file(const StepSeries& steps, const std::string& name);
+// Why an output name cannot be had in its folder ("" when it can): a last
+// part or a staged name longer than the folder takes, or a folder that
+// cannot take a new file.
+std::string unwritable_reason(const std::string& name);
 
 // MKNAME: the default output names from FILINP (blank-padded to 24 characters
 // at least).
@@ -40,7 +64,10 @@ void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf);
 // (Units::commit_staged) once its input stage has passed.  A run refused
 // before that leaves no graphics file, and its listing (which says why) only
 // where no earlier listing of that name stands.  The listing goes on unit
-// iizlaz, the graphics file on igraf.
+// iizlaz, the graphics file on igraf.  A name is locked in its folder
+// (names.locks) as soon as it is given, before the question on an existing
+// file of that name; a name the folder cannot take (no write permission, a
+// name too long) is said and asked again.
 void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& names);
 void BANNER(Units& units, int iizlaz);
 void ZATVOF(Units& units, const Switches& sw, int ifl1, int ifl2, int iunit);

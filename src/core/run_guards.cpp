@@ -3,16 +3,20 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -47,29 +51,82 @@ std::string lock_holder(int fd) {
 }
 }  // namespace
 
-bool FolderLock::take(const std::string& path, std::string& holder) {
+FolderLock::Outcome FolderLock::take(const std::string& path, std::string& why) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return true;
+  if (fd < 0) {
+    why = std::string("CANNOT BE OPENED: ") + std::strerror(errno);
+    return Outcome::Failed;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    holder = busy ? lock_holder(fd) : std::string();
+    const int err = errno;
+    why = err == EWOULDBLOCK ? lock_holder(fd)
+                             : std::string("CANNOT BE LOCKED: ") + std::strerror(err);
     ::close(fd);
-    return !busy;
+    return err == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
   }
   // The file stays empty: a run changes nothing in it, and the holder is
   // found through the system's table of locks.
   fd_ = fd;
-  return true;
+  return Outcome::Taken;
 }
 
-void lock_run_folder(Units& units, FolderLock& lock) {
-  std::string holder;
-  if (lock.take(LOCK_FILE, holder)) return;
-  const std::string text = "THIS FOLDER IS IN USE BY ANOTHER RUN (PID " +
-                           (holder.empty() ? std::string("UNKNOWN") : holder) + ", LOCK FILE " +
-                           LOCK_FILE + "): RUN STOPPED";
+namespace {
+// The folder a file goes to ("." for a bare name).
+std::string folder_of(const std::string& file) {
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+std::string lock_path(const std::string& folder) {
+  return folder == "." ? std::string(LOCK_FILE)
+                       : (std::filesystem::path(folder) / LOCK_FILE).string();
+}
+
+[[noreturn]] void lock_stop(Units& units, const std::string& text) {
   units.write_list(SCREEN, {text});
   stop_run(text);
+}
+}  // namespace
+
+bool RunLocks::holds(const std::string& folder) const {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  return std::any_of(locks_.begin(), locks_.end(), [&](const Held& h) {
+    return h.device == static_cast<unsigned long long>(st.st_dev) &&
+           h.inode == static_cast<unsigned long long>(st.st_ino);
+  });
+}
+
+void RunLocks::take(Units& units, const std::string& folder, const std::string& for_file) {
+  const std::string path = lock_path(folder);
+  auto lock = std::make_unique<FolderLock>();
+  std::string why;
+  const FolderLock::Outcome got = lock->take(path, why);
+  if (got == FolderLock::Outcome::Failed)
+    lock_stop(units, "LOCK FILE " + path + " " + why + ": RUN STOPPED");
+  if (got == FolderLock::Outcome::Busy) {
+    const std::string holder =
+        "(PID " + (why.empty() ? std::string("UNKNOWN") : why) + ", LOCK FILE " + path + ")";
+    lock_stop(units, for_file.empty()
+                         ? "THIS FOLDER IS IN USE BY ANOTHER RUN " + holder + ": RUN STOPPED"
+                         : "FILE " + for_file + " WOULD GO INTO A FOLDER IN USE BY ANOTHER RUN " +
+                               holder + ": RUN STOPPED");
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    lock_stop(units,
+              "FOLDER " + folder + " CANNOT BE READ: " + std::strerror(errno) + ": RUN STOPPED");
+  locks_.push_back({static_cast<unsigned long long>(st.st_dev),
+                    static_cast<unsigned long long>(st.st_ino), std::move(lock)});
+}
+
+void RunLocks::lock_working_folder(Units& units) {
+  if (!holds(".")) take(units, ".", "");
+}
+
+void RunLocks::lock_folder_of(Units& units, const std::string& file) {
+  const std::string folder = folder_of(file);
+  if (!holds(folder)) take(units, folder, file);
 }
 
 namespace {
@@ -84,14 +141,30 @@ void watch_interrupts() {
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a read of the console returns at once
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  // A file-size limit (ulimit -f) then fails the write that passes it
-  // (EFBIG), as a full disk does, instead of killing the run with a cut file.
-  std::signal(SIGXFSZ, SIG_IGN);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  ignore_file_size_signal();
 }
 
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int interrupt_signal() { return interrupted; }
+
+std::string signal_name(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGPIPE:
+      return "SIGPIPE";
+    default:
+      return "SIGNAL " + std::to_string(sig);
+  }
+}
 
 void check_interrupt() {
   const int sig = interrupted;
@@ -136,6 +209,62 @@ double blas_buffer_mb() {
   return 134.22 * (n > 0 ? n : 1);
 }
 
+namespace {
+[[noreturn]] void memory_stop(Units& units, const std::string& why, const std::string& advice) {
+  for (const std::string& line : {why, advice}) {
+    if (line.empty()) continue;
+    units.write_list(SCREEN, {line});
+    if (units.is_open(56)) units.write_list(56, {line});
+  }
+  stop_run(why);
+}
+}  // namespace
+
+namespace {
+// Whether `mb` more of address space can be mapped now: a map of that size,
+// made and given back at once (nothing of it is touched).
+bool address_room_for(double mb) {
+  const auto bytes = static_cast<std::size_t>(mb * 1e6);
+  void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  ::munmap(p, bytes);
+  return true;
+}
+
+// Room above the buffers themselves: the library's own bookkeeping maps a
+// few pages besides them.
+constexpr double BLAS_SLACK_MB = 8.0;
+}  // namespace
+
+double map_blas_buffers(Units& units, const MemoryRoom& room) {
+  const double mb = blas_buffer_mb();
+  using Gemm = void (*)(const char*, const char*, const int*, const int*, const int*,
+                        const double*, const double*, const int*, const double*, const int*,
+                        const double*, double*, const int*);
+  const auto gemm = reinterpret_cast<Gemm>(::dlsym(RTLD_DEFAULT, "dgemm_"));
+  if (mb <= 0.0 || gemm == nullptr) return 0.0;
+  // A product large enough for the packed (buffered) kernels on every
+  // thread; its matrices are made before the room is probed.
+  constexpr int n = 256;
+  std::vector<double> m(3 * static_cast<std::size_t>(n) * n, 0.0);
+  if (!address_room_for(mb + BLAS_SLACK_MB)) {
+    const MemoryRoom now = memory_room();  // the product's matrices included
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "THE BLAS LIBRARY NEEDS %.0f MB OF ADDRESS SPACE FOR ITS BUFFERS (%.0f MB IN "
+                  "USE), MORE THAN THE LIMIT OF %.0f MB (ulimit -v) LEAVES: RUN STOPPED",
+                  mb + BLAS_SLACK_MB, now.address_used_mb, room.address_limit_mb);
+    memory_stop(units, text, "");
+  }
+  const double before = memory_room().address_used_mb;
+  const double one = 1.0, zero = 0.0;
+  gemm("N", "N", &n, &n, &n, &one, m.data(), &n, m.data() + n * n, &n, &zero,
+       m.data() + 2 * n * n, &n);
+  // A threaded BLAS whose product left some of its threads idle maps their
+  // buffers later: that part is still to come.
+  return std::max(0.0, mb - (memory_room().address_used_mb - before));
+}
+
 void check_memory_fits(Units& units, const char* solver, double need_mb, double more_address_mb,
                        const MemoryRoom& room, const std::string& advice) {
   std::string why;
@@ -155,12 +284,7 @@ void check_memory_fits(Units& units, const char* solver, double need_mb, double 
     why = text;
   }
   if (why.empty()) return;
-  for (const std::string& line : {why, advice}) {
-    if (line.empty()) continue;
-    units.write_list(SCREEN, {line});
-    if (units.is_open(56)) units.write_list(56, {line});
-  }
-  stop_run(why);
+  memory_stop(units, why, advice);
 }
 
 }  // namespace flowfe

@@ -1,9 +1,11 @@
-// What guards a run against its surroundings: a second run in the same
-// folder, an interruption by SIGINT or SIGTERM, and a memory need that the
+// What guards a run against its surroundings: a second run writing into the
+// same folder, an interruption by a signal, and a memory need that the
 // machine or the address-space limit (ulimit -v) cannot meet.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace flowfe {
 
@@ -17,33 +19,68 @@ inline constexpr const char* LOCK_FILE = "flowfe.lock";
 // this object.  The file itself stays, empty: a run never writes to it.
 class FolderLock {
  public:
+  enum class Outcome { Taken, Busy, Failed };
   FolderLock() = default;
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  // Takes the lock on `path`.  False when another run holds it; `holder`
-  // then names it (its pid, from /proc/locks; "" when unknown).  A file that cannot be made or
-  // locked at all (a folder without write permission) is no reason to stop:
-  // true, without a lock.
-  bool take(const std::string& path, std::string& holder);
+  // Takes the lock on `path`.  Busy when another run holds it: `why` then
+  // names it (its pid, from /proc/locks; "" when unknown).  Failed when the
+  // file cannot be made, opened or locked at all (a folder of that name, no
+  // permission): `why` is the reason.
+  Outcome take(const std::string& path, std::string& why);
 
  private:
   int fd_ = -1;
 };
 
-// Takes the lock of the current folder for the run, or stops it at once:
-// "FOLDER IN USE BY ANOTHER RUN (PID n): RUN STOPPED" on the screen, and
-// nothing in the folder changed.
-void lock_run_folder(Units& units, FolderLock& lock);
+// The locks of a run: one in every folder that receives its files, the
+// working folder first (the per-step files and the Gmsh views go there),
+// then the folder of the listing and of the graphics file when they lie
+// elsewhere (a deck named by its full path puts them beside the deck).  Two
+// runs that would write into one folder never run at once.
+class RunLocks {
+ public:
+  // Locks the working folder, or stops the run at once: "THIS FOLDER IS IN
+  // USE BY ANOTHER RUN (PID n, LOCK FILE flowfe.lock): RUN STOPPED" on the
+  // screen, and nothing in the folder changed.  A lock file that cannot be
+  // opened or locked stops the run too, naming the file and the reason.
+  void lock_working_folder(Units& units);
+  // Before anything is written under `file` (or its staged name): locks the
+  // folder it goes to unless this run holds that folder's lock already, or
+  // stops the run at once naming the file and the lock of the run that
+  // holds it.
+  void lock_folder_of(Units& units, const std::string& file);
+  bool holds_any() const { return !locks_.empty(); }
 
-// SIGINT and SIGTERM set a flag (nothing else happens in the handler); the
-// run acts on it at its next safe point (check_interrupt).  The console read
-// is not restarted, so an interruption at a prompt is seen at once.
-// SIGXFSZ is ignored: a write past a file-size limit fails like one to a full
-// disk, and the run keeps what was whole.
+ private:
+  struct Held {
+    unsigned long long device = 0, inode = 0;  // the folder's identity
+    std::unique_ptr<FolderLock> lock;
+  };
+  bool holds(const std::string& folder) const;
+  // Locks `folder`; on failure `text` is the stop message, `for_file` (when
+  // not empty) the output that wanted the folder.
+  void take(Units& units, const std::string& folder, const std::string& for_file);
+  std::vector<Held> locks_;
+};
+
+// SIGINT, SIGTERM, SIGHUP (the terminal or the ssh session closed), SIGQUIT
+// and SIGPIPE (the screen piped into a program that has ended) set a flag
+// (nothing else happens in the handler); the run acts on it at its next safe
+// point (check_interrupt).  The console read is not restarted, so an
+// interruption at a prompt is seen at once; a write to a closed pipe fails
+// (EPIPE) instead of killing the run, which then stops as a screen that
+// cannot be written does.  SIGXFSZ is ignored (ignore_file_size_signal).
 void watch_interrupts();
+// SIGXFSZ ignored: a write past a file-size limit (ulimit -f) fails (EFBIG)
+// like one to a full disk, and the program keeps what was whole instead of
+// being killed with a cut file.
+void ignore_file_size_signal();
 // 0, or the signal that interrupted the run.
 int interrupt_signal();
+// The name of a signal the run watches ("SIGTERM"), "SIGNAL n" for another.
+std::string signal_name(int sig);
 // Stops the run (RunStop with status 128 + the signal) when a signal came.
 void check_interrupt();
 
@@ -55,8 +92,17 @@ struct MemoryRoom {
 };
 MemoryRoom memory_room();
 // The address space a threaded BLAS maps for its buffers on the first call
-// that needs them, in MB: one buffer per thread.
+// that needs them, in MB: one buffer per thread (0 for a BLAS without such
+// buffers).
 double blas_buffer_mb();
+// Makes the BLAS map its buffers now, with one small matrix product, so that
+// they count in the address space in use before a solver's check: an
+// optimised BLAS that cannot map a buffer later retries without end, and no
+// signal stops it.  When the address-space limit leaves no room for them
+// the run stops here instead, with the figures.  Returns the MB of buffers
+// the product did not map (threads it left idle map theirs later; 0 for a
+// serial BLAS), which a solver's check counts as still to come.
+double map_blas_buffers(Units& units, const MemoryRoom& room);
 // Before a solver's storage is made: `need_mb` is the resident memory the
 // run needs in all (its report's figure), `more_address_mb` the address space
 // the solver is still to map.  Stops the run with a message on the screen and

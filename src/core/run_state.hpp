@@ -52,12 +52,14 @@ struct Run {
   // The files of an earlier series the analyst let go: removed once the
   // input stage has passed (commit_run_files), never before.
   std::vector<std::string> earlier_series;
-  // The step in progress (0 before the first), for the line of an
-  // interrupted run.
+  // The step in progress (0 before the first) and the last whole step (its
+  // files flushed and marked whole), for the line of an interrupted run.
   int step = 0;
-  // The folder's lock, held from the start of the run to its end; taken
-  // only when lock_folder is set (the program's own runs).
-  FolderLock folder_lock;
+  int whole_step = 0;
+  // The locks of the folders the run writes into, held from the start of
+  // the run to its end; taken only when lock_folder is set (the program's
+  // own runs).
+  RunLocks locks;
   bool lock_folder = false;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/file_identity.hpp"
 #include "core/run_guards.hpp"
 #include "core/run_stop.hpp"
 
@@ -191,7 +192,8 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
 }
 
 void Units::open_staged(int n, const std::string& path, Access access) {
-  const std::string temp = path + ".part";
+  // A name too long to take ".part" is staged under a shorter one.
+  const std::string temp = staged_name(path);
   open(n, temp, access, true);
   files_[n]->final_path = path;
 }

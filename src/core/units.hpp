@@ -63,7 +63,8 @@ class Units {
   void open_read(int n, const std::string& path, Access access = Access::Formatted,
                  int record_length = 0);
   // Opens a new file that takes the name `path` only when it is closed
-  // complete: until then it is written as `path` + ".part" in the same folder,
+  // complete: until then it is written as `path` + ".part" in the same folder
+  // (a shorter staged name when that would be too long, see staged_name),
   // so a run that is killed or stops leaves no cut file under `path`.  On
   // close the file replaces any file of that name.
   void open_staged(int n, const std::string& path, Access access = Access::Formatted);

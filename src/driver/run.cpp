@@ -119,6 +119,7 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
       // graphics file; one that fails later cuts them back to this point.
       run.units.flush_all();
       run.units.mark_whole(kkorak);
+      run.whole_step = kkorak;
     }
   }
   ENDRUN(run, IIZLAZ);
@@ -139,7 +140,7 @@ int MAINPR(Run& run, const Stages& stages) {
   int status = 0;
   try {
     set_fp_mode();
-    if (run.lock_folder) lock_run_folder(run.units, run.folder_lock);
+    if (run.lock_folder) run.locks.lock_working_folder(run.units);
     std::int64_t lmax = 1;
     Periods periods;
     SETUP(run, stages, lmax, periods);
@@ -153,7 +154,8 @@ int MAINPR(Run& run, const Stages& stages) {
     run.units.write_list(SCREEN, {"RUN STOPPED: ", e.what()});
     status = 2;
   }
-  // SIGINT or SIGTERM: the run stopped at its next safe point.
+  // A signal: the run stopped at its next safe point (or at a write to a
+  // screen that went away).
   if (const int sig = interrupt_signal(); sig != 0) status = interrupted(run, sig);
   // The staged files of a failed run are dropped: a file under its own name
   // is always whole.
@@ -161,8 +163,18 @@ int MAINPR(Run& run, const Stages& stages) {
   return status;
 }
 
+std::string interruption_text(int sig, int step, int whole_step) {
+  const std::string head = "RUN INTERRUPTED BY " + signal_name(sig);
+  if (step <= 0) return head + " BEFORE THE FIRST STEP";
+  if (whole_step >= step)
+    return head + " AFTER STEP " + std::to_string(step) + ", THE LAST WHOLE STEP";
+  return head + " DURING STEP " + std::to_string(step) + ": " +
+         (whole_step > 0 ? "STEP " + std::to_string(whole_step) + " IS THE LAST WHOLE STEP"
+                         : std::string("NO STEP IS WHOLE"));
+}
+
 int interrupted(Run& run, int sig) {
-  const std::string text = "RUN INTERRUPTED AT STEP " + std::to_string(run.step);
+  const std::string text = interruption_text(sig, run.step, run.whole_step);
   try {
     if (run.units.is_open(IIZLAZ)) run.units.write_list(IIZLAZ, {text});
     run.units.write_list(SCREEN, {text});

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/run_state.hpp"
@@ -40,9 +41,15 @@ void SETUPT(Run& run, std::int64_t LINT, Periods& periods);
 // stage's part counting as step 0).  Before this point a run that stops
 // leaves every earlier file as it was.
 void commit_run_files(Run& run);
-// The end of a run interrupted by signal `sig`: "RUN INTERRUPTED AT STEP k"
-// on the listing and the screen; returns the exit status 128 + sig.
+// The end of a run interrupted by signal `sig`: the line of
+// interruption_text on the listing and the screen; returns the exit status
+// 128 + sig.
 int interrupted(Run& run, int sig);
+// "RUN INTERRUPTED BY SIGTERM DURING STEP 7: STEP 6 IS THE LAST WHOLE STEP"
+// (or AFTER STEP k, THE LAST WHOLE STEP, or BEFORE THE FIRST STEP): the step
+// in progress and the last whole one, to which the listing's results and
+// the graphics file are cut back.
+std::string interruption_text(int sig, int step, int whole_step);
 // Before the first step: the question on an earlier series of per-step files
 // (confirm_earlier_series), for stages that did not ask it before opening
 // their files (the program's own input stage asks it right after the deck

@@ -32,6 +32,7 @@
 #include "core/work.hpp"
 #include "driver/iterations.hpp"
 #include "driver/routines.hpp"
+#include "motion/mesh_solve.hpp"
 #include "schemes/segregated.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/skyline_layout.hpp"
@@ -296,17 +297,37 @@ void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepA
   }
 }
 
-// Before the profile is made: what the skyline path needs in all (the
-// program as it started, the words of WORK in use, the profile and the
-// right-hand side), said at the first step, and stopped before it starts
-// when the machine or the address-space limit cannot hold it.  Where the
-// sparse solver may take the system, the stop names it.
-void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, std::int64_t L,
+// The profile the mesh solve after the passes takes, MB: a 3-D penalty run
+// whose mesh has wall elements solves a symmetric system of three
+// displacements per node after every step (MOVMSH), whose profile is about
+// the velocities' (one triangle of NWK terms), reserved in WORK above the
+// step's top when the step's own profile is shorter.
+double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCounts& n) {
+  if (RCTRL(rctrl::PENALT) <= 1.0 || ICTRL(ictrl::NETIP) != 3) return 0.0;
+  const int nd = ICTRL(ictrl::NDIM), net = ICTRL(ictrl::NET), np = ICTRL(ictrl::NPT);
+  const IMat nel = im(w, ICTRL(ictrl::LNEL), nd + 1, net);
+  if (net < 1 || !mesh_solve_factorises(nd, net, nel, np)) return 0.0;
+  return static_cast<double>(n.seg.NWK) * 8.0 / 1e6;
+}
+
+// Before the profile is made: what the skyline path needs in all, said at
+// the first step, and stopped before it starts when the machine or the
+// address-space limit cannot hold it.  The need is what the run holds
+// resident now (the program, its libraries, the words of WORK touched), the
+// profile and the right-hand side still to come and the mesh solve's
+// profile (`later_mb`, in WORK, which is mapped already), each once, with
+// an allowance of 5 % and 1 MB for what the steps page in besides (element
+// routines, output buffers): the figure stays at or above the peak.  Where
+// the sparse solver may take the system, the stop names it.
+double skyline_need_mb(double arrays_mb, double later_mb) {
+  return std::ceil(1.05 * (resident_mb() + arrays_mb + later_mb) + 1.0);
+}
+
+void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, double later_mb,
                           int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
   const double arrays = step_array_mb(n, sw);
-  const double need =
-      std::ceil(startup_resident_mb()) + static_cast<double>(L) * 4.0 / 1e6 + arrays;
+  const double need = skyline_need_mb(arrays, later_mb);
   if (KKORAK == 1)
     for (int unit : {iunit, SCREEN})
       u.write(unit, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
@@ -507,7 +528,8 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     const int nwkf = counts.nwkf;
     // Memory report, and the check that the profile fits before it is made.
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
-    check_skyline_memory(u, sw, counts, L, iizlaz, KKORAK);
+    if (sw.ISPARS != 1)
+      check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts), iizlaz, KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
 

@@ -202,21 +202,17 @@ std::vector<std::string> plan_run_files(Units& u, FileNames& names) {
   names.busy = inputs;
   if (p.IREST != 1) return {};  // a check writes no per-step file
   if (p.NPRINT != 0 && p.INDSC == 0) {
-    const int every = std::abs(p.NPRINT);
-    for (int k = every; k <= p.NSTEPS && k <= 9999; k += every) {
-      const std::string step = step_file_name(k, p.IVTK);
-      names.busy.push_back(step);
-      for (const std::string& in : inputs) {
-        if (!same_file(in, step)) continue;
-        const std::string text = "FILE " + step +
-                                 " IS IN USE BY THIS RUN: IT IS AN INPUT, AND "
-                                 "STEP " +
-                                 std::to_string(k) +
-                                 " WOULD WRITE ITS RESULTS UNDER "
-                                 "THAT NAME; RENAME THE INPUT";
-        u.write_list(SCREEN, {text});
-        stop_run(text);
-      }
+    names.steps = {std::abs(p.NPRINT), p.NSTEPS, p.IVTK == 1};
+    for (const std::string& in : inputs) {
+      if (!is_series_file(names.steps, in)) continue;
+      const std::string text = "FILE " + in +
+                               " IS IN USE BY THIS RUN: IT IS AN INPUT, AND "
+                               "STEP " +
+                               std::to_string(series_step(in)) +
+                               " WOULD WRITE ITS RESULTS UNDER "
+                               "THAT NAME; RENAME THE INPUT";
+      u.write_list(SCREEN, {text});
+      stop_run(text);
     }
   }
   return ask_earlier_series(u, p.NPRINT, p.INDSC, IIZLAZ, inputs);
@@ -235,6 +231,7 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   sw.INDFOR = 2;
 
   FileNames names;
+  if (run.lock_folder) names.locks = &run.locks;
   OTVORI(u, sw, IULAZ, names);
   // Before any output is opened: what the run will read and write, from the
   // first cards of the deck, and the question on the files of an earlier

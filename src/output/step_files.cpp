@@ -25,13 +25,23 @@ int open_step_file(Units& units, int KKORAK, int IVTK) {
 void close_step_file(Units& units) { units.close(ISTEPF); }
 
 namespace {
-// A name of the series: a per-step file of any step or one of the Gmsh views.
-bool series_name(const std::string& n) {
-  const bool step =
-      n.size() == 12 && n.compare(0, 4, "ZUVE") == 0 &&
-      std::all_of(n.begin() + 4, n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }) &&
-      (n.compare(8, 4, ".UNV") == 0 || n.compare(8, 4, ".vtk") == 0);
-  return step || n == "EffectiveVelocity.pos" || n == "Pressure.pos";
+bool gmsh_view(const std::string& n) {
+  return n == "EffectiveVelocity.pos" || n == "Pressure.pos";
+}
+
+// A name of the series: a per-step file of any step (any run of digits) or
+// one of the Gmsh views.
+bool series_name(const std::string& n) { return series_step(n) >= 0 || gmsh_view(n); }
+
+// A staged file a killed run left: of the series, or the listing or the
+// graphics file of any deck (".lst", ".unv" before ".part", or the shortened
+// staged name of a long one).  The folder is locked by this run, so no live
+// run writes it.
+bool staged_leftover(const std::string& n) {
+  if (!n.ends_with(".part")) return false;
+  const std::string stem = n.substr(0, n.size() - 5);
+  return series_name(stem) || stem.ends_with(".lst") || stem.ends_with(".unv") ||
+         stem.ends_with(".LST") || stem.ends_with(".UNV") || is_long_staged_name(n);
 }
 }  // namespace
 
@@ -39,24 +49,37 @@ std::vector<std::string> earlier_series_files() {
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
+    if (!e.is_regular_file(ec)) continue;
     const std::string n = e.path().filename().string();
-    // The staged file a killed run left (".part") belongs to the series too.
-    const bool part = n.ends_with(".part") && series_name(n.substr(0, n.size() - 5));
-    if (series_name(n) || part) found.push_back(n);
+    if (series_name(n) || staged_leftover(n)) found.push_back(n);
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
+namespace {
+// Whether the run adds to or replaces files of a series: per-step files
+// (NPRINT not 0), or the Gmsh views, which a run of tetrahedra writes at
+// every print step whatever its print interval, when an earlier run left
+// them.  INDSC 1 writes neither.
+bool writes_series(int NPRINT, int INDSC, const std::vector<std::string>& earlier) {
+  if (INDSC == 1) return false;
+  if (NPRINT != 0) return true;
+  return std::any_of(earlier.begin(), earlier.end(), [](const std::string& n) {
+    return gmsh_view(n) || (n.ends_with(".part") && gmsh_view(n.substr(0, n.size() - 5)));
+  });
+}
+}  // namespace
+
 std::vector<std::string> ask_earlier_series(Units& units, int NPRINT, int INDSC, int iizlaz,
                                             const std::vector<std::string>& inputs) {
-  if (NPRINT == 0 || INDSC == 1) return {};  // no per-step files
+  if (INDSC == 1) return {};  // no per-step files, no views
   std::vector<std::string> earlier = earlier_series_files();
   std::erase_if(earlier, [&](const std::string& n) {
     return std::any_of(inputs.begin(), inputs.end(),
                        [&](const std::string& in) { return same_file(n, in); });
   });
-  if (earlier.empty()) return {};
+  if (earlier.empty() || !writes_series(NPRINT, INDSC, earlier)) return {};
   if (replace_earlier_files(units, "ZUVEnnnn", earlier.front(), static_cast<int>(earlier.size())))
     return earlier;
   for (int unit : {SCREEN, iizlaz})

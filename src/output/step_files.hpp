@@ -32,13 +32,16 @@ int open_step_file(Units& units, int KKORAK, int IVTK);
 void close_step_file(Units& units);
 
 // Every file of an earlier series in the current folder, sorted: the per-step
-// files "ZUVEnnnn.UNV" and "ZUVEnnnn.vtk" of any step, the Gmsh views
-// "EffectiveVelocity.pos" and "Pressure.pos", and the staged ".part" file of
-// any of these that a killed run left.
+// files "ZUVE" + any run of digits + ".UNV" or ".vtk" (ZUVE0001.UNV,
+// ZUVE10000.vtk), the Gmsh views "EffectiveVelocity.pos" and "Pressure.pos",
+// and the staged ".part" files a killed run left: of any of these, and the
+// listing or graphics file of any deck ("*.lst.part", "*.unv.part", a long
+// name's shortened staged name).
 std::vector<std::string> earlier_series_files();
 // Before a run that writes per-step files (NPRINT not 0, INDSC 0) adds a
-// series beside an earlier one: one question, saying how many files the
-// earlier series has.  ENTER removes every one of them (a mixed series would
+// series beside an earlier one, or a run without a print interval (INDSC 0)
+// would rewrite an earlier run's Gmsh views: one question, saying how many
+// files the earlier series has.  ENTER removes every one of them (a mixed series would
 // read as one); any other answer stops the run with the files untouched, on
 // the screen and (when open) the listing.  Nothing is asked when there is no
 // earlier file.

@@ -363,6 +363,7 @@ void SparseSystem::record_estimates(int NEQ) {
   const double factors = (8.0 * words(INFOG(id, 3)) + 4.0 * words(INFOG(id, 4))) / 1e6;
   const double margin = std::max(id.icntl[13], 0) / 100.0;
   const double total = INFOG(id, 17);
+  stats_.mumps_total_mb = total;
   stats_.mumps_estimate_mb = std::max(total - margin * factors, total / (1.0 + margin));
   // What the run takes beyond that estimate and the matrix (the structures
   // MUMPS's analysis keeps, the entries it copies into its own order, the
@@ -457,15 +458,26 @@ void SparsePasses::report_memory(const SparseSystem& s) {
   if (reported_) return;
   reported_ = true;
   const SparseStats& st = s.stats();
-  // The program itself counts too: on a small 3-D deck its code, libraries
-  // and runtime are most of the peak.  Whole MB, so that the figure (and the
-  // listing) is the same from run to run.
-  const double need = std::ceil(startup_resident_mb()) + work_mb + st.estimate_mb;
+  // The address space in use is what is in use: the heap's free top goes
+  // back, and the BLAS maps its buffers now (or the run stops here: an
+  // optimised BLAS that cannot map one later retries without end).
+  release_free_memory();
+  const double blas_to_come = map_blas_buffers(*units_, memory_room());
+  const MemoryRoom room = memory_room();
+  // What the run holds resident now (the program and its libraries, the
+  // words of WORK touched, the matrix and the analysis, the BLAS buffers),
+  // and what the factorisation adds: MUMPS's estimate without the enlarged
+  // working space it maps and never touches, and its own copy of the
+  // matrix.  Each counted once; whole MB, so that the figure is the same
+  // from run to run.
+  const double need = std::ceil(resident_mb() + st.mumps_estimate_mb + st.matrix_mb);
   tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
-  // Before the factorisation maps its memory and the BLAS its buffers: a
-  // need that the machine or the address-space limit cannot meet stops here
-  // (a BLAS that cannot map a buffer retries without end).
-  check_memory_fits(*units_, "SPARSE", need, st.estimate_mb + blas_buffer_mb(), memory_room());
+  // Before the factorisation maps its memory: a need that the machine or
+  // the address-space limit cannot meet stops here.  The address space
+  // still to come is MUMPS's whole estimate, the enlarged working space
+  // included (ICNTL(14)), and the BLAS buffers the product did not map:
+  // everything else is mapped already.
+  check_memory_fits(*units_, "SPARSE", need, st.mumps_total_mb + blas_to_come, room);
   const int np = mumps_processes();
   if (np > 1)
     tell(*units_,

@@ -139,6 +139,9 @@ struct SparseStats {
   // the same share of MUMPS's estimate on the process needing most
   // (INFOG(16)).
   double matrix_mb = 0, mumps_estimate_mb = 0, estimate_mb = 0, estimate_process_mb = 0;
+  // MUMPS's estimate INFOG(17) whole, its enlarged working space included:
+  // the address space the factorisation maps.
+  double mumps_total_mb = 0;
 };
 
 // The system of one pass on the sparse path, kept across iterations and steps.
@@ -217,7 +220,8 @@ class SparsePasses {
   // Called with each pass's system (and its number) just before
   // release_solvers() releases it, when it holds a pattern.
   std::function<void(int ipass, SparseSystem&)> before_release;
-  // The work array's memory of the run, MB (part of the memory report).
+  // The words of the work array in use at the first step, MB (the memory
+  // report counts the resident work array through the resident size).
   double work_mb = 0.0;
 
  private:

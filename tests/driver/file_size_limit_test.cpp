@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "core/test_dir_support.hpp"
 #include "driver/child_run_support.hpp"
 
 namespace flowfe {
@@ -71,7 +72,9 @@ TEST_P(FileSizeLimit, FirstFailedWriteStopsTheRunKeepingWhatWasWhole) {
     EXPECT_GE(step, 1) << r.screen;
     std::string text = r.files.at(l.file);
     if (const auto at = text.find(msg); at != std::string::npos) text.erase(at);
-    EXPECT_EQ(text, whole.files.at(l.file).substr(0, text.size())) << l.file;
+    // The measured memory figure of the listing moves between runs.
+    EXPECT_EQ(without_times(text), without_times(whole.files.at(l.file).substr(0, text.size())))
+        << l.file;
     // The graphics file of a run of just those steps is the same file.
     if (std::string(l.file) == "deck.unv") {
       const ChildRun shorter = run_limited(strip_deck(l.nprint, step), 0);

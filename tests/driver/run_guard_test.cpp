@@ -130,9 +130,10 @@ TEST(Interruption, SigtermEndsTheRunWith143AndALineInTheListing) {
   };
   const ChildRun r = f.run(o);
   EXPECT_EQ(r.status, 143) << r.screen;
-  EXPECT_TRUE(has(r.screen, "RUN INTERRUPTED AT STEP ")) << r.screen;
+  EXPECT_TRUE(has(r.screen, "RUN INTERRUPTED BY SIGTERM ")) << r.screen;
+  EXPECT_TRUE(has(r.screen, " THE LAST WHOLE STEP")) << r.screen;
   ASSERT_EQ(r.files.count("deck.lst"), 1u);
-  EXPECT_TRUE(has(r.files.at("deck.lst"), "RUN INTERRUPTED AT STEP "));
+  EXPECT_TRUE(has(r.files.at("deck.lst"), "RUN INTERRUPTED BY SIGTERM "));
   const std::string& one = r.files.at("ZUVE0001.UNV");
   for (const auto& [name, text] : r.files) {
     EXPECT_FALSE(name.ends_with(".part")) << name;
@@ -165,7 +166,7 @@ TEST(Interruption, SigintAtAQuestionLeavesTheFolderAsItWas) {
   const std::string text = testing::slurp(screen);
   std::filesystem::remove(screen);
   EXPECT_EQ(r.status, 130) << text;
-  EXPECT_TRUE(has(text, "RUN INTERRUPTED AT STEP 0")) << text;
+  EXPECT_TRUE(has(text, "RUN INTERRUPTED BY SIGINT BEFORE THE FIRST STEP")) << text;
   EXPECT_EQ(r.files, before);
 }
 
@@ -218,6 +219,94 @@ INSTANTIATE_TEST_SUITE_P(
                            "NO MEMORY FOR THE WORK ARRAY OF 48000000 WORDS (192.00 MB)"},
                       Room{"SparseDuct", testing::sparse_example_duct, 320, "ADDRESS SPACE"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sparse run under an address-space limit, killed when it has not ended
+// within a generous bound (a hung BLAS never ends).
+ChildRun run_under_limit(const DeckFolder& f, double limit_mb) {
+  ChildOptions o;
+  o.answers = "deck.dat\n\n\n\n\n\n";
+  o.address_space = static_cast<rlim_t>(limit_mb * 1e6);
+  o.while_running = [](pid_t pid, const std::filesystem::path&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      siginfo_t info{};
+      const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (rc != 0 || info.si_pid != 0 || std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+  };
+  return f.run(o);
+}
+
+// The address space a refused run said it needed in all (in use and more),
+// or -1.
+double said_address_mb(const std::string& screen) {
+  std::smatch m;
+  if (std::regex_search(screen, m,
+                        std::regex(
+                            R"(NEEDS ([0-9]+) MB MORE ADDRESS SPACE \(([0-9]+) MB IN USE\))")) ||
+      std::regex_search(
+          screen, m,
+          std::regex(
+              R"(NEEDS ([0-9]+) MB OF ADDRESS SPACE FOR ITS BUFFERS \(([0-9]+) MB IN USE\))")))
+    return std::stod(m[1]) + std::stod(m[2]);
+  return -1.0;
+}
+
+struct NearNeed {
+  const char* name;
+  std::string (*deck)();
+  const char* deciding;  // the check whose refusal marks the need
+};
+
+void PrintTo(const NearNeed& n, std::ostream* os) { *os << n.name; }
+
+class AddressLimit : public ::testing::TestWithParam<NearNeed> {};
+
+// Limits near the need: the need a refused run says (raised from refusal to
+// refusal until a run goes through) is enough: a run given it and a few MB
+// more ends 0 (the check counts nothing twice, and what it passes never
+// hangs), and a limit a few MB below it is refused with the figures, never
+// hung.  The BLAS maps its buffers before the solver's check; on a small
+// deck its refusal marks the need, on a larger one the solver's.
+TEST_P(AddressLimit, NearTheNeedEitherRunsOrStopsNeverHangs) {
+  const NearNeed& p = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits and AddressSanitizer exclude each other";
+#endif
+  const std::string deck = p.deck();
+  ASSERT_FALSE(deck.empty());
+  DeckFolder f(deck);
+  double need = -1.0;
+  std::string last_refusal;
+  for (double limit = 300; limit < 4000; limit = need + 2) {
+    const ChildRun r = run_under_limit(f, limit);
+    ASSERT_EQ(r.signal, 0) << "hung at " << limit << " MB\n" << r.screen;
+    if (r.status == 0) break;
+    ASSERT_EQ(r.status, 1) << r.screen;
+    const double said = said_address_mb(r.screen);
+    ASSERT_GT(said, need) << r.screen;
+    need = said;
+    last_refusal = r.screen;
+  }
+  EXPECT_TRUE(has(last_refusal, p.deciding)) << last_refusal;
+  const ChildRun fits = run_under_limit(f, need + 8);
+  EXPECT_EQ(fits.signal, 0) << "hung\n" << fits.screen;
+  EXPECT_EQ(fits.status, 0) << "need " << need << " MB\n" << fits.screen;
+  const ChildRun short_of_it = run_under_limit(f, need - 8);
+  EXPECT_EQ(short_of_it.signal, 0) << "hung\n" << short_of_it.screen;
+  EXPECT_EQ(short_of_it.status, 1) << short_of_it.screen;
+  EXPECT_TRUE(has(short_of_it.screen, "ADDRESS SPACE")) << short_of_it.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AddressLimit,
+                         ::testing::Values(NearNeed{"SmallDuct", testing::sparse_example_duct,
+                                                    "THE BLAS LIBRARY NEEDS"},
+                                           NearNeed{"HexahedralChannel",
+                                                    [] { return testing::hex_channel(8, 8, 16); },
+                                                    "THE SPARSE SOLVER NEEDS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The skyline report counts the profile (two triangles of NWK terms, eight
 // bytes each) on top of the words of the work array in use: a report of the

@@ -1,12 +1,9 @@
-// The memory the sparse path says a run needs, against what the run takes:
-// 3-D decks on the sparse solver are run as child processes, and the figure of
-// "WITH THE SPARSE SOLVER YOU NEED ... MB RAM MEMORY" is compared with the
-// child's own peak resident memory (wait4's ru_maxrss).  The figure must cover
-// at least half of the peak: the program's code, libraries and runtime are
-// part of what a run needs.  On a channel whose factorisation is most of the
-// peak it must not pass the peak by more than a quarter: MUMPS's enlarged
-// working space, allocated and never touched, is not counted (the figure
-// that counted it said 1.4 times the peak there).
+// The memory a run says it needs, against what it takes: 3-D decks on the
+// sparse and the skyline solver are run as child processes, and the figure of
+// "WITH THE SPARSE (SKYLINE) SOLVER YOU NEED ... MB RAM MEMORY" is compared with the
+// child's own peak resident memory (wait4's ru_maxrss): never under it, at
+// most 1.3 times it, on a small deck (where the program's code and libraries
+// are most of the peak) and on channels whose factorisation is most of it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,67 +14,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 
 #include "core/deck_run_support.hpp"
 #include "core/test_dir_support.hpp"
+#include "driver/child_run_support.hpp"
 
 namespace flowfe {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A channel of NX x NY x NZ 8-node hexahedra along z on the sparse path,
-// penalty formulation, one steady step of 8 Newton iterations: inflow 1 at
-// z = 0, no slip on the four walls, a free outlet.
-std::string hex_channel(int NX, int NY, int NZ) {
-  auto nid = [&](int i, int j, int k) { return 1 + i + (NX + 1) * (j + (NY + 1) * k); };
-  const int NP = (NX + 1) * (NY + 1) * (NZ + 1);
-  char b[200];
-  std::string d = "HEXAHEDRAL CHANNEL\n    2\n";
-  std::snprintf(b, sizeof b, "%10d    1    1    1    1    0    1    1    0    0    0\n", NP);
-  d += b;
-  d += "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
-  d += "    1    0\n    1 1.000E+00\n";
-  std::string inflow;
-  int ninflow = 0;
-  for (int k = 0; k <= NZ; ++k)
-    for (int j = 0; j <= NY; ++j)
-      for (int i = 0; i <= NX; ++i) {
-        const bool wall = i == 0 || i == NX || j == 0 || j == NY, inlet = k == 0;
-        const int f = wall || inlet ? 1 : 0;
-        std::snprintf(b, sizeof b, "%d %d %d %d 1 1 1 1 1 1 1 1 %.6f %.6f %.6f\n", nid(i, j, k),
-                      f, f, f, 1.0 * i / NX, 1.0 * j / NY, 2.0 * k / NZ);
-        d += b;
-        if (inlet && !wall) {
-          inflow += std::to_string(nid(i, j, k)) + " 3 1 1.0\n";
-          ++ninflow;
-        }
-      }
-  std::snprintf(b, sizeof b, "    3%10d    0    0    0\n    1    1    8 1.000E+06\n",
-                NX * NY * NZ);
-  d += b;
-  int e = 0;
-  for (int k = 0; k < NZ; ++k)
-    for (int j = 0; j < NY; ++j)
-      for (int i = 0; i < NX; ++i) {
-        const bool wall = i == 0 || i == NX - 1 || j == 0 || j == NY - 1;
-        std::snprintf(b, sizeof b, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", ++e,
-                      nid(i + 1, j + 1, k + 1), nid(i, j + 1, k + 1), nid(i, j, k + 1),
-                      nid(i + 1, j, k + 1), nid(i + 1, j + 1, k), nid(i, j + 1, k), nid(i, j, k),
-                      nid(i + 1, j, k), wall ? 2 : 1);
-        d += b;
-      }
-  d += "      1.00    0    0\n";
-  d += "  0.00E+00  0.00E+00  0.00E+00  1.00E-02  0.00E+00  0.00E+00\n";
-  std::snprintf(b, sizeof b, "%5d    0\n", ninflow);
-  d += b;
-  d += inflow;
-  d += "     0.000     0.000     0.000     0.000     0.000\n";
-  d += "    1    2\n    1    2\n 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
-  return d;
-}
+using testing::hex_channel;
 
 struct MeasuredRun {
   int status = -1;
@@ -120,21 +69,55 @@ MeasuredRun run_measured(const fs::path& dir, const std::string& name) {
   return r;
 }
 
-TEST(SparseMemoryReport, CoversAtLeastHalfThePeakOfA3DRun) {
-  TempDir dir;
-  const std::string deck = testing::sparse_example_duct();
-  ASSERT_FALSE(deck.empty()) << "the duct's control card has changed";
-  std::ofstream(fs::current_path() / "duct.dat") << deck;
-  const MeasuredRun run = run_measured(fs::current_path(), "duct.dat");
-  ASSERT_EQ(run.status, 0) << run.screen;
+// The figure said by a run, or -1 without the line.
+double said_mb(const std::string& screen) {
   std::smatch m;
-  ASSERT_TRUE(
-      std::regex_search(run.screen, m,
-                        std::regex(R"(WITH THE SPARSE SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
-      << run.screen;
-  const double said = std::stod(m[1]);
+  if (!std::regex_search(screen, m,
+                         std::regex(
+                             R"(WITH THE (?:SPARSE|SKYLINE) SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
+    return -1.0;
+  return std::stod(m[1]);
+}
+
+struct Size {
+  const char* name;
+  std::string (*deck)();
+};
+
+void PrintTo(const Size& z, std::ostream* os) { *os << z.name; }
+
+class MemoryReport : public ::testing::TestWithParam<Size> {};
+
+// The channel on the skyline path (ISPARS 0 on its control card).
+std::string skyline_channel(int NX, int NY, int NZ) {
+  std::string deck = hex_channel(NX, NY, NZ);
+  const std::string control =
+      "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
+  const auto at = deck.find(control);
+  if (at == std::string::npos) return {};
+  deck[at + control.size() - 2] = '0';
+  return deck;
+}
+
+// At every size and on both paths the figure is at or above the run's peak
+// resident memory and at most 1.3 times it: the program, the work array,
+// the matrix (the profile), MUMPS's estimate and the BLAS buffers each
+// counted once, MUMPS's enlarged working space (mapped, never touched) left
+// out.  On a small deck the program's code and libraries are most of the
+// peak.
+TEST_P(MemoryReport, IsNeverUnderThePeakNorFarAboveIt) {
+  const Size& z = GetParam();
+  TempDir dir;
+  const std::string deck = z.deck();
+  ASSERT_FALSE(deck.empty());
+  std::ofstream(fs::current_path() / "deck.dat") << deck;
+  const MeasuredRun run = run_measured(fs::current_path(), "deck.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const double said = said_mb(run.screen);
+  ASSERT_GT(said, 0.0) << run.screen;
   ASSERT_GT(run.peak_mb, 0.0);
-  EXPECT_GE(said, 0.5 * run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
+  EXPECT_GE(said, run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
+  EXPECT_LE(said, 1.3 * run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
   // The work array's own line stays: the work array alone.
   std::smatch w;
   ASSERT_TRUE(
@@ -143,26 +126,17 @@ TEST(SparseMemoryReport, CoversAtLeastHalfThePeakOfA3DRun) {
   EXPECT_LT(std::stod(w[1]), said);
 }
 
-// The figure said by a run, or -1 without the line.
-double said_mb(const std::string& screen) {
-  std::smatch m;
-  if (!std::regex_search(screen, m,
-                         std::regex(R"(WITH THE SPARSE SOLVER YOU NEED\s+([0-9.]+)\s+MB)")))
-    return -1.0;
-  return std::stod(m[1]);
-}
-
-TEST(SparseMemoryReport, LeavesOutTheUntouchedWorkingSpaceOnAHexahedralChannel) {
-  TempDir dir;
-  std::ofstream(fs::current_path() / "channel.dat") << hex_channel(10, 10, 20);
-  const MeasuredRun run = run_measured(fs::current_path(), "channel.dat");
-  ASSERT_EQ(run.status, 0) << run.screen;
-  const double said = said_mb(run.screen);
-  ASSERT_GT(said, 0.0) << run.screen;
-  ASSERT_GT(run.peak_mb, 0.0);
-  EXPECT_GE(said, 0.5 * run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
-  EXPECT_LE(said, 1.25 * run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MemoryReport,
+    ::testing::Values(
+        Size{"SparseExampleDuctOf21NodeBricks", testing::sparse_example_duct},
+        Size{"SparseChannel6x6x12", [] { return hex_channel(6, 6, 12); }},
+        Size{"SparseChannel10x10x20", [] { return hex_channel(10, 10, 20); }},
+        Size{"SkylineExampleDuctOf21NodeBricks",
+             [] { return testing::slurp(fs::path(FLOWFE_SOURCE_DIR) / "examples/duct3d.dat"); }},
+        // The mesh solve after each step reserves its own profile in WORK.
+        Size{"SkylineChannel10x10x20", [] { return skyline_channel(10, 10, 20); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flowfe

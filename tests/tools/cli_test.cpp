@@ -393,6 +393,26 @@ int count_after(const std::string& text, const std::string& head) {
   return std::atoi(text.c_str() + at + 1 + head.size());
 }
 
+// Under a file-size limit (ulimit -f) the tool's write that passes it fails
+// as on a full disk: the tool is not killed by SIGXFSZ, says which file it
+// could not write, leaves neither the file nor its staged name, keeps its
+// input byte for byte, and exits nonzero.
+TEST(ToolsOutput, AFileSizeLimitFailsTheWriteAndLeavesNoStagedFile) {
+  TempDir dir;
+  write_file("box.dat", deck_text(hex_box(4, 4, 4)));
+  const std::string input = read_file("box.dat");
+  const std::string cmd = std::string("ulimit -f 4 && '") + FLOWFE_TOOLS_BINARY +
+                          "' merge box.dat > tools-stdout.txt 2> tools-stderr.txt";
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st)) << "killed by a signal";
+  EXPECT_NE(WEXITSTATUS(st), 0);
+  const std::string out = read_file("tools-stdout.txt") + read_file("tools-stderr.txt");
+  EXPECT_NE(out.find("CANNOT WRITE FILE MERGE.DAT: File too large"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists("MERGE.DAT"));
+  EXPECT_FALSE(std::filesystem::exists("MERGE.DAT.part"));
+  EXPECT_EQ(read_file("box.dat"), input);
+}
+
 TEST(ToolsFamilies, MergeSurfaceHalfShellAndInputCards) {
   TempDir dir;
   // Two cubes from z = -1 to 1, stacked; the wall x = 0 has no velocity

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_guards.hpp"
 #include "core/run_stop.hpp"
 #include "tools/cli/cli.hpp"
 #include "tools/cli/coupling_commands.hpp"
@@ -43,6 +44,9 @@ void list_commands() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails as one to a full disk does: the
+  // tool removes its staged file, says which file, and exits nonzero.
+  flowfe::ignore_file_size_signal();
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
     list_commands();
