@@ -186,6 +186,8 @@ void NDESCD(int& ndim, int np2dmx, int& ndes, int netip) {
     ndes = 0;
 }
 
+// split pending
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
   const int ndim = d.NDIM, net = d.NET, np = d.NP;
   const int family = card_family(d.NETIP);

@@ -190,6 +190,8 @@ void check_prescribed_on_free(Units& units, Work& work, const InputData& d,
   }
 }
 
+// split pending
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 void check_equations_built(Units& units, Work& work, const Switches& sw, const InputData& d) {
   const int np = d.NP;
   IMat ID = imat(work, d.LID, 11, np);

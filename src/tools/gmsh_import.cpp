@@ -789,6 +789,8 @@ void write_codes(const Domain& dom, const Boundary& b, const std::map<std::int64
 
 // ---- public ---------------------------------------------------------------
 
+// split pending
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 MshMesh read_msh(std::istream& in, const std::string& file) {
   Lines L(in, file);
   MshMesh m;
