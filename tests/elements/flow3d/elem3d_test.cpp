@@ -7,13 +7,14 @@
 #include <random>
 
 #include "elem_fixture_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
+#include "elements/element_checks_support.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
 namespace flowfe {
 namespace {
 
 using test::ElemFixture;
+using test::iota_nodes;
 
 // One hexahedron, slightly distorted so that no derivative vanishes by symmetry.
 std::vector<std::array<double, 3>> hex_nodes(int n) {
@@ -24,12 +25,6 @@ std::vector<std::array<double, 3>> hex_nodes(int n) {
     xyz.push_back({x + 0.08 * y * z, 1.2 * y + 0.05 * x * x, 0.9 * z + 0.06 * x * y});
   }
   return xyz;
-}
-
-std::vector<int> iota_nodes(int n) {
-  std::vector<int> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k + 1;
-  return v;
 }
 
 struct TangentCase {
@@ -64,14 +59,7 @@ TEST_P(Elem3dTangent, MatrixIsMinusJacobianOfResidual) {
   const int N = tc.ndim;
   ElemFixture f(hex_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
   // fields 1-3 and 5 at every node, pressure at the corners only
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= N; ++n)
-    for (int fld : {1, 2, 3, 4, 5})
-      if (fld != 4 || n <= 8) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
+  test::number_with_corner_pressure(f, {1, 2, 3, 4, 5}, 8);
   f.c.GUSM() = 1.3;
   f.c.AMI() = 0.7;
   f.c.AKT() = 0.4;
@@ -87,32 +75,15 @@ TEST_P(Elem3dTangent, MatrixIsMinusJacobianOfResidual) {
   f.sw.flags.IALE = tc.iale;
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= N; ++n) {
-    for (int fld = 1; fld <= 5; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
-    }
+  test::set_levels(f, 1, 5, [&] { return u(rng); });
+  for (int n = 1; n <= N; ++n)
     for (int a = 1; a <= 3; ++a) f.wmesh[3 * (n - 1) + a - 1] = tc.iale ? 0.3 * u(rng) : 0.0;
-  }
   f.add_face({1, 1, 4, 8, 5, 0, 0, 0});
-
-  const std::vector<double> r0 = f.assemble(ELEM3D);
-  const auto K = f.matrix;
-  double scale = 0;
-  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
-  const test::FdJacobian J(neq, 1e-6, f.value_of_unknown(), [&] { return f.assemble(ELEM3D); });
-  for (int col = 1; col <= neq; ++col) {
-    const auto [fld, node] = f.unknown(col);
-    for (int row = 1; row <= neq; ++row) {
-      const auto [rfld, rnode] = f.unknown(row);
-      if (tc.iale == 1 && rfld == 5 && fld == 5) continue;
-      const double fd = J(row, col);
-      auto it = K.find({row, col});
-      const double k = it == K.end() ? 0.0 : it->second;
-      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7) << "row field " << rfld << " node " << rnode
-                                              << ", column field " << fld << " node " << node;
-    }
-  }
+  const auto heat_block = [&](int row, int col) {
+    return tc.iale == 1 && f.unknown(row).first == 5 && f.unknown(col).first == 5;
+  };
+  test::expect_tangent_is_minus_jacobian(
+      f, [&] { return f.assemble(ELEM3D); }, heat_block, [](int, int) { return 0.0; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Elem3dTangent,

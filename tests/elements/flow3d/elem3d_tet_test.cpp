@@ -7,18 +7,20 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 
 #include "core/run_stop.hpp"
 #include "core/test_dir_support.hpp"
 #include "elem_fixture_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
+#include "elements/element_checks_support.hpp"
 #include "solvers/element_files.hpp"
 
 namespace flowfe {
 namespace {
 
 using test::ElemFixture;
+using test::iota_nodes;
 
 // A distorted tetrahedron with 4, 5 or 10 nodes (mid-side nodes straight).
 std::vector<std::array<double, 3>> tet_nodes(int n) {
@@ -34,12 +36,6 @@ std::vector<std::array<double, 3>> tet_nodes(int n) {
       for (int a = 0; a < 3; ++a) all[4 + e][a] = 0.5 * (c[edges[e][0]][a] + c[edges[e][1]][a]);
   }
   return std::vector<std::array<double, 3>>(all.begin(), all.begin() + n);
-}
-
-std::vector<int> iota_nodes(int n) {
-  std::vector<int> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k + 1;
-  return v;
 }
 
 struct TetCase {
@@ -70,14 +66,7 @@ TEST_P(TetTangent, VelocityAndPressureBlocksAreMinusJacobian) {
   const int N = tc.ndim;
   ElemFixture f(tet_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
   f.nel[N] = 0;  // type word
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= N; ++n)
-    for (int fld : {1, 2, 3, 4})
-      if (fld != 4 || n <= 4) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
+  test::number_with_corner_pressure(f, {1, 2, 3, 4}, 4);
   f.c.GUSM() = 1.3;
   f.c.AMI() = 0.7;
   f.c.FB2() = 0.3;
@@ -89,26 +78,8 @@ TEST_P(TetTangent, VelocityAndPressureBlocksAreMinusJacobian) {
   f.c.IPASS = 1;
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= N; ++n)
-    for (int fld = 1; fld <= 5; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
-    }
-  const std::vector<double> r0 = f.assemble(ELEM3DTET);
-  const auto K = f.matrix;
-  double scale = 0;
-  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
-  ASSERT_GT(scale, 0.0);
-  const test::FdJacobian J(neq, 1e-6, f.value_of_unknown(),
-                           [&] { return f.assemble(ELEM3DTET); });
-  for (int col = 1; col <= neq; ++col) {
-    for (int row = 1; row <= neq; ++row) {
-      const double fd = J(row, col);
-      auto it = K.find({row, col});
-      const double k = it == K.end() ? 0.0 : it->second;
-      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7) << "row " << row << " column " << col;
-    }
-  }
+  test::set_levels(f, 1, 5, [&] { return u(rng); });
+  test::expect_tangent_is_minus_jacobian(f, [&] { return f.assemble(ELEM3DTET); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,6 +371,7 @@ struct PassCase {
   std::vector<int> fields;       // the fields with equations at every node
   bool then_empty_pass = false;  // a second pass without equations follows
 };
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
 class TetElementFiles : public ::testing::TestWithParam<PassCase> {};
 
@@ -414,14 +386,8 @@ TEST_P(TetElementFiles, ReproduceTheAssembledSystem) {
   const TwoTets mesh = two_tets(N);
   ElemFixture f(mesh.xyz, mesh.elems, N, 10 * N + 8);
   f.nel[N] = f.nel[2 * N + 1] = 0;  // type words
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= f.NP; ++n)
-    for (int fld : pc.fields)
-      if (fld != 4 || n <= 5) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
+  test::number_with_corner_pressure(f, pc.fields, 5);
+  const int neq = f.NEQ;
   f.c.GUSM() = 1.3;
   f.c.AMI() = 0.7;
   f.c.AKT() = 0.4;
@@ -433,11 +399,7 @@ TEST_P(TetElementFiles, ReproduceTheAssembledSystem) {
   f.c.ITER = 0;
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= f.NP; ++n)
-    for (int fld = 1; fld <= 5; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
-    }
+  test::set_levels(f, 1, 5, [&] { return u(rng); });
   const std::vector<double> rhs = f.assemble(ELEM3DTET);
   const auto matrix = f.matrix;
   if (pc.then_empty_pass) {
