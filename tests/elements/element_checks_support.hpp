@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,47 @@ void set_levels(ElemFixture& f, int first, int last, Draw&& draw) {
       f.u(2, fld, n) = draw();
       f.u(1, fld, n) = draw();
     }
+}
+
+// A row of the flow elements' tangent tables: the element's nodes, the
+// moving-mesh switch IALE (-1 for an element that has none), steady
+// (NSTAC = 1) or transient, and the penalty.
+struct FlowTangentCase {
+  int ndim;
+  int iale;
+  int nstac;
+  double penalt;
+};
+
+inline std::string case_name(const FlowTangentCase& c) {
+  std::string name = "N";
+  name += std::to_string(c.ndim);
+  if (c.iale >= 0) {
+    name += "_ale";
+    name += std::to_string(c.iale);
+  }
+  name += "_stac";
+  name += std::to_string(c.nstac);
+  name += "_pen";
+  name += std::to_string(static_cast<int>(c.penalt * 10));
+  return name;
+}
+
+inline void PrintTo(const FlowTangentCase& c, std::ostream* os) { *os << case_name(c); }
+
+// The words of a flow tangent check: density and viscosity, a body force in
+// y and z, the case's penalty, a step of 0.25 taken with ALFA = 1 (the
+// residual whose Jacobian the tangent is), the first pass.
+inline void set_tangent_words(ElemFixture& f, const FlowTangentCase& tc) {
+  f.c.GUSM() = 1.3;
+  f.c.AMI() = 0.7;
+  f.c.FB2() = 0.3;
+  f.c.FB3() = -0.2;
+  f.c.PENALT() = tc.penalt;
+  f.c.NSTAC() = tc.nstac;
+  f.c.DT = 0.25;
+  f.c.ALFA = 1.0;
+  f.c.IPASS = 1;
 }
 
 // What a tangent check leaves out or adds: `skip(row, col)` leaves an entry

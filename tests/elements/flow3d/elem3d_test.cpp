@@ -27,51 +27,24 @@ std::vector<std::array<double, 3>> hex_nodes(int n) {
   return xyz;
 }
 
-struct TangentCase {
-  int ndim;
-  int iale;
-  int nstac;
-  double penalt;
-};
+using test::FlowTangentCase;
 
-std::string case_name(const TangentCase& c) {
-  std::string name = "N";
-  name += std::to_string(c.ndim);
-  name += "_ale";
-  name += std::to_string(c.iale);
-  name += "_stac";
-  name += std::to_string(c.nstac);
-  name += "_pen";
-  name += std::to_string(static_cast<int>(c.penalt * 10));
-  return name;
-}
-
-void PrintTo(const TangentCase& c, std::ostream* os) { *os << case_name(c); }
-
-class Elem3dTangent : public ::testing::TestWithParam<TangentCase> {};
+class Elem3dTangent : public ::testing::TestWithParam<FlowTangentCase> {};
 
 // SKE must be minus the derivative of RHSE with respect to the unknowns (ALFA = 1).
 // With IALE = 1 the heat-convection rows of the tangent use the velocity
 // relative to the mesh while the residual uses the nodal velocity, so the
 // temperature-temperature block is left out of the comparison there.
 TEST_P(Elem3dTangent, MatrixIsMinusJacobianOfResidual) {
-  const TangentCase tc = GetParam();
+  const FlowTangentCase tc = GetParam();
   const int N = tc.ndim;
   ElemFixture f(hex_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
   // fields 1-3 and 5 at every node, pressure at the corners only
   test::number_with_corner_pressure(f, {1, 2, 3, 4, 5}, 8);
-  f.c.GUSM() = 1.3;
-  f.c.AMI() = 0.7;
+  test::set_tangent_words(f, tc);
   f.c.AKT() = 0.4;
   f.c.CC() = 1.1;
-  f.c.FB2() = 0.3;
-  f.c.FB3() = -0.2;
-  f.c.PENALT() = tc.penalt;
-  f.c.NSTAC() = tc.nstac;
-  f.c.DT = 0.25;
-  f.c.ALFA = 1.0;
   f.c.NGAUS = N == 8 ? 2 : 3;
-  f.c.IPASS = 1;
   f.sw.flags.IALE = tc.iale;
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -86,16 +59,14 @@ TEST_P(Elem3dTangent, MatrixIsMinusJacobianOfResidual) {
       f, [&] { return f.assemble(ELEM3D); }, heat_block, [](int, int) { return 0.0; });
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Elem3dTangent,
-                         ::testing::Values(TangentCase{8, 0, 1, 0.0}, TangentCase{8, 0, 0, 0.0},
-                                           TangentCase{8, 1, 0, 0.0}, TangentCase{8, 0, 1, 0.5},
-                                           TangentCase{8, 1, 0, 0.5}, TangentCase{8, 0, 1, 1e3},
-                                           TangentCase{8, 1, 0, 1e3}, TangentCase{21, 0, 0, 0.0},
-                                           TangentCase{21, 1, 1, 0.5},
-                                           TangentCase{21, 0, 0, 1e3}),
-                         [](const ::testing::TestParamInfo<TangentCase>& i) {
-                           return case_name(i.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Elem3dTangent,
+    ::testing::Values(FlowTangentCase{8, 0, 1, 0.0}, FlowTangentCase{8, 0, 0, 0.0},
+                      FlowTangentCase{8, 1, 0, 0.0}, FlowTangentCase{8, 0, 1, 0.5},
+                      FlowTangentCase{8, 1, 0, 0.5}, FlowTangentCase{8, 0, 1, 1e3},
+                      FlowTangentCase{8, 1, 0, 1e3}, FlowTangentCase{21, 0, 0, 0.0},
+                      FlowTangentCase{21, 1, 1, 0.5}, FlowTangentCase{21, 0, 0, 1e3}),
+    [](const auto& i) { return test::case_name(i.param); });
 
 // Body forces: the material words GX (FB2), GY (FB3) and GZ load the x, y and z
 // rows; the loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.

@@ -38,56 +38,36 @@ std::vector<std::array<double, 3>> tet_nodes(int n) {
   return std::vector<std::array<double, 3>>(all.begin(), all.begin() + n);
 }
 
-struct TetCase {
-  int ndim;
-  int nstac;
-  double penalt;
-};
+using test::FlowTangentCase;
 
-std::string case_name(const TetCase& c) {
-  std::string name = "N";
-  name += std::to_string(c.ndim);
-  name += "_stac";
-  name += std::to_string(c.nstac);
-  name += "_pen";
-  name += std::to_string(static_cast<int>(c.penalt * 10));
-  return name;
+// A row of the tetrahedron's table: the element has no moving-mesh switch.
+constexpr FlowTangentCase tet(int ndim, int nstac, double penalt) {
+  return {ndim, -1, nstac, penalt};
 }
 
-void PrintTo(const TetCase& c, std::ostream* os) { *os << case_name(c); }
-
-class TetTangent : public ::testing::TestWithParam<TetCase> {};
+class TetTangent : public ::testing::TestWithParam<FlowTangentCase> {};
 
 // Velocity and pressure rows: SKE is minus the Jacobian of RHSE (ALFA = 1).
 // Temperature rows are left out: the element forms no heat-convection Newton
 // blocks and its temperature residual carries no convection.
 TEST_P(TetTangent, VelocityAndPressureBlocksAreMinusJacobian) {
-  const TetCase tc = GetParam();
+  const FlowTangentCase tc = GetParam();
   const int N = tc.ndim;
   ElemFixture f(tet_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
   f.nel[N] = 0;  // type word
   test::number_with_corner_pressure(f, {1, 2, 3, 4}, 4);
-  f.c.GUSM() = 1.3;
-  f.c.AMI() = 0.7;
-  f.c.FB2() = 0.3;
-  f.c.FB3() = -0.2;
-  f.c.PENALT() = tc.penalt;
-  f.c.NSTAC() = tc.nstac;
-  f.c.DT = 0.25;
-  f.c.ALFA = 1.0;
-  f.c.IPASS = 1;
+  test::set_tangent_words(f, tc);
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> u(-1, 1);
   test::set_levels(f, 1, 5, [&] { return u(rng); });
   test::expect_tangent_is_minus_jacobian(f, [&] { return f.assemble(ELEM3DTET); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TetTangent,
-    ::testing::Values(TetCase{4, 1, 0.0}, TetCase{4, 0, 0.5}, TetCase{4, 1, 1e3},
-                      TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
-                      TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5}, TetCase{10, 1, 1e3}),
-    [](const ::testing::TestParamInfo<TetCase>& i) { return case_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(Table, TetTangent,
+                         ::testing::Values(tet(4, 1, 0.0), tet(4, 0, 0.5), tet(4, 1, 1e3),
+                                           tet(5, 1, 0.0), tet(5, 0, 0.5), tet(5, 0, 1e3),
+                                           tet(10, 1, 0.0), tet(10, 0, 0.5), tet(10, 1, 1e3)),
+                         [](const auto& i) { return test::case_name(i.param); });
 
 // With a constant pressure and the fluid at rest, the face term of a listed
 // face is -p times the integral of the outward normal: summed over the nodes,
