@@ -117,6 +117,84 @@ bool parse_list_real(std::string_view tok, double& v) {
   return r.ec == std::errc() && r.ptr == buf + b;
 }
 
+// A repeat count r* at line[i]: moves i past the '*' and returns r (at most
+// ntargets); 1, with i unmoved, when the value has none.
+int repeat_count(std::string_view line, std::size_t& i, int index, int ntargets) {
+  const std::size_t n = line.size();
+  std::size_t j = i;
+  while (j < n && line[j] >= '0' && line[j] <= '9') ++j;
+  if (j == i || j >= n || line[j] != '*') return 1;
+  std::int64_t r = 0;
+  parse_int(line.substr(i, j - i), r);
+  if (r <= 0) list_fail(index, line.substr(i, j + 1 - i), "A REPEAT COUNT", line);
+  i = j + 1;
+  return static_cast<int>(std::min<std::int64_t>(r, ntargets));
+}
+
+// True when nothing follows a repeat count r*: r null values.
+bool nulls_only(std::string_view line, std::size_t i) {
+  return i >= line.size() || is_sep(line[i]) || line[i] == '\r';
+}
+
+// The text of the value at line[i], i moved past it: a quoted text (a doubled
+// quote reads as one, the text kept in `quoted`) or the run of characters up
+// to the next separator.
+std::string_view value_text(std::string_view line, std::size_t& i, std::string& quoted,
+                            bool& is_quoted) {
+  const std::size_t n = line.size();
+  is_quoted = line[i] == '\'' || line[i] == '"';
+  if (!is_quoted) {
+    const std::size_t s = i;
+    while (i < n && !is_sep(line[i]) && line[i] != '\r') ++i;
+    return line.substr(s, i - s);
+  }
+  const char q = line[i++];
+  quoted.clear();
+  while (i < n) {
+    if (line[i] == q) {
+      if (i + 1 < n && line[i + 1] == q) {
+        quoted.push_back(q);
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    quoted.push_back(line[i++]);
+  }
+  return quoted;
+}
+
+// Stores the value `tok` into target t (value `index` of the list): an
+// integer within the target's range, a real, or a text.
+void store_value(const Target& t, std::string_view tok, bool is_quoted, int index,
+                 std::string_view line) {
+  switch (t.kind()) {
+    case Target::Kind::Int:
+    case Target::Kind::Int64: {
+      std::int64_t v = 0;
+      if (is_quoted || !parse_int(tok, v)) list_fail(index, tok, "AN INTEGER", line);
+      if (t.kind() == Target::Kind::Int64) {
+        t.as_int64() = v;
+        break;
+      }
+      if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        list_fail(index, tok, "AN INTEGER", line);
+      t.as_int() = static_cast<int>(v);
+      break;
+    }
+    case Target::Kind::Real: {
+      double v = 0.0;
+      if (is_quoted || !parse_list_real(tok, v)) list_fail(index, tok, "A REAL", line);
+      t.as_real() = v;
+      break;
+    }
+    case Target::Kind::Text:
+      t.as_text().assign(tok);
+      break;
+  }
+}
+
 }  // namespace
 
 bool ListReader::feed(std::string_view line) {
@@ -141,76 +219,18 @@ bool ListReader::feed(std::string_view line) {
       ++i;
       continue;
     }
-    // A value, possibly with a repeat count r*.
-    int repeat = 1;
-    std::size_t j = i;
-    while (j < n && line[j] >= '0' && line[j] <= '9') ++j;
-    if (j > i && j < n && line[j] == '*') {
-      std::int64_t r = 0;
-      parse_int(line.substr(i, j - i), r);
-      if (r <= 0) list_fail(next_, line.substr(i, j + 1 - i), "A REPEAT COUNT", line);
-      repeat = static_cast<int>(std::min<std::int64_t>(r, ntargets));
-      i = j + 1;
-      if (i >= n || is_sep(line[i]) || line[i] == '\r') {
-        // r* : r null values.
-        next_ = std::min(ntargets, next_ + repeat);
-        state_ = State::AfterValue;
-        continue;
-      }
+    // A value, possibly with a repeat count r*; r* alone is r null values.
+    const std::size_t start = i;
+    const int repeat = repeat_count(line, i, next_, ntargets);
+    if (i != start && nulls_only(line, i)) {
+      next_ = std::min(ntargets, next_ + repeat);
+      state_ = State::AfterValue;
+      continue;
     }
-    // The value text.
-    std::string_view tok;
     bool is_quoted = false;
-    if (line[i] == '\'' || line[i] == '"') {
-      const char q = line[i++];
-      quoted.clear();
-      while (i < n) {
-        if (line[i] == q) {
-          if (i + 1 < n && line[i + 1] == q) {
-            quoted.push_back(q);
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        quoted.push_back(line[i++]);
-      }
-      tok = quoted;
-      is_quoted = true;
-    } else {
-      const std::size_t s = i;
-      while (i < n && !is_sep(line[i]) && line[i] != '\r') ++i;
-      tok = line.substr(s, i - s);
-    }
-    for (int r = 0; r < repeat && next_ < ntargets; ++r) {
-      const Target& t = targets_[static_cast<std::size_t>(next_)];
-      switch (t.kind()) {
-        case Target::Kind::Int:
-        case Target::Kind::Int64: {
-          std::int64_t v = 0;
-          if (is_quoted || !parse_int(tok, v)) list_fail(next_, tok, "AN INTEGER", line);
-          if (t.kind() == Target::Kind::Int) {
-            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-              list_fail(next_, tok, "AN INTEGER", line);
-            t.as_int() = static_cast<int>(v);
-          } else {
-            t.as_int64() = v;
-          }
-          break;
-        }
-        case Target::Kind::Real: {
-          double v = 0.0;
-          if (is_quoted || !parse_list_real(tok, v)) list_fail(next_, tok, "A REAL", line);
-          t.as_real() = v;
-          break;
-        }
-        case Target::Kind::Text:
-          t.as_text().assign(tok);
-          break;
-      }
-      ++next_;
-    }
+    const std::string_view tok = value_text(line, i, quoted, is_quoted);
+    for (int r = 0; r < repeat && next_ < ntargets; ++r, ++next_)
+      store_value(targets_[static_cast<std::size_t>(next_)], tok, is_quoted, next_, line);
     state_ = State::AfterValue;
   }
   if (next_ >= ntargets) done_ = true;

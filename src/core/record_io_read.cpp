@@ -84,76 +84,101 @@ struct Reader {
     return v;
   }
 
-  double read_real(std::string_view field, const Node& n, int vi) {
-    char src[kMaxNumericWidth + 2];
-    int k = 0;
-    for (char c : field)
-      if (c != ' ' && c != '\t') src[k++] = c;
-    if (k == 0) return 0.0;
-    // Normalised copy: sign, mantissa digits, 'e', exponent.
+  // A real field's text normalised for from_chars: sign, mantissa digits,
+  // 'e', exponent (the point is taken into the exponent).
+  struct RealText {
     char buf[kMaxNumericWidth + 32];
     int b = 0;
+    int ndig = 0;   // mantissa digits
+    int nfrac = 0;  // of them after the point
+    bool point = false;
+  };
+
+  // Copies the sign and the mantissa of src[0..k) into t; returns the index
+  // of the first character after the mantissa.
+  static int copy_mantissa(const char* src, int k, RealText& t) {
     int i = 0;
     if (src[i] == '+' || src[i] == '-') {
-      if (src[i] == '-') buf[b++] = '-';
+      if (src[i] == '-') t.buf[t.b++] = '-';
       ++i;
     }
-    int ndig = 0, nfrac = 0;
-    bool point = false;
     for (; i < k; ++i) {
       const char c = src[i];
       if (c >= '0' && c <= '9') {
-        buf[b++] = c;
-        ++ndig;
-        if (point) ++nfrac;
-      } else if (c == '.' && !point) {
-        point = true;
+        t.buf[t.b++] = c;
+        ++t.ndig;
+        if (t.point) ++t.nfrac;
+      } else if (c == '.' && !t.point) {
+        t.point = true;
       } else {
         break;
       }
     }
-    if (ndig == 0) {
-      // A lone sign or point reads as zero, as the common compilers do.
-      if (i == k) return 0.0;
+    return i;
+  }
+
+  // The exponent in src[i..k): a letter E, D or Q (or a sign alone) and its
+  // digits; its magnitude is held below 100000 plus a digit, far past any
+  // double.
+  long read_exponent(const char* src, int k, int i, std::string_view field, const Node& n,
+                     int vi) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(src[i])));
+    if (c == 'E' || c == 'D' || c == 'Q')
+      ++i;
+    else if (c != '+' && c != '-')
       fail(vi, describe(field, n));
+    bool eneg = false;
+    if (i < k && (src[i] == '+' || src[i] == '-')) {
+      eneg = src[i] == '-';
+      ++i;
     }
+    if (i >= k) fail(vi, describe(field, n));
     long ex = 0;
-    bool has_exp = false;
-    if (i < k) {
-      const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(src[i])));
-      if (c == 'E' || c == 'D' || c == 'Q')
-        ++i;
-      else if (c != '+' && c != '-')
-        fail(vi, describe(field, n));
-      bool eneg = false;
-      if (i < k && (src[i] == '+' || src[i] == '-')) {
-        eneg = src[i] == '-';
-        ++i;
-      }
-      if (i >= k) fail(vi, describe(field, n));
-      for (; i < k; ++i) {
-        if (src[i] < '0' || src[i] > '9') fail(vi, describe(field, n));
-        if (ex < 100000) ex = ex * 10 + (src[i] - '0');
-      }
-      if (eneg) ex = -ex;
-      has_exp = true;
+    for (; i < k; ++i) {
+      if (src[i] < '0' || src[i] > '9') fail(vi, describe(field, n));
+      if (ex < 100000) ex = ex * 10 + (src[i] - '0');
     }
-    if (!point) nfrac = n.d;
-    long total = ex - nfrac - (has_exp ? 0 : scale);
-    buf[b++] = 'e';
-    auto rr = std::to_chars(buf + b, buf + sizeof buf, total);
+    return eneg ? -ex : ex;
+  }
+
+  // The value of t with decimal exponent `total`: underflow reads as the
+  // nearest representable value, overflow fails.
+  double real_value(RealText& t, long total, std::string_view field, const Node& n, int vi) {
+    t.buf[t.b++] = 'e';
+    auto rr = std::to_chars(t.buf + t.b, t.buf + sizeof t.buf, total);
     const char* end = rr.ptr;
     double v = 0.0;
-    auto res = std::from_chars(buf, end, v);
+    auto res = std::from_chars(t.buf, end, v);
     if (res.ec == std::errc::result_out_of_range) {
-      // Underflow reads as the nearest representable value; overflow fails.
-      std::string tmp(static_cast<const char*>(buf), end);
+      std::string tmp(static_cast<const char*>(t.buf), end);
       v = std::strtod(tmp.c_str(), nullptr);
       if (std::isinf(v)) fail(vi, describe(field, n) + ": OUT OF RANGE");
     } else if (res.ec != std::errc() || res.ptr != end) {
       fail(vi, describe(field, n));
     }
     return v;
+  }
+
+  // A real by Fw.d, Ew.d, Dw.d or Gw.d: blanks ignored, d implied decimals
+  // when the field has no point, the scale factor applied when it has no
+  // exponent.
+  double read_real(std::string_view field, const Node& n, int vi) {
+    char src[kMaxNumericWidth + 2];
+    int k = 0;
+    for (char c : field)
+      if (c != ' ' && c != '\t') src[k++] = c;
+    if (k == 0) return 0.0;
+    RealText t;
+    const int i = copy_mantissa(src, k, t);
+    if (t.ndig == 0) {
+      // A lone sign or point reads as zero, as the common compilers do.
+      if (i == k) return 0.0;
+      fail(vi, describe(field, n));
+    }
+    const bool has_exp = i < k;
+    const long ex = has_exp ? read_exponent(src, k, i, field, n, vi) : 0;
+    const int nfrac = t.point ? t.nfrac : n.d;
+    return real_value(t, ex - nfrac - (has_exp ? 0 : scale), field, n, vi);
   }
 
   void value(const Node& n, int vi) {

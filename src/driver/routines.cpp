@@ -45,7 +45,7 @@ Args pressure_args(const ElemCtx& c) {
 
 // The routine table of the program: every element, scheme, solver, motion,
 // force and output routine the driver dispatches to.  A table, one entry a
-// line, exempt from the length limit of the driver's routines.
+// line, exempt from the length limit of the routines of src/.
 // NOLINTNEXTLINE(readability-function-size)
 Routines make_program_routines() {
   Routines r;

@@ -218,13 +218,17 @@ std::vector<std::string> plan_run_files(Units& u, FileNames& names) {
   return ask_earlier_series(u, p.NPRINT, p.INDSC, IIZLAZ, inputs);
 }
 
-void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
-  Units& u = run.units;
-  Work& w = run.work;
-  Switches& sw = run.sw;
-  const std::int64_t ntot = w.ntot();
-  auto alloc = [&](std::int64_t n, int kind) { return WALLOC(u, LMAX, n, kind, ntot, IIZLAZ); };
+namespace {
 
+// The switches a deck starts from, the files of the run, the heading cards
+// and the deck's cards.  Before any output is opened: what the run will read
+// and write, from the first cards of the deck, and the question on the files
+// of an earlier series.  Every file is acted on only once the input stage
+// has passed (commit_run_files): the listing and the graphics file are
+// staged.
+void read_input_deck(Run& run, InputData& d, std::int64_t& LMAX) {
+  Units& u = run.units;
+  Switches& sw = run.sw;
   sw.IALE() = 0;
   sw.LANG = 1;
   sw.IDEBUG = 0;
@@ -233,42 +237,30 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   FileNames names;
   if (run.lock_folder) names.locks = &run.locks;
   OTVORI(u, sw, IULAZ, names);
-  // Before any output is opened: what the run will read and write, from the
-  // first cards of the deck, and the question on the files of an earlier
-  // series.  Every file is acted on only once the input stage has passed
-  // (commit_run_files): the listing and the graphics file are staged.
   run.earlier_series = plan_run_files(u, names);
   OTVOUT(u, sw, IIZLAZ, IGRAF, names);
   BANNER(u, IIZLAZ);
   run.title = RDHEAD(u, IULAZ, IIZLAZ);
   RDFORM(u, IULAZ, IIZLAZ, sw);
+  read_deck_cards(u, run.work, sw, d, LMAX);
+}
 
-  InputData d;
-  read_deck_cards(u, w, sw, d, LMAX);
-  // The tools read decks whose mesh is still to be made; an analysis needs
-  // every element in shape.
-  check_axisymmetric_radius(u, w, d);
-  check_element_shapes(u, w, d);
-  check_equations_built(u, w, sw, d);
-  check_axis_radial_velocity(u, w, d);
-  check_motion_deck(u, sw, d);
-  check_prescribed_on_free(u, w, d, d.zad_lines);
-  check_used_time_functions(u, w, d, d.zad_lines);
-  const std::int64_t np = d.NP;
-  ZATVOF(u, sw, 0, 0, IULAZ);
-
+// The mesh to the graphics file: coordinates, boundary codes and elements,
+// whole on disk before the first step.
+void write_mesh_graphics(Units& u, Work& w, const Switches& sw, const InputData& d) {
   TGRAFC(u, sw, w.reals(d.LCORD), d.NP, IGRAF);
   TGRBFC(u, sw, d.NP, IGRAF, w.ints(d.LID));
   TGRELE(u, w.ints(d.LNEL), d.NDIM, d.NET, 1, IGRAF, d.NETIP, d.NDIM, w.ints(d.LNGPSI), d.NUMST);
-  u.flush(IGRAF);  // the mesh is whole on disk before the first step
+  u.flush(IGRAF);
+}
 
-  // A check-only deck (IREST = 0) goes on through every check that a run
-  // makes before its first step; the start-up stops it there.
-  run.check_only = d.IREST == 0;
-  run.option_lines = {d.basic_line, d.control_line, d.group_line, d.material_line,
-                      d.transport2_line};
-  input_warnings(u, w, sw, d);
-
+// The arrays of the flow system in WORK: the skyline addresses and the
+// profile length for the solver the switches choose, the velocity numbers
+// of the fractional-step scheme, and the nodal arrays of the steps.
+void reserve_flow_arrays(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t& LMAX) {
+  const std::int64_t ntot = w.ntot();
+  const std::int64_t np = d.NP;
+  auto alloc = [&](std::int64_t n, int kind) { return WALLOC(u, LMAX, n, kind, ntot, IIZLAZ); };
   // MAXA always has room for two entries (the symmetric layout writes MAXA(2)).
   d.LMAXA = alloc(std::max<std::int64_t>(static_cast<std::int64_t>(d.NEQF) + 1, 2), 1);
   d.LMHT = alloc(d.NEQF, 1);
@@ -310,7 +302,13 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   d.LINDEL = alloc(np, 1);
   d.LNODV = alloc(static_cast<std::int64_t>(d.NETIP) * np, 2);
   d.LGNODE = alloc(22 * np, 2);
+}
 
+// The state of the first step (INISTA) and the control block of the run
+// (CTLSET).
+void start_state(Units& u, Work& w, Switches& sw, const InputData& d, std::int64_t LINT,
+                 std::int64_t LREAL, std::int64_t& LMAX) {
+  const std::int64_t np = d.NP;
   InistaArgs a;
   a.CORD = rmat(w, d.LCORD, 3, np);
   a.CCORD = rmat(w, d.LCCORD, 3, np);
@@ -330,6 +328,38 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   INISTA(u, sw, a, kkorak, vvreme);
 
   CTLSET(w, LINT, LREAL, d, LMAX, kkorak, vvreme);
+}
+
+}  // namespace
+
+void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) {
+  Units& u = run.units;
+  Work& w = run.work;
+  Switches& sw = run.sw;
+
+  InputData d;
+  read_input_deck(run, d, LMAX);
+  // The tools read decks whose mesh is still to be made; an analysis needs
+  // every element in shape.
+  check_axisymmetric_radius(u, w, d);
+  check_element_shapes(u, w, d);
+  check_equations_built(u, w, sw, d);
+  check_axis_radial_velocity(u, w, d);
+  check_motion_deck(u, sw, d);
+  check_prescribed_on_free(u, w, d, d.zad_lines);
+  check_used_time_functions(u, w, d, d.zad_lines);
+  ZATVOF(u, sw, 0, 0, IULAZ);
+  write_mesh_graphics(u, w, sw, d);
+
+  // A check-only deck (IREST = 0) goes on through every check that a run
+  // makes before its first step; the start-up stops it there.
+  run.check_only = d.IREST == 0;
+  run.option_lines = {d.basic_line, d.control_line, d.group_line, d.material_line,
+                      d.transport2_line};
+  input_warnings(u, w, sw, d);
+
+  reserve_flow_arrays(u, w, sw, d, LMAX);
+  start_state(u, w, sw, d, LINT, LREAL, LMAX);
 }
 
 void input_warnings(Units& units, Work& work, const Switches& sw, const InputData& d) {

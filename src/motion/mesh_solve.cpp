@@ -151,13 +151,13 @@ void MOVMSH(Units& units, const Switches& sw, MovmshArgs& a) {
   mesh_solve(units, sw, a, MeshSolveVariant{});
 }
 
-void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolveVariant& v) {
-  // The hexahedron kernel describes 8- and 21-node elements only.
-  if (a.NDIM != 8 && a.NDIM != 21) return;
-  const int type = a.NDIM + 1;
-  IMat IDMSH(a.IDMSH.data(), 4, a.NP);
+namespace {
 
-  // The role of every node (held, free, driven) from the elements that contain it.
+// Marks IDMSH(4,n), the role of every node, from the elements that contain
+// it: 1 in fluid elements only, 2 in wall elements only (held), -1 in both
+// (driven), 0 in none.
+void mark_node_roles(MovmshArgs& a, const MeshSolveVariant& v, IMat& IDMSH) {
+  const int type = a.NDIM + 1;
   for (int n = 1; n <= a.NP; ++n) {
     if (v.clear_all)
       for (int c = 1; c <= 3; ++c) IDMSH(c, n) = 0;
@@ -174,43 +174,47 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
         if (n == 0) continue;
         IDMSH(4, n) = (IDMSH(4, n) == 1 || IDMSH(4, n) == -1) ? -1 : 2;
       }
+}
 
-  // Equation numbers of the free and driven components.
+// Numbers the equations of every node that is not held, three per node;
+// returns their count and sets `driven` when a node is driven.
+int number_equations(const MovmshArgs& a, IMat& IDMSH, bool& driven) {
   int neq = 0;
-  bool driven = false;
+  driven = false;
   for (int n = 1; n <= a.NP; ++n) {
     if (IDMSH(4, n) == -1) driven = true;
     for (int c = 1; c <= 3; ++c) IDMSH(c, n) = IDMSH(4, n) == 2 ? 0 : ++neq;
   }
-  if (v.print_neq) units.write_list(SCREEN, {"neq=", neq});
-  if (neq == 0) return;  // every node is held: nothing moves
+  return neq;
+}
 
-  // Without a driven node no load acts: the displacement is zero.
-  if (!driven) {
-    for (int n = 1; n <= a.NP; ++n)
-      for (int c = 1; c <= 3; ++c)
-        if (IDMSH(c, n) != 0) a.CCORD(c, n) = a.CORD(c, n);
-    return;
-  }
-
-  MeshElement el;
-  DMAT(el.DMSH.data(), v.E, 0.3);
-
-  const bool sparse = v.sparse_allowed && sw.ISPARS != 0;
-  double* rhs = real_room(units, a, a.RHSVEC, neq);
+// The mesh system of one solve: the skyline arrays (rows of the right-hand
+// side, addresses, the matrix) or the sparse assembler.
+struct MeshSystem {
+  bool sparse = false;
+  int neq = 0;
+  double* rhs = nullptr;
   std::int32_t* maxa = nullptr;
   double* A = nullptr;
   std::int64_t nwk = 0;
+};
+
+// Lays out the system and clears it: the skyline sized from the elements, or
+// the sparse pattern from the elements (the assembly keeps the pairs it adds
+// to).
+MeshSystem lay_out_system(Units& units, MovmshArgs& a, bool sparse, int neq) {
+  MeshSystem s;
+  s.sparse = sparse;
+  s.neq = neq;
+  s.rhs = real_room(units, a, a.RHSVEC, neq);
   if (!sparse) {
-    maxa = int_room(units, a, a.MAXA, neq + 1);
+    s.maxa = int_room(units, a, a.MAXA, neq + 1);
     std::int32_t* mht = int_room(units, a, a.MHT, neq + 1);
-    MAXAMS(maxa, mht, a.IDMSH.data(), a.NEL.data(), a.NET, a.NDIM, neq, nwk, 3);
-    A = real_room(units, a, a.A, nwk);
-    std::fill(A, A + nwk, 0.0);
+    MAXAMS(s.maxa, mht, a.IDMSH.data(), a.NEL.data(), a.NET, a.NDIM, neq, s.nwk, 3);
+    s.A = real_room(units, a, a.A, s.nwk);
+    std::fill(s.A, s.A + s.nwk, 0.0);
   } else {
     a.SA->SA_INIT(1);
-    // The pattern laid out from the elements; the assembly keeps the pairs
-    // it adds to.
     Connectivity mesh;
     mesh.ID = {a.IDMSH.data(), static_cast<std::size_t>(4 * a.NP)};
     mesh.LDID = 4;
@@ -221,9 +225,55 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
     a.SA->couple(neq, mesh);
     a.SA->SA_ZERO();
   }
-  std::fill(rhs, rhs + neq, 0.0);
+  std::fill(s.rhs, s.rhs + neq, 0.0);
+  return s;
+}
 
-  // Element matrices on the reference geometry.
+// Gathers element e: its equation numbers LM and its reference coordinates.
+void gather_element(const MovmshArgs& a, const IMat& IDMSH, int e, MeshElement& el) {
+  el.XYZEL.fill(0.0);
+  for (int m = 1; m <= a.NDIM; ++m) {
+    const int n = a.NEL(m, e);
+    for (int c = 1; c <= 3; ++c) {
+      el.LM[3 * (m - 1) + c - 1] = n != 0 ? IDMSH(c, n) : 0;
+      if (n != 0) el.XYZEL[(m - 1) + MAXN * (c - 1)] = a.CORD(c, n);
+    }
+  }
+}
+
+// The strain-displacement matrix B (6 strains by 3 displacements a node) at a
+// point from the shape-function derivatives.
+void strain_matrix(int NDIM, const HexPointOut& out, MeshElement& el) {
+  for (int m = 1; m <= NDIM; ++m) {
+    const double da = out.shd3(1, m), db = out.shd3(2, m), dc = out.shd3(3, m);
+    double* bx = &el.BMSH[6 * (3 * m - 3)];
+    double* by = &el.BMSH[6 * (3 * m - 2)];
+    double* bz = &el.BMSH[6 * (3 * m - 1)];
+    bx[0] = da, bx[1] = 0, bx[2] = 0, bx[3] = db, bx[4] = 0, bx[5] = dc;
+    by[0] = 0, by[1] = db, by[2] = 0, by[3] = da, by[4] = dc, by[5] = 0;
+    bz[0] = 0, bz[1] = 0, bz[2] = dc, bz[3] = 0, bz[4] = db, bz[5] = da;
+  }
+}
+
+// Adds the element's stiffness (packed upper triangle) and right-hand side
+// to the system.
+void scatter_element(MovmshArgs& a, MeshSystem& s, MeshElement& el, int nd) {
+  if (!s.sparse) {
+    ADDSYM(s.A, s.maxa, s.rhs, el.SP.data(), el.RHSE.data(), el.LM.data(), nd, 1);
+  } else {
+    UTUNPK(el.SKEM.data(), el.SP.data(), nd);
+    a.SA->SA_ADDELM(nd, el.LM.data(), el.SKEM.data());
+    ADDRHS(s.rhs, el.RHSE.data(), el.LM.data(), nd);
+  }
+}
+
+// The element stiffnesses on the reference geometry, each integrated over its
+// volume points and added to the system.
+void assemble_elements(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolveVariant& v,
+                       const IMat& IDMSH, MeshSystem& s) {
+  MeshElement el;
+  DMAT(el.DMSH.data(), v.E, 0.3);
+  const int type = a.NDIM + 1;
   const int nd = 3 * a.NDIM;
   const int ng = a.NDIM == 8 ? 2 : 3;
   HexPointIn in;
@@ -236,67 +286,82 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
   HexPointOut out;
   for (int e = 1; e <= a.NET; ++e) {
     if (v.assembled_type != 0 && a.NEL(type, e) != v.assembled_type) continue;
-    el.XYZEL.fill(0.0);
-    for (int m = 1; m <= a.NDIM; ++m) {
-      const int n = a.NEL(m, e);
-      for (int c = 1; c <= 3; ++c) {
-        el.LM[3 * (m - 1) + c - 1] = n != 0 ? IDMSH(c, n) : 0;
-        if (n != 0) el.XYZEL[(m - 1) + MAXN * (c - 1)] = a.CORD(c, n);
-      }
-    }
+    gather_element(a, IDMSH, e, el);
     std::fill(el.SP.begin(), el.SP.begin() + nd * (nd + 1) / 2, 0.0);
     std::fill(el.RHSE.begin(), el.RHSE.begin() + nd, 0.0);
     in.NBREL = e;
     hex_volume_points(units, ng, in, out, [&](double gw) {
-      for (int m = 1; m <= a.NDIM; ++m) {
-        const double da = out.shd3(1, m), db = out.shd3(2, m), dc = out.shd3(3, m);
-        double* bx = &el.BMSH[6 * (3 * m - 3)];
-        double* by = &el.BMSH[6 * (3 * m - 2)];
-        double* bz = &el.BMSH[6 * (3 * m - 1)];
-        bx[0] = da, bx[1] = 0, bx[2] = 0, bx[3] = db, bx[4] = 0, bx[5] = dc;
-        by[0] = 0, by[1] = db, by[2] = 0, by[3] = da, by[4] = dc, by[5] = 0;
-        bz[0] = 0, bz[1] = 0, bz[2] = dc, bz[3] = 0, bz[4] = db, bz[5] = da;
-      }
+      strain_matrix(a.NDIM, out, el);
       INTEGK(el.SP.data(), el.BMSH.data(), el.DMSH.data(), el.LM.data(), gw * out.DET, nd, 6, 6,
              units, sw);
     });
-    if (!sparse) {
-      ADDSYM(A, maxa, rhs, el.SP.data(), el.RHSE.data(), el.LM.data(), nd, 1);
-    } else {
-      UTUNPK(el.SKEM.data(), el.SP.data(), nd);
-      a.SA->SA_ADDELM(nd, el.LM.data(), el.SKEM.data());
-      ADDRHS(rhs, el.RHSE.data(), el.LM.data(), nd);
-    }
+    scatter_element(a, s, el, nd);
   }
+}
 
-  // The driven interface: its displacements imposed through a large diagonal.
+// The driven interface: its displacements imposed through a large diagonal.
+void impose_driven_nodes(MovmshArgs& a, const IMat& IDMSH, MeshSystem& s) {
   for (int n = 1; n <= a.NP; ++n) {
     if (IDMSH(4, n) != -1) continue;
     for (int c = 1; c <= 3; ++c) {
       const int k = IDMSH(c, n);
       if (k == 0) continue;
-      rhs[k - 1] = (a.CCORD(c, n) - a.CORD(c, n)) * PENALTY;
-      if (!sparse)
-        A[maxa[k - 1] - 1] = PENALTY;
+      s.rhs[k - 1] = (a.CCORD(c, n) - a.CORD(c, n)) * PENALTY;
+      if (!s.sparse)
+        s.A[s.maxa[k - 1] - 1] = PENALTY;
       else
         a.SA->SA_SETENT(k, k, PENALTY);
     }
   }
+}
 
-  // Solve the mesh problem.
-  if (!sparse) {
-    SACTCL(A, rhs, maxa, neq, nwk, 1, units, sw);
-    SACTCL(A, rhs, maxa, neq, nwk, 2, units, sw);
+// Solves the system; the displacements replace the right-hand side.
+void solve_system(Units& units, const Switches& sw, MovmshArgs& a, MeshSystem& s) {
+  if (!s.sparse) {
+    SACTCL(s.A, s.rhs, s.maxa, s.neq, s.nwk, 1, units, sw);
+    SACTCL(s.A, s.rhs, s.maxa, s.neq, s.nwk, 2, units, sw);
   } else {
-    SPSOLV(rhs, neq, 1, *a.SA, units);
+    SPSOLV(s.rhs, s.neq, 1, *a.SA, units);
   }
+}
 
-  // New positions: the reference coordinates plus the displacements.
+// Every node with equations back at its reference position.
+void reset_nodes(MovmshArgs& a, const IMat& IDMSH) {
+  for (int n = 1; n <= a.NP; ++n)
+    for (int c = 1; c <= 3; ++c)
+      if (IDMSH(c, n) != 0) a.CCORD(c, n) = a.CORD(c, n);
+}
+
+// Every node with equations at its reference position plus its displacement.
+void move_nodes(MovmshArgs& a, const IMat& IDMSH, const double* disp) {
   for (int n = 1; n <= a.NP; ++n)
     for (int c = 1; c <= 3; ++c) {
       const int k = IDMSH(c, n);
-      if (k != 0) a.CCORD(c, n) = a.CORD(c, n) + rhs[k - 1];
+      if (k != 0) a.CCORD(c, n) = a.CORD(c, n) + disp[k - 1];
     }
+}
+
+}  // namespace
+
+void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolveVariant& v) {
+  // The hexahedron kernel describes 8- and 21-node elements only.
+  if (a.NDIM != 8 && a.NDIM != 21) return;
+  IMat IDMSH(a.IDMSH.data(), 4, a.NP);
+  mark_node_roles(a, v, IDMSH);
+  bool driven = false;
+  const int neq = number_equations(a, IDMSH, driven);
+  if (v.print_neq) units.write_list(SCREEN, {"neq=", neq});
+  if (neq == 0) return;  // every node is held: nothing moves
+  // Without a driven node no load acts: the displacement is zero.
+  if (!driven) {
+    reset_nodes(a, IDMSH);
+    return;
+  }
+  MeshSystem s = lay_out_system(units, a, v.sparse_allowed && sw.ISPARS != 0, neq);
+  assemble_elements(units, sw, a, v, IDMSH, s);
+  impose_driven_nodes(a, IDMSH, s);
+  solve_system(units, sw, a, s);
+  move_nodes(a, IDMSH, s.rhs);
   check_finite_coordinates(units, a.IUNIT, {a.KKORAK, a.ITER, v.name, {}, 0}, a.CCORD, a.NP, 3);
 }
 

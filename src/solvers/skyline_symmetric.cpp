@@ -31,52 +31,61 @@ void report_pivot(Units& units, int LANG, int N, double pivot) {
                 {N, pivot});
 }
 
-}  // namespace
-
-int SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t /*NWK*/,
-           int KKK, Units& units, const Switches& sw, int* lost) {
-  // No equation: nothing to factorise or solve (and no array to view).
-  if (NN <= 0) return 0;
-  // 1-based views: A(k) = ASYM[k-1], M(j) = MAXA[j-1], X(n) = V[n-1].
-  double* A = ASYM - 1;
-  const std::int32_t* M = MAXA - 1;
-  if (KKK < 2) {
-    int first_zero = 0;
-    if (lost) *lost = 0;
-    for (long N = 1; N <= NN; ++N) {
-      const long KN = M[N], KL = KN + 1, KU = M[N + 1] - 1, KH = KU - KL;
-      if (KH > 0) {
-        long K = N - KH;
-        for (long IC = 1; IC <= KH; ++IC, ++K) {
-          const long KLT = KU - IC, KI = M[K], ND = M[K + 1] - KI - 1;
-          if (ND > 0) A[KLT] -= solvers::DOT(&A[KI + 1], &A[KLT + 1], std::min(IC, ND));
-        }
-      }
-      double formed = 0.0;
-      if (KH >= 0) {
-        double B = 0.0;
-        long K = N;
-        formed = std::fabs(A[KN]);
-        for (long KK = KL; KK <= KU; ++KK) {
-          --K;
-          const long KI = M[K];
-          if (std::fabs(A[KI]) <= ZERO_PIVOT) A[KI] = ZERO_PIVOT;
-          const double C = A[KK] / A[KI];
-          B += C * A[KK];
-          formed += std::fabs(C * A[KK]);
-          A[KK] = C;
-        }
-        A[KN] -= B;
-      }
-      if (A[KN] <= 0.0) report_pivot(units, sw.LANG, static_cast<int>(N), A[KN]);
-      if (!(std::fabs(A[KN]) > ZERO_PIVOT) && first_zero == 0) first_zero = static_cast<int>(N);
-      if (lost && *lost == 0 && std::fabs(A[KN]) > ZERO_PIVOT &&
-          std::fabs(A[KN]) <= LOST_PIVOT * formed)
-        *lost = static_cast<int>(N);
-    }
-    return first_zero;
+// The factor step of column N (1-based views A and M): its entries above the
+// diagonal reduced by the columns to their left (the active-column update).
+inline void reduce_column(double* A, const std::int32_t* M, long N) {
+  const long KU = M[N + 1] - 1, KH = KU - (M[N] + 1);
+  if (KH <= 0) return;
+  long K = N - KH;
+  for (long IC = 1; IC <= KH; ++IC, ++K) {
+    const long KLT = KU - IC, KI = M[K], ND = M[K + 1] - KI - 1;
+    if (ND > 0) A[KLT] -= solvers::DOT(&A[KI + 1], &A[KLT + 1], std::min(IC, ND));
   }
-  double* X = V - 1;
+}
+
+// Column N's entries divided by the pivots of their rows (a pivot at most
+// ZERO_PIVOT is set to it first) and the pivot d(N) formed from them.
+// Returns the sum of the magnitudes the pivot was formed from.
+inline double form_pivot(double* A, const std::int32_t* M, long N) {
+  const long KN = M[N], KL = KN + 1, KU = M[N + 1] - 1;
+  if (KU - KL < 0) return 0.0;
+  double B = 0.0;
+  long K = N;
+  double formed = std::fabs(A[KN]);
+  for (long KK = KL; KK <= KU; ++KK) {
+    --K;
+    const long KI = M[K];
+    if (std::fabs(A[KI]) <= ZERO_PIVOT) A[KI] = ZERO_PIVOT;
+    const double C = A[KK] / A[KI];
+    B += C * A[KK];
+    formed += std::fabs(C * A[KK]);
+    A[KK] = C;
+  }
+  A[KN] -= B;
+  return formed;
+}
+
+// L*D*Lt in place, column by column; returns the first zero pivot (0: none)
+// and, with `lost`, the first pivot lost to round-off.
+int factor(double* A, const std::int32_t* M, int NN, Units& units, const Switches& sw,
+           int* lost) {
+  int first_zero = 0;
+  if (lost) *lost = 0;
+  for (long N = 1; N <= NN; ++N) {
+    reduce_column(A, M, N);
+    const double formed = form_pivot(A, M, N);
+    const double pivot = A[M[N]];
+    if (pivot <= 0.0) report_pivot(units, sw.LANG, static_cast<int>(N), pivot);
+    if (!(std::fabs(pivot) > ZERO_PIVOT) && first_zero == 0) first_zero = static_cast<int>(N);
+    if (lost && *lost == 0 && std::fabs(pivot) > ZERO_PIVOT &&
+        std::fabs(pivot) <= LOST_PIVOT * formed)
+      *lost = static_cast<int>(N);
+  }
+  return first_zero;
+}
+
+// The forward step: X reduced by the unit lower factor L.
+inline void forward(const double* A, const std::int32_t* M, double* X, int NN) {
   for (long N = 1; N <= NN; ++N) {
     const long KL = M[N] + 1, KU = M[N + 1] - 1;
     if (KU >= KL) {
@@ -86,12 +95,31 @@ int SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64
       X[N] -= C;
     }
   }
+}
+
+// The back step: X divided by the pivots D, then back-substituted with Lt.
+inline void back(const double* A, const std::int32_t* M, double* X, int NN) {
   for (long N = 1; N <= NN; ++N) X[N] /= A[M[N]];
   for (long N = NN; N >= 2; --N) {
     const long KL = M[N] + 1, KU = M[N + 1] - 1;
     long K = N;
     for (long KK = KL; KK <= KU; ++KK) X[--K] -= A[KK] * X[N];
   }
+}
+
+}  // namespace
+
+int SACTCL(double* ASYM, double* V, const std::int32_t* MAXA, int NN, std::int64_t /*NWK*/,
+           int KKK, Units& units, const Switches& sw, int* lost) {
+  // No equation: nothing to factorise or solve (and no array to view).
+  if (NN <= 0) return 0;
+  // 1-based views: A(k) = ASYM[k-1], M(j) = MAXA[j-1], X(n) = V[n-1].
+  double* A = ASYM - 1;
+  const std::int32_t* M = MAXA - 1;
+  if (KKK < 2) return factor(A, M, NN, units, sw, lost);
+  double* X = V - 1;
+  forward(A, M, X, NN);
+  back(A, M, X, NN);
   return 0;
 }
 

@@ -18,6 +18,79 @@ constexpr double PIVMIN = 1e-20;
 
 inline bool divisible(double pivot) { return std::fabs(pivot) > PIVMIN; }
 
+// The 1-based addresses of the profile: M(j) = MAXA(j), the address of pivot
+// j, with M(0) = 0 the address before the first column.
+struct Addresses {
+  const std::int32_t* MP;
+  long operator()(long j) const { return j > 0 ? MP[j] : 0; }
+};
+
+// Column j of U and row j of L reduced by the rows and columns before them
+// (the active-column update), each entry of L divided by its row's pivot.
+inline void reduce_column(double* U, double* L, Addresses M, long j) {
+  const long p0 = M(j - 1), h = M(j) - p0 - 1;
+  const long f = j - h;
+  for (long r = f; r < j; ++r) {
+    const long p = p0 + 1 + (r - f), Mr = M(r);
+    const long t = std::min(Mr - M(r - 1) - 1, r - f);
+    if (t > 0) {
+      U[p] -= solvers::DOT(&L[Mr - t], &U[p - t], t);
+      L[p] -= solvers::DOT(&L[p - t], &U[Mr - t], t);
+    }
+    if (divisible(U[Mr])) L[p] = L[p] / U[Mr];
+  }
+}
+
+// Pivot j formed from column j of U and row j of L.  With `lost` not yet
+// set, the sum of the magnitudes it is formed from is measured and *lost set
+// to j when the pivot is divided by but round-off of that sum.
+inline void form_pivot(double* U, const double* L, Addresses M, long j, int* lost) {
+  const long p0 = M(j - 1), h = M(j) - p0 - 1;
+  double formed = 0.0;
+  if (lost && *lost == 0) {
+    formed = std::fabs(U[M(j)]);
+    for (long p = p0 + 1; p < M(j); ++p) formed += std::fabs(U[p] * L[p]);
+  }
+  U[M(j)] -= solvers::DOT(&U[p0 + 1], &L[p0 + 1], h);
+  if (formed > 0.0 && divisible(U[M(j)]) && std::fabs(U[M(j)]) <= LOST_PIVOT * formed)
+    *lost = static_cast<int>(j);
+}
+
+// L*U in place with unit diagonals of L; returns the first pivot not divided
+// by (0: none).
+int factor(double* U, double* L, Addresses M, int NEQ, int* lost) {
+  int first_zero = 0;
+  for (long j = 1; j <= NEQ; ++j) L[M(j)] = 1.0;
+  for (long j = 1; j <= NEQ; ++j) {
+    if (M(j) - M(j - 1) - 1 > 0) {
+      reduce_column(U, L, M, j);
+      form_pivot(U, L, M, j, lost);
+    }
+    if (!divisible(U[M(j)]) && first_zero == 0) first_zero = static_cast<int>(j);
+  }
+  return first_zero;
+}
+
+// The forward step: X reduced by the unit lower factor L, row by row.
+inline void forward(const double* L, Addresses M, double* X, int NEQ) {
+  for (long j = 1; j <= NEQ; ++j) {
+    const long h = M(j) - M(j - 1) - 1;
+    if (h > 0) X[j] -= solvers::DOT(&L[M(j) - h], &X[j - h], h);
+  }
+}
+
+// The back step: X back-substituted with U, column by column from the last;
+// a component whose pivot is not divided by keeps its reduced value.
+inline void back(const double* U, Addresses M, double* X, int NEQ) {
+  for (long N = NEQ; N >= 1; --N) {
+    const long MN = M(N);
+    if (divisible(U[MN])) X[N] = X[N] / U[MN];
+    const long h = MN - M(N - 1) - 1;
+    const double xn = X[N];
+    for (long r = N - h; r < N; ++r) X[r] -= U[MN - (N - r)] * xn;
+  }
+}
+
 }  // namespace
 
 int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ, int KKK,
@@ -26,53 +99,17 @@ int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ,
   if (sw.IDEBUG > 0) units.write_list(SCREEN, {" UACTCL"});
   // No equation: nothing to factorise or solve (and no array to view).
   if (NEQ <= 0) return 0;
-  // 1-based views; M(0) = 0 is the address before the first column.
+  // 1-based views.
   double* U = AU - 1;
   double* L = AL - 1;
-  const std::int32_t* MP = MAXA - 1;
-  auto M = [MP](long j) -> long { return j > 0 ? MP[j] : 0; };
-  int first_zero = 0;
-  if (KKK == 1) {
-    for (long j = 1; j <= NEQ; ++j) L[M(j)] = 1.0;
-    for (long j = 1; j <= NEQ; ++j) {
-      const long p0 = M(j - 1), h = M(j) - p0 - 1;
-      if (h > 0) {
-        const long f = j - h;
-        for (long r = f; r < j; ++r) {
-          const long p = p0 + 1 + (r - f), Mr = M(r);
-          const long t = std::min(Mr - M(r - 1) - 1, r - f);
-          if (t > 0) {
-            U[p] -= solvers::DOT(&L[Mr - t], &U[p - t], t);
-            L[p] -= solvers::DOT(&L[p - t], &U[Mr - t], t);
-          }
-          if (divisible(U[Mr])) L[p] = L[p] / U[Mr];
-        }
-        double formed = 0.0;
-        if (lost && *lost == 0) {
-          formed = std::fabs(U[M(j)]);
-          for (long p = p0 + 1; p < M(j); ++p) formed += std::fabs(U[p] * L[p]);
-        }
-        U[M(j)] -= solvers::DOT(&U[p0 + 1], &L[p0 + 1], h);
-        if (formed > 0.0 && divisible(U[M(j)]) && std::fabs(U[M(j)]) <= LOST_PIVOT * formed)
-          *lost = static_cast<int>(j);
-      }
-      if (!divisible(U[M(j)]) && first_zero == 0) first_zero = static_cast<int>(j);
-    }
-  } else if (KKK == 2) {
+  const Addresses M{MAXA - 1};
+  if (KKK == 1) return factor(U, L, M, NEQ, lost);
+  if (KKK == 2) {
     double* X = V - 1;
-    for (long j = 1; j <= NEQ; ++j) {
-      const long h = M(j) - M(j - 1) - 1;
-      if (h > 0) X[j] -= solvers::DOT(&L[M(j) - h], &X[j - h], h);
-    }
-    for (long N = NEQ; N >= 1; --N) {
-      const long MN = M(N);
-      if (divisible(U[MN])) X[N] = X[N] / U[MN];
-      const long h = MN - M(N - 1) - 1;
-      const double xn = X[N];
-      for (long r = N - h; r < N; ++r) X[r] -= U[MN - (N - r)] * xn;
-    }
+    forward(L, M, X, NEQ);
+    back(U, M, X, NEQ);
   }
-  return first_zero;
+  return 0;
 }
 
 std::vector<int> uncoupled_zero_pivots(const double* AU, const double* AL,

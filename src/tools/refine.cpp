@@ -104,23 +104,11 @@ const char* converter_name(Refinement kind) {
   return "";
 }
 
-[[noreturn]] void convert(Units& units, RefineArgs& a, Refinement kind) {
-  const RefineShape sh = refine_shape(kind);
-  const int NP0 = a.NP;
-  const int NET = a.NET;
-  const int NPRS = a.NPRS;
-  const int NFACE = a.NFACE;
-  const IMat& NEL = a.NEL;
-  const IMat& NELW = a.NELW;
-  const RMat& CORDX = a.CORDX;
-  const IMat& KODX = a.KODX;
-  const IVec& INEW = a.INEW;
-  const IVec& NORD = a.NORD;
-
-  // The mesh must hold what the pressure and face cards name: the codes of
-  // node i come from node i+NPRS, and the face cards name the first (and for
-  // the 21-node elements the last) NFACE hexahedra.
-  const std::string name = converter_name(kind);
+// The mesh must hold what the pressure and face cards name: the codes of
+// node i come from node i+NPRS, and the face cards name the first (and for
+// the 21-node elements the last) NFACE hexahedra.
+void check_mesh(Units& units, const RefineArgs& a, const std::string& name) {
+  const int NP0 = a.NP, NET = a.NET, NPRS = a.NPRS, NFACE = a.NFACE;
   if (a.NDIM < 8 && NET > 0)
     refuse_mesh(units, name + ": the elements have " + std::to_string(a.NDIM) +
                            " nodes; the converter needs 8-node hexahedra");
@@ -132,103 +120,125 @@ const char* converter_name(Refinement kind) {
     refuse_mesh(units, name + ": the face cards of " + std::to_string(NFACE) +
                            " hexahedra need at least that many; the mesh has " +
                            std::to_string(NET));
+}
 
-  // Corners of every hexahedron (only positions 1..8 are used; a 21-node input
-  // column would not fit NELW), turned where the split needs it so that the
-  // tetrahedra of neighbours meet face to face.
-  std::vector<char> turn(static_cast<std::size_t>(NET), 0);
-  if (kind != Refinement::Hex21) turn = conforming_turns(units, NEL, NP0, NET);
-  for (int i = 1; i <= NET; ++i)
-    for (int k = 1; k <= 8; ++k) NELW(k, i) = corner(NEL, turn, i, k);
+// The input nodes' coordinates and codes (1: velocity fixed, pressure code
+// 4): the first and last NPRS nodes carry the pressure, and the first take
+// the velocity codes of the nodes NPRS further on.
+void copy_input_nodes(RefineArgs& a) {
+  const int NP0 = a.NP, NPRS = a.NPRS;
+  const RMat& CORDX = a.CORDX;
+  const IMat& KODX = a.KODX;
   for (int n = 1; n <= NP0; ++n) {
     for (int j = 1; j <= 3; ++j) CORDX(j, n) = a.X(j, n);
     for (int k = 1; k <= 3; ++k) KODX(k, n) = a.ID(k, n) == 0 ? 1 : 0;
     KODX(4, n) = 0;
   }
-  // The first and last NPRS nodes carry the pressure; the first take the
-  // velocity codes of the nodes NPRS further on.
   for (int i = 1; i <= NPRS; ++i) {
     for (int k = 1; k <= 3; ++k) KODX(k, i) = a.ID(k, i + NPRS) == 0 ? 1 : 0;
     KODX(4, i) = 1;
     KODX(4, NP0 + 1 - i) = 1;
   }
-  for (int i = 1; i <= NET; ++i) refine_hexahedron(kind, i, NP0, NELW, CORDX, KODX);
-  const int N = NP0 + sh.NGEN * NET;
-  a.NP = N;
+}
 
-  open_merge_file(units);
-  DeckCards cards("MERGE.DAT");
-  merge_nodes(CORDX, N, sh.TOLMRG, INEW);
-  for (int i = 1; i <= NET; ++i)
-    for (int k = 1; k <= 8 + sh.NGEN; ++k) NELW(k, i) = std::abs(INEW(NELW(k, i)));
-  order_by_height(CORDX, N, NORD);
-
+// The node cards in order of height, each merged node once.
+void write_node_cards(DeckCards& cards, const RefineArgs& a, int N) {
+  const IVec& INEW = a.INEW;
+  const IMat& KODX = a.KODX;
+  const RMat& CORDX = a.CORDX;
   cards.record(mrg::COMMENT, {"C NODES"});
   for (int i = 1; i <= N; ++i) {
-    const int t = NORD(i);
+    const int t = a.NORD(i);
     if (INEW(t) > 0)
       cards.list_card(mrg::NODE_CONVERTER,
                       {INEW(t), KODX(1, t), KODX(2, t), KODX(3, t), KODX(4, t), 1, CORDX(1, t),
                        CORDX(2, t), CORDX(3, t)},
                       "node card of node", INEW(t));
   }
+}
 
+// The 21-node hexahedra, two cards each: the corners, then the rest.
+void write_hex21_cards(DeckCards& cards, const RefineArgs& a) {
   std::vector<fio::Item> card;
-  if (kind == Refinement::Hex21) {
-    cards.record(mrg::COMMENT, {"c 21-node elements"});
-    for (int i = 1; i <= NET; ++i) {
-      card.assign({fio::Item(i)});
-      for (int k = 1; k <= 8; ++k) card.emplace_back(NELW(k, i));
-      cards.card(mrg::HEX21, card, "element card of element", i);
-      card.clear();
-      for (int k = 9; k <= 21; ++k) card.emplace_back(NELW(k, i));
-      cards.card(mrg::HEX21, card, "element card of element", i);
-    }
-  } else {
-    cards.record(mrg::COMMENT, {"c tethra elements"});
-    const int ntet = five_split(kind) ? 5 : 6;
-    // The coordinates by the numbers the cards give, for the orientation.
-    std::vector<double> merged(3 * static_cast<std::size_t>(N) + 3, 0.0);
-    for (int t = 1; t <= N; ++t)
-      if (INEW(t) > 0)
-        for (int k = 1; k <= 3; ++k)
-          merged[3 * static_cast<std::size_t>(INEW(t) - 1) + static_cast<std::size_t>(k - 1)] =
-              CORDX(k, t);
-    const RMat XM(merged.data(), 3, N);
-    for (int i = 1; i <= NET; ++i) {
-      for (int m = 1; m <= ntet; ++m) {
-        const int e = ntet * (i - 1) + m;
-        card.assign({fio::Item(e)});
-        if (kind == Refinement::Tet10Five || kind == Refinement::Tet10Six) {
-          const Tet10& t = kind == Refinement::Tet10Five ? TET10_FIVE[m - 1] : TET10_SIX[m - 1];
-          for (int p : t) card.emplace_back(NELW(p, i));
-        } else {
-          const auto& t = kind == Refinement::Tet5Five ? SPLIT5[m - 1] : SPLIT6X[m - 1];
-          std::array<int, 4> c4{NELW(t[0], i), NELW(t[1], i), NELW(t[2], i), NELW(t[3], i)};
-          // Positive volume in the analysis element's sense.
-          if (tet_volume6(XM, c4[0], c4[1], c4[2], c4[3]) < 0.0) std::swap(c4[1], c4[2]);
-          for (int p : c4) card.emplace_back(p);
-          card.emplace_back(NELW(8 + m, i));
-        }
-        cards.card(mrg::TETRA, card, "element card of element", e);
-      }
+  cards.record(mrg::COMMENT, {"c 21-node elements"});
+  for (int i = 1; i <= a.NET; ++i) {
+    card.assign({fio::Item(i)});
+    for (int k = 1; k <= 8; ++k) card.emplace_back(a.NELW(k, i));
+    cards.card(mrg::HEX21, card, "element card of element", i);
+    card.clear();
+    for (int k = 9; k <= 21; ++k) card.emplace_back(a.NELW(k, i));
+    cards.card(mrg::HEX21, card, "element card of element", i);
+  }
+}
+
+// The coordinates by the numbers the cards give, for the orientation.
+std::vector<double> merged_coordinates(const RefineArgs& a, int N) {
+  std::vector<double> merged(3 * static_cast<std::size_t>(N) + 3, 0.0);
+  for (int t = 1; t <= N; ++t)
+    if (a.INEW(t) > 0)
+      for (int k = 1; k <= 3; ++k)
+        merged[3 * static_cast<std::size_t>(a.INEW(t) - 1) + static_cast<std::size_t>(k - 1)] =
+            a.CORDX(k, t);
+  return merged;
+}
+
+// The card of tetrahedron m of hexahedron i: ten nodes, or four corners
+// turned to a positive volume in the analysis element's sense and the
+// centroid.
+void tetrahedron_card(std::vector<fio::Item>& card, Refinement kind, const RefineArgs& a,
+                      const RMat& XM, int i, int m) {
+  const IMat& NELW = a.NELW;
+  if (kind == Refinement::Tet10Five || kind == Refinement::Tet10Six) {
+    const Tet10& t = kind == Refinement::Tet10Five ? TET10_FIVE[m - 1] : TET10_SIX[m - 1];
+    for (int p : t) card.emplace_back(NELW(p, i));
+    return;
+  }
+  const auto& t = kind == Refinement::Tet5Five ? SPLIT5[m - 1] : SPLIT6X[m - 1];
+  std::array<int, 4> c4{NELW(t[0], i), NELW(t[1], i), NELW(t[2], i), NELW(t[3], i)};
+  if (tet_volume6(XM, c4[0], c4[1], c4[2], c4[3]) < 0.0) std::swap(c4[1], c4[2]);
+  for (int p : c4) card.emplace_back(p);
+  card.emplace_back(NELW(8 + m, i));
+}
+
+// The tetrahedra, five or six of every hexahedron.
+void write_tetrahedron_cards(DeckCards& cards, Refinement kind, const RefineArgs& a, int N) {
+  std::vector<fio::Item> card;
+  cards.record(mrg::COMMENT, {"c tethra elements"});
+  const int ntet = five_split(kind) ? 5 : 6;
+  std::vector<double> merged = merged_coordinates(a, N);
+  const RMat XM(merged.data(), 3, N);
+  for (int i = 1; i <= a.NET; ++i) {
+    for (int m = 1; m <= ntet; ++m) {
+      const int e = ntet * (i - 1) + m;
+      card.assign({fio::Item(e)});
+      tetrahedron_card(card, kind, a, XM, i, m);
+      cards.card(mrg::TETRA, card, "element card of element", e);
     }
   }
+}
 
-  // The pressure and face cards name input nodes by the numbers they have in
-  // the fragment: their own as long as no two input nodes merge, otherwise
-  // the number of the node they merged into.
-  auto out = [&](int n) { return std::abs(INEW(n)); };
+// The pressure cards: 1 on the first NPRS nodes, and for the 21-node
+// elements 0 on the last NPRS.  They name input nodes by the numbers they
+// have in the fragment: their own as long as no two input nodes merge,
+// otherwise the number of the node they merged into.
+void write_pressure_cards(DeckCards& cards, Refinement kind, const RefineArgs& a, int NP0) {
+  auto out = [&](int n) { return std::abs(a.INEW(n)); };
   cards.record(mrg::COMMENT, {"C numzad pressure"});
-  for (int i = 1; i <= NPRS; ++i)
+  for (int i = 1; i <= a.NPRS; ++i)
     cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(i), 4, 1, 1.0}, "pressure card of node", i);
   if (kind == Refinement::Hex21)
-    for (int i = 0; i < NPRS; ++i)
+    for (int i = 0; i < a.NPRS; ++i)
       cards.list_card(mrg::PRESCRIBED_CONVERTER, {out(NP0 - i), 4, 1, 0.0},
                       "pressure card of node", NP0 - i);
+}
 
-  // The faces by the corners as split.
-  auto c = [&](int p, int i) { return out(corner(NEL, turn, i, p)); };
+// The face cards by the corners as split: the top faces of the first NFACE
+// hexahedra (and for the 21-node elements the bottom faces of the last), or
+// the two tetrahedra on each top face.
+void write_face_cards(DeckCards& cards, Refinement kind, const RefineArgs& a,
+                      const std::vector<char>& turn) {
+  const int NFACE = a.NFACE, NET = a.NET;
+  auto c = [&](int p, int i) { return std::abs(a.INEW(corner(a.NEL, turn, i, p))); };
   cards.record(mrg::COMMENT, {"C boundary conditions pressure"});
   if (kind == Refinement::Hex21) {
     for (int k = 1; k <= NFACE; ++k)
@@ -249,6 +259,43 @@ const char* converter_name(Refinement kind) {
                  6 * i - 2);
     }
   }
+}
+
+// Refines the hexahedra of `a` and writes the fragment to MERGE.DAT: the
+// checks, the corners (turned where the split needs it so that the
+// tetrahedra of neighbours meet face to face), the generated nodes, the
+// merge of coincident nodes, then the cards.  Ends the run.
+[[noreturn]] void convert(Units& units, RefineArgs& a, Refinement kind) {
+  const RefineShape sh = refine_shape(kind);
+  const int NP0 = a.NP;
+  const int NET = a.NET;
+  check_mesh(units, a, converter_name(kind));
+
+  // Only corner positions 1..8 are used: a 21-node input column would not
+  // fit NELW.
+  std::vector<char> turn(static_cast<std::size_t>(NET), 0);
+  if (kind != Refinement::Hex21) turn = conforming_turns(units, a.NEL, NP0, NET);
+  for (int i = 1; i <= NET; ++i)
+    for (int k = 1; k <= 8; ++k) a.NELW(k, i) = corner(a.NEL, turn, i, k);
+  copy_input_nodes(a);
+  for (int i = 1; i <= NET; ++i) refine_hexahedron(kind, i, NP0, a.NELW, a.CORDX, a.KODX);
+  const int N = NP0 + sh.NGEN * NET;
+  a.NP = N;
+
+  open_merge_file(units);
+  DeckCards cards("MERGE.DAT");
+  merge_nodes(a.CORDX, N, sh.TOLMRG, a.INEW);
+  for (int i = 1; i <= NET; ++i)
+    for (int k = 1; k <= 8 + sh.NGEN; ++k) a.NELW(k, i) = std::abs(a.INEW(a.NELW(k, i)));
+  order_by_height(a.CORDX, N, a.NORD);
+
+  write_node_cards(cards, a, N);
+  if (kind == Refinement::Hex21)
+    write_hex21_cards(cards, a);
+  else
+    write_tetrahedron_cards(cards, kind, a, N);
+  write_pressure_cards(cards, kind, a, NP0);
+  write_face_cards(cards, kind, a, turn);
   cards.write(units, IUMRG);
   units.close(IUMRG);
   end_run();

@@ -536,6 +536,66 @@ TEST(RecordWrite, MalformedLayoutsAndWrongValuesThrow) {
   EXPECT_THROW(format("(I5,(' x'))", {1, 2}), FormatError);  // reversion takes no value
 }
 
+// Every refusal of the layout parser, each descriptor's own and those of
+// the counts and groups around them, with its message: a descriptor
+// routine that accepts a malformed field, or refuses it with another
+// routine's reason, fails its row.
+struct BadLayout {
+  const char* name;
+  std::string text;
+  const char* why;
+};
+void PrintTo(const BadLayout& c, std::ostream* os) { *os << c.name; }
+
+std::string nested(int depth) { return std::string(depth, '(') + "I5" + std::string(depth, ')'); }
+
+const BadLayout kBadLayouts[] = {
+    {"unclosed_group", "(I5", "missing ')'"},
+    {"extra_close", "(I5))", "unbalanced ')'"},
+    {"negative_repeat", "(-2I5)", "negative count"},
+    {"sign_alone", "(+P)", "sign without a scale factor"},
+    {"count_alone", "(I5,3)", "count without a descriptor"},
+    {"repeated_literal", "(3'x')", "repeat count before a literal"},
+    {"unterminated_literal", "('abc)", "unterminated literal"},
+    {"zero_repeat", "(0I5)", "zero repeat count"},
+    {"unknown_letter", "(Q5)", "unknown descriptor Q"},
+    {"groups_too_deep", nested(40), "groups nested too deeply"},
+    {"counted_colon", "(I5,2:)", "count before ':'"},
+    {"scale_without_factor", "(P,F5.1)", "P without a scale factor"},
+    {"scale_too_large", "(101P,F5.1)", "scale factor too large"},
+    {"hollerith_without_count", "(H)", "H without a count"},
+    {"hollerith_past_end", "(5Hab)", "H text runs past the end"},
+    {"counted_tab", "(2T5)", "count before T"},
+    {"tab_to_column_0", "(T0,I5)", "T needs a column"},
+    {"counted_sign_mode", "(2S,I5)", "count before S"},
+    {"blank_mode_unknown", "(BQ,I5)", "unknown descriptor B"},
+    {"integer_without_width", "(I)", "I without a width"},
+    {"integer_minimum_missing", "(I5.)", "I.m without m"},
+    {"integer_too_wide", "(I300)", "field too wide"},
+    {"real_without_width", "(F)", "F without a width"},
+    {"real_without_decimals", "(F10)", "F without decimals"},
+    {"exponent_without_decimals", "(E10.)", "E without decimals"},
+    {"exponent_width_missing", "(E10.3E)", "exponent width missing"},
+    {"real_zero_width", "(E0.3)", "zero width"},
+    {"real_too_wide", "(F300.2)", "field too wide"},
+    {"text_zero_width", "(A0)", "A0"},
+};
+
+class LayoutRefusal : public ::testing::TestWithParam<BadLayout> {};
+
+TEST_P(LayoutRefusal, NamesTheLayoutAndTheReason) {
+  const BadLayout& c = GetParam();
+  try {
+    format(c.text, {1});
+    FAIL() << "accepted " << c.text;
+  } catch (const FormatError& e) {
+    EXPECT_EQ(std::string(e.what()), "BAD LAYOUT " + c.text + ": " + c.why);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parser, LayoutRefusal, ::testing::ValuesIn(kBadLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RecordWrite, FormatToReusesRecordsAndLayoutIsCached) {
   const Layout& a = layout("(3I4)");
   EXPECT_EQ(&a, &layout("(3I4)"));

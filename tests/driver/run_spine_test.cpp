@@ -37,9 +37,32 @@ Stages fake_stages(std::vector<double> dt, std::vector<int> nk,
   return s;
 }
 
-TEST(RunSpine, StartupPositionsOfControlBlocks) {
+// A run of ntot words in a scratch folder, its console captured (no keys
+// typed), and the steps the fake stages record.  The console streams
+// outlive the run, whose units flush them when they close.
+class RunInScratch : public ::testing::Test {
+ protected:
+  explicit RunInScratch(std::int64_t ntot) : run(ntot) { run.units.set_console(&screen, &keys); }
+
   TempDir dir;
-  flowfe::Run run(100000);
+  std::ostringstream screen;
+  std::istringstream keys;
+  flowfe::Run run;
+  std::vector<std::tuple<int, double, int>> steps;
+};
+
+class RunSpine : public RunInScratch {
+ protected:
+  RunSpine() : RunInScratch(100000) {}
+};
+
+// A work area of 1000 words, for the overflow cases.
+class Walloc : public RunInScratch {
+ protected:
+  Walloc() : RunInScratch(1000) {}
+};
+
+TEST_F(RunSpine, StartupPositionsOfControlBlocks) {
   std::int64_t lmax = 1;
   Periods p;
   Stages none;
@@ -51,13 +74,7 @@ TEST(RunSpine, StartupPositionsOfControlBlocks) {
   EXPECT_EQ(run.work.word(4), 131);
 }
 
-TEST(RunSpine, TimeIsARunningSumOverPeriods) {
-  TempDir dir;
-  std::vector<std::tuple<int, double, int>> steps;
-  flowfe::Run run(100000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
+TEST_F(RunSpine, TimeIsARunningSumOverPeriods) {
   EXPECT_EQ(MAINPR(run, fake_stages({0.1, 0.5}, {2, 3}, &steps)), 0);
   ASSERT_EQ(steps.size(), 5u);
   const double t[] = {0.1, 0.2, 0.7, 1.2, 1.7};
@@ -70,13 +87,7 @@ TEST(RunSpine, TimeIsARunningSumOverPeriods) {
   EXPECT_DOUBLE_EQ(std::get<1>(steps[2]), (0.1 + 0.1) + 0.5);
 }
 
-TEST(RunSpine, ManyPeriodsAreAccommodated) {
-  TempDir dir;
-  std::vector<std::tuple<int, double, int>> steps;
-  flowfe::Run run(100000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
+TEST_F(RunSpine, ManyPeriodsAreAccommodated) {
   std::vector<double> dt(150, 0.01);
   std::vector<int> nk(150, 1);
   EXPECT_EQ(MAINPR(run, fake_stages(dt, nk, &steps)), 0);
@@ -84,13 +95,7 @@ TEST(RunSpine, ManyPeriodsAreAccommodated) {
   EXPECT_EQ(std::get<2>(steps.back()), 150);
 }
 
-TEST(RunSpine, NoStepsGivesTheEndLinesOnly) {
-  TempDir dir;
-  std::vector<std::tuple<int, double, int>> steps;
-  flowfe::Run run(100000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
+TEST_F(RunSpine, NoStepsGivesTheEndLinesOnly) {
   run.units.open(IIZLAZ, "run.lst");
   EXPECT_EQ(MAINPR(run, fake_stages({0.1, 0.2}, {0, 0}, &steps)), 0);
   EXPECT_TRUE(steps.empty());
@@ -101,13 +106,7 @@ TEST(RunSpine, NoStepsGivesTheEndLinesOnly) {
                                       "\n\n");
 }
 
-TEST(RunSpine, FatalStopInAStepSkipsTheEndLinesAndFails) {
-  TempDir dir;
-  flowfe::Run run(100000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
-  std::vector<std::tuple<int, double, int>> steps;
+TEST_F(RunSpine, FatalStopInAStepSkipsTheEndLinesAndFails) {
   Stages s = fake_stages({0.1}, {3}, &steps);
   s.step = [](flowfe::Run&, int, std::int64_t, double, int k) {
     if (k == 2) stop_run("boom");
@@ -116,14 +115,8 @@ TEST(RunSpine, FatalStopInAStepSkipsTheEndLinesAndFails) {
   EXPECT_EQ(screen.str().find("END OF CALCULATION"), std::string::npos);
 }
 
-TEST(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
-  TempDir dir;
-  flowfe::Run run(100000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
+TEST_F(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
   run.units.open(IIZLAZ, "run.lst");
-  std::vector<std::tuple<int, double, int>> steps;
   Stages s = fake_stages({0.1}, {3}, &steps);
   s.step = [](flowfe::Run& r, int, std::int64_t, double, int) {
     r.units.write_line(IIZLAZ, "STEP LINE");
@@ -135,7 +128,7 @@ TEST(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
   EXPECT_NE(screen.str().find("RUN STOPPED"), std::string::npos);
 }
 
-TEST(RunSpine, TitleRoundTripsThroughWork) {
+TEST_F(RunSpine, TitleRoundTripsThroughWork) {
   std::vector<std::int32_t> w(80);
   const std::string t = "  FLOW IN A CHANNEL  " + std::string(59, ' ');
   TTLPUT(w.data(), t);
@@ -148,7 +141,7 @@ struct WallocCase {
   std::int64_t lout, lmax_after;
 };
 
-TEST(Walloc, PositionsFromTable) {
+TEST_F(Walloc, PositionsFromTable) {
   const WallocCase cases[] = {
       {1, 0, 1, 1, 1},         // zero items still return an odd top
       {84, 46, 1, 85, 131},    // even top moves to the next odd word
@@ -156,19 +149,14 @@ TEST(Walloc, PositionsFromTable) {
       {990, 5, 2, 991, 1001},  // ends exactly at NTOT: allowed
   };
   for (const auto& c : cases) {
-    flowfe::Run run(1001);
+    flowfe::Run fresh(1001);
     std::int64_t lmax = c.lmax;
-    EXPECT_EQ(WALLOC(run.units, lmax, c.n, c.kind, 1001, IIZLAZ), c.lout);
+    EXPECT_EQ(WALLOC(fresh.units, lmax, c.n, c.kind, 1001, IIZLAZ), c.lout);
     EXPECT_EQ(lmax, c.lmax_after);
   }
 }
 
-TEST(Walloc, OverflowPrintsThreeMessagesAndStops) {
-  TempDir dir;
-  flowfe::Run run(1000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
+TEST_F(Walloc, OverflowPrintsThreeMessagesAndStops) {
   run.units.open(IIZLAZ, "run.lst");
   std::int64_t lmax = 991;
   try {
@@ -185,12 +173,7 @@ TEST(Walloc, OverflowPrintsThreeMessagesAndStops) {
   EXPECT_NE(lst.find("IT IS NEED MEMORY MORE THEN:         1001"), std::string::npos) << lst;
 }
 
-TEST(Walloc, NegativeCountIsRefused) {
-  TempDir dir;
-  flowfe::Run run(1000);
-  std::ostringstream screen;
-  std::istringstream keys;
-  run.units.set_console(&screen, &keys);
+TEST_F(Walloc, NegativeCountIsRefused) {
   std::int64_t lmax = 101;
   EXPECT_THROW(WALLOC(run.units, lmax, -5, 1, 1000, IIZLAZ), RunStop);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../flow3d/elem_fixture_support.hpp"
+#include "elements/element_checks_support.hpp"
 #include "elements/fd_jacobian_support.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow2d/elem2d_ale.hpp"
@@ -218,25 +219,9 @@ TEST(AleMeshTerms, AreTheFirstOrderChangeOfTheInternalTerms) {
   for (int N : {4, 9}) {
     AleFixture a(N);
     a.f.c.GUSM() = 0.0;
-    const std::vector<double> r0 = a.rhs(ELEM2DALE);
-    a.mesh_velocity(nonuniform_w);
-    const std::vector<double> rw = a.rhs(ELEM2DALE);
-    const std::vector<double> w = a.f.wmesh;
-    std::fill(a.f.wmesh.begin(), a.f.wmesh.end(), 0.0);
-    const double h = 1e-5, dt = a.f.c.DT;
-    const std::vector<double> x0 = a.f.ccord;
-    for (std::size_t i = 0; i < x0.size(); ++i) a.f.ccord[i] = x0[i] + h * dt * w[i];
-    const std::vector<double> rp = a.rhs(ELEM2DALE);
-    for (std::size_t i = 0; i < x0.size(); ++i) a.f.ccord[i] = x0[i] - h * dt * w[i];
-    const std::vector<double> rm = a.rhs(ELEM2DALE);
-    double biggest = 0;
-    for (int r = 1; r <= a.f.NEQ; ++r) {
-      if (a.f.unknown(r).first == 5) continue;  // the heat rows have no moving-mesh terms
-      const double change = (rp[r - 1] - rm[r - 1]) / (2 * h);
-      biggest = std::max(biggest, std::abs(change));
-      EXPECT_NEAR(rw[r - 1] - r0[r - 1], change, 1e-6) << "N=" << N << " equation " << r;
-    }
-    EXPECT_GT(biggest, 1e-2);  // the check is not empty
+    test::expect_mesh_terms_are_coordinate_change(
+        a.f, [&] { return a.rhs(ELEM2DALE); }, [&] { a.mesh_velocity(nonuniform_w); },
+        "N=" + std::to_string(N));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,7 @@ struct MassCase {
   const char* name;
   int N, INDAX;
 };
+void PrintTo(const MassCase& c, std::ostream* os) { *os << c.name; }
 
 class Elem2DMass : public ::testing::TestWithParam<MassCase> {};
 
@@ -381,7 +383,8 @@ TEST_P(Elem2DTheta, ResidualSplitsTheOperatorBetweenTheLevels) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Elem2DTheta,
                          testing::Values(ThetaCase{4, 0}, ThetaCase{4, 1}, ThetaCase{9, 0},
-                                         ThetaCase{9, 1}));
+                                         ThetaCase{9, 1}),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
 
 TEST(Elem2DTangentAle, HeatBlockDiffersByTheMeshConvection) {
   // The one place where the tangent is not the Jacobian: with IALE = 1 the

@@ -316,10 +316,10 @@ TEST(Hex3DDeck, SquareDuctOn8NodeHexahedraConvergesUnderRefinement) {
 // A box of fluid at rest under a body force -g along z, walls on the sides
 // and the bottom, the top z = 1 open (vx = vy = 0, w free, no traction): the
 // pressure is rho g (1 - z), zero at the top, and there is no velocity.
-TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
+Deck3Spec hydrostatic_box(Kind kind, const char* title) {
   Deck3Spec s;
-  s.title = "HYDROSTATIC PRESSURE";
-  s.kind = Kind::H21;
+  s.title = title;
+  s.kind = kind;
   s.nx = s.ny = s.nz = 2;
   s.DENS = 2.0;
   s.FZ = -9.81;
@@ -329,6 +329,11 @@ TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
     if (z == 1.0) f.fx = f.fy = true;
     return f;
   };
+  return s;
+}
+
+TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
+  const Deck3Spec s = hydrostatic_box(Kind::H21, "HYDROSTATIC PRESSURE");
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
   ASSERT_RAN(r);
@@ -350,19 +355,8 @@ TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
 TEST(Hex3DDeck, HydrostaticPressureOnHexahedraWithPenalty) {
   for (Kind kind : {Kind::H8, Kind::H21}) {
     SCOPED_TRACE(nodes_of(kind));
-    Deck3Spec s;
-    s.title = "HYDROSTATIC PRESSURE, PENALTY";
-    s.kind = kind;
-    s.nx = s.ny = s.nz = 2;
+    Deck3Spec s = hydrostatic_box(kind, "HYDROSTATIC PRESSURE, PENALTY");
     s.PENALT = 1.0e6;
-    s.DENS = 2.0;
-    s.FZ = -9.81;
-    s.bc = [](double x, double y, double z) {
-      VelFix f;
-      if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0 || z == 0.0) f.fx = f.fy = f.fz = true;
-      if (z == 1.0) f.fx = f.fy = true;
-      return f;
-    };
     const Mesh3 m = make_mesh(s);
     const Run3 r = run3(write_deck(s, m));
     ASSERT_RAN(r);

@@ -7,13 +7,14 @@
 #include <random>
 
 #include "elem_fixture_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
+#include "elements/element_checks_support.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
 namespace flowfe {
 namespace {
 
 using test::ElemFixture;
+using test::iota_nodes;
 
 // One hexahedron, slightly distorted so that no derivative vanishes by symmetry.
 std::vector<std::array<double, 3>> hex_nodes(int n) {
@@ -26,105 +27,46 @@ std::vector<std::array<double, 3>> hex_nodes(int n) {
   return xyz;
 }
 
-std::vector<int> iota_nodes(int n) {
-  std::vector<int> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k + 1;
-  return v;
-}
+using test::FlowTangentCase;
 
-struct TangentCase {
-  int ndim;
-  int iale;
-  int nstac;
-  double penalt;
-};
-
-std::string case_name(const TangentCase& c) {
-  std::string name = "N";
-  name += std::to_string(c.ndim);
-  name += "_ale";
-  name += std::to_string(c.iale);
-  name += "_stac";
-  name += std::to_string(c.nstac);
-  name += "_pen";
-  name += std::to_string(static_cast<int>(c.penalt * 10));
-  return name;
-}
-
-void PrintTo(const TangentCase& c, std::ostream* os) { *os << case_name(c); }
-
-class Elem3dTangent : public ::testing::TestWithParam<TangentCase> {};
+class Elem3dTangent : public ::testing::TestWithParam<FlowTangentCase> {};
 
 // SKE must be minus the derivative of RHSE with respect to the unknowns (ALFA = 1).
 // With IALE = 1 the heat-convection rows of the tangent use the velocity
 // relative to the mesh while the residual uses the nodal velocity, so the
 // temperature-temperature block is left out of the comparison there.
 TEST_P(Elem3dTangent, MatrixIsMinusJacobianOfResidual) {
-  const TangentCase tc = GetParam();
+  const FlowTangentCase tc = GetParam();
   const int N = tc.ndim;
   ElemFixture f(hex_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
   // fields 1-3 and 5 at every node, pressure at the corners only
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= N; ++n)
-    for (int fld : {1, 2, 3, 4, 5})
-      if (fld != 4 || n <= 8) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
-  f.c.GUSM() = 1.3;
-  f.c.AMI() = 0.7;
+  test::number_with_corner_pressure(f, {1, 2, 3, 4, 5}, 8);
+  test::set_tangent_words(f, tc);
   f.c.AKT() = 0.4;
   f.c.CC() = 1.1;
-  f.c.FB2() = 0.3;
-  f.c.FB3() = -0.2;
-  f.c.PENALT() = tc.penalt;
-  f.c.NSTAC() = tc.nstac;
-  f.c.DT = 0.25;
-  f.c.ALFA = 1.0;
   f.c.NGAUS = N == 8 ? 2 : 3;
-  f.c.IPASS = 1;
   f.sw.flags.IALE = tc.iale;
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= N; ++n) {
-    for (int fld = 1; fld <= 5; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
-    }
+  test::set_levels(f, 1, 5, [&] { return u(rng); });
+  for (int n = 1; n <= N; ++n)
     for (int a = 1; a <= 3; ++a) f.wmesh[3 * (n - 1) + a - 1] = tc.iale ? 0.3 * u(rng) : 0.0;
-  }
   f.add_face({1, 1, 4, 8, 5, 0, 0, 0});
-
-  const std::vector<double> r0 = f.assemble(ELEM3D);
-  const auto K = f.matrix;
-  double scale = 0;
-  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
-  const test::FdJacobian J(neq, 1e-6, f.value_of_unknown(), [&] { return f.assemble(ELEM3D); });
-  for (int col = 1; col <= neq; ++col) {
-    const auto [fld, node] = f.unknown(col);
-    for (int row = 1; row <= neq; ++row) {
-      const auto [rfld, rnode] = f.unknown(row);
-      if (tc.iale == 1 && rfld == 5 && fld == 5) continue;
-      const double fd = J(row, col);
-      auto it = K.find({row, col});
-      const double k = it == K.end() ? 0.0 : it->second;
-      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7) << "row field " << rfld << " node " << rnode
-                                              << ", column field " << fld << " node " << node;
-    }
-  }
+  const auto heat_block = [&](int row, int col) {
+    return tc.iale == 1 && f.unknown(row).first == 5 && f.unknown(col).first == 5;
+  };
+  test::expect_tangent_is_minus_jacobian(
+      f, [&] { return f.assemble(ELEM3D); }, heat_block, [](int, int) { return 0.0; });
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Elem3dTangent,
-                         ::testing::Values(TangentCase{8, 0, 1, 0.0}, TangentCase{8, 0, 0, 0.0},
-                                           TangentCase{8, 1, 0, 0.0}, TangentCase{8, 0, 1, 0.5},
-                                           TangentCase{8, 1, 0, 0.5}, TangentCase{8, 0, 1, 1e3},
-                                           TangentCase{8, 1, 0, 1e3}, TangentCase{21, 0, 0, 0.0},
-                                           TangentCase{21, 1, 1, 0.5},
-                                           TangentCase{21, 0, 0, 1e3}),
-                         [](const ::testing::TestParamInfo<TangentCase>& i) {
-                           return case_name(i.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Elem3dTangent,
+    ::testing::Values(FlowTangentCase{8, 0, 1, 0.0}, FlowTangentCase{8, 0, 0, 0.0},
+                      FlowTangentCase{8, 1, 0, 0.0}, FlowTangentCase{8, 0, 1, 0.5},
+                      FlowTangentCase{8, 1, 0, 0.5}, FlowTangentCase{8, 0, 1, 1e3},
+                      FlowTangentCase{8, 1, 0, 1e3}, FlowTangentCase{21, 0, 0, 0.0},
+                      FlowTangentCase{21, 1, 1, 0.5}, FlowTangentCase{21, 0, 0, 1e3}),
+    [](const auto& i) { return test::case_name(i.param); });
 
 // Body forces: the material words GX (FB2), GY (FB3) and GZ load the x, y and z
 // rows; the loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.

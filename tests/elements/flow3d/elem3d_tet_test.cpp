@@ -7,18 +7,20 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 
 #include "core/run_stop.hpp"
 #include "core/test_dir_support.hpp"
 #include "elem_fixture_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
+#include "elements/element_checks_support.hpp"
 #include "solvers/element_files.hpp"
 
 namespace flowfe {
 namespace {
 
 using test::ElemFixture;
+using test::iota_nodes;
 
 // A distorted tetrahedron with 4, 5 or 10 nodes (mid-side nodes straight).
 std::vector<std::array<double, 3>> tet_nodes(int n) {
@@ -36,87 +38,36 @@ std::vector<std::array<double, 3>> tet_nodes(int n) {
   return std::vector<std::array<double, 3>>(all.begin(), all.begin() + n);
 }
 
-std::vector<int> iota_nodes(int n) {
-  std::vector<int> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k + 1;
-  return v;
+using test::FlowTangentCase;
+
+// A row of the tetrahedron's table: the element has no moving-mesh switch.
+constexpr FlowTangentCase tet(int ndim, int nstac, double penalt) {
+  return {ndim, -1, nstac, penalt};
 }
 
-struct TetCase {
-  int ndim;
-  int nstac;
-  double penalt;
-};
-
-std::string case_name(const TetCase& c) {
-  std::string name = "N";
-  name += std::to_string(c.ndim);
-  name += "_stac";
-  name += std::to_string(c.nstac);
-  name += "_pen";
-  name += std::to_string(static_cast<int>(c.penalt * 10));
-  return name;
-}
-
-void PrintTo(const TetCase& c, std::ostream* os) { *os << case_name(c); }
-
-class TetTangent : public ::testing::TestWithParam<TetCase> {};
+class TetTangent : public ::testing::TestWithParam<FlowTangentCase> {};
 
 // Velocity and pressure rows: SKE is minus the Jacobian of RHSE (ALFA = 1).
 // Temperature rows are left out: the element forms no heat-convection Newton
 // blocks and its temperature residual carries no convection.
 TEST_P(TetTangent, VelocityAndPressureBlocksAreMinusJacobian) {
-  const TetCase tc = GetParam();
+  const FlowTangentCase tc = GetParam();
   const int N = tc.ndim;
   ElemFixture f(tet_nodes(N), {iota_nodes(N)}, N, 10 * N + 8);
   f.nel[N] = 0;  // type word
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= N; ++n)
-    for (int fld : {1, 2, 3, 4})
-      if (fld != 4 || n <= 4) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
-  f.c.GUSM() = 1.3;
-  f.c.AMI() = 0.7;
-  f.c.FB2() = 0.3;
-  f.c.FB3() = -0.2;
-  f.c.PENALT() = tc.penalt;
-  f.c.NSTAC() = tc.nstac;
-  f.c.DT = 0.25;
-  f.c.ALFA = 1.0;
-  f.c.IPASS = 1;
+  test::number_with_corner_pressure(f, {1, 2, 3, 4}, 4);
+  test::set_tangent_words(f, tc);
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= N; ++n)
-    for (int fld = 1; fld <= 5; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
-    }
-  const std::vector<double> r0 = f.assemble(ELEM3DTET);
-  const auto K = f.matrix;
-  double scale = 0;
-  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
-  ASSERT_GT(scale, 0.0);
-  const test::FdJacobian J(neq, 1e-6, f.value_of_unknown(),
-                           [&] { return f.assemble(ELEM3DTET); });
-  for (int col = 1; col <= neq; ++col) {
-    for (int row = 1; row <= neq; ++row) {
-      const double fd = J(row, col);
-      auto it = K.find({row, col});
-      const double k = it == K.end() ? 0.0 : it->second;
-      ASSERT_NEAR(k, fd, 1e-6 * scale + 1e-7) << "row " << row << " column " << col;
-    }
-  }
+  test::set_levels(f, 1, 5, [&] { return u(rng); });
+  test::expect_tangent_is_minus_jacobian(f, [&] { return f.assemble(ELEM3DTET); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TetTangent,
-    ::testing::Values(TetCase{4, 1, 0.0}, TetCase{4, 0, 0.5}, TetCase{4, 1, 1e3},
-                      TetCase{5, 1, 0.0}, TetCase{5, 0, 0.5}, TetCase{5, 0, 1e3},
-                      TetCase{10, 1, 0.0}, TetCase{10, 0, 0.5}, TetCase{10, 1, 1e3}),
-    [](const ::testing::TestParamInfo<TetCase>& i) { return case_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(Table, TetTangent,
+                         ::testing::Values(tet(4, 1, 0.0), tet(4, 0, 0.5), tet(4, 1, 1e3),
+                                           tet(5, 1, 0.0), tet(5, 0, 0.5), tet(5, 0, 1e3),
+                                           tet(10, 1, 0.0), tet(10, 0, 0.5), tet(10, 1, 1e3)),
+                         [](const auto& i) { return test::case_name(i.param); });
 
 // With a constant pressure and the fluid at rest, the face term of a listed
 // face is -p times the integral of the outward normal: summed over the nodes,
@@ -400,6 +351,7 @@ struct PassCase {
   std::vector<int> fields;       // the fields with equations at every node
   bool then_empty_pass = false;  // a second pass without equations follows
 };
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
 class TetElementFiles : public ::testing::TestWithParam<PassCase> {};
 
@@ -414,14 +366,8 @@ TEST_P(TetElementFiles, ReproduceTheAssembledSystem) {
   const TwoTets mesh = two_tets(N);
   ElemFixture f(mesh.xyz, mesh.elems, N, 10 * N + 8);
   f.nel[N] = f.nel[2 * N + 1] = 0;  // type words
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= f.NP; ++n)
-    for (int fld : pc.fields)
-      if (fld != 4 || n <= 5) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
+  test::number_with_corner_pressure(f, pc.fields, 5);
+  const int neq = f.NEQ;
   f.c.GUSM() = 1.3;
   f.c.AMI() = 0.7;
   f.c.AKT() = 0.4;
@@ -433,11 +379,7 @@ TEST_P(TetElementFiles, ReproduceTheAssembledSystem) {
   f.c.ITER = 0;
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n = 1; n <= f.NP; ++n)
-    for (int fld = 1; fld <= 5; ++fld) {
-      f.u(2, fld, n) = u(rng);
-      f.u(1, fld, n) = u(rng);
-    }
+  test::set_levels(f, 1, 5, [&] { return u(rng); });
   const std::vector<double> rhs = f.assemble(ELEM3DTET);
   const auto matrix = f.matrix;
   if (pc.then_empty_pass) {

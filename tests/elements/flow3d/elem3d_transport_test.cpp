@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "elem_fixture_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
+#include "elements/element_checks_support.hpp"
 #include "elements/flow3d/elem3d.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
@@ -19,6 +19,7 @@ namespace flowfe {
 namespace {
 
 using test::ElemFixture;
+using test::iota_nodes;
 
 std::vector<std::array<double, 3>> hex_nodes(int n, double skew = 1.0) {
   std::vector<std::array<double, 3>> xyz;
@@ -29,12 +30,6 @@ std::vector<std::array<double, 3>> hex_nodes(int n, double skew = 1.0) {
                    z - skew * 0.1 * z + skew * 0.06 * x * y});
   }
   return xyz;
-}
-
-std::vector<int> iota_nodes(int n) {
-  std::vector<int> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k + 1;
-  return v;
 }
 
 // Moderate constants k1..k19, each its own value so that a term taken with
@@ -103,22 +98,11 @@ TEST_P(Elem3dm1WallTangent, MatrixIsMinusJacobianOfResidual) {
     }
     for (int a = 0; a < 3; ++a) f.wss[3 * (n - 1) + a] = n % 3 == 0 ? 0.0 : 0.5 * u(rng);
   }
-  const std::vector<double> r0 = f.assemble(ELEM3DM1);
-  const auto K = f.matrix;
-  double scale = 0;
-  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
-  const test::FdJacobian J(f.NEQ, 1e-6, f.value_of_unknown(),
-                           [&] { return f.assemble(ELEM3DM1); });
-  for (int col = 1; col <= f.NEQ; ++col) {
-    const auto [fld, node] = f.unknown(col);
-    for (int row = 1; row <= f.NEQ; ++row) {
-      const double fd = J(row, col);
-      const auto [rf, rn] = f.unknown(row);
-      auto it = K.find({row, col});
-      ASSERT_NEAR(it == K.end() ? 0.0 : it->second, fd, 1e-6 * scale + 1e-8)
-          << "row field " << rf << " node " << rn << ", column field " << fld << " node " << node;
-    }
-  }
+  // The capacity CC Q / DT sits in the residual as well as the tangent, so
+  // the finite differences of the residual hold it: nothing is added.
+  test::expect_tangent_is_minus_jacobian(
+      f, [&] { return f.assemble(ELEM3DM1); }, [](int, int) { return false; },
+      [](int, int) { return 0.0; }, test::TangentCheck{1e-6, 1e-8});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Elem3dm1WallTangent,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "elem_fixture_support.hpp"
@@ -57,6 +58,7 @@ struct MassCase {
   bool hex;
   int N;
 };
+void PrintTo(const MassCase& c, std::ostream* os) { *os << c.name; }
 
 class MassMatrix : public ::testing::TestWithParam<MassCase> {};
 

@@ -21,7 +21,7 @@ constexpr double kValues[] = {1.0, -1.0, 0.1,  -0.3,   1e16, -1e16,    3.0e-8,
 struct Length {
   int n;
 };
-void PrintTo(const Length& k, std::ostream* os) { *os << "n=" << k.n; }
+void PrintTo(const Length& k, std::ostream* os) { *os << "n" << k.n; }
 
 class ShortDot : public ::testing::TestWithParam<Length> {};
 
@@ -46,7 +46,8 @@ TEST_P(ShortDot, SameBitsAsDot) {
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortDot,
                          ::testing::Values(Length{0}, Length{1}, Length{3}, Length{4}, Length{5},
                                            Length{8}, Length{9}, Length{12}, Length{16},
-                                           Length{17}, Length{27}));
+                                           Length{17}, Length{27}),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
 
 }  // namespace
 }  // namespace flowfe
