@@ -6,6 +6,8 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "input/node_cards.hpp"
+#include "solvers/convergence.hpp"
+#include "solvers/refinement.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
@@ -110,6 +112,85 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
     c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
   stop_run("singular system");
+}
+
+void Refinement::keep_matrix(const ElemCtx& c) {
+  kept = c.NEQ > 0 && c.SKIPPV == 0;
+  if (c.NEQ <= 0) return;
+  const bool sym = c.ISYMSK() == 1;
+  const std::int64_t nwk = sym ? c.MAXA(c.NEQ + 1) - 1 : c.MAXA(c.NEQ);
+  au.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
+  if (!sym) al.assign(&c.ASKYL(1), &c.ASKYL(1) + nwk);
+}
+
+void Refinement::keep_rhs(const ElemCtx& c) {
+  if (c.NEQ > 0) b.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
+}
+
+void Refinement::correct(ElemCtx& c, const std::function<void()>& back_substitute) {
+  if (c.convergence == nullptr) return;
+  std::vector<double>& d = c.convergence->correction;
+  d.clear();
+  // A factor made with a skipped zero pivot is no factor of the kept matrix.
+  if (!kept || c.SKIPPV != 0 || c.NEQ <= 0) return;
+  const int n = c.NEQ;
+  const std::vector<double> x(&c.RHSVEC(1), &c.RHSVEC(1) + n);
+  d.resize(static_cast<std::size_t>(n));
+  if (c.ISYMSK() == 1)
+    profile_product_sym(au.data(), &c.MAXA(1), n, x.data(), d.data());
+  else
+    profile_product_unsym(au.data(), al.data(), &c.MAXA(1), n, x.data(), d.data());
+  residual_in_place(b.data(), d.data(), n);
+  std::copy(d.begin(), d.end(), &c.RHSVEC(1));
+  back_substitute();
+  std::copy(&c.RHSVEC(1), &c.RHSVEC(1) + n, d.begin());
+  std::copy(x.begin(), x.end(), &c.RHSVEC(1));
+}
+
+namespace {
+
+double penalty_ratio(const ElemCtx& c) {
+  return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
+}
+
+[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double ratio) {
+  for (int unit : {SCREEN, c.IIZLAZ()}) {
+    c.units->write(unit,
+                   "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
+                   "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION,',/,' ABOVE EPSTR =',1PE10.2,"
+                   "' AND ABOVE',1PE10.2,': NO ITERATION CAN REACH THE REQUESTED ACCURACY')",
+                   {c.IPASS, c.ITER, c.KKORAK(), floor, c.EPSTR(), FLOOR_LIMIT});
+    if (ratio > 0.0)
+      c.units->write(unit,
+                     "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD "
+                     "4 OF THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE "
+                     "VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
+                     {ratio, c.sw->penalty_line, c.sw->viscosity_line});
+    else
+      c.units->write(unit,
+                     "(' THE SOLUTION IS UNDETERMINED BY ITS EQUATIONS (SINGULAR SYSTEM)')", {});
+    c.units->write(unit, "(' STOPPING CALCULATION')", {});
+  }
+  stop_run(ratio > 0.0 ? "rounding floor of the penalty" : "singular system");
+}
+
+}  // namespace
+
+void check_measured_floor(ElemCtx& c) {
+  if (c.convergence == nullptr || c.convergence->correction.empty()) return;
+  const double floor =
+      measured_accuracy(&c.RHSVEC(1), c.convergence->correction, c.ID.data(), c.NPT(), 11, 1, 11);
+  if (!(floor > c.EPSTR())) return;
+  const double ratio = penalty_ratio(c);
+  if (floor > FLOOR_LIMIT) stop_on_floor(c, floor, ratio);
+  if (c.sw->IFLORP != 0) return;
+  c.sw->IFLORP = 1;
+  for (int unit : {SCREEN, c.IIZLAZ()})
+    c.units->write(unit,
+                   "(/,' THE SOLVE OF PASS',I2,' MEASURES ITS ROUNDING FLOOR AT',1PE10.2,' OF "
+                   "THE SOLUTION, ABOVE EPSTR =',1PE10.2,/,' (PENALT / VISCOSITY =',1PE10.2,"
+                   "'): THE ITERATIONS CONVERGE AT THAT FLOOR')",
+                   {c.IPASS, floor, c.EPSTR(), ratio});
 }
 
 }  // namespace flowfe

@@ -1,0 +1,146 @@
+// The convergence decision across the penalty ratios, units and Reynolds
+// numbers of real decks, on Kovasznay flow: an exact steady solution of the
+// Navier-Stokes equations (u = 1 - e^(lx) cos 2 pi y, v = l/(2 pi) e^(lx)
+// sin 2 pi y, l = Re/2 - sqrt(Re^2/4 + 4 pi^2)) on [-0.5, 1] x [-0.5, 1.5],
+// its velocity prescribed on the whole boundary, solved from rest with
+// 4-node penalty elements.
+//   - At Re 40 Newton converges: at every ratio PENALT / viscosity from 1e4
+//     to 1e13, in SI-like and CGS-like values (viscosity 1e-3 and 0.035), the
+//     answer lies within the discretisation error of the exact flow, or the
+//     run stops naming PENALT; the skyline and the sparse path decide alike.
+//   - At Re 400 Newton from rest does not converge on this mesh: the run
+//     must end nonzero at every ratio (or near the exact flow), never with a
+//     wrong answer and exit 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "elements/flow2d/flow2d_deck_support.hpp"
+#include "verification_support.hpp"
+
+namespace flowfe::verification {
+namespace {
+
+struct Kovasznay {
+  double Re;
+  double lambda() const {
+    return 0.5 * Re - std::sqrt(0.25 * Re * Re + 4.0 * std::numbers::pi * std::numbers::pi);
+  }
+  double u(double x, double y) const {
+    return 1.0 - std::exp(lambda() * x) * std::cos(2.0 * std::numbers::pi * y);
+  }
+  double v(double x, double y) const {
+    return lambda() / (2.0 * std::numbers::pi) * std::exp(lambda() * x) *
+           std::sin(2.0 * std::numbers::pi * y);
+  }
+};
+
+struct RatioCase {
+  const char* name;
+  double Re;
+  double AMI;    // viscosity; DENS = Re * AMI (unit velocity and length)
+  double ratio;  // PENALT / AMI
+  int ISPARS;
+  int nx, ny;
+  double bound;  // largest |velocity - exact| of a run that ends 0
+  bool may_stop_on_penalty = false;  // a stop naming PENALT is an answer too
+  bool must_fail = false;            // Newton from rest cannot converge
+};
+
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
+
+testing2d::DeckInput kovasznay_deck(const RatioCase& c) {
+  testing2d::DeckInput s;
+  s.title = std::string("KOVASZNAY FLOW, ") + c.name;
+  s.N = 4;
+  s.nx = c.nx;
+  s.ny = c.ny;
+  s.x0 = -0.5;
+  s.x1 = 1.0;
+  s.y0 = -0.5;
+  s.y1 = 1.5;
+  s.IPENAL = 1;
+  s.PENALT = c.ratio * c.AMI;
+  s.AMI = c.AMI;
+  s.DENS = c.Re * c.AMI;
+  s.ISPARS = c.ISPARS;
+  s.MAXIT = 30;
+  s.EPSTR = 1e-6;
+  const Kovasznay k{c.Re};
+  s.bc = [k](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    const bool edge = x == -0.5 || x == 1.0 || y == -0.5 || y == 1.5;
+    fu = fv = edge;
+    u = edge ? k.u(x, y) : 0.0;
+    v = edge ? k.v(x, y) : 0.0;
+  };
+  return s;
+}
+
+// Largest |velocity - exact| over the nodes, from the graphics file's
+// twelve-decimal velocities.
+double kovasznay_error(const RatioCase& c, const testing2d::DeckInput& s,
+                       const testing2d::RunResult& r) {
+  const testing2d::DeckMesh m = testing2d::deck_mesh(s);
+  const Kovasznay k{c.Re};
+  double e = 0.0;
+  for (int n = 1; n <= m.NP; ++n)
+    e = std::max({e, std::fabs(r.gu.at(n) - k.u(m.xs[n], m.ys[n])),
+                  std::fabs(r.gv.at(n) - k.v(m.xs[n], m.ys[n]))});
+  return e;
+}
+
+int iterations(const std::string& screen) {
+  int n = 0;
+  for (std::size_t p = screen.find("ITER="); p != std::string::npos;
+       p = screen.find("ITER=", p + 1))
+    ++n;
+  return n;
+}
+
+class VerifyPenaltyRatio : public ::testing::TestWithParam<RatioCase> {};
+
+TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
+  const RatioCase& c = GetParam();
+  const testing2d::DeckInput s = kovasznay_deck(c);
+  const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  const std::string what = "iterations " + std::to_string(iterations(r.screen)) + ", exit " +
+                           std::to_string(r.status);
+  if (r.status != 0) {
+    report(c.name, what + ", stopped", 0.0, c.bound);
+    const bool named = r.listing.find("LOWER PENALT (FIELD") != std::string::npos;
+    const bool limit = r.listing.find("WITHOUT MAKING CONVERGENCE") != std::string::npos;
+    if (c.must_fail)
+      EXPECT_TRUE(named || limit) << tail(r.screen);
+    else
+      EXPECT_TRUE(c.may_stop_on_penalty && named) << tail(r.screen) << tail(r.listing);
+    return;
+  }
+  ASSERT_FALSE(r.gu.empty()) << tail(r.screen);
+  const double e = kovasznay_error(c, s, r);
+  report(c.name, what + ", |velocity - exact|", e, c.bound);
+  EXPECT_LT(e, c.bound) << tail(r.screen);
+}
+
+constexpr RatioCase kRatioCases[] = {
+    {"Re40Ratio1e4Si", 40, 1e-3, 1e4, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e7Si", 40, 1e-3, 1e7, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e10Si", 40, 1e-3, 1e10, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e13Si", 40, 1e-3, 1e13, 0, 24, 32, 2e-2, true},
+    {"Re40Ratio1e14Si", 40, 1e-3, 1e14, 0, 24, 32, 2e-2, true},
+    {"Re40Ratio1e13SiSparse", 40, 1e-3, 1e13, 1, 24, 32, 2e-2, true},
+    {"Re40Ratio1e4Cgs", 40, 0.035, 1e4, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e10Cgs", 40, 0.035, 1e10, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e13Cgs", 40, 0.035, 1e13, 0, 24, 32, 2e-2, true},
+    {"Re400Ratio1e13", 400, 1e-3, 1e13, 0, 48, 64, 2e-2, true, true},
+    {"Re400Ratio2p9e12", 400, 3.5e-3, 1e10 / 3.5e-3, 0, 48, 64, 2e-2, true, true},
+    {"Re400Ratio1e13Sparse", 400, 1e-3, 1e13, 1, 48, 64, 2e-2, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifyPenaltyRatio, ::testing::ValuesIn(kRatioCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowfe::verification
