@@ -39,6 +39,7 @@
 #include "schemes/idv_save.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/finite_check.hpp"
+#include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
 namespace flowfe {
@@ -196,30 +197,20 @@ void start_pass(const Routines& R, ElemCtx& c) {
   }
 }
 
-// The checks of the solves of a pass.
-struct SolveChecks {
-  SolveCheck check;
-  Refinement refine;
-};
-
 // Factorises (unless the pass keeps its first factor) and solves; a pivot
-// that cancelled to round-off stops the run, `check` measures the residual
-// of a solve whose factor has a zero pivot, and `refine` the rounding floor
-// of the solve (one step of iterative refinement).
-void skyline_solve(const Routines& R, ElemCtx& c, bool reuse_factor, SolveChecks& checks,
+// that cancelled to round-off stops the run, and `check` measures the
+// residual of a solve whose factor has a zero pivot.
+void skyline_solve(const Routines& R, ElemCtx& c, bool reuse_factor, SolveCheck& check,
                    const char* routine) {
   auto& solver = c.ISYMSK() == 1 ? R.SACTCL : R.UACTCL;
   if (!solver) not_in_build(c, c.ISYMSK() == 1 ? "SACTCL" : "UACTCL");
   if (!reuse_factor) {
-    checks.refine.keep_matrix(c);
     solver(c, 1);
     stop_on_lost_pivot(c, routine);
   }
-  checks.check.keep_rhs(c);
-  checks.refine.keep_rhs(c);
+  check.keep_rhs(c);
   solver(c, 2);
-  checks.check.measure(c);
-  checks.refine.correct(c, [&] { solver(c, 2); });
+  check.measure(c);
 }
 
 void unsym_solve(const Routines& R, ElemCtx& c) {
@@ -358,7 +349,7 @@ void assemble(const StepRoutines& s, ElemCtx& c) {
 // Solves the system the element loop assembled and adds the increment, left
 // in RHSVEC, to TT1 (weighted by ALFA) and to GNODE.  A pass without
 // equations on the sparse path has nothing to solve: its increment is zero.
-void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveChecks& checks) {
+void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   const Routines& R = s.R;
   if (c.convergence) c.convergence->correction.clear();
   if (c.ISPARS() == 1) {
@@ -367,7 +358,7 @@ void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveChecks& checks) {
       R.SPSOLV(c);
     }
   } else {
-    skyline_solve(R, c, c.IFACT1() == 1 && c.ITER > 0, checks, s.sel.element_name);
+    skyline_solve(R, c, c.IFACT1() == 1 && c.ITER > 0, check, s.sel.element_name);
   }
   check_measured_floor(c);
   for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
@@ -400,21 +391,27 @@ bool converged(const Routines& R, ElemCtx& c, const SolveCheck& check) {
 // stops as singular, at its end or at the iteration limit.
 void run_pass(const StepRoutines& s, ElemCtx& c) {
   start_pass(s.R, c);
-  SolveChecks checks;
-  const SolveCheck& check = checks.check;
+  SolveCheck check;
+  // One refinement step of every skyline solve of the pass's element
+  // systems: its correction is the floor of the convergence test.
+  Refinement refinement;
   // The pass's convergence decisions, for the stall test and the report at
   // the iteration limit; the context holds them while the pass runs.
   ConvergenceRecord record;
   struct Holder {
     ElemCtx& c;
-    ~Holder() { c.convergence = nullptr; }
+    ~Holder() {
+      c.convergence = nullptr;
+      c.refinement = nullptr;
+    }
   } holder{c};
   c.convergence = &record;
+  if (s.sel.kind == Selection::Kind::Element) c.refinement = &refinement;
   for (;;) {
     check_interrupt();  // SIGINT or SIGTERM: stop between iterations
     if (c.ITER > c.MAXIT()) stop_on_unsound_solve(check, c, s.sel.element_name);
     assemble(s, c);
-    if (s.sel.kind == Selection::Kind::Element) solve_and_update(s, c, checks);
+    if (s.sel.kind == Selection::Kind::Element) solve_and_update(s, c, check);
     screen_lines(c);
     if (converged(s.R, c, check)) break;
     ++c.ITER;

@@ -7,7 +7,6 @@
 #include "core/units.hpp"
 #include "input/node_cards.hpp"
 #include "solvers/convergence.hpp"
-#include "solvers/refinement.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
@@ -112,39 +111,6 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
     c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
   stop_run("singular system");
-}
-
-void Refinement::keep_matrix(const ElemCtx& c) {
-  kept = c.NEQ > 0 && c.SKIPPV == 0;
-  if (c.NEQ <= 0) return;
-  const bool sym = c.ISYMSK() == 1;
-  const std::int64_t nwk = sym ? c.MAXA(c.NEQ + 1) - 1 : c.MAXA(c.NEQ);
-  au.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
-  if (!sym) al.assign(&c.ASKYL(1), &c.ASKYL(1) + nwk);
-}
-
-void Refinement::keep_rhs(const ElemCtx& c) {
-  if (c.NEQ > 0) b.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
-}
-
-void Refinement::correct(ElemCtx& c, const std::function<void()>& back_substitute) {
-  if (c.convergence == nullptr) return;
-  std::vector<double>& d = c.convergence->correction;
-  d.clear();
-  // A factor made with a skipped zero pivot is no factor of the kept matrix.
-  if (!kept || c.SKIPPV != 0 || c.NEQ <= 0) return;
-  const int n = c.NEQ;
-  const std::vector<double> x(&c.RHSVEC(1), &c.RHSVEC(1) + n);
-  d.resize(static_cast<std::size_t>(n));
-  if (c.ISYMSK() == 1)
-    profile_product_sym(au.data(), &c.MAXA(1), n, x.data(), d.data());
-  else
-    profile_product_unsym(au.data(), al.data(), &c.MAXA(1), n, x.data(), d.data());
-  residual_in_place(b.data(), d.data(), n);
-  std::copy(d.begin(), d.end(), &c.RHSVEC(1));
-  back_substitute();
-  std::copy(&c.RHSVEC(1), &c.RHSVEC(1) + n, d.begin());
-  std::copy(x.begin(), x.end(), &c.RHSVEC(1));
 }
 
 namespace {

@@ -23,7 +23,6 @@
 // pass that ends otherwise stops the run.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "core/element_context.hpp"
@@ -71,28 +70,6 @@ void stop_on_lost_pivot(ElemCtx& c, const char* routine);
 // equation also names the remedies of a pressure numbered before its
 // velocities.
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine);
-
-// One step of iterative refinement of every skyline solve of a pass
-// (solvers/refinement.hpp).  The solvers factorise the assembled matrix in
-// place, so it is kept before the factorisation; after each solve the true
-// residual r = b - A x, solved once more with the same factors, gives the
-// correction d, which goes to the pass's convergence record.  A factor with
-// a skipped zero pivot solves another matrix than the assembled one (see
-// SolveCheck): its solves are left unmeasured.
-struct Refinement {
-  std::vector<double> au, al;  // the assembled matrix of the factor in use
-  std::vector<double> b;       // the right-hand side of the last solve
-  bool kept = false;           // au (and al) hold the matrix of the factor
-
-  // Before the factorisation.
-  void keep_matrix(const ElemCtx& c);
-  // Before the solve.
-  void keep_rhs(const ElemCtx& c);
-  // After the solve, with `back_substitute` the solve with the factors (it
-  // works on RHSVEC in place): d into c.convergence->correction; RHSVEC
-  // keeps the solution.
-  void correct(ElemCtx& c, const std::function<void()>& back_substitute);
-};
 
 // The least accuracy a converged answer may carry, relative to its scale:
 // an answer whose solves measure a rounding floor above both EPSTR and this

@@ -79,17 +79,36 @@ double measured_floor(const double* DU, int K, const std::int32_t* ID, int NP, i
   return accuracy > 0.0 ? accuracy * f.scale : 0.0;
 }
 
+// The previous iteration's |DU| of field K in `record`, -1 when it has none.
+double previous_norm(const ConvergenceRecord* record, int K, int ITER) {
+  if (record == nullptr || ITER < 1 || K > ConvergenceRecord::FIELDS) return -1.0;
+  const auto k = static_cast<std::size_t>(K - 1);
+  return record->iter[k] == ITER - 1 ? record->norm[k] : -1.0;
+}
+
+// Whether the iteration has settled within the measured floor: with q the
+// ratio of this increment to the previous one, a linear iteration at rate q
+// has norm * q / (1 - q) still to go; with this increment that is within
+// the floor.  An increment that does not fall is never settled.
+bool settled_at_floor(double norm, double previous, double floor) {
+  if (floor <= 0.0 || previous <= 0.0 || norm >= previous) return false;
+  const double q = norm / previous;
+  return norm <= AT_FLOOR * floor * (1.0 - q);
+}
+
 // Whether the increment stalled at the measured floor: within STALL floors,
-// after two iterations in a row that fell by less than NO_DECREASE.
+// after two iterations in a row whose ratio lay near 1 (within the factor
+// NO_DECREASE either way).
 bool stalled_at_floor(const ConvergenceRecord* record, int K, int ITER, double norm,
                       double floor) {
-  if (record == nullptr || floor <= 0.0 || ITER < 2 || K > ConvergenceRecord::FIELDS)
-    return false;
-  const auto k = static_cast<std::size_t>(K - 1);
-  if (record->iter[k] != ITER - 1 || record->before[k] < 0.0) return false;
-  const double previous = record->norm[k];
-  return norm <= STALL * floor && norm >= NO_DECREASE * previous &&
-         previous >= NO_DECREASE * record->before[k];
+  const double previous = previous_norm(record, K, ITER);
+  if (floor <= 0.0 || ITER < 2 || previous < 0.0) return false;
+  const double before = record->before[static_cast<std::size_t>(K - 1)];
+  if (before < 0.0) return false;
+  const auto near_one = [](double now, double then) {
+    return now >= NO_DECREASE * then && NO_DECREASE * now <= then;
+  };
+  return norm <= STALL * floor && near_one(norm, previous) && near_one(previous, before);
 }
 
 void keep_decision(ConvergenceRecord* record, int K, int ITER, const FieldNorms& f, double floor,
@@ -146,17 +165,17 @@ void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::
             int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
             Units& units, ConvergenceRecord* record) {
   const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF);
-  // The floor the last solve measured on its own system: an increment there
-  // has converged whatever the tolerance, from the second iteration on (the
-  // first increment of a pass is no evidence that the iterations converge);
-  // so has one near it that stopped decreasing.
+  // The floor the last solve measured on its own system: an iteration that
+  // has settled within it has converged whatever the tolerance, from the
+  // second iteration on (the first increment of a pass is no evidence that
+  // the iterations converge); so has one near it that stopped changing.
   const double floor = measured_floor(DU, K, ID, NP, NDOF, rule, f, record);
   const bool finite = std::isfinite(f.own) && std::isfinite(f.norm) && std::isfinite(f.scale);
-  const bool stalled = stalled_at_floor(record, K, ITER, f.norm, floor);
-  const double limit = std::max({rule.EPS * f.scale, ROUNDOFF * f.all,
-                                 rule.EPSA > 0.0 ? rule.EPSA : 0.0,
-                                 ITER > 0 ? AT_FLOOR * floor : 0.0});
-  const bool converged = finite && (f.norm <= limit || stalled);
+  const bool at_floor = settled_at_floor(f.norm, previous_norm(record, K, ITER), floor) ||
+                        stalled_at_floor(record, K, ITER, f.norm, floor);
+  const double limit =
+      std::max({rule.EPS * f.scale, ROUNDOFF * f.all, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
+  const bool converged = finite && (f.norm <= limit || at_floor);
   ICONV = converged ? 1 : 0;
   keep_decision(record, K, ITER, f, floor, limit, converged);
   report_norm(units, LANG, ITER, K, f, converged, finite);

@@ -49,12 +49,14 @@ struct ConvergenceRecord {
 double measured_accuracy(const double* DU, const std::vector<double>& correction,
                          const std::int32_t* ID, int NP, int NDOF, int K1, int K2);
 
-// An increment within AT_FLOOR times the measured floor has converged: the
-// increment of a converged iteration is the rounding of its residual at the
-// answer carried through the solve, of the size of the solve's own
-// correction.  A stall needs two iterations in a row in which the increment
-// fell by less than NO_DECREASE, within STALL times the floor.
-inline constexpr double AT_FLOOR = 4.0;
+// An iteration has settled at the measured floor when its increment and the
+// rest that a linear iteration at the increment's last rate still has to go
+// lie within AT_FLOOR floors.  (The floor is the error of one solve; the
+// iterations refine their answer below it, as a refinement step does, so
+// the increments of a converging iteration fall through it.)  A stall needs
+// two iterations in a row in which the increment neither fell nor grew by
+// more than the factor NO_DECREASE, within STALL times the floor.
+inline constexpr double AT_FLOOR = 1.0;
 inline constexpr double STALL = 16.0;
 inline constexpr double NO_DECREASE = 0.9;
 
@@ -65,16 +67,19 @@ inline constexpr double NO_DECREASE = 0.9;
 // norm of the reference of all velocity components.  A scale below 1e-5 of
 // the largest reference of all fields counts as zero (a field zero in the
 // flow, its values round-off): the largest reference is the scale then.
-// ICONV = 1 when |DU| is at most
-//   - EPS times the scale, or EPSA when EPSA > 0, or 1e-12 of the largest
-//     reference (round-off of the values themselves);
-//   - from the second iteration of a pass on, AT_FLOOR times the measured
-//     floor: the accuracy the last solve measured (measured_accuracy over
-//     the field, or over the whole velocity) times the scale;
-//   - or a stall at that floor: from the third iteration on, at most STALL
-//     times the floor, after two iterations in which |DU| fell by less than
-//     NO_DECREASE (from `record`).  An increment that keeps falling, however
-//     slowly, is no stall.
+// ICONV = 1 when
+//   - |DU| is at most EPS times the scale, or EPSA when EPSA > 0, or 1e-12
+//     of the largest reference (round-off of the values themselves);
+//   - or, from the second iteration of a pass on, the iteration has settled
+//     at the measured floor: the accuracy the last solve measured
+//     (measured_accuracy over the field, or over the whole velocity) times
+//     the scale.  With q = |DU| over the previous iteration's |DU| < 1,
+//     |DU| / (1 - q) is at most AT_FLOOR floors;
+//   - or it stalled at that floor: from the third iteration on, at most
+//     STALL floors, after two iterations in which |DU| changed by a ratio
+//     near 1 (between NO_DECREASE and its inverse; from `record`).
+// An increment that keeps falling at a steady rate runs on until its rest
+// lies within the floor; one that grows is never converged on the floor.
 // Without a measured floor (no record, or no correction in it) only the
 // first rule applies.  No absolute limit enters the decision: the same flow
 // in other units converges alike.  `record` (when given) receives the

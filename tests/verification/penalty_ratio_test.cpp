@@ -11,10 +11,15 @@
 //   - At Re 400 Newton from rest does not converge on this mesh: the run
 //     must end nonzero at every ratio (or near the exact flow), never with a
 //     wrong answer and exit 0.
+// And a duct of Casson blood in CGS units (8-node penalty bricks): its
+// viscosity iteration converges linearly at a rate near 0.5, and must run
+// on to the tolerance or to the rounding floor of its penalty, whatever
+// EPSTR asks, to the answer of a tightly converged run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
 
@@ -141,6 +146,76 @@ constexpr RatioCase kRatioCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifyPenaltyRatio, ::testing::ValuesIn(kRatioCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Blood in CGS units (density 1.05, viscosity 0.035 where the shear rate
+// vanishes, the Casson law elsewhere) along a square duct of side 1 cm,
+// driven by a body force of 10 cm/s^2, open ends; 8-node penalty bricks on
+// the skyline path.
+testing3d::Deck3Spec casson_duct(double PENALT, double EPSTR) {
+  testing3d::Deck3Spec s;
+  s.title = "CASSON DUCT, CGS";
+  s.kind = testing3d::Kind::H8;
+  s.nx = s.ny = 8;
+  s.nz = 2;
+  s.z1 = 1.0;
+  s.DENS = 1.05;
+  s.AMI = 0.035;
+  s.INDAMI = 1;
+  s.FZ = 10.0;
+  s.PENALT = PENALT;
+  s.EPSTR = EPSTR;
+  s.MAXIT = 300;
+  s.bc = [](double x, double y, double z) {
+    testing3d::VelFix f;
+    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) f.fx = f.fy = f.fz = true;
+    if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
+    return f;
+  };
+  return s;
+}
+
+struct CassonCase {
+  const char* name;
+  double PENALT, EPSTR;
+};
+
+void PrintTo(const CassonCase& c, std::ostream* os) { *os << c.name; }
+
+class VerifyCasson : public ::testing::TestWithParam<CassonCase> {};
+
+// The reference: PENALT 1e6 (a ratio of 2.9e7, whose floor lies near 1e-9)
+// converged to EPSTR 1e-10 (the smallest EPSTR a deck
+// takes; below it the default 1e-3 applies) or its floor; the penalty's own error of the velocity, about
+// the viscosity over PENALT, is below 1e-7 of it at both penalties.  Before
+// the floor was measured, PENALT 1e9 stopped at an increment of 7.7e-4, 2.2e-2
+// off, whatever EPSTR said.
+TEST_P(VerifyCasson, LinearViscosityIterationRunsToTheConvergedAnswer) {
+  const CassonCase& c = GetParam();
+  const testing3d::Deck3Spec ref = casson_duct(1e6, 1e-10);
+  const testing3d::Mesh3 m = make_mesh(ref);
+  const testing3d::Run3 want = testing3d::run3(write_deck(ref, m));
+  ASSERT_EQ(want.status, 0) << tail(want.screen);
+  const testing3d::Run3 r = testing3d::run3(write_deck(casson_duct(c.PENALT, c.EPSTR), m));
+  ASSERT_EQ(r.status, 0) << tail(r.screen) << tail(r.listing);
+  double e = 0.0, peak = 0.0;
+  for (int n = 1; n <= m.NP; ++n) {
+    e = std::max(e, std::fabs(r.w.at(n) - want.w.at(n)));
+    peak = std::max(peak, std::fabs(want.w.at(n)));
+  }
+  report(c.name, "iterations " + std::to_string(iterations(r.screen)) + ", |w - reference|", e,
+         1e-3);
+  EXPECT_LT(e, 1e-3) << "peak " << peak;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cgs, VerifyCasson,
+                         ::testing::Values(CassonCase{"Penalt1e9Epstr1e-6", 1e9, 1e-6},
+                                           CassonCase{"Penalt1e9Epstr1e-10", 1e9, 1e-10},
+                                           CassonCase{"Penalt1e11Epstr1e-6", 1e11, 1e-6}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           std::replace(n.begin(), n.end(), '-', 'm');
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace flowfe::verification
