@@ -103,7 +103,10 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
                      "(' (SINGULAR SYSTEM, OR AN EQUATION ELIMINATED BEFORE THOSE THAT MAKE ITS "
                      "PIVOT NONZERO)')",
                      {});
-    if (field == 4 && !ordered)
+    // The remedies mend the order of elimination of the elements with a
+    // stable pressure only: a 4- or 8-node deck whose pressure has modes no
+    // velocity sees (a closed box) is singular on those paths as well.
+    if (field == 4 && !ordered && corner_pressure_element(c.NETIP(), c.NDIM()))
       c.units->write(unit,
                      "(' NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS ELEMENTS (MBAND = 1) "
                      "OR USE THE SPARSE SOLVER (ISPARS = 1).')",
@@ -133,8 +136,8 @@ double penalty_ratio(const ElemCtx& c) {
                      "VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
                      {ratio, c.sw->penalty_line, c.sw->viscosity_line});
     else
-      c.units->write(unit,
-                     "(' THE SOLUTION IS UNDETERMINED BY ITS EQUATIONS (SINGULAR SYSTEM)')", {});
+      c.units->write(unit, "(' THE SOLUTION IS UNDETERMINED BY ITS EQUATIONS (SINGULAR SYSTEM)')",
+                     {});
     c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
   stop_run(ratio > 0.0 ? "rounding floor of the penalty" : "singular system");

@@ -154,7 +154,8 @@ double measured_accuracy(const double* DU, const std::vector<double>& correction
     for (int k = K1; k <= K2 && k <= NDOF; ++k) {
       const std::int32_t e = ID[static_cast<long>(NDOF) * (n - 1) + k - 1];
       if (e <= 0 || e > neq) continue;
-      sd += correction[static_cast<std::size_t>(e - 1)] * correction[static_cast<std::size_t>(e - 1)];
+      sd += correction[static_cast<std::size_t>(e - 1)] *
+            correction[static_cast<std::size_t>(e - 1)];
       sx += DU[e - 1] * DU[e - 1];
     }
   if (correction.empty() || !(sx > 0.0)) return -1.0;

@@ -9,6 +9,11 @@
 
 namespace flowfe {
 
+bool corner_pressure_element(int NETIP, int NDIM) {
+  if (NETIP == 2) return NDIM == 9;
+  return NETIP == 3 && (NDIM == 21 || NDIM == 10 || NDIM == 5);
+}
+
 int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
   if (open.empty()) return 0;
   if (!(c.PENALT() > 1.0 && c.IDPRIT() > 0)) return open.front();
@@ -71,7 +76,9 @@ void pass_unsym_solve(ElemCtx& c, int KKK) {
       zero == 0
           ? std::vector<int>()
           : uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.MAXA), c.NEQ);
-  report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero, open.empty() || open.front() != zero);
+  const bool coupled = open.empty() || open.front() != zero;
+  report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero,
+                    coupled && corner_pressure_element(c.NETIP(), c.NDIM()));
   if (KKK == 1) {
     c.ZEROPV = first_undetermined(c, open);
     c.SKIPPV = zero;

@@ -32,11 +32,20 @@ struct Refinement {
   void correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*));
 };
 
+// Whether elements of type NETIP with NDIM nodes pair a pressure at their
+// corners with their velocities stably (the mixed elements: 9-node
+// quadrilaterals, 21-node hexahedra, 5- and 10-node tetrahedra); the 4- and
+// 8-node elements do not.
+bool corner_pressure_element(int NETIP, int NDIM);
+
 // KKK = 1 factorises and reports the first zero pivot of the run
 // (report_zero_pivot), and keeps in the context the first equation left
 // undetermined (ZEROPV, first_undetermined), the first zero pivot (SKIPPV)
 // and the first pivot that cancelled to round-off (LOSTPV); KKK = 2 reduces
-// and back-substitutes RHSVEC.  With c.refinement the factorisation keeps
+// and back-substitutes RHSVEC.  The report of a zero pressure pivot names
+// the remedies of another order only for elements with a stable pressure
+// (corner_pressure_element): a 4- or 8-node deck whose pressure has modes no
+// velocity sees is singular on every path.  With c.refinement the factorisation keeps
 // the assembled matrix, and each solve leaves its refinement correction.
 void pass_unsym_solve(ElemCtx& c, int KKK);
 void pass_sym_solve(ElemCtx& c, int KKK);

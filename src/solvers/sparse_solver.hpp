@@ -205,11 +205,11 @@ class SparseSystem {
   int isym_ = -1, neq_ = -1, ldid_ = 1;
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
-  std::vector<double> magnitude_;  // scratch of find_empty_equations
+  std::vector<double> magnitude_;         // scratch of find_empty_equations
   std::vector<double> rhs_, correction_;  // b of the last solve and its correction
   // The correction of the solution V of the last solve into correction_.
   void refine(const double* V, int NEQ);
-  std::int64_t analysed_ = -1;     // the pattern generation of the analysis
+  std::int64_t analysed_ = -1;  // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
 };

@@ -139,7 +139,7 @@ struct RuleCase {
 };
 
 const double kVelocity = std::sqrt(200.0 + 1e-6);  // |U| of the velocity for u1 = 1e-3
-constexpr double kAccuracy = 1e-6;                  // a measured floor above EPS = 1e-12
+constexpr double kAccuracy = 1e-6;                 // a measured floor above EPS = 1e-12
 
 const RuleCase kRuleCases[] = {
     // A transverse component at 1e-4 of the axial one, its increment at 1e-2
@@ -158,8 +158,7 @@ const RuleCase kRuleCases[] = {
     {"steadily falling within the floor keeps iterating", 1e-3, 0.8, 1e-12, 3, 0, kAccuracy, 1,
      -1, 3, true},
     // A stall: two iterations in a row without change, near the floor.
-    {"stalled two iterations near the floor", 1e-3, 8, 1e-12, 3, 1, kAccuracy, 8.2, 8.1, 3,
-     true},
+    {"stalled two iterations near the floor", 1e-3, 8, 1e-12, 3, 1, kAccuracy, 8.2, 8.1, 3, true},
     {"one iteration without decrease is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 8.2, 20, 3,
      true},
     // A linear iteration at rate 0.5 keeps iterating near the floor (the old

@@ -50,7 +50,7 @@ struct RatioCase {
   double ratio;  // PENALT / AMI
   int ISPARS;
   int nx, ny;
-  double bound;  // largest |velocity - exact| of a run that ends 0
+  double bound;                      // largest |velocity - exact| of a run that ends 0
   bool may_stop_on_penalty = false;  // a stop naming PENALT is an answer too
   bool must_fail = false;            // Newton from rest cannot converge
 };
@@ -111,8 +111,8 @@ TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
   const RatioCase& c = GetParam();
   const testing2d::DeckInput s = kovasznay_deck(c);
   const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
-  const std::string what = "iterations " + std::to_string(iterations(r.screen)) + ", exit " +
-                           std::to_string(r.status);
+  const std::string what =
+      "iterations " + std::to_string(iterations(r.screen)) + ", exit " + std::to_string(r.status);
   if (r.status != 0) {
     report(c.name, what + ", stopped", 0.0, c.bound);
     const bool named = r.listing.find("LOWER PENALT (FIELD") != std::string::npos;
