@@ -150,7 +150,8 @@ void check_measured_floor(ElemCtx& c) {
   const double floor =
       measured_accuracy(&c.RHSVEC(1), c.convergence->correction, c.ID.data(), c.NPT(), 11, 1, 11);
   if (!(floor > c.EPSTR())) return;
-  const double ratio = penalty_ratio(c);
+  // Only pass 1 solves the penalty system of the velocity.
+  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
   if (floor > FLOOR_LIMIT) stop_on_floor(c, floor, ratio);
   if (c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;

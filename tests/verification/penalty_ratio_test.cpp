@@ -139,9 +139,12 @@ constexpr RatioCase kRatioCases[] = {
     {"Re40Ratio1e4Cgs", 40, 0.035, 1e4, 0, 24, 32, 2e-2},
     {"Re40Ratio1e10Cgs", 40, 0.035, 1e10, 0, 24, 32, 2e-2},
     {"Re40Ratio1e13Cgs", 40, 0.035, 1e13, 0, 24, 32, 2e-2, true},
+    {"Re40Ratio1e13CgsSparse", 40, 0.035, 1e13, 1, 24, 32, 2e-2, true},
+    {"Re40Ratio1e12Sparse", 40, 1e-3, 1e12, 1, 24, 32, 2e-2},
     {"Re400Ratio1e13", 400, 1e-3, 1e13, 0, 48, 64, 2e-2, true, true},
     {"Re400Ratio2p9e12", 400, 3.5e-3, 1e10 / 3.5e-3, 0, 48, 64, 2e-2, true, true},
     {"Re400Ratio1e13Sparse", 400, 1e-3, 1e13, 1, 48, 64, 2e-2, true, true},
+    {"Re400Ratio2p9e12Sparse", 400, 3.5e-3, 1e10 / 3.5e-3, 1, 48, 64, 2e-2, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifyPenaltyRatio, ::testing::ValuesIn(kRatioCases),
