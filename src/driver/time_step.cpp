@@ -296,15 +296,23 @@ void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepA
   }
 }
 
+// The copy of the assembled profile that the refinement step of the
+// element passes keeps while the solver factorises it in place (the
+// fractional step and the segregated scheme solve their own systems).
+double refinement_copy_mb(const StepCounts& n, const Switches& sw) {
+  if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
+  return static_cast<double>(n.seg.NWK) * (sw.ISYMSK == 0 ? 2.0 : 1.0) * 8.0 / 1e6;
+}
+
 // Before the profile is made: what the skyline path needs in all (the
-// program as it started, the words of WORK in use, the profile and the
-// right-hand side), said at the first step, and stopped before it starts
+// program as it started, the words of WORK in use, the profile, its copy
+// for the refinement step and the right-hand side), said at the first step, and stopped before it starts
 // when the machine or the address-space limit cannot hold it.  Where the
 // sparse solver may take the system, the stop names it.
 void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, std::int64_t L,
                           int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
-  const double arrays = step_array_mb(n, sw);
+  const double arrays = step_array_mb(n, sw) + refinement_copy_mb(n, sw);
   const double need =
       std::ceil(startup_resident_mb()) + static_cast<double>(L) * 4.0 / 1e6 + arrays;
   if (KKORAK == 1)
