@@ -127,6 +127,21 @@ TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
   const double e = kovasznay_error(c, s, r);
   report(c.name, what + ", |velocity - exact|", e, c.bound);
   EXPECT_LT(e, c.bound) << tail(r.screen);
+  // Within the discretisation error is not enough: the answer must be that
+  // of the same deck at a ratio of 1e7, to 2e-3.  (Newton converged to
+  // EPSTR at a ratio of 1e13 in SI values, had the floor let it, 3.2e-3 off
+  // that answer: its residual carries that rounding.)
+  RatioCase low = c;
+  low.ratio = 1e7;
+  low.ISPARS = 0;
+  const testing2d::RunResult ref =
+      testing2d::run_deck(testing2d::write_deck(kovasznay_deck(low)));
+  ASSERT_EQ(ref.status, 0) << tail(ref.screen);
+  double d = 0.0;
+  for (const auto& [n, u] : ref.gu)
+    d = std::max({d, std::fabs(r.gu.at(n) - u), std::fabs(r.gv.at(n) - ref.gv.at(n))});
+  report(c.name, "|velocity - velocity at a ratio of 1e7|", d, 2e-3);
+  EXPECT_LT(d, 2e-3);
 }
 
 constexpr RatioCase kRatioCases[] = {
