@@ -108,6 +108,7 @@ class Units;
 class SparseAssembler;
 class SparsePasses;
 struct ConvergenceRecord;
+struct Refinement;
 
 // Positions of ICTRL (1-based).
 namespace ictrl {
@@ -215,6 +216,9 @@ struct ElemCtx {
                             // round-off (0: none); set by each factorisation
   mutable int IFACT1v = 0;  // see IFACT1()
   ConvergenceRecord* convergence = nullptr;  // the pass's last decisions (CONVRG)
+  // The refinement step of the pass's skyline solves (solvers/pass_solvers.hpp);
+  // its corrections go to `convergence`.  nullptr: the solves are not refined.
+  Refinement* refinement = nullptr;
 
   // ---- control-block words (references into ICTRL / RCTRL) -----------------
   std::int32_t& MAXIT() const { return ICTRL(ictrl::MAXIT); }

@@ -77,10 +77,15 @@ struct Switches {
   int INDLDL = 0;
   double EPSTA = 0.0;  // absolute tolerance of the convergence test (0: none)
   int NFSI = 0;
-  InterfaceBlock fsi;               // the rest of the interface block
-  int group_field5 = 0;             // fifth field of the first element-group card; no reader
-  long LICODE = 0;                  // pointer of ICODE in WORK
-  int IPIVRP = 0;                   // 1 once a zero pivot of the passes has been reported
+  InterfaceBlock fsi;    // the rest of the interface block
+  int group_field5 = 0;  // fifth field of the first element-group card; no reader
+  long LICODE = 0;       // pointer of ICODE in WORK
+  int IPIVRP = 0;        // 1 once a zero pivot of the passes has been reported
+  int IFLORP = 0;        // 1 once a rounding floor above EPSTR has been reported
+  // Deck lines of the cards that set the penalty ratio of the passes: the
+  // second element-group card (PENALT) and the gravity-and-viscosity card
+  // (AMI), named when that ratio's rounding floor stops a run.
+  long penalty_line = 0, viscosity_line = 0;
   Motion motion;                    // IMOTN lives in motion.IMOTN
   std::array<double, 20> PARLDL{};  // 1-based: PARLDL[1..19]
   // Material word GZ: the body force of the z rows of three-dimensional

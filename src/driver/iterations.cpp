@@ -39,6 +39,7 @@
 #include "schemes/idv_save.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/finite_check.hpp"
+#include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
 namespace flowfe {
@@ -352,6 +353,7 @@ void assemble(const StepRoutines& s, ElemCtx& c) {
 // equations on the sparse path has nothing to solve: its increment is zero.
 void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   const Routines& R = s.R;
+  if (c.convergence) c.convergence->correction.clear();
   if (c.ISPARS() == 1) {
     if (c.NEQ > 0) {
       if (!R.SPSOLV) not_in_build(c, "SPSOLV");
@@ -360,6 +362,7 @@ void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   } else {
     skyline_solve(R, c, c.IFACT1() == 1 && c.ITER > 0, check, s.sel.element_name);
   }
+  check_measured_floor(c);
   for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
   GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, c.NPT());
   if (c.ZEROPV != 0 && !fields_finite(c.GNODE, c.NPT(), 1, 11))
@@ -391,14 +394,21 @@ bool converged(const Routines& R, ElemCtx& c, const SolveCheck& check) {
 void run_pass(const StepRoutines& s, ElemCtx& c) {
   start_pass(s.R, c);
   SolveCheck check;
+  // One refinement step of every skyline solve of the pass's element
+  // systems: its correction is the floor of the convergence test.
+  Refinement refinement;
   // The pass's convergence decisions, for the stall test and the report at
   // the iteration limit; the context holds them while the pass runs.
   ConvergenceRecord record;
   struct Holder {
     ElemCtx& c;
-    ~Holder() { c.convergence = nullptr; }
+    ~Holder() {
+      c.convergence = nullptr;
+      c.refinement = nullptr;
+    }
   } holder{c};
   c.convergence = &record;
+  if (s.sel.kind == Selection::Kind::Element) c.refinement = &refinement;
   for (;;) {
     check_interrupt();  // SIGINT or SIGTERM: stop between iterations
     if (c.ITER > c.MAXIT()) stop_on_unsound_solve(check, c, s.sel.element_name);

@@ -97,16 +97,22 @@ Routines make_program_routines() {
     n.NNODE = c.NDIM();
     s.begin(0, c.NEQ, n);
   };
-  r.SPSOLV = [](ElemCtx& c) { c.SPASSES->current->solve(first_of(c.RHSVEC), c.NEQ); };
-  // Fields 1 to 3 are the velocity; a penalty system's rounding floor grows
-  // with the penalty factor over the viscosity.
+  // The sparse solve refines its solution once: the correction is the
+  // measured rounding floor of the convergence test.  A penalty system's
+  // null pivots are judged against its penalty ratio.
+  r.SPSOLV = [](ElemCtx& c) {
+    SparseSystem& s = *c.SPASSES->current;
+    s.penalty_ratio = c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
+    s.solve(first_of(c.RHSVEC), c.NEQ);
+    if (c.convergence) c.convergence->correction = s.correction();
+  };
+  // Fields 1 to 3 are the velocity.
   r.CONVRG = [](ElemCtx& c, int k) {
     int iconv = 0;
     ConvergenceRule rule;
     rule.EPS = c.EPSTR();
     rule.EPSA = c.sw->EPSTA;
     rule.velocity = 3;
-    if (c.PENALT() > 0.0 && c.AMI() > 0.0) rule.penalty_ratio = c.PENALT() / c.AMI();
     CONVRG(first_of(c.TT1), first_of(c.RHSVEC), iconv, k, c.ID.data(), c.ITER, c.NPT(), rule,
            c.LANG(), 11, c.KKORAK(), *c.units, c.convergence);
     return iconv;

@@ -6,6 +6,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "input/node_cards.hpp"
+#include "solvers/convergence.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
@@ -102,7 +103,10 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
                      "(' (SINGULAR SYSTEM, OR AN EQUATION ELIMINATED BEFORE THOSE THAT MAKE ITS "
                      "PIVOT NONZERO)')",
                      {});
-    if (field == 4 && !ordered)
+    // The remedies mend the order of elimination of the elements with a
+    // stable pressure only: a 4- or 8-node deck whose pressure has modes no
+    // velocity sees (a closed box) is singular on those paths as well.
+    if (field == 4 && !ordered && corner_pressure_element(c.NETIP(), c.NDIM()))
       c.units->write(unit,
                      "(' NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS ELEMENTS (MBAND = 1) "
                      "OR USE THE SPARSE SOLVER (ISPARS = 1).')",
@@ -110,6 +114,53 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
     c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
   stop_run("singular system");
+}
+
+namespace {
+
+double penalty_ratio(const ElemCtx& c) {
+  return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
+}
+
+[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double ratio) {
+  for (int unit : {SCREEN, c.IIZLAZ()}) {
+    c.units->write(unit,
+                   "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
+                   "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION,',/,' ABOVE EPSTR =',1PE10.2,"
+                   "' AND ABOVE',1PE10.2,': NO ITERATION CAN REACH THE REQUESTED ACCURACY')",
+                   {c.IPASS, c.ITER, c.KKORAK(), floor, c.EPSTR(), FLOOR_LIMIT});
+    if (ratio > 0.0)
+      c.units->write(unit,
+                     "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD "
+                     "4 OF THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE "
+                     "VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
+                     {ratio, c.sw->penalty_line, c.sw->viscosity_line});
+    else
+      c.units->write(unit, "(' THE SOLUTION IS UNDETERMINED BY ITS EQUATIONS (SINGULAR SYSTEM)')",
+                     {});
+    c.units->write(unit, "(' STOPPING CALCULATION')", {});
+  }
+  stop_run(ratio > 0.0 ? "rounding floor of the penalty" : "singular system");
+}
+
+}  // namespace
+
+void check_measured_floor(ElemCtx& c) {
+  if (c.convergence == nullptr || c.convergence->correction.empty()) return;
+  const double floor =
+      measured_accuracy(&c.RHSVEC(1), c.convergence->correction, c.ID.data(), c.NPT(), 11, 1, 11);
+  if (!(floor > c.EPSTR())) return;
+  // Only pass 1 solves the penalty system of the velocity.
+  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
+  if (floor > FLOOR_LIMIT) stop_on_floor(c, floor, ratio);
+  if (c.sw->IFLORP != 0) return;
+  c.sw->IFLORP = 1;
+  for (int unit : {SCREEN, c.IIZLAZ()})
+    c.units->write(unit,
+                   "(/,' THE SOLVE OF PASS',I2,' MEASURES ITS ROUNDING FLOOR AT',1PE10.2,' OF "
+                   "THE SOLUTION, ABOVE EPSTR =',1PE10.2,/,' (PENALT / VISCOSITY =',1PE10.2,"
+                   "'): THE ITERATIONS CONVERGE AT THAT FLOOR')",
+                   {c.IPASS, floor, c.EPSTR(), ratio});
 }
 
 }  // namespace flowfe

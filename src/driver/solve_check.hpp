@@ -71,4 +71,20 @@ void stop_on_lost_pivot(ElemCtx& c, const char* routine);
 // velocities.
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine);
 
+// The least accuracy a converged answer may carry, relative to its scale:
+// an answer whose solves measure a rounding floor above both EPSTR and this
+// is refused, whatever its iterations do (its velocities would be off by
+// more than the digits its results are used with).
+inline constexpr double FLOOR_LIMIT = 1e-3;
+
+// After each solve of a pass: the accuracy the solve measured over all its
+// equations (measured_accuracy of the correction in c.convergence).  Above
+// EPSTR the run says so once, on the screen and in the listing, with the
+// floor, EPSTR and the penalty ratio PENALT / AMI: the iterations then
+// converge at that floor.  Above FLOOR_LIMIT as well, the requested
+// accuracy cannot be reached and the run stops: a penalty system names the
+// cards of PENALT and the viscosity AMI; a system without a penalty is
+// singular.
+void check_measured_floor(ElemCtx& c);
+
 }  // namespace flowfe

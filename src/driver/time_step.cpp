@@ -310,13 +310,21 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
   return static_cast<double>(n.seg.NWK) * 8.0 / 1e6;
 }
 
+// The copy of the assembled profile that the refinement step of the
+// element passes keeps while the solver factorises it in place (the
+// fractional step and the segregated scheme solve their own systems).
+double refinement_copy_mb(const StepCounts& n, const Switches& sw) {
+  if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
+  return static_cast<double>(n.seg.NWK) * (sw.ISYMSK == 0 ? 2.0 : 1.0) * 8.0 / 1e6;
+}
+
 // Before the profile is made: what the skyline path needs in all, said at
 // the first step, and stopped before it starts when the machine or the
 // address-space limit cannot hold it.  The need is what the run holds
 // resident now (the program, its libraries, the words of WORK touched), the
-// profile and the right-hand side still to come and the mesh solve's
-// profile (`later_mb`, in WORK, which is mapped already), each once, with
-// an allowance of 5 % and 1 MB for what the steps page in besides (element
+// profile, its copy for the refinement step and the right-hand side still to
+// come, and the mesh solve's profile (`later_mb`, in WORK, which is mapped
+// already), each once, with an allowance of 5 % and 1 MB for what the steps page in besides (element
 // routines, output buffers): the figure stays at or above the peak.  Where
 // the sparse solver may take the system, the stop names it.
 double skyline_need_mb(double arrays_mb, double later_mb) {
@@ -326,7 +334,7 @@ double skyline_need_mb(double arrays_mb, double later_mb) {
 void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, double later_mb,
                           int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
-  const double arrays = step_array_mb(n, sw);
+  const double arrays = step_array_mb(n, sw) + refinement_copy_mb(n, sw);
   const double need = skyline_need_mb(arrays, later_mb);
   if (KKORAK == 1)
     for (int unit : {iunit, SCREEN})

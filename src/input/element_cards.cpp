@@ -128,6 +128,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   int nmat2d = 0;
   parse_card(units, iulaz, second, "(3I5,D10.3)", {nmat2d, nmat2d, d.NP2DMX, d.PENALT},
              "NMAT2D NMAT2D NP2DMX PENALT");
+  sw.penalty_line = second.line;
   nmat2d = 1;
   // The fractional step takes the element terms into its explicit sub-steps:
   // a penalty term there is stable for no usable step size.
@@ -485,6 +486,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   parse_card(units, iulaz, g, "(6D10.2)", {d.GX, d.GY, d.GZ, d.AMI, d.BETA, d.TETA0},
              "GX GY GZ AMI BETA TETA0");
   sw.GZ = d.GZ;
+  sw.viscosity_line = g.line;
   // The viscous term is the flow's only diffusion: a viscosity of 0 leaves
   // Stokes flow singular, a negative one reverses the pressure drop.  A
   // heat-only analysis (INDFL = 2) builds no flow.

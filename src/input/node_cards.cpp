@@ -142,11 +142,6 @@ void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw,
   }
 }
 
-bool corner_pressure_element(int NETIP, int NDIM) {
-  if (NETIP == 2) return NDIM == 9;
-  return NETIP == 3 && (NDIM == 21 || NDIM == 10 || NDIM == 5);
-}
-
 int pressure_before_velocities(IMat ICODE, int np, const ElementNodes& elements) {
   auto valid = [np](int n) { return n >= 1 && n <= np; };
   auto free_velocity = [&](int n) {

@@ -13,6 +13,7 @@
 
 #include "core/work.hpp"
 #include "input/input_data.hpp"
+#include "solvers/pass_solvers.hpp"  // corner_pressure_element
 
 namespace flowfe {
 
@@ -61,11 +62,6 @@ struct ElementNodes {
 int number_delayed(IMat ID, IMat SRC, bool codes, std::span<const int> fields,
                    const ElementNodes& elements, int np, int last = 0);
 
-// Whether elements of type NETIP with NDIM nodes pair a pressure at their
-// corners with their velocities stably (the mixed elements: 9-node
-// quadrilaterals, 21-node hexahedra, 5- and 10-node tetrahedra); the 4- and
-// 8-node elements do not.
-bool corner_pressure_element(int NETIP, int NDIM);
 
 // The first node whose free pressure (ICODE(4,p) = 0) the node-order
 // numbering of a pass would put before every free velocity (fields 1 to 3)

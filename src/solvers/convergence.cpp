@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
@@ -16,29 +15,32 @@ namespace {
 // Size, relative to the largest reference of all, below which a field's
 // reference counts as zero.
 constexpr double TINY = 1e-5;
-// An increment below this fraction of the largest reference is round-off.
+// An increment below this fraction of the largest reference is round-off of
+// the values themselves.
 constexpr double ROUNDOFF = 1e-12;
-// The rounding floor of a velocity in machine precisions (times the penalty
-// ratio of a penalty system): the solution of a sparse or skyline system
-// carries its rounding errors summed over many terms.
-constexpr double FLOOR_EPS = 64.0;
-// An increment within this multiple of the floor that no longer halves from
-// one iteration to the next has stalled at the floor.
-constexpr double STALL = 16.0;
 // A reference norm below this is not reported when its field converged.
 constexpr double QUIET = 1e-5;
 
-}  // namespace
+// The norms of one field's decision.
+struct FieldNorms {
+  double own = 0.0;    // |UREF| of the field
+  double scale = 0.0;  // the norm it is judged against
+  double all = 0.0;    // the largest |UREF| of all fields
+  double norm = 0.0;   // |DU| of the field
+  bool velocity = false;
+};
 
-double rounding_floor(const ConvergenceRule& rule) {
-  return FLOOR_EPS * std::numeric_limits<double>::epsilon() * std::max(1.0, rule.penalty_ratio);
-}
-
-void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
-            int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
-            Units& units, ConvergenceRecord* record) {
-  // Sums of squares of the reference of every field, and of the increment of
-  // field K.
+// The decision takes Euclidean norms and no absolute limit, so the same flow
+// written in other units converges in the same iterations.  A velocity
+// component is judged against the whole velocity: a transverse component far
+// smaller than the axial one would otherwise need its increments, at the
+// rounding floor of the velocity, to be small against itself.  A scale below
+// TINY times the largest reference of all counts as zero: the field (zero in
+// the flow, or its values round-off) converges once its increment is small
+// against that largest reference, never merely because its own reference is
+// small.
+FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::int32_t* ID,
+                       int NP, const ConvergenceRule& rule, int NDOF) {
   std::array<double, ConvergenceRecord::FIELDS> su{};
   double SD = 0.0;
   const int nf = std::min(NDOF, static_cast<int>(su.size()));
@@ -51,65 +53,133 @@ void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::
     const std::int32_t e = idn[K - 1];
     if (e != 0) SD += DU[e - 1] * DU[e - 1];
   }
-  const double own = std::sqrt(su[K - 1]);
-  // The decision takes Euclidean norms and no absolute limit, so the same
-  // flow written in other units converges in the same iterations.  A
-  // velocity component is judged against the whole velocity: a transverse
-  // component far smaller than the axial one would otherwise need its
-  // increments, at the rounding floor of the velocity, to be small against
-  // itself.  A scale below TINY times the largest reference of all counts as
-  // zero: the field (zero in the flow, or its values round-off) converges
-  // once its increment is small against that largest reference, never merely
-  // because its own reference is small.
-  const bool velocity = K <= std::min(rule.velocity, nf);
-  double scale = own;
-  if (velocity) {
+  FieldNorms f;
+  f.own = std::sqrt(su[K - 1]);
+  f.norm = std::sqrt(SD);
+  f.velocity = K <= std::min(rule.velocity, nf);
+  f.scale = f.own;
+  if (f.velocity) {
     double sv = 0.0;
     for (int k = 1; k <= std::min(rule.velocity, nf); ++k) sv += su[k - 1];
-    scale = std::sqrt(sv);
+    f.scale = std::sqrt(sv);
   }
-  double all = 0.0;
-  for (int k = 1; k <= nf; ++k) all = std::max(all, std::sqrt(su[k - 1]));
-  if (scale <= TINY * all) scale = all;
-  const double norm = std::sqrt(SD);
-  // The rounding floor: round-off against the largest reference, and for the
-  // velocity the floor its system can reach (which a penalty raises).  An
-  // increment at the floor has converged whatever the tolerance; so has one
-  // near it that stopped decreasing.
-  const double floor = std::max(ROUNDOFF * all, velocity ? rounding_floor(rule) * scale : 0.0);
-  const bool finite = std::isfinite(own) && std::isfinite(norm) && std::isfinite(scale);
-  const bool previous = record != nullptr && ITER > 0 && K <= ConvergenceRecord::FIELDS &&
-                        record->iter[static_cast<std::size_t>(K - 1)] == ITER - 1;
-  const bool stalled = previous && norm <= STALL * floor &&
-                       norm >= 0.5 * record->norm[static_cast<std::size_t>(K - 1)];
-  const double limit = std::max({rule.EPS * scale, floor, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
-  const bool converged = finite && (norm <= limit || stalled);
+  for (int k = 1; k <= nf; ++k) f.all = std::max(f.all, std::sqrt(su[k - 1]));
+  if (f.scale <= TINY * f.all) f.scale = f.all;
+  return f;
+}
+
+// The floor of field K's increment that the last solve measured: its
+// relative accuracy there times the scale; 0 when nothing was measured.
+double measured_floor(const double* DU, int K, const std::int32_t* ID, int NP, int NDOF,
+                      const ConvergenceRule& rule, const FieldNorms& f,
+                      const ConvergenceRecord* record) {
+  if (record == nullptr || record->correction.empty()) return 0.0;
+  const int k1 = f.velocity ? 1 : K, k2 = f.velocity ? rule.velocity : K;
+  const double accuracy = measured_accuracy(DU, record->correction, ID, NP, NDOF, k1, k2);
+  return accuracy > 0.0 ? accuracy * f.scale : 0.0;
+}
+
+// The previous iteration's |DU| of field K in `record`, -1 when it has none.
+double previous_norm(const ConvergenceRecord* record, int K, int ITER) {
+  if (record == nullptr || ITER < 1 || K > ConvergenceRecord::FIELDS) return -1.0;
+  const auto k = static_cast<std::size_t>(K - 1);
+  return record->iter[k] == ITER - 1 ? record->norm[k] : -1.0;
+}
+
+// Whether the iteration has settled within the measured floor: with q the
+// ratio of this increment to the previous one, a linear iteration at rate q
+// has norm * q / (1 - q) still to go; with this increment that is within
+// the floor.  An increment that does not fall is never settled.
+bool settled_at_floor(double norm, double previous, double floor) {
+  if (floor <= 0.0 || previous <= 0.0 || norm >= previous) return false;
+  const double q = norm / previous;
+  return norm <= AT_FLOOR * floor * (1.0 - q);
+}
+
+// Whether the increment stalled at the measured floor: within STALL floors,
+// after two iterations in a row whose ratio lay near 1 (within the factor
+// NO_DECREASE either way).
+bool stalled_at_floor(const ConvergenceRecord* record, int K, int ITER, double norm,
+                      double floor) {
+  const double previous = previous_norm(record, K, ITER);
+  if (floor <= 0.0 || ITER < 2 || previous < 0.0) return false;
+  const double before = record->before[static_cast<std::size_t>(K - 1)];
+  if (before < 0.0) return false;
+  const auto near_one = [](double now, double then) {
+    return now >= NO_DECREASE * then && NO_DECREASE * now <= then;
+  };
+  return norm <= STALL * floor && near_one(norm, previous) && near_one(previous, before);
+}
+
+void keep_decision(ConvergenceRecord* record, int K, int ITER, const FieldNorms& f, double floor,
+                   double limit, bool converged) {
+  if (record == nullptr || K > ConvergenceRecord::FIELDS) return;
+  const auto k = static_cast<std::size_t>(K - 1);
+  record->before[k] = record->iter[k] == ITER - 1 ? record->norm[k] : -1.0;
+  record->iter[k] = ITER;
+  record->norm[k] = f.norm;
+  record->scale[k] = f.scale;
+  record->floor[k] = floor;
+  record->limit[k] = limit;
+  record->passed[k] = converged;
+}
+
+// The report shows the quantities compared: |DU| and its ratio to the
+// scale.  A field whose own reference is below QUIET reports only when it
+// has not converged.
+void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, bool converged,
+                 bool finite) {
+  const bool quiet = f.own < QUIET && (converged || !finite);
+  if (quiet || f.own == 0.0) return;
+  const double ratio = f.scale > 0.0 ? f.norm / f.scale : f.norm / f.own;
+  if (LANG == 1)
+    units.write(SCREEN,
+                "(/,'      ITERATION = ',I5,5X,'NORM   = ',1P,D12.4,/,"
+                "'          NORM (',I3,') / NORM ( 0 )  = ',1P,D12.4,I5)",
+                {ITER, f.norm, ITER, ratio, K});
+  else if (LANG == 0)
+    units.write(SCREEN,
+                "(/,'      ITERACIJA = ',I5,5X,'NORMA  = ',1P,D12.4,/,"
+                "'          NORMA (',I3,') / NORMA ( 0 ) = ',1P,D12.4,I5)",
+                {ITER, f.norm, ITER, ratio, K});
+}
+
+}  // namespace
+
+double measured_accuracy(const double* DU, const std::vector<double>& correction,
+                         const std::int32_t* ID, int NP, int NDOF, int K1, int K2) {
+  double sd = 0.0, sx = 0.0;
+  const auto neq = static_cast<std::int32_t>(correction.size());
+  for (long n = 1; n <= NP; ++n)
+    for (int k = K1; k <= K2 && k <= NDOF; ++k) {
+      const std::int32_t e = ID[static_cast<long>(NDOF) * (n - 1) + k - 1];
+      if (e <= 0 || e > neq) continue;
+      sd += correction[static_cast<std::size_t>(e - 1)] *
+            correction[static_cast<std::size_t>(e - 1)];
+      sx += DU[e - 1] * DU[e - 1];
+    }
+  if (correction.empty() || !(sx > 0.0)) return -1.0;
+  return std::sqrt(sd / sx);
+}
+
+void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
+            int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
+            Units& units, ConvergenceRecord* record) {
+  const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF);
+  // The floor the last solve measured on its own system: an iteration that
+  // has settled within it has converged whatever the tolerance, from the
+  // second iteration on (the first increment of a pass is no evidence that
+  // the iterations converge); so has one near it that stopped changing.
+  const double floor = measured_floor(DU, K, ID, NP, NDOF, rule, f, record);
+  const bool finite = std::isfinite(f.own) && std::isfinite(f.norm) && std::isfinite(f.scale);
+  const bool at_floor = settled_at_floor(f.norm, previous_norm(record, K, ITER), floor) ||
+                        stalled_at_floor(record, K, ITER, f.norm, floor);
+  const double limit =
+      std::max({rule.EPS * f.scale, ROUNDOFF * f.all, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
+  const bool converged = finite && (f.norm <= limit || at_floor);
   ICONV = converged ? 1 : 0;
-  if (record != nullptr && K <= ConvergenceRecord::FIELDS) {
-    const auto k = static_cast<std::size_t>(K - 1);
-    record->iter[k] = ITER;
-    record->norm[k] = norm;
-    record->scale[k] = scale;
-    record->limit[k] = limit;
-    record->passed[k] = converged;
-  }
-  // The report shows the quantities compared: |DU| and its ratio to the
-  // scale.  A field whose own reference is below QUIET reports only when it
-  // has not converged.
-  const bool quiet = own < QUIET && (converged || !finite);
-  if (!quiet && own != 0.0) {
-    const double ratio = scale > 0.0 ? norm / scale : norm / own;
-    if (LANG == 1)
-      units.write(SCREEN,
-                  "(/,'      ITERATION = ',I5,5X,'NORM   = ',1P,D12.4,/,"
-                  "'          NORM (',I3,') / NORM ( 0 )  = ',1P,D12.4,I5)",
-                  {ITER, norm, ITER, ratio, K});
-    else if (LANG == 0)
-      units.write(SCREEN,
-                  "(/,'      ITERACIJA = ',I5,5X,'NORMA  = ',1P,D12.4,/,"
-                  "'          NORMA (',I3,') / NORMA ( 0 ) = ',1P,D12.4,I5)",
-                  {ITER, norm, ITER, ratio, K});
-  }
+  keep_decision(record, K, ITER, f, floor, limit, converged);
+  report_norm(units, LANG, ITER, K, f, converged, finite);
   if (!finite) {
     static constexpr const char* layout =
         "(/,' ','NORM OF FIELD',I3,' IS NOT FINITE IN ITERATION',I5,' OF STEP',I6,"

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace flowfe {
 
@@ -11,34 +12,53 @@ class Units;
 // What the decision of a pass compares.  EPS is the relative tolerance
 // (EPSTR), EPSA > 0 an absolute one (EPSTA).  The first `velocity` fields
 // are the components of the velocity: each is judged against the norm of the
-// whole velocity, not against its own.  `penalty_ratio` is the penalty factor
-// over the viscosity of a penalty system (0 or below 1: none); it raises the
-// rounding floor of the velocity, since the solution of such a system carries
-// rounding errors of that ratio times the machine precision.
+// whole velocity, not against its own.
 struct ConvergenceRule {
   double EPS = 1e-3;
   double EPSA = 0.0;
   int velocity = 0;
-  double penalty_ratio = 0.0;
 };
 
-// The last decision of every field of a pass, kept from one iteration to the
-// next: it tells a stalled increment from a decreasing one, and names the
-// field that did not converge when the iteration limit ends a run.
+// The last decisions of every field of a pass, kept from one iteration to the
+// next: they tell a stalled increment from a decreasing one, and name the
+// field that did not converge when the iteration limit ends a run.  The
+// solves of the pass leave here the correction of one step of iterative
+// refinement (solvers/refinement.hpp), from which the decision takes the
+// rounding floor of the system it solved.
 struct ConvergenceRecord {
   static constexpr int FIELDS = 16;
-  std::array<int, FIELDS> iter{};      // iteration of the entry (-1: none)
-  std::array<double, FIELDS> norm{};   // |DU| of the field
-  std::array<double, FIELDS> scale{};  // the norm it was judged against
-  std::array<double, FIELDS> limit{};  // the largest |DU| that passed
-  std::array<bool, FIELDS> passed{};   // the decision
-  ConvergenceRecord() { iter.fill(-1); }
+  std::array<int, FIELDS> iter{};       // iteration of the entry (-1: none)
+  std::array<double, FIELDS> norm{};    // |DU| of the field
+  std::array<double, FIELDS> before{};  // |DU| of the iteration before (-1: none)
+  std::array<double, FIELDS> scale{};   // the norm it was judged against
+  std::array<double, FIELDS> floor{};   // the measured floor of the increment (0: none)
+  std::array<double, FIELDS> limit{};   // the largest |DU| that passed
+  std::array<bool, FIELDS> passed{};    // the decision
+  // d of the last solve, by equation (empty: not measured).
+  std::vector<double> correction;
+  ConvergenceRecord() {
+    iter.fill(-1);
+    before.fill(-1.0);
+  }
 };
 
-// The rounding floor, relative to the scale of a velocity field, of a system
-// with the given rule: a multiple of the machine precision, times the penalty
-// ratio of a penalty system.
-double rounding_floor(const ConvergenceRule& rule);
+// The relative accuracy that the last solve measured on the fields K1..K2:
+// |d| / |DU| over their equations e = ID(k, n) != 0, with d the refinement
+// correction of that solve (NEQ values).  -1 when there is no correction or
+// the increment is zero there.
+double measured_accuracy(const double* DU, const std::vector<double>& correction,
+                         const std::int32_t* ID, int NP, int NDOF, int K1, int K2);
+
+// An iteration has settled at the measured floor when its increment and the
+// rest that a linear iteration at the increment's last rate still has to go
+// lie within AT_FLOOR floors.  (The floor is the error of one solve; the
+// iterations refine their answer below it, as a refinement step does, so
+// the increments of a converging iteration fall through it.)  A stall needs
+// two iterations in a row in which the increment neither fell nor grew by
+// more than the factor NO_DECREASE, within STALL times the floor.
+inline constexpr double AT_FLOOR = 1.0;
+inline constexpr double STALL = 16.0;
+inline constexpr double NO_DECREASE = 0.9;
 
 // CONVRG(UREF, DU, ICONV, K, ID, ITER, NP, rule, LANG, NDOF) for step KKORAK.
 // Takes the Euclidean norms |UREF| and |DU| over e = ID(K, n) != 0,
@@ -47,14 +67,23 @@ double rounding_floor(const ConvergenceRule& rule);
 // norm of the reference of all velocity components.  A scale below 1e-5 of
 // the largest reference of all fields counts as zero (a field zero in the
 // flow, its values round-off): the largest reference is the scale then.
-// ICONV = 1 when |DU| is at most
-//   - EPS times the scale, or EPSA when EPSA > 0;
-//   - the rounding floor: 1e-12 of the largest reference, or the floor of
-//     rounding_floor times the scale of a velocity component;
-//   - or a stall at the floor: at most STALL times that floor and not below
-//     half the field's |DU| of the previous iteration (from `record`).
-// No absolute limit enters the decision: the same flow in other units
-// converges alike.  `record` (when given) receives the decision.
+// ICONV = 1 when
+//   - |DU| is at most EPS times the scale, or EPSA when EPSA > 0, or 1e-12
+//     of the largest reference (round-off of the values themselves);
+//   - or, from the second iteration of a pass on, the iteration has settled
+//     at the measured floor: the accuracy the last solve measured
+//     (measured_accuracy over the field, or over the whole velocity) times
+//     the scale.  With q = |DU| over the previous iteration's |DU| < 1,
+//     |DU| / (1 - q) is at most AT_FLOOR floors;
+//   - or it stalled at that floor: from the third iteration on, at most
+//     STALL floors, after two iterations in which |DU| changed by a ratio
+//     near 1 (between NO_DECREASE and its inverse; from `record`).
+// An increment that keeps falling at a steady rate runs on until its rest
+// lies within the floor; one that grows is never converged on the floor.
+// Without a measured floor (no record, or no correction in it) only the
+// first rule applies.  No absolute limit enters the decision: the same flow
+// in other units converges alike.  `record` (when given) receives the
+// decision.
 //
 // A field whose reference norm is below 1e-5 reports only when it has not
 // converged (and has a nonzero reference).  The report

@@ -1,9 +1,18 @@
 #include "solvers/pass_solvers.hpp"
 
+#include <algorithm>
+
+#include "solvers/convergence.hpp"
+#include "solvers/refinement.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 
 namespace flowfe {
+
+bool corner_pressure_element(int NETIP, int NDIM) {
+  if (NETIP == 2) return NDIM == 9;
+  return NETIP == 3 && (NDIM == 21 || NDIM == 10 || NDIM == 5);
+}
 
 int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
   if (open.empty()) return 0;
@@ -16,7 +25,50 @@ int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
   return 0;
 }
 
+void Refinement::keep_matrix(const ElemCtx& c) {
+  kept = c.NEQ > 0;
+  if (!kept) return;
+  const bool sym = c.ISYMSK() == 1;
+  const std::int64_t nwk = sym ? c.MAXA(c.NEQ + 1) - 1 : c.MAXA(c.NEQ);
+  au.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
+  if (!sym) al.assign(&c.ASKYL(1), &c.ASKYL(1) + nwk);
+}
+
+void Refinement::keep_rhs(const ElemCtx& c) {
+  if (c.NEQ > 0) b.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
+}
+
+void Refinement::correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*)) {
+  if (c.convergence == nullptr) return;
+  std::vector<double>& d = c.convergence->correction;
+  d.clear();
+  // A factor made with a skipped zero pivot is no factor of the kept matrix.
+  if (!kept || c.SKIPPV != 0 || c.NEQ <= 0) return;
+  const int n = c.NEQ;
+  d.resize(static_cast<std::size_t>(n));
+  if (c.ISYMSK() == 1)
+    profile_product_sym(au.data(), &c.MAXA(1), n, &c.RHSVEC(1), d.data());
+  else
+    profile_product_unsym(au.data(), al.data(), &c.MAXA(1), n, &c.RHSVEC(1), d.data());
+  residual_in_place(b.data(), d.data(), n);
+  back_substitute(c, d.data());
+}
+
+namespace {
+
+void unsym_back_substitute(ElemCtx& c, double* v) {
+  UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), v, first_of(c.MAXA), c.NEQ, 2, *c.units, *c.sw);
+}
+
+void sym_back_substitute(ElemCtx& c, double* v) {
+  SACTCL(first_of(c.ASKYU), v, first_of(c.MAXA), c.NEQ, c.NWK, 2, *c.units, *c.sw);
+}
+
+}  // namespace
+
 void pass_unsym_solve(ElemCtx& c, int KKK) {
+  if (c.refinement && KKK == 1) c.refinement->keep_matrix(c);
+  if (c.refinement && KKK == 2) c.refinement->keep_rhs(c);
   int lost = 0;
   const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
                           first_of(c.MAXA), c.NEQ, KKK, *c.units, *c.sw, &lost);
@@ -24,18 +76,24 @@ void pass_unsym_solve(ElemCtx& c, int KKK) {
       zero == 0
           ? std::vector<int>()
           : uncoupled_zero_pivots(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.MAXA), c.NEQ);
-  report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero, open.empty() || open.front() != zero);
+  const bool coupled = open.empty() || open.front() != zero;
+  report_zero_pivot(*c.units, *c.sw, c.ID, c.NPT(), zero,
+                    coupled && corner_pressure_element(c.NETIP(), c.NDIM()));
   if (KKK == 1) {
     c.ZEROPV = first_undetermined(c, open);
     c.SKIPPV = zero;
     c.LOSTPV = lost;
   }
+  if (c.refinement && KKK == 2) c.refinement->correct(c, unsym_back_substitute);
 }
 
 void pass_sym_solve(ElemCtx& c, int KKK) {
+  if (c.refinement && KKK < 2) c.refinement->keep_matrix(c);
+  if (c.refinement && KKK >= 2) c.refinement->keep_rhs(c);
   int lost = 0;
   const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK,
                           KKK, *c.units, *c.sw, &lost);
+  if (KKK >= 2 && c.refinement) c.refinement->correct(c, sym_back_substitute);
   if (KKK != 1) return;
   c.SKIPPV = zero;
   c.LOSTPV = lost;

@@ -10,11 +10,43 @@
 
 namespace flowfe {
 
+// One step of iterative refinement of every skyline solve of a pass
+// (solvers/refinement.hpp).  The solvers factorise the assembled matrix in
+// place, so it is kept before the factorisation; after each solve the true
+// residual r = b - A x, solved once more with the same factors, gives the
+// correction d, which goes to the pass's convergence record
+// (c.convergence->correction).  A factor with a skipped zero pivot solves
+// another matrix than the assembled one (driver/solve_check.hpp): its solves
+// are left unmeasured.
+struct Refinement {
+  std::vector<double> au, al;  // the assembled matrix of the factor in use
+  std::vector<double> b;       // the right-hand side of the last solve
+  bool kept = false;           // au (and al) hold the matrix of the factor
+
+  // Before the factorisation.
+  void keep_matrix(const ElemCtx& c);
+  // Before the solve.
+  void keep_rhs(const ElemCtx& c);
+  // After the solve: r = b - A x of the solution in RHSVEC, solved with the
+  // factors by `back_substitute` (which works on the vector it is given).
+  void correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*));
+};
+
+// Whether elements of type NETIP with NDIM nodes pair a pressure at their
+// corners with their velocities stably (the mixed elements: 9-node
+// quadrilaterals, 21-node hexahedra, 5- and 10-node tetrahedra); the 4- and
+// 8-node elements do not.
+bool corner_pressure_element(int NETIP, int NDIM);
+
 // KKK = 1 factorises and reports the first zero pivot of the run
 // (report_zero_pivot), and keeps in the context the first equation left
 // undetermined (ZEROPV, first_undetermined), the first zero pivot (SKIPPV)
 // and the first pivot that cancelled to round-off (LOSTPV); KKK = 2 reduces
-// and back-substitutes RHSVEC.
+// and back-substitutes RHSVEC.  The report of a zero pressure pivot names
+// the remedies of another order only for elements with a stable pressure
+// (corner_pressure_element): a 4- or 8-node deck whose pressure has modes no
+// velocity sees is singular on every path.  With c.refinement the factorisation keeps
+// the assembled matrix, and each solve leaves its refinement correction.
 void pass_unsym_solve(ElemCtx& c, int KKK);
 void pass_sym_solve(ElemCtx& c, int KKK);
 

@@ -14,6 +14,7 @@
 #include "core/units.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/mumps_processes.hpp"
+#include "solvers/refinement.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
@@ -319,6 +320,7 @@ void SparseSystem::solve(double* V, int NEQ) {
   stats_.last_assembly_s = seconds_since(started_) - analysis;
   stats_.assembly_s += stats_.last_assembly_s;
   auto t = Clock::now();
+  CNTL(id, 3) = NULL_PIVOT_THRESHOLD / std::max(1.0, penalty_ratio);
   factorise(s_, *units_);
   if (INFOG(id, 28) > 0) zero_pivots(id.pivnul_list, INFOG(id, 28));
   stats_.last_factor_s = seconds_since(t);
@@ -333,7 +335,9 @@ void SparseSystem::solve(double* V, int NEQ) {
   stats_.mumps_mb = INFOG(id, 21);
   stats_.factor_flops = id.rinfog[2];
   t = Clock::now();
+  rhs_.assign(V, V + NEQ);
   SPSUBS(s_, V, *units_);
+  refine(V, NEQ);
   stats_.last_solve_s = seconds_since(t);
   stats_.solve_s += stats_.last_solve_s;
   if (!fresh) {
@@ -346,6 +350,14 @@ void SparseSystem::solve(double* V, int NEQ) {
   } else {
     stats_.first_factor_s.push_back(stats_.last_factor_s);
   }
+}
+
+void SparseSystem::refine(const double* V, int NEQ) {
+  correction_.resize(static_cast<std::size_t>(NEQ));
+  rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, V,
+               correction_.data());
+  residual_in_place(rhs_.data(), correction_.data(), NEQ);
+  SPSUBS(s_, correction_.data(), *units_);
 }
 
 void SparseSystem::record_estimates(int NEQ) {

@@ -16,8 +16,10 @@
 // pairs would only cost time.
 //
 // Every factorisation of a pass's system looks for null pivots (ICNTL(24));
-// a pivot below NULL_PIVOT_THRESHOLD times the matrix norm names its
-// equation, node and field and stops the run.  Any failure of the solver
+// a pivot below NULL_PIVOT_THRESHOLD times the matrix norm (divided by the
+// penalty ratio of a penalty system) names its equation, node and field and
+// stops the run.  Every solve of a pass's system is refined once: the
+// correction it leaves is the measured rounding floor of the solution.  Any failure of the solver
 // prints its status INFO(1), INFO(2) with a plain reading, on the screen and
 // in the listing, and stops the run.
 #pragma once
@@ -162,8 +164,16 @@ class SparseSystem {
   // Solves the assembled system with right-hand side V(NEQ), leaving the
   // solution in V.  The instance is (re)created and analysed when the
   // pattern is new or has grown; then factorisation and solution.  The
-  // messages and stops are those of SPSOLV.
+  // messages and stops are those of SPSOLV.  Then one step of iterative
+  // refinement (solvers/refinement.hpp): the true residual of V, solved with
+  // the same factors, is kept as correction(); V stays as solved.
   void solve(double* V, int NEQ);
+  // The refinement correction of the last solve (NEQ values).
+  const std::vector<double>& correction() const { return correction_; }
+  // The penalty factor over the viscosity of the system (0: none).  The
+  // pivots of a penalty system's viscous modes are this ratio below its
+  // norm: the null-pivot threshold is divided by it.
+  double penalty_ratio = 0.0;
   // Terminates the MUMPS instance ("Killing solver..."), releasing its
   // factors; the pattern stays, and the next solve analyses again.
   void release_solver();
@@ -198,8 +208,11 @@ class SparseSystem {
   int isym_ = -1, neq_ = -1, ldid_ = 1;
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
-  std::vector<double> magnitude_;  // scratch of find_empty_equations
-  std::int64_t analysed_ = -1;     // the pattern generation of the analysis
+  std::vector<double> magnitude_;         // scratch of find_empty_equations
+  std::vector<double> rhs_, correction_;  // b of the last solve and its correction
+  // The correction of the solution V of the last solve into correction_.
+  void refine(const double* V, int NEQ);
+  std::int64_t analysed_ = -1;  // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
 };

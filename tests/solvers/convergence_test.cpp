@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/test_dir_support.hpp"
 #include "solver_support.hpp"
+#include "solvers/refinement.hpp"
 
 namespace flowfe {
 namespace {
@@ -119,42 +121,59 @@ TEST(Convrg, DecisionIsTheSameInOtherUnits) {
 // The rule of the flow passes: two nodes of four fields, the velocity
 // components 1 to 3 and the pressure 4.  The axial velocity (field 3) is 10 at
 // both nodes; field 1 (transverse) has the reference `u1` at node 1 and the
-// increment `d` there; fields 2 and 4 are zero.
+// increment `d` there; fields 2 and 4 are zero.  The last solve measured the
+// relative accuracy `accuracy` (0: nothing measured): its refinement
+// correction is that fraction of the increment.  Increments and previous
+// norms are given in measured floors (accuracy times the velocity's norm)
+// where `in_floors` is set.
 struct RuleCase {
   const char* name;
-  double u1, d, eps, penalty_ratio;
+  double u1, d, eps;
   int velocity;
   int iconv;
+  double accuracy = 0.0;
   double previous = -1.0;  // |DU| of field 1 in the previous iteration (< 0: none)
+  double before = -1.0;    // and in the one before that (< 0: none)
   int iter = 3;            // the iteration decided
+  bool in_floors = false;
 };
 
 const double kVelocity = std::sqrt(200.0 + 1e-6);  // |U| of the velocity for u1 = 1e-3
-const double kFloor = 64.0 * std::numeric_limits<double>::epsilon() * 1e7;  // penalty 1e7
+constexpr double kAccuracy = 1e-6;                 // a measured floor above EPS = 1e-12
 
 const RuleCase kRuleCases[] = {
     // A transverse component at 1e-4 of the axial one, its increment at 1e-2
     // of itself: it fails against its own norm, passes against the velocity's.
-    {"transverse component judged on its own", 1e-3, 1e-5, 1e-3, 0, 0, 0},
-    {"transverse component judged against the velocity", 1e-3, 1e-5, 1e-3, 0, 3, 1},
-    // A tolerance below the rounding floor: an increment at the floor of a
-    // penalty system (1e7 times the viscosity) has converged, without the
-    // penalty it is far above the floor.
-    {"increment at the penalty floor", 1e-3, 0.5 * kFloor* kVelocity, 1e-12, 1e7, 3, 1},
-    {"same increment without a penalty", 1e-3, 0.5 * kFloor* kVelocity, 1e-12, 0, 3, 0},
-    // Above the floor: a stall (no halving since the previous iteration) near
-    // the floor converges, a decrease or a stall far above it does not.
-    {"stalled near the floor", 1e-3, 4 * kFloor* kVelocity, 1e-12, 1e7, 3, 1,
-     5 * kFloor* kVelocity},
-    {"still decreasing near the floor", 1e-3, 4 * kFloor* kVelocity, 1e-12, 1e7, 3, 0,
-     10 * kFloor* kVelocity},
-    {"stalled far above the floor", 1e-3, 40 * kFloor* kVelocity, 1e-12, 1e7, 3, 0,
-     40 * kFloor* kVelocity},
-    {"near the floor without a previous iteration", 1e-3, 4 * kFloor* kVelocity, 1e-12, 1e7, 3,
-     0},
-    // The first iteration of a pass has no previous one, whatever the record.
-    {"near the floor in the first iteration", 1e-3, 4 * kFloor* kVelocity, 1e-12, 1e7, 3, 0, 0.0,
-     0},
+    {"transverse component judged on its own", 1e-3, 1e-5, 1e-3, 0, 0},
+    {"transverse component judged against the velocity", 1e-3, 1e-5, 1e-3, 3, 1},
+    // A tolerance below the measured floor: an iteration settled within the
+    // floor (0.5 after 2: at a rate of 0.25 the rest is 0.17 floors) has
+    // converged; without a measurement it is far above the tolerance.
+    {"settled at the measured floor", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3, true},
+    {"same increment without a measured floor", 1e-3, 0.5, 1e-12, 3, 0, 0.0, 2, -1, 3, true},
+    // The first increment of a pass is no evidence of convergence.
+    {"at the floor in iteration 0", 1e-3, 0.5, 1e-12, 3, 0, kAccuracy, -1, -1, 0, true},
+    // Within the floor, but falling steadily at 0.8: four floors still to go
+    // (the Casson duct at a ratio of 2.9e12 stopped 2.5e-3 off on this).
+    {"steadily falling within the floor keeps iterating", 1e-3, 0.8, 1e-12, 3, 0, kAccuracy, 1,
+     -1, 3, true},
+    // A stall: two iterations in a row without change, near the floor.
+    {"stalled two iterations near the floor", 1e-3, 8, 1e-12, 3, 1, kAccuracy, 8.2, 8.1, 3, true},
+    {"one iteration without decrease is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 8.2, 20, 3,
+     true},
+    // A linear iteration at rate 0.5 keeps iterating near the floor (the old
+    // rule called any increment that did not halve a stall).
+    {"linear iteration at rate 0.5 is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 16, 32, 3,
+     true},
+    {"slow linear iteration at rate 0.8 is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 10, 12.5,
+     3, true},
+    {"stalled far above the floor", 1e-3, 40, 1e-12, 3, 0, kAccuracy, 40, 40, 3, true},
+    {"no stall before the third iteration", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 8, -1, 1, true},
+    // Growing increments near the floor are no stall either: a diverging
+    // Newton iteration passed the old rule (0.700 after 0.865 at a ratio of
+    // 1e13, which put its floor near the whole velocity).
+    {"growing increments near the floor are no stall", 1e-3, 10, 1e-12, 3, 0, kAccuracy, 8, 6.4,
+     3, true},
 };
 
 void PrintTo(const RuleCase& k, std::ostream* os) { *os << k.name; }
@@ -164,17 +183,22 @@ class ConvrgRule : public ::testing::TestWithParam<RuleCase> {};
 int decide(const RuleCase& k, double f, Units& units, ConvergenceRecord* out = nullptr) {
   std::vector<std::int32_t> ID = {1, 2, 3, 4, 5, 6, 7, 0};
   std::vector<double> U(7, 0.0), D(7, 0.0);
+  const double unit = k.in_floors ? kAccuracy * kVelocity : 1.0;
   U[0] = f * k.u1;
   U[2] = U[6] = f * 10.0;
-  D[0] = f * k.d;
+  D[0] = f * k.d * unit;
   ConvergenceRule rule;
   rule.EPS = k.eps;
   rule.velocity = k.velocity;
-  rule.penalty_ratio = k.penalty_ratio;
   ConvergenceRecord record;
+  if (k.accuracy > 0.0) {
+    record.correction.assign(7, 0.0);
+    record.correction[0] = k.accuracy * D[0];
+  }
   if (k.previous >= 0.0) {
     record.iter[0] = k.iter - 1;
-    record.norm[0] = f * k.previous;
+    record.norm[0] = f * k.previous * unit;
+    record.before[0] = k.before >= 0.0 ? f * k.before * unit : -1.0;
   }
   int ICONV = -1;
   CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), k.iter, 2, rule, 1, 4, 1, units, &record);
@@ -205,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvrgRule, ::testing::ValuesIn(kRuleCases),
 // decision, and the report after the iteration limit names the field that
 // failed, its norm, its limit and the scale it was judged against.
 TEST(ConvrgRule, ReportShowsWhatWasComparedAndWhatFailed) {
-  RuleCase k{"", 1e-3, 0.1, 1e-3, 0, 3, 0};
+  RuleCase k{"", 1e-3, 0.1, 1e-3, 3, 0};
   test::Console c;
   ConvergenceRecord record;
   EXPECT_EQ(0, decide(k, 1.0, c.units, &record));
@@ -271,6 +295,75 @@ TEST(Convrg, NonFiniteNormStopsTheRun) {
   EXPECT_NE(std::string::npos,
             read_file("run.lst").find(
                 "NORM OF FIELD  1 IS NOT FINITE IN ITERATION    1 OF STEP     3"));
+}
+
+// The record keeps the norm of the iteration before the previous one, which
+// the stall test needs: a linear iteration at rate 0.5 that reaches the
+// stall band is no stall, and converges once its rest is within the floor.
+TEST(ConvrgRule, LinearIterationAtHalfRateRunsToTheFloor) {
+  std::vector<std::int32_t> ID = {1, 2, 3, 4, 5, 6, 7, 0};
+  std::vector<double> U(7, 0.0), D(7, 0.0);
+  U[2] = U[6] = 10.0;
+  const double floor = kAccuracy * std::sqrt(200.0);
+  ConvergenceRule rule;
+  rule.EPS = 1e-12;
+  rule.velocity = 3;
+  ConvergenceRecord record;
+  int converged_at = -1;
+  for (int iter = 0; iter < 12 && converged_at < 0; ++iter) {
+    D[0] = 15.0 * floor * std::pow(0.5, iter);
+    record.correction.assign(7, 0.0);
+    record.correction[0] = kAccuracy * D[0];
+    test::Console c;
+    int ICONV = -1;
+    CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), iter, 2, rule, 2, 4, 1, c.units, &record);
+    if (ICONV == 1) converged_at = iter;
+  }
+  // 15, 7.5, ..., 15/32 floors: at rate 0.5 the rest equals the increment,
+  // and the sixth increment is the first whose rest lies within the floor.
+  EXPECT_EQ(5, converged_at);
+  EXPECT_DOUBLE_EQ(record.before[0], 15.0 / 16.0 * floor);
+  EXPECT_DOUBLE_EQ(record.floor[0], floor);
+}
+
+// The products of the refinement step against the dense matrix, in both
+// skyline layouts and by rows (whole and one triangle).
+TEST(Refinement, ProductsOfTheAssembledMatrix) {
+  std::mt19937 rng(38);
+  for (bool symmetric : {false, true}) {
+    const test::Profile p(23, symmetric, rng, 0.7);
+    std::vector<double> x(23), want(23, 0.0), y(23);
+    for (int i = 0; i < 23; ++i) x[i] = std::sin(1.0 + i);
+    for (int i = 0; i < 23; ++i)
+      for (int j = 0; j < 23; ++j) want[i] += p.K[i][j] * x[j];
+    std::vector<std::int32_t> maxa;
+    std::vector<double> au, al;
+    if (symmetric) {
+      p.symmetric_layout(maxa, au);
+      profile_product_sym(au.data(), maxa.data(), 23, x.data(), y.data());
+    } else {
+      p.profile_layout(maxa, au, al);
+      profile_product_unsym(au.data(), al.data(), maxa.data(), 23, x.data(), y.data());
+    }
+    for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << symmetric << " row " << i;
+    // By rows: the whole matrix, or its upper triangle standing for both.
+    std::vector<std::int64_t> start(25, 0);
+    std::vector<std::int32_t> col;
+    std::vector<double> val;
+    for (int r = 1; r <= 23; ++r) {
+      start[r] = static_cast<std::int64_t>(col.size());
+      for (int c = symmetric ? r : 1; c <= 23; ++c)
+        if (p.K[r - 1][c - 1] != 0.0) {
+          col.push_back(c);
+          val.push_back(p.K[r - 1][c - 1]);
+        }
+    }
+    start[24] = static_cast<std::int64_t>(col.size());
+    rows_product(start.data(), col.data(), val.data(), 23, symmetric, x.data(), y.data());
+    for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << symmetric << " row " << i;
+    residual_in_place(want.data(), y.data(), 23);
+    for (int i = 0; i < 23; ++i) EXPECT_NEAR(0.0, y[i], 1e-12);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // the element-level flow tests check the same flows to 1e-6.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,85 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
     }
   }
 }
+
+// The rounding floor that each solve measures (one refinement step) against
+// EPSTR, on the 4-node penalty channel at three penalty ratios: far below
+// EPSTR nothing is said; above EPSTR the run says so once, on the screen and
+// in the listing, with the floor, EPSTR and the ratio, and converges to the
+// flow; above the least accuracy an answer may carry it stops, naming the
+// cards of PENALT and of the viscosity by their deck lines.
+struct FloorCase {
+  const char* name;
+  double PENALT;  // the viscosity is 1
+  double EPSTR;
+  bool reported, stops;
+};
+
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
+
+class MeasuredFloor : public ::testing::TestWithParam<FloorCase> {};
+
+TEST_P(MeasuredFloor, IsReportedAboveEpstrAndStopsWhereUnreachable) {
+  const FloorCase& c = GetParam();
+  DeckInput s = channel_deck(4, 8, 4, poiseuille);
+  s.IPENAL = 1;
+  s.PENALT = c.PENALT;
+  s.EPSTR = c.EPSTR;
+  const std::string deck = write_deck(s);
+  const RunResult r = run_deck(deck);
+  const std::string report = "MEASURES ITS ROUNDING FLOOR AT";
+  auto count = [](const std::string& t, const std::string& w) {
+    int n = 0;
+    for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(r.screen, report), c.reported || c.stops ? 1 : 0) << tail_of(r.screen);
+  EXPECT_EQ(count(r.listing, report), c.reported || c.stops ? 1 : 0);
+  if (c.stops) {
+    EXPECT_NE(r.status, 0);
+    const std::string penalt =
+        "THE PENALTY RATIO PENALT / VISCOSITY IS  1.00E+16: LOWER PENALT "
+        "(FIELD 4 OF THE SECOND ELEMENT GROUP CARD, LINE";
+    const std::string ami =
+        "OR RAISE THE VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY "
+        "CARD, LINE";
+    const auto at_penalt = r.listing.find(penalt), at_ami = r.listing.find(ami);
+    ASSERT_NE(at_penalt, std::string::npos) << tail_of(r.listing);
+    ASSERT_NE(at_ami, std::string::npos) << tail_of(r.listing);
+    // The lines named hold those cards: PENALT in columns 16-25, AMI in 31-40.
+    auto deck_line = [&](std::size_t k) {
+      std::istringstream in(deck);
+      std::string line;
+      for (std::size_t i = 0; i < k && std::getline(in, line);) ++i;
+      return line;
+    };
+    const std::string pl = deck_line(std::stoul(r.listing.substr(at_penalt + penalt.size(), 6)));
+    const std::string al = deck_line(std::stoul(r.listing.substr(at_ami + ami.size(), 6)));
+    EXPECT_EQ(std::stod(pl.substr(15, 10)), 1e16) << pl;
+    EXPECT_EQ(std::stod(al.substr(30, 10)), 1.0) << al;
+    EXPECT_EQ(r.listing.find("END OF CALCULATION"), std::string::npos);
+    return;
+  }
+  ASSERT_RUN_OK(r);
+  if (c.reported) {
+    EXPECT_NE(r.screen.find("ABOVE EPSTR =  1.00E-10\n (PENALT / VISCOSITY =  1.00E+12): THE "
+                            "ITERATIONS CONVERGE AT THAT FLOOR"),
+              std::string::npos)
+        << tail_of(r.screen);
+  }
+  const DeckMesh d = deck_mesh(s);
+  double err = 0;
+  for (int n = 1; n <= d.NP; ++n)
+    err = std::max(err, std::fabs(r.gu.at(n) - poiseuille(d.ys[n])));
+  EXPECT_LT(err, 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PenaltyRatios, MeasuredFloor,
+    ::testing::Values(FloorCase{"FarBelowEpstr", 1e6, 1e-8, false, false},
+                      FloorCase{"AboveEpstrReported", 1e12, 1e-10, true, false},
+                      FloorCase{"UnreachableStopsNamingTheCards", 1e16, 1e-6, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Elem2DDeck, AxisymmetricHagenPoiseuille) {
   // x the radius 0..1, y the axis 0..2: vy = 1 - r^2, p = 4 mu (L - z).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <utility>
 
@@ -65,6 +66,21 @@ DeckMesh deck_mesh(const DeckInput& s) {
       d.xs[n] = s.x0 + (s.x1 - s.x0) * ix / (d.gx - 1);
       d.ys[n] = s.y0 + (s.y1 - s.y0) * iy / (d.gy - 1);
     }
+  if (s.shuffle_seed != 0) {
+    // New numbers new[n - 1] for the old n, the coordinates moved with them.
+    std::vector<int> fresh(d.NP);
+    for (int n = 0; n < d.NP; ++n) fresh[n] = n + 1;
+    std::mt19937 rng(s.shuffle_seed);
+    std::shuffle(fresh.begin(), fresh.end(), rng);
+    std::vector<double> xs(d.NP + 1), ys(d.NP + 1);
+    for (int n = 1; n <= d.NP; ++n) {
+      xs[fresh[n - 1]] = d.xs[n];
+      ys[fresh[n - 1]] = d.ys[n];
+    }
+    for (int& n : d.number) n = fresh[n - 1];
+    d.xs = xs;
+    d.ys = ys;
+  }
   return d;
 }
 

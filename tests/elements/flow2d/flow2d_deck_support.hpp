@@ -32,6 +32,8 @@ struct DeckInput {
   // so the first nodes lie on the bottom side and a node-order numbering meets
   // pressures before velocities they couple to.
   bool rows_in_order = false;
+  // Nonzero: the node numbers are a random permutation drawn with this seed.
+  unsigned shuffle_seed = 0;
   // Element nodes listed from the lower left corner, counterclockwise (node 4
   // one grid row above node 1, as the flow-direction switching reads rows);
   // otherwise from the upper right corner.

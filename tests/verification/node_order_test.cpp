@@ -1,0 +1,124 @@
+// Any node numbering runs on the skyline path with nine-node elements: plane
+// Poiseuille flow (parabolic inflow, no-slip walls, free outlet), which the
+// elements hold exactly, with its nodes numbered in random orders, MBAND 0.
+// A node order may put a pressure before the velocities that make its pivot
+// nonzero, or after some of them whose coupling cancels over its elements;
+// every pressure is numbered after the velocities of its elements, so each
+// order gives the exact flow.  (Before, 9 of 40 orders on 2 x 2 elements and
+// 1 of 20 on 8 x 4 stopped with a zero pivot.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "elements/flow2d/flow2d_deck_support.hpp"
+#include "verification_support.hpp"
+
+namespace flowfe::verification {
+namespace {
+
+struct OrderCase {
+  const char* name;
+  int nx, ny;
+  unsigned first_seed, seeds;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+testing2d::DeckInput poiseuille_deck(const OrderCase& c, unsigned seed) {
+  testing2d::DeckInput s;
+  s.title = std::string("PLANE POISEUILLE FLOW, NODE ORDER ") + std::to_string(seed);
+  s.N = 9;
+  s.nx = c.nx;
+  s.ny = c.ny;
+  s.x1 = 2.0;
+  s.AMI = 0.2;
+  s.shuffle_seed = seed;
+  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (y == 0.0 || y == 1.0 || x == 0.0) {
+      fu = fv = true;
+      u = x == 0.0 ? 4.0 * y * (1.0 - y) : 0.0;
+      v = 0.0;
+    }
+  };
+  return s;
+}
+
+class VerifyNodeOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(VerifyNodeOrder, EveryOrderGivesTheExactFlowOnTheSkylinePath) {
+  const OrderCase& c = GetParam();
+  int refused = 0;
+  double worst = 0.0;
+  for (unsigned seed = c.first_seed; seed < c.first_seed + c.seeds; ++seed) {
+    const testing2d::DeckInput s = poiseuille_deck(c, seed);
+    const testing2d::DeckMesh m = testing2d::deck_mesh(s);
+    const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+    if (r.status != 0 || r.gu.empty()) {
+      ++refused;
+      ADD_FAILURE() << "order " << seed << ": " << tail(r.screen, 600);
+      continue;
+    }
+    for (int n = 1; n <= m.NP; ++n)
+      worst = std::max({worst, std::fabs(r.gu.at(n) - 4.0 * m.ys[n] * (1.0 - m.ys[n])),
+                        std::fabs(r.gv.at(n))});
+  }
+  // The runs converge to EPSTR 1e-8 of the velocity.
+  report(c.name,
+         std::to_string(refused) + " of " + std::to_string(c.seeds) +
+             " orders refused, |velocity - exact|",
+         worst, 1e-6);
+  EXPECT_EQ(refused, 0);
+  EXPECT_LT(worst, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poiseuille, VerifyNodeOrder,
+                         ::testing::Values(OrderCase{"Elements2x2", 2, 2, 1, 40},
+                                           OrderCase{"Elements8x4", 8, 4, 101, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A closed box of 4-node mixed elements (a pressure at every node, the
+// velocity prescribed on the whole boundary) is singular on every path: the
+// pressure's level and its checkerboard mode are free.  Every path stops as
+// singular, and none suggests another path that fails as well.
+struct BoxCase {
+  const char* name;
+  int MBAND, ISPARS;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedFourNodeBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(ClosedFourNodeBox, StopsAsSingularOnEveryPath) {
+  const BoxCase& c = GetParam();
+  testing2d::DeckInput s;
+  s.title = std::string("CLOSED BOX, 4-NODE MIXED, ") + c.name;
+  s.N = 4;
+  s.nx = s.ny = 4;
+  s.MBAND = c.MBAND;
+  s.ISPARS = c.ISPARS;
+  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) {
+      fu = fv = true;
+      u = y == 1.0 ? 1.0 : 0.0;
+      v = 0.0;
+    }
+  };
+  const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.screen.find("SINGULAR SYSTEM"), std::string::npos) << tail(r.screen);
+  EXPECT_EQ(r.screen.find("WITHOUT MAKING CONVERGENCE"), std::string::npos) << tail(r.screen);
+  EXPECT_EQ(r.screen.find("MBAND = 1"), std::string::npos) << tail(r.screen);
+  EXPECT_EQ(r.screen.find("ISPARS = 1"), std::string::npos) << tail(r.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ClosedFourNodeBox,
+                         ::testing::Values(BoxCase{"SkylineNodeOrder", 0, 0},
+                                           BoxCase{"SkylineDelayedPressures", 1, 0},
+                                           BoxCase{"Sparse", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowfe::verification

@@ -1,0 +1,239 @@
+// The convergence decision across the penalty ratios, units and Reynolds
+// numbers of real decks, on Kovasznay flow: an exact steady solution of the
+// Navier-Stokes equations (u = 1 - e^(lx) cos 2 pi y, v = l/(2 pi) e^(lx)
+// sin 2 pi y, l = Re/2 - sqrt(Re^2/4 + 4 pi^2)) on [-0.5, 1] x [-0.5, 1.5],
+// its velocity prescribed on the whole boundary, solved from rest with
+// 4-node penalty elements.
+//   - At Re 40 Newton converges: at every ratio PENALT / viscosity from 1e4
+//     to 1e13, in SI-like and CGS-like values (viscosity 1e-3 and 0.035), the
+//     answer lies within the discretisation error of the exact flow, or the
+//     run stops naming PENALT; the skyline and the sparse path decide alike.
+//   - At Re 400 Newton from rest does not converge on this mesh: the run
+//     must end nonzero at every ratio (or near the exact flow), never with a
+//     wrong answer and exit 0.
+// And a duct of Casson blood in CGS units (8-node penalty bricks): its
+// viscosity iteration converges linearly at a rate near 0.5, and must run
+// on to the tolerance or to the rounding floor of its penalty, whatever
+// EPSTR asks, to the answer of a tightly converged run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "elements/flow2d/flow2d_deck_support.hpp"
+#include "verification_support.hpp"
+
+namespace flowfe::verification {
+namespace {
+
+struct Kovasznay {
+  double Re;
+  double lambda() const {
+    return 0.5 * Re - std::sqrt(0.25 * Re * Re + 4.0 * std::numbers::pi * std::numbers::pi);
+  }
+  double u(double x, double y) const {
+    return 1.0 - std::exp(lambda() * x) * std::cos(2.0 * std::numbers::pi * y);
+  }
+  double v(double x, double y) const {
+    return lambda() / (2.0 * std::numbers::pi) * std::exp(lambda() * x) *
+           std::sin(2.0 * std::numbers::pi * y);
+  }
+};
+
+struct RatioCase {
+  const char* name;
+  double Re;
+  double AMI;    // viscosity; DENS = Re * AMI (unit velocity and length)
+  double ratio;  // PENALT / AMI
+  int ISPARS;
+  int nx, ny;
+  double bound;                      // largest |velocity - exact| of a run that ends 0
+  bool may_stop_on_penalty = false;  // a stop naming PENALT is an answer too
+  bool must_fail = false;            // Newton from rest cannot converge
+};
+
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
+
+testing2d::DeckInput kovasznay_deck(const RatioCase& c) {
+  testing2d::DeckInput s;
+  s.title = std::string("KOVASZNAY FLOW, ") + c.name;
+  s.N = 4;
+  s.nx = c.nx;
+  s.ny = c.ny;
+  s.x0 = -0.5;
+  s.x1 = 1.0;
+  s.y0 = -0.5;
+  s.y1 = 1.5;
+  s.IPENAL = 1;
+  s.PENALT = c.ratio * c.AMI;
+  s.AMI = c.AMI;
+  s.DENS = c.Re * c.AMI;
+  s.ISPARS = c.ISPARS;
+  s.MAXIT = 30;
+  s.EPSTR = 1e-6;
+  const Kovasznay k{c.Re};
+  s.bc = [k](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    const bool edge = x == -0.5 || x == 1.0 || y == -0.5 || y == 1.5;
+    fu = fv = edge;
+    u = edge ? k.u(x, y) : 0.0;
+    v = edge ? k.v(x, y) : 0.0;
+  };
+  return s;
+}
+
+// Largest |velocity - exact| over the nodes, from the graphics file's
+// twelve-decimal velocities.
+double kovasznay_error(const RatioCase& c, const testing2d::DeckInput& s,
+                       const testing2d::RunResult& r) {
+  const testing2d::DeckMesh m = testing2d::deck_mesh(s);
+  const Kovasznay k{c.Re};
+  double e = 0.0;
+  for (int n = 1; n <= m.NP; ++n)
+    e = std::max({e, std::fabs(r.gu.at(n) - k.u(m.xs[n], m.ys[n])),
+                  std::fabs(r.gv.at(n) - k.v(m.xs[n], m.ys[n]))});
+  return e;
+}
+
+int iterations(const std::string& screen) {
+  int n = 0;
+  for (std::size_t p = screen.find("ITER="); p != std::string::npos;
+       p = screen.find("ITER=", p + 1))
+    ++n;
+  return n;
+}
+
+class VerifyPenaltyRatio : public ::testing::TestWithParam<RatioCase> {};
+
+TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
+  const RatioCase& c = GetParam();
+  const testing2d::DeckInput s = kovasznay_deck(c);
+  const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+  const std::string what =
+      "iterations " + std::to_string(iterations(r.screen)) + ", exit " + std::to_string(r.status);
+  if (r.status != 0) {
+    report(c.name, what + ", stopped", 0.0, c.bound);
+    const bool named = r.listing.find("LOWER PENALT (FIELD") != std::string::npos;
+    const bool limit = r.listing.find("WITHOUT MAKING CONVERGENCE") != std::string::npos;
+    if (c.must_fail)
+      EXPECT_TRUE(named || limit) << tail(r.screen);
+    else
+      EXPECT_TRUE(c.may_stop_on_penalty && named) << tail(r.screen) << tail(r.listing);
+    return;
+  }
+  ASSERT_FALSE(r.gu.empty()) << tail(r.screen);
+  const double e = kovasznay_error(c, s, r);
+  report(c.name, what + ", |velocity - exact|", e, c.bound);
+  EXPECT_LT(e, c.bound) << tail(r.screen);
+  // Within the discretisation error is not enough: the answer must be that
+  // of the same deck at a ratio of 1e7, to 2e-3.  (Newton converged to
+  // EPSTR at a ratio of 1e13 in SI values, had the floor let it, 3.2e-3 off
+  // that answer: its residual carries that rounding.)
+  RatioCase low = c;
+  low.ratio = 1e7;
+  low.ISPARS = 0;
+  const testing2d::RunResult ref =
+      testing2d::run_deck(testing2d::write_deck(kovasznay_deck(low)));
+  ASSERT_EQ(ref.status, 0) << tail(ref.screen);
+  double d = 0.0;
+  for (const auto& [n, u] : ref.gu)
+    d = std::max({d, std::fabs(r.gu.at(n) - u), std::fabs(r.gv.at(n) - ref.gv.at(n))});
+  report(c.name, "|velocity - velocity at a ratio of 1e7|", d, 2e-3);
+  EXPECT_LT(d, 2e-3);
+}
+
+constexpr RatioCase kRatioCases[] = {
+    {"Re40Ratio1e4Si", 40, 1e-3, 1e4, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e7Si", 40, 1e-3, 1e7, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e10Si", 40, 1e-3, 1e10, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e13Si", 40, 1e-3, 1e13, 0, 24, 32, 2e-2, true},
+    {"Re40Ratio1e14Si", 40, 1e-3, 1e14, 0, 24, 32, 2e-2, true},
+    {"Re40Ratio1e13SiSparse", 40, 1e-3, 1e13, 1, 24, 32, 2e-2, true},
+    {"Re40Ratio1e4Cgs", 40, 0.035, 1e4, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e10Cgs", 40, 0.035, 1e10, 0, 24, 32, 2e-2},
+    {"Re40Ratio1e13Cgs", 40, 0.035, 1e13, 0, 24, 32, 2e-2, true},
+    {"Re40Ratio1e13CgsSparse", 40, 0.035, 1e13, 1, 24, 32, 2e-2, true},
+    {"Re40Ratio1e12Sparse", 40, 1e-3, 1e12, 1, 24, 32, 2e-2},
+    {"Re400Ratio1e13", 400, 1e-3, 1e13, 0, 48, 64, 2e-2, true, true},
+    {"Re400Ratio2p9e12", 400, 3.5e-3, 1e10 / 3.5e-3, 0, 48, 64, 2e-2, true, true},
+    {"Re400Ratio1e13Sparse", 400, 1e-3, 1e13, 1, 48, 64, 2e-2, true, true},
+    {"Re400Ratio2p9e12Sparse", 400, 3.5e-3, 1e10 / 3.5e-3, 1, 48, 64, 2e-2, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifyPenaltyRatio, ::testing::ValuesIn(kRatioCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Blood in CGS units (density 1.05, viscosity 0.035 where the shear rate
+// vanishes, the Casson law elsewhere) along a square duct of side 1 cm,
+// driven by a body force of 10 cm/s^2, open ends; 8-node penalty bricks on
+// the skyline path.
+testing3d::Deck3Spec casson_duct(double PENALT, double EPSTR) {
+  testing3d::Deck3Spec s;
+  s.title = "CASSON DUCT, CGS";
+  s.kind = testing3d::Kind::H8;
+  s.nx = s.ny = 8;
+  s.nz = 2;
+  s.z1 = 1.0;
+  s.DENS = 1.05;
+  s.AMI = 0.035;
+  s.INDAMI = 1;
+  s.FZ = 10.0;
+  s.PENALT = PENALT;
+  s.EPSTR = EPSTR;
+  s.MAXIT = 300;
+  s.bc = [](double x, double y, double z) {
+    testing3d::VelFix f;
+    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) f.fx = f.fy = f.fz = true;
+    if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
+    return f;
+  };
+  return s;
+}
+
+struct CassonCase {
+  const char* name;
+  double PENALT, EPSTR;
+};
+
+void PrintTo(const CassonCase& c, std::ostream* os) { *os << c.name; }
+
+class VerifyCasson : public ::testing::TestWithParam<CassonCase> {};
+
+// The reference: PENALT 1e6 (a ratio of 2.9e7, whose floor lies near 1e-9)
+// converged to EPSTR 1e-10 (the smallest EPSTR a deck
+// takes; below it the default 1e-3 applies) or its floor; the penalty's own error of the velocity, about
+// the viscosity over PENALT, is below 1e-7 of it at both penalties.  Before
+// the floor was measured, PENALT 1e9 stopped at an increment of 7.7e-4, 2.2e-2
+// off, whatever EPSTR said.
+TEST_P(VerifyCasson, LinearViscosityIterationRunsToTheConvergedAnswer) {
+  const CassonCase& c = GetParam();
+  const testing3d::Deck3Spec ref = casson_duct(1e6, 1e-10);
+  const testing3d::Mesh3 m = make_mesh(ref);
+  const testing3d::Run3 want = testing3d::run3(write_deck(ref, m));
+  ASSERT_EQ(want.status, 0) << tail(want.screen);
+  const testing3d::Run3 r = testing3d::run3(write_deck(casson_duct(c.PENALT, c.EPSTR), m));
+  ASSERT_EQ(r.status, 0) << tail(r.screen) << tail(r.listing);
+  double e = 0.0, peak = 0.0;
+  for (int n = 1; n <= m.NP; ++n) {
+    e = std::max(e, std::fabs(r.w.at(n) - want.w.at(n)));
+    peak = std::max(peak, std::fabs(want.w.at(n)));
+  }
+  report(c.name, "iterations " + std::to_string(iterations(r.screen)) + ", |w - reference|", e,
+         1e-3);
+  EXPECT_LT(e, 1e-3) << "peak " << peak;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cgs, VerifyCasson,
+                         ::testing::Values(CassonCase{"Penalt1e9Epstr1e-6", 1e9, 1e-6},
+                                           CassonCase{"Penalt1e9Epstr1e-10", 1e9, 1e-10},
+                                           CassonCase{"Penalt1e11Epstr1e-6", 1e11, 1e-6}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           std::replace(n.begin(), n.end(), '-', 'm');
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace flowfe::verification
