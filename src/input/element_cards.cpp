@@ -75,16 +75,9 @@ void read_motion_cards(Units& units, int iulaz, Motion& m) {
   }
 }
 
-}  // namespace
-
-void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
-  Card first = RDCARD(units, iulaz, {"ELEMENT GROUP"});
-  if (reads_as_list(first, 12, 3))
-    input_fault(units, first,
-                "THE CARD READS AS A NODE CARD: THERE ARE MORE NODE CARDS THAN NP = " +
-                    std::to_string(d.NP));
-  parse_card(units, iulaz, first, "(I5,I10,7I5)",
-             {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5}, "NETIP NET INDAX IMOTN");
+// The values of the first element-group card that no element, scheme or
+// motion of the program can take together.
+void check_group_card(Units& units, const Card& first, Switches& sw, const InputData& d) {
   if (d.NETIP != 2 && d.NETIP != 3 && d.NETIP != 22 && d.NETIP != 33)
     input_fault(units, "ELEMENT GROUP", first.line,
                 "ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) + " IS NOT 2, 3, 22 OR 33");
@@ -112,6 +105,19 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                 "IALFA = " + std::to_string(sw.IALFA()) +
                     " (THETA SCHEME) NEEDS A FIXED MESH; MOTION MODE IMOTN = " +
                     std::to_string(sw.IMOTN()));
+}
+
+}  // namespace
+
+void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
+  Card first = RDCARD(units, iulaz, {"ELEMENT GROUP"});
+  if (reads_as_list(first, 12, 3))
+    input_fault(units, first,
+                "THE CARD READS AS A NODE CARD: THERE ARE MORE NODE CARDS THAN NP = " +
+                    std::to_string(d.NP));
+  parse_card(units, iulaz, first, "(I5,I10,7I5)",
+             {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5}, "NETIP NET INDAX IMOTN");
+  check_group_card(units, first, sw, d);
   d.group_line = first.line;
   read_motion_cards(units, iulaz, sw.motion);
   check_motion(units, first, sw, d);
