@@ -116,7 +116,12 @@ TEST_P(MemoryReport, IsNeverUnderThePeakNorFarAboveIt) {
   const double said = said_mb(run.screen);
   ASSERT_GT(said, 0.0) << run.screen;
   ASSERT_GT(run.peak_mb, 0.0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer the peak holds the sanitizer's shadow and redzones,
+  // which the program cannot see: on a small deck they outweigh the program
+  // itself, so only the upper bound holds there.
   EXPECT_GE(said, run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
+#endif
   EXPECT_LE(said, 1.3 * run.peak_mb) << "said " << said << " MB, peak " << run.peak_mb << " MB";
   // The work array's own line stays: the work array alone.
   std::smatch w;
