@@ -23,6 +23,9 @@ for each P, one run after another in each round, and prints per run:
 - for every other rank: its time in the analysis, the factorisations and the
   solutions, and the rest of the run, which it spends waiting for rank 0.
 
+With `--compare OTHER_BUILD`, OTHER_BUILD's flowfe-mpi runs before this
+build's at each P (rows "other P"), for before-and-after ratios in one round.
+
 The launcher gets `--mca mpi_yield_when_idle 1` (waiting ranks give their
 core away) and `--oversubscribe`; as root it sets OpenMPI's two variables.
 Needs the build with -DFLOWFE_BENCH=ON (the trace library).
@@ -165,7 +168,7 @@ def make_deck(args, folder):
     return "deck.dat", f"hex {nx}x{ny}x{nz}"
 
 
-def one_run(args, base, deck_src, label, procs, env):
+def one_run(args, base, deck_src, label, procs, env, build=None):
     folder = tempfile.mkdtemp(prefix=f"{label}-", dir=base)
     shutil.copy(deck_src, os.path.join(folder, "deck.dat"))
     trace = os.path.join(folder, "trace.txt")
@@ -175,7 +178,7 @@ def one_run(args, base, deck_src, label, procs, env):
     else:
         cmd = (["mpirun", "-np", str(procs), "--oversubscribe", "--mca", "mpi_yield_when_idle",
                 "1", "-x", "LD_PRELOAD", "-x", "FLOWFE_MUMPS_TRACE"] + args.mpirun_args.split() +
-               [os.path.join(args.build, "flowfe-mpi")])
+               [os.path.join(build or args.build, "flowfe-mpi")])
     before = load()
     status, wall, start, end, stamps = run_case(cmd, folder, "deck.dat", env)
     if procs == 0:
@@ -212,9 +215,13 @@ def main():
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--keep", default=None)
     ap.add_argument("--mpirun-args", default="")
+    ap.add_argument("--compare", default=None,
+                    help="another build whose flowfe-mpi runs before each of this build's")
     ap.add_argument("case", nargs="*")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
+    if args.compare:
+        args.compare = os.path.abspath(args.compare)
     args.hex, args.deck = (25, 25, 40), None
     if args.case[:1] == ["hex"]:
         args.hex = tuple(int(v) for v in args.case[1:4])
@@ -234,6 +241,10 @@ def main():
         rows = [one_run(args, base, deck_src, "flowfe", 0, env)]
         reference = unv_numbers(os.path.join(rows[0]["folder"], "deck.unv"))
         for p in procs:
+            if args.compare:
+                rows.append(one_run(args, base, deck_src, f"other {p}", p, env, args.compare))
+                rows[-1]["diff"] = largest_difference(
+                    reference, unv_numbers(os.path.join(rows[-1]["folder"], "deck.unv")))
             rows.append(one_run(args, base, deck_src, f"np {p}", p, env))
             ratios[p].append(rows[-1]["wall"] / rows[0]["wall"])
             rows[-1]["diff"] = largest_difference(

@@ -1,6 +1,8 @@
 // The solver's processes: one with the stub, or every rank of MPI_COMM_WORLD.
 #include "solvers/mumps_processes.hpp"
 
+#include "solvers/heap.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -167,7 +169,12 @@ void send_entries(const Call& c, DMUMPS_STRUC_C& id) {
 }
 
 // The loop of a rank other than 0: the instances by their host address.
+// The heap is handled as on the host (solvers/heap.hpp): freed blocks stay
+// in it, so each refactorisation works in the memory of the one before
+// instead of faulting in fresh pages, and after an analysis the top of the
+// heap is made ready for this process's estimate of the factorisation.
 void serve() {
+  keep_freed_memory();
   std::map<std::uint64_t, std::unique_ptr<Instance> > instances;
   for (;;) {
     Call c;
@@ -187,6 +194,7 @@ void serve() {
     }
     id.job = c.job;
     dmumps_c(&id);
+    if (reads_structure(c.job) && id.info[0] >= 0) prepare_heap_for_factorisation(id.info[16]);
     if (c.job == -2) instances.erase(c.instance);
   }
 }
