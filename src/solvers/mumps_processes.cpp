@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #ifdef FLOWFE_MPI
 #include <mpi.h>
@@ -49,7 +47,6 @@ namespace {
 // at every call).  Job QUIT ends the service loop.
 struct Call {
   std::uint64_t instance = 0;
-  std::int64_t nnz = 0;  // the entries of the whole matrix (distributed input)
   int job = 0;
   int sym = 0;
   int par = 1;
@@ -57,22 +54,6 @@ struct Call {
   double cntl[15] = {};
 };
 constexpr int QUIT = 1000;
-
-// An instance on a rank other than 0: the record and, with distributed
-// input, the rank's share of the entries, kept from the analysis on.
-struct Instance {
-  DMUMPS_STRUC_C id{};
-  std::vector<MUMPS_INT> irn, jcn;
-  std::vector<double> a;
-};
-
-// ICNTL(18): 3 when each process gives its share of the entries.
-constexpr int DISTRIBUTED = 3;
-bool distributed(const int* icntl) { return icntl[17] == DISTRIBUTED; }
-// The jobs that read the structure (an analysis) and the values (a
-// factorisation) of the entries.
-bool reads_structure(int job) { return job == 1 || job == 4 || job == 6; }
-bool reads_values(int job) { return job == 1 || job == 2 || job == 4 || job == 5 || job == 6; }
 
 int rank() {
   int r = 0;
@@ -100,74 +81,6 @@ void receive(Call& c) {
   }
 }
 
-// The shares of `nnz` entries among the processes: contiguous blocks in the
-// order of the host's arrays, as equal as they come.  counts and displs of
-// MPI_Scatterv.
-struct Shares {
-  std::vector<int> counts, displs;
-};
-Shares shares_of(std::int64_t nnz, int processes) {
-  Shares s;
-  s.counts.resize(static_cast<std::size_t>(processes));
-  s.displs.resize(static_cast<std::size_t>(processes));
-  std::int64_t at = 0;
-  for (int r = 0; r < processes; ++r) {
-    const std::int64_t next = nnz * (r + 1) / processes;
-    s.counts[static_cast<std::size_t>(r)] = static_cast<int>(next - at);
-    s.displs[static_cast<std::size_t>(r)] = static_cast<int>(at);
-    at = next;
-  }
-  return s;
-}
-
-// The scatter of the host's entries (rows and columns for an analysis,
-// values for every job that reads them): rank 0 sends from `all`, every rank
-// receives its share into `mine` (rank 0's share stays in place).
-template <class T>
-void scatter(const T* all, T* mine, const Shares& s, MPI_Datatype type) {
-  const bool host = rank() == 0;
-  const int count = s.counts[static_cast<std::size_t>(rank())];
-  MPI_Scatterv(host ? all : nullptr, s.counts.data(), s.displs.data(), type,
-               host ? MPI_IN_PLACE : mine, count, type, 0, MPI_COMM_WORLD);
-}
-
-// A rank other than 0 takes its share of the entries that the call `c` reads.
-void receive_entries(const Call& c, Instance& in) {
-  if (!distributed(c.icntl) || !reads_values(c.job)) return;
-  const Shares s = shares_of(c.nnz, mumps_processes());
-  const auto mine = static_cast<std::size_t>(s.counts[static_cast<std::size_t>(rank())]);
-  if (reads_structure(c.job)) {
-    in.irn.resize(mine);
-    in.jcn.resize(mine);
-    scatter<MUMPS_INT>(nullptr, in.irn.data(), s, MPI_INT);
-    scatter<MUMPS_INT>(nullptr, in.jcn.data(), s, MPI_INT);
-  }
-  in.a.resize(mine);
-  scatter<double>(nullptr, in.a.data(), s, MPI_DOUBLE);
-  in.id.nnz_loc = static_cast<MUMPS_INT8>(mine);
-  in.id.nz_loc = static_cast<MUMPS_INT>(mine);
-  in.id.irn_loc = in.irn.data();
-  in.id.jcn_loc = in.jcn.data();
-  in.id.a_loc = in.a.data();
-}
-
-// The host's side of receive_entries: its own share is the first block of
-// its arrays, the others go out.
-void send_entries(const Call& c, DMUMPS_STRUC_C& id) {
-  if (!distributed(c.icntl) || !reads_values(c.job)) return;
-  const Shares s = shares_of(c.nnz, mumps_processes());
-  if (reads_structure(c.job)) {
-    scatter<MUMPS_INT>(id.irn, nullptr, s, MPI_INT);
-    scatter<MUMPS_INT>(id.jcn, nullptr, s, MPI_INT);
-  }
-  scatter<double>(id.a, nullptr, s, MPI_DOUBLE);
-  id.nnz_loc = s.counts[0];
-  id.nz_loc = s.counts[0];
-  id.irn_loc = id.irn;
-  id.jcn_loc = id.jcn;
-  id.a_loc = id.a;
-}
-
 // The loop of a rank other than 0: the instances by their host address.
 // The heap is handled as on the host (solvers/heap.hpp): freed blocks stay
 // in it, so each refactorisation works in the memory of the one before
@@ -175,14 +88,14 @@ void send_entries(const Call& c, DMUMPS_STRUC_C& id) {
 // heap is made ready for this process's estimate of the factorisation.
 void serve() {
   keep_freed_memory();
-  std::map<std::uint64_t, std::unique_ptr<Instance> > instances;
+  std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C> > instances;
   for (;;) {
     Call c;
     receive(c);
     if (c.job == QUIT) return;
     auto& slot = instances[c.instance];
-    if (!slot) slot = std::make_unique<Instance>();
-    DMUMPS_STRUC_C& id = slot->id;
+    if (!slot) slot = std::make_unique<DMUMPS_STRUC_C>();
+    DMUMPS_STRUC_C& id = *slot;
     if (c.job == -1) {
       id.sym = c.sym;
       id.par = c.par;
@@ -190,25 +103,12 @@ void serve() {
     } else {
       std::copy(std::begin(c.icntl), std::end(c.icntl), id.icntl);
       std::copy(std::begin(c.cntl), std::end(c.cntl), id.cntl);
-      receive_entries(c, *slot);
     }
     id.job = c.job;
     dmumps_c(&id);
-    if (reads_structure(c.job) && id.info[0] >= 0) prepare_heap_for_factorisation(id.info[16]);
+    if (c.job == 1 && id.info[0] >= 0) prepare_heap_for_factorisation(id.info[16]);
     if (c.job == -2) instances.erase(c.instance);
   }
-}
-
-// Whether the host hands MUMPS the entries distributed among the processes
-// (ICNTL(18) = 3) for an analysis of `id`: when it holds them in
-// coordinates and their count fits MPI's counts.  MUMPS then gathers only
-// the structure for the ordering and moves each process's entries to where
-// the factorisation needs them in parallel, where the centralised input has
-// the host send every entry to its process at every factorisation.
-bool distribute_entries(const DMUMPS_STRUC_C& id) {
-  const std::int64_t nnz = id.nnz > 0 ? id.nnz : id.nz;
-  return id.irn != nullptr && id.jcn != nullptr && id.a != nullptr && nnz > 0 &&
-         nnz <= std::numeric_limits<int>::max();
 }
 
 }  // namespace
@@ -225,17 +125,14 @@ int mumps_processes() {
 
 void call_mumps(DMUMPS_STRUC_C& id) {
   if (mumps_processes() > 1) {
-    if (reads_structure(id.job)) id.icntl[17] = distribute_entries(id) ? DISTRIBUTED : 0;
     Call c;
     c.instance = reinterpret_cast<std::uintptr_t>(&id);
-    c.nnz = id.nnz > 0 ? id.nnz : id.nz;
     c.job = id.job;
     c.sym = id.sym;
     c.par = id.par;
     std::copy(std::begin(id.icntl), std::end(id.icntl), c.icntl);
     std::copy(std::begin(id.cntl), std::end(id.cntl), c.cntl);
     broadcast(c);
-    if (c.job != -1) send_entries(c, id);
   }
   dmumps_c(&id);
 }

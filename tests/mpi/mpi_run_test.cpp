@@ -165,10 +165,11 @@ TEST(MpiRun, TwoProcessesGiveTheSequentialResults) {
   expect_same_numbers(seq.unv, par.unv, 1e-10);
 }
 
-// Three processes take unequal shares of the entries of both systems of a
-// penalty channel (the unsymmetric iterations and the symmetric mesh solve):
-// the velocities are the sequential ones to 1e-8 of the largest value, as
-// the penalty factor's condition allows, and so are the listings' tables.
+// Three processes (an odd count: MUMPS's tree splits unevenly) solve both
+// systems of a penalty channel, the unsymmetric iterations and the
+// symmetric mesh solve of a second instance: the graphics file is the
+// sequential one to 1e-8 of its largest value, as the penalty factor's
+// condition allows.
 TEST(MpiRun, ThreeProcessesGiveTheSequentialPenaltyChannel) {
   const std::string deck = hex_channel(5, 4, 9);
   const MpiRun seq = sequential(deck);
