@@ -1,8 +1,6 @@
 // The solver's processes: one with the stub, or every rank of MPI_COMM_WORLD.
 #include "solvers/mumps_processes.hpp"
 
-#include "solvers/heap.hpp"
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "solvers/heap.hpp"
 
 #ifdef FLOWFE_MPI
 #include <mpi.h>
@@ -106,6 +106,7 @@ void serve() {
     }
     id.job = c.job;
     dmumps_c(&id);
+    // INFO(17): this process's estimate of the factorisation's memory, MB.
     if (c.job == 1 && id.info[0] >= 0) prepare_heap_for_factorisation(id.info[16]);
     if (c.job == -2) instances.erase(c.instance);
   }
