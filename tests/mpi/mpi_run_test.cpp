@@ -57,6 +57,13 @@ MpiRun on_processes(int np, const std::string& deck) {
 
 MpiRun two_processes(const std::string& deck) { return on_processes(2, deck); }
 
+// How often `what` occurs in `text`.
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // The graphics files of two runs, word by word: the same words, and the
 // numbers the same to `tolerance` of the largest number of the first.
 void expect_same_numbers(const std::string& first, const std::string& second, double tolerance) {
@@ -179,12 +186,32 @@ TEST(MpiRun, ThreeProcessesGiveTheSequentialPenaltyChannel) {
   EXPECT_NE(par.screen.find(" THE SPARSE SOLVER RUNS ON    3 PROCESSES"), std::string::npos)
       << par.screen;
   // Two solver instances: the iterations' and the mesh solve's.
-  int instances = 0;
-  for (auto at = par.screen.find("Initializing solver..."); at != std::string::npos;
-       at = par.screen.find("Initializing solver...", at + 1))
-    ++instances;
-  EXPECT_EQ(instances, 2) << par.screen;
+  EXPECT_EQ(occurrences(par.screen, "Initializing solver..."), 2) << par.screen;
   expect_same_numbers(seq.unv, par.unv, 1e-8);
+}
+
+// The iteration limit reached after two parallel factorisations (a
+// tolerance the channel cannot meet in one iteration): rank 0 stops with the
+// message in the listing while the other processes wait for its next call,
+// and every process ends with a nonzero status.
+TEST(MpiRun, AStopAfterParallelSolvesStopsEveryProcess) {
+  std::string deck = hex_channel(4, 4, 6);
+  const std::string control =
+      "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
+  const auto at = deck.find(control);
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, control.size(),
+               "    1    0    0    1      0.00  1.00E-14    1    0    0    0    1\n");
+  const MpiRun par = on_processes(3, deck);
+  EXPECT_NE(par.status, 0);
+  const std::string message =
+      "IT IS ACHIEVED MAXIMUM     1 ITERATIONS WITHOUT MAKING CONVERGENCE";
+  EXPECT_NE(par.screen.find(message), std::string::npos) << par.screen;
+  EXPECT_NE(par.listing.find(message), std::string::npos);
+  EXPECT_EQ(par.screen.find("END OF CALCULATION"), std::string::npos);
+  // Both factorisations ran on the three processes before the stop.
+  EXPECT_NE(par.screen.find(" THE SPARSE SOLVER RUNS ON    3 PROCESSES"), std::string::npos);
+  EXPECT_EQ(occurrences(par.screen, "Starting factorization..."), 2) << par.screen;
 }
 
 // A node that no element uses: rank 0 refuses the deck while the other
