@@ -4,9 +4,12 @@
 //   LD_PRELOAD=libflowfe_mumps_trace.so FLOWFE_MUMPS_TRACE=trace.txt
 //   FLOWFE_MUMPS_DUMP=matrix.bin build/flowfe   (one command line)
 //
-// trace.txt gets one line per call: the job, the monotonic clock before and
+// trace.txt (trace.txt.RANK on each process of an MPI run) gets one line per
+// call: the job, the monotonic clock before and
 // after it (seconds), the order N, the entry count NNZ, and the process's
-// resident memory before and after it and its peak so far (MB).  matrix.bin gets,
+// resident memory before and after it and its peak so far (MB), then
+// RINFOG(3) (the factorisation's operations), INFOG(13) (its delayed
+// pivots) and ICNTL(18) (3: the entries given distributed).  matrix.bin gets,
 // as an instance is terminated, the matrix it factorised last, when it made
 // more factorisations than any instance before it (the system of the
 // iterations, not a one-off solve): SYM, PAR, N, NNZ, ICNTL(1..60),
@@ -79,13 +82,23 @@ void dump(const DMUMPS_STRUC_C& id) {
   trace.dumped = trace.factorisations;
 }
 
+// The trace file: `path` itself, or under mpirun (OpenMPI's rank in the
+// environment) `path`.RANK, one file per process.
+std::FILE* open_trace(const char* path) {
+  const char* rank = std::getenv("OMPI_COMM_WORLD_RANK");
+  if (rank == nullptr) return std::fopen(path, "w");
+  char name[4096];
+  std::snprintf(name, sizeof name, "%s.%s", path, rank);
+  return std::fopen(name, "w");
+}
+
 }  // namespace
 
 extern "C" void dmumps_c(DMUMPS_STRUC_C* id) {
   if (trace.real == nullptr) {
     trace.real = reinterpret_cast<Entry>(dlsym(RTLD_NEXT, "dmumps_c"));
     if (trace.real == nullptr) std::abort();
-    if (const char* path = std::getenv("FLOWFE_MUMPS_TRACE")) trace.out = std::fopen(path, "w");
+    if (const char* path = std::getenv("FLOWFE_MUMPS_TRACE")) trace.out = open_trace(path);
   }
   const int job = id->job;
   if (job == -2) dump(*id);
@@ -98,9 +111,9 @@ extern "C" void dmumps_c(DMUMPS_STRUC_C* id) {
   if (job == -1) trace.factorisations = 0;
   if (job == 2 || job == 4 || job == 5 || job == 6) ++trace.factorisations;
   if (trace.out != nullptr) {
-    std::fprintf(trace.out, "%d %.6f %.6f %lld %lld %.1f %.1f %.1f\n", job, t0, t1,
-                 static_cast<long long>(id->n), static_cast<long long>(id->nnz), rss0, rss1,
-                 peak);
+    std::fprintf(trace.out, "%d %.6f %.6f %lld %lld %.1f %.1f %.1f %.6e %d %d\n", job, t0, t1,
+                 static_cast<long long>(id->n), static_cast<long long>(id->nnz), rss0, rss1, peak,
+                 id->rinfog[2], id->infog[12], id->icntl[17]);
     std::fflush(trace.out);
   }
 }

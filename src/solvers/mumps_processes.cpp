@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "solvers/heap.hpp"
 
 #ifdef FLOWFE_MPI
 #include <mpi.h>
@@ -79,7 +82,12 @@ void receive(Call& c) {
 }
 
 // The loop of a rank other than 0: the instances by their host address.
+// The heap is handled as on the host (solvers/heap.hpp): freed blocks stay
+// in it, so each refactorisation works in the memory of the one before
+// instead of faulting in fresh pages, and after an analysis the top of the
+// heap is made ready for this process's estimate of the factorisation.
 void serve() {
+  keep_freed_memory();
   std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C> > instances;
   for (;;) {
     Call c;
@@ -98,6 +106,8 @@ void serve() {
     }
     id.job = c.job;
     dmumps_c(&id);
+    // INFO(17): this process's estimate of the factorisation's memory, MB.
+    if (c.job == 1 && id.info[0] >= 0) prepare_heap_for_factorisation(id.info[16]);
     if (c.job == -2) instances.erase(c.instance);
   }
 }
@@ -129,6 +139,13 @@ void call_mumps(DMUMPS_STRUC_C& id) {
 }
 
 int run_on_every_process(int& argc, char**& argv, const std::function<int()>& program) {
+  // OpenMPI's ranks spin in every wait of the factorisation and the
+  // solution (a rank whose share of the work is done waits for the others'
+  // contributions); on a machine busy with other work a spinning rank takes
+  // the core that another rank needs.  Unless the run sets it otherwise
+  // (mpirun --mca mpi_yield_when_idle 0, or the variable), a waiting rank
+  // yields its core.  OpenMPI reads the variable in MPI_Init.
+  setenv("OMPI_MCA_mpi_yield_when_idle", "1", 0);
   MPI_Init(&argc, &argv);
   int status = 0;
   if (rank() == 0) {

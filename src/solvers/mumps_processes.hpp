@@ -8,6 +8,8 @@
 // call_mumps, which hands it to all ranks: the host sends the instance, the
 // job and the controls, then every rank calls MUMPS on its copy of the
 // instance (the matrix and the right-hand side are given on the host only).
+// A rank that waits, between the calls or inside the solver, gives its core
+// away (see run_on_every_process).
 #pragma once
 
 #include <functional>

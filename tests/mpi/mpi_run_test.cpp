@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,12 +47,101 @@ MpiRun run_in_dir(const std::string& program, const std::string& deck) {
 
 MpiRun sequential(const std::string& deck) { return run_in_dir("'" FLOWFE_BINARY "'", deck); }
 
-MpiRun two_processes(const std::string& deck) {
+MpiRun on_processes(int np, const std::string& deck) {
   return run_in_dir(
       "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 "
-      "OMPI_MCA_rmaps_base_oversubscribe=1 '" FLOWFE_MPIEXEC
-      "' -np 2 --oversubscribe '" FLOWFE_MPI_BINARY "'",
+      "OMPI_MCA_rmaps_base_oversubscribe=1 '" FLOWFE_MPIEXEC "' -np " +
+          std::to_string(np) + " --oversubscribe '" FLOWFE_MPI_BINARY "'",
       deck);
+}
+
+MpiRun two_processes(const std::string& deck) { return on_processes(2, deck); }
+
+// How often `what` occurs in `text`.
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The graphics files of two runs, word by word: the same words, and the
+// numbers the same to `tolerance` of the largest number of the first.
+void expect_same_numbers(const std::string& first, const std::string& second, double tolerance) {
+  std::istringstream a(first), b(second);
+  std::vector<std::string> wa, wb;
+  for (std::string w; a >> w;) wa.push_back(w);
+  for (std::string w; b >> w;) wb.push_back(w);
+  ASSERT_EQ(wa.size(), wb.size());
+  ASSERT_GT(wa.size(), 1000u);
+  double largest = 0.0;
+  for (const std::string& w : wa) largest = std::max(largest, std::fabs(std::atof(w.c_str())));
+  int numbers = 0;
+  for (std::size_t k = 0; k < wa.size(); ++k) {
+    char* end = nullptr;
+    const double x = std::strtod(wa[k].c_str(), &end);
+    if (*end != '\0') {
+      EXPECT_EQ(wa[k], wb[k]) << k;
+      continue;
+    }
+    const double y = std::strtod(wb[k].c_str(), nullptr);
+    EXPECT_LE(std::fabs(x - y), tolerance * largest)
+        << "word " << k << ": " << wa[k] << " against " << wb[k];
+    ++numbers;
+  }
+  EXPECT_GT(numbers, 1000);
+}
+
+// A channel of NX x NY x NZ 8-node hexahedra along z on the sparse path,
+// penalty formulation, one steady step of Newton iterations: inflow 1 at
+// z = 0, no slip on the four walls, a free outlet.  The elements along the
+// walls are of the second group, so the step ends with the mesh solve (a
+// symmetric system of its own) after the unsymmetric iterations.
+std::string hex_channel(int NX, int NY, int NZ) {
+  auto nid = [&](int i, int j, int k) { return 1 + i + (NX + 1) * (j + (NY + 1) * k); };
+  const int NP = (NX + 1) * (NY + 1) * (NZ + 1);
+  char b[200];
+  std::string d = "HEXAHEDRAL CHANNEL\n    2\n";
+  std::snprintf(b, sizeof b, "%10d    1    1    1    1    0    1    1    0    0    0\n", NP);
+  d += b;
+  d += "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
+  d += "    1    0\n    1 1.000E+00\n";
+  std::string inflow;
+  int ninflow = 0;
+  for (int k = 0; k <= NZ; ++k)
+    for (int j = 0; j <= NY; ++j)
+      for (int i = 0; i <= NX; ++i) {
+        const bool wall = i == 0 || i == NX || j == 0 || j == NY, inlet = k == 0;
+        const int f = wall || inlet ? 1 : 0;
+        std::snprintf(b, sizeof b, "%d %d %d %d 1 1 1 1 1 1 1 1 %.6f %.6f %.6f\n", nid(i, j, k),
+                      f, f, f, 1.0 * i / NX, 1.0 * j / NY, 2.0 * k / NZ);
+        d += b;
+        if (inlet && !wall) {
+          inflow += std::to_string(nid(i, j, k)) + " 3 1 1.0\n";
+          ++ninflow;
+        }
+      }
+  std::snprintf(b, sizeof b, "    3%10d    0    0    0\n    1    1    8 1.000E+06\n",
+                NX * NY * NZ);
+  d += b;
+  int e = 0;
+  for (int k = 0; k < NZ; ++k)
+    for (int j = 0; j < NY; ++j)
+      for (int i = 0; i < NX; ++i) {
+        const bool wall = i == 0 || i == NX - 1 || j == 0 || j == NY - 1;
+        std::snprintf(b, sizeof b, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", ++e,
+                      nid(i + 1, j + 1, k + 1), nid(i, j + 1, k + 1), nid(i, j, k + 1),
+                      nid(i + 1, j, k + 1), nid(i + 1, j + 1, k), nid(i, j + 1, k), nid(i, j, k),
+                      nid(i + 1, j, k), wall ? 2 : 1);
+        d += b;
+      }
+  d += "      1.00    0    0\n";
+  d += "  0.00E+00  0.00E+00  0.00E+00  1.00E-02  0.00E+00  0.00E+00\n";
+  std::snprintf(b, sizeof b, "%5d    0\n", ninflow);
+  d += b;
+  d += inflow;
+  d += "     0.000     0.000     0.000     0.000     0.000\n";
+  d += "    1    2\n    1    2\n 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
+  return d;
 }
 
 // The example duct on the sparse path (ISPARS = 1 on the control card).
@@ -79,28 +169,49 @@ TEST(MpiRun, TwoProcessesGiveTheSequentialResults) {
       << par.screen;
   // The graphics file, word by word: the same words, and the numbers (the
   // velocities with twelve decimals) the same to 1e-10 of the largest.
-  std::istringstream a(seq.unv), b(par.unv);
-  std::vector<std::string> wa, wb;
-  for (std::string w; a >> w;) wa.push_back(w);
-  for (std::string w; b >> w;) wb.push_back(w);
-  ASSERT_EQ(wa.size(), wb.size());
-  ASSERT_GT(wa.size(), 1000u);
-  double largest = 0.0;
-  for (const std::string& w : wa) largest = std::max(largest, std::fabs(std::atof(w.c_str())));
-  int numbers = 0;
-  for (std::size_t k = 0; k < wa.size(); ++k) {
-    char* end = nullptr;
-    const double x = std::strtod(wa[k].c_str(), &end);
-    if (*end != '\0') {
-      EXPECT_EQ(wa[k], wb[k]) << k;
-      continue;
-    }
-    const double y = std::strtod(wb[k].c_str(), nullptr);
-    EXPECT_LE(std::fabs(x - y), 1e-10 * std::max({std::fabs(x), std::fabs(y), largest}))
-        << "word " << k << ": " << wa[k] << " against " << wb[k];
-    ++numbers;
-  }
-  EXPECT_GT(numbers, 1000);
+  expect_same_numbers(seq.unv, par.unv, 1e-10);
+}
+
+// Three processes (an odd count: MUMPS's tree splits unevenly) solve both
+// systems of a penalty channel, the unsymmetric iterations and the
+// symmetric mesh solve of a second instance: the graphics file is the
+// sequential one to 1e-8 of its largest value, as the penalty factor's
+// condition allows.
+TEST(MpiRun, ThreeProcessesGiveTheSequentialPenaltyChannel) {
+  const std::string deck = hex_channel(5, 4, 9);
+  const MpiRun seq = sequential(deck);
+  const MpiRun par = on_processes(3, deck);
+  ASSERT_EQ(seq.status, 0) << seq.screen;
+  ASSERT_EQ(par.status, 0) << par.screen;
+  EXPECT_NE(par.screen.find(" THE SPARSE SOLVER RUNS ON    3 PROCESSES"), std::string::npos)
+      << par.screen;
+  // Two solver instances: the iterations' and the mesh solve's.
+  EXPECT_EQ(occurrences(par.screen, "Initializing solver..."), 2) << par.screen;
+  expect_same_numbers(seq.unv, par.unv, 1e-8);
+}
+
+// The iteration limit reached after two parallel factorisations (a
+// tolerance the channel cannot meet in one iteration): rank 0 stops with the
+// message in the listing while the other processes wait for its next call,
+// and every process ends with a nonzero status.
+TEST(MpiRun, AStopAfterParallelSolvesStopsEveryProcess) {
+  std::string deck = hex_channel(4, 4, 6);
+  const std::string control =
+      "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
+  const auto at = deck.find(control);
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, control.size(),
+               "    1    0    0    1      0.00  1.00E-14    1    0    0    0    1\n");
+  const MpiRun par = on_processes(3, deck);
+  EXPECT_NE(par.status, 0);
+  const std::string message =
+      "IT IS ACHIEVED MAXIMUM     1 ITERATIONS WITHOUT MAKING CONVERGENCE";
+  EXPECT_NE(par.screen.find(message), std::string::npos) << par.screen;
+  EXPECT_NE(par.listing.find(message), std::string::npos);
+  EXPECT_EQ(par.screen.find("END OF CALCULATION"), std::string::npos);
+  // Both factorisations ran on the three processes before the stop.
+  EXPECT_NE(par.screen.find(" THE SPARSE SOLVER RUNS ON    3 PROCESSES"), std::string::npos);
+  EXPECT_EQ(occurrences(par.screen, "Starting factorization..."), 2) << par.screen;
 }
 
 // A node that no element uses: rank 0 refuses the deck while the other
