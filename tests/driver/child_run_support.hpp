@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/deck_run_support.hpp"
+#include "core/hex_channel_deck.hpp"
 
 namespace flowfe::testing {
 
@@ -50,57 +51,6 @@ inline std::string strip_deck(int nprint, int steps = 5) {
   d += "    2    0\n1, 1, 1, 1.0\n2, 1, 1, 1.0\n";
   d += "      0.00      0.00      0.00      0.00      0.00\n";
   d += "    1    2\n    1    2\n     0.000     1.000\n 1.000E+06     1.000\nSTOP\n";
-  return d;
-}
-
-// A channel of NX x NY x NZ 8-node hexahedra along z on the sparse path,
-// penalty formulation, one steady step of 8 Newton iterations: inflow 1 at
-// z = 0, no slip on the four walls, a free outlet.
-inline std::string hex_channel(int NX, int NY, int NZ) {
-  auto nid = [&](int i, int j, int k) { return 1 + i + (NX + 1) * (j + (NY + 1) * k); };
-  const int NP = (NX + 1) * (NY + 1) * (NZ + 1);
-  char b[200];
-  std::string d = "HEXAHEDRAL CHANNEL\n    2\n";
-  std::snprintf(b, sizeof b, "%10d    1    1    1    1    0    1    1    0    0    0\n", NP);
-  d += b;
-  d += "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
-  d += "    1    0\n    1 1.000E+00\n";
-  std::string inflow;
-  int ninflow = 0;
-  for (int k = 0; k <= NZ; ++k)
-    for (int j = 0; j <= NY; ++j)
-      for (int i = 0; i <= NX; ++i) {
-        const bool wall = i == 0 || i == NX || j == 0 || j == NY, inlet = k == 0;
-        const int f = wall || inlet ? 1 : 0;
-        std::snprintf(b, sizeof b, "%d %d %d %d 1 1 1 1 1 1 1 1 %.6f %.6f %.6f\n", nid(i, j, k),
-                      f, f, f, 1.0 * i / NX, 1.0 * j / NY, 2.0 * k / NZ);
-        d += b;
-        if (inlet && !wall) {
-          inflow += std::to_string(nid(i, j, k)) + " 3 1 1.0\n";
-          ++ninflow;
-        }
-      }
-  std::snprintf(b, sizeof b, "    3%10d    0    0    0\n    1    1    8 1.000E+06\n",
-                NX * NY * NZ);
-  d += b;
-  int e = 0;
-  for (int k = 0; k < NZ; ++k)
-    for (int j = 0; j < NY; ++j)
-      for (int i = 0; i < NX; ++i) {
-        const bool wall = i == 0 || i == NX - 1 || j == 0 || j == NY - 1;
-        std::snprintf(b, sizeof b, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", ++e,
-                      nid(i + 1, j + 1, k + 1), nid(i, j + 1, k + 1), nid(i, j, k + 1),
-                      nid(i + 1, j, k + 1), nid(i + 1, j + 1, k), nid(i, j + 1, k), nid(i, j, k),
-                      nid(i + 1, j, k), wall ? 2 : 1);
-        d += b;
-      }
-  d += "      1.00    0    0\n";
-  d += "  0.00E+00  0.00E+00  0.00E+00  1.00E-02  0.00E+00  0.00E+00\n";
-  std::snprintf(b, sizeof b, "%5d    0\n", ninflow);
-  d += b;
-  d += inflow;
-  d += "     0.000     0.000     0.000     0.000     0.000\n";
-  d += "    1    2\n    1    2\n 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
   return d;
 }
 
