@@ -42,22 +42,8 @@ std::vector<Dataset> all_datasets(const std::string& unv, const std::string& tit
   std::vector<Dataset> out;
   const std::string key = "\n" + title + "\n";
   for (auto at = unv.find(key); at != std::string::npos; at = unv.find(key, at + 1)) {
-    std::istringstream in(unv.substr(at + 1));
-    std::string line;
     Dataset d;
-    for (int k = 0; k < 7; ++k) std::getline(in, line);
-    d.time = std::stod(line);
-    while (std::getline(in, line)) {
-      std::istringstream node(line);
-      int n = 0;
-      if (!(node >> n) || n == -1) break;
-      if (!std::getline(in, line)) break;
-      std::istringstream vals(line);
-      double x = 0, y = 0;
-      vals >> x;
-      d.a[n] = x;
-      if (vals >> y) d.b[n] = y;
-    }
+    d.time = std::stod(testing2d::read_dataset(unv, at + 1, d.a, &d.b));
     out.push_back(d);
   }
   return out;

@@ -18,13 +18,11 @@ using testing::ifmt;
 
 }  // namespace
 
-void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
-                  std::map<int, double>* b) {
-  const auto at = unv.rfind("\n" + title + "\n");
-  if (at == std::string::npos) return;
-  std::istringstream in(unv.substr(at + 1));
-  std::string line;
-  for (int k = 0; k < 7; ++k) std::getline(in, line);  // title and six header records
+std::string read_dataset(const std::string& unv, std::size_t at, std::map<int, double>& a,
+                         std::map<int, double>* b) {
+  std::istringstream in(unv.substr(at));
+  std::string line, header;
+  for (int k = 0; k < 7; ++k) std::getline(in, header);  // title and six header records
   while (std::getline(in, line)) {
     std::istringstream node(line);
     int n = 0;
@@ -36,6 +34,14 @@ void last_dataset(const std::string& unv, const std::string& title, std::map<int
     a[n] = x;
     if (b && (vals >> y)) (*b)[n] = y;
   }
+  return header;
+}
+
+void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
+                  std::map<int, double>* b) {
+  const auto at = unv.rfind("\n" + title + "\n");
+  if (at == std::string::npos) return;
+  read_dataset(unv, at + 1, a, b);
 }
 
 DeckMesh deck_mesh(const DeckInput& s) {

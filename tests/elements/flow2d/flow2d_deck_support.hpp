@@ -98,9 +98,15 @@ struct RunResult {
   std::string unv;
 };
 
-// The last universal-file dataset 55 whose title line is `title` (e.g.
-// " NODAL CYTOKINES"): node records (I10) each followed by a record of
+// The universal-file dataset 55 whose title line starts at `at`: the title,
+// six header records, then node records (I10) each followed by a record of
 // values; the first value into `a`, the second (when `b` is given) into `b`.
+// Returns the sixth header record (the time).
+std::string read_dataset(const std::string& unv, std::size_t at, std::map<int, double>& a,
+                         std::map<int, double>* b);
+
+// The last universal-file dataset 55 whose title line is `title` (e.g.
+// " NODAL CYTOKINES"), read as read_dataset does.
 void last_dataset(const std::string& unv, const std::string& title, std::map<int, double>& a,
                   std::map<int, double>* b);
 
