@@ -63,34 +63,11 @@ double strip_exact(double x, double t) {
   return c;
 }
 
-// Sixteen 4-node wall elements along x with c6 = c7 = 1 prescribed: the
-// reaction k1 c6 c7 (k1 = 1, four times per node of a 4-node element) is the
-// source 4 of fields 8 and 10; field 8 diffuses with k8 = 1, field 10 with 1.
+// Sixteen 4-node wall elements along x (testing2d::wall_strip), at most 20
+// iterations a step.
 testing2d::DeckInput strip(double dt, int steps) {
-  testing2d::DeckInput s;
-  s.title = "WALL STRIP, FIELDS 8 AND 10";
-  s.N = 4;
-  s.nx = 16;
-  s.ny = 1;
-  s.y1 = 1.0 / 16;
-  s.INDLDL = 1;
-  s.NSTAC = 0;
-  s.NKORP = steps;
-  s.DT = dt;
-  s.SPECH = 1.0;
+  testing2d::DeckInput s = testing2d::wall_strip(16, dt, steps);
   s.MAXIT = 20;
-  s.PARLDL[1] = 1.0;
-  s.PARLDL[8] = 1.0;
-  s.etype = [](int, int) { return 2; };
-  s.bc = [](double, double, bool& fu, double& u, bool& fv, double& v) {
-    fu = fv = true;
-    u = v = 0.0;
-  };
-  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
-  s.field_bc = [](double x, double, int f, bool& fixed, double& value) {
-    fixed = !(f == 8 || f == 10) || x == 0.0 || x == 1.0;
-    value = f == 6 || f == 7 ? 1.0 : 0.0;
-  };
   return s;
 }
 

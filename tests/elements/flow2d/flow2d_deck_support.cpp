@@ -44,6 +44,33 @@ void last_dataset(const std::string& unv, const std::string& title, std::map<int
   read_dataset(unv, at + 1, a, b);
 }
 
+DeckInput wall_strip(int nx, double dt, int steps) {
+  DeckInput s;
+  s.title = "WALL STRIP, FIELDS 8 AND 10";
+  s.N = 4;
+  s.nx = nx;
+  s.ny = 1;
+  s.y1 = 1.0 / nx;
+  s.INDLDL = 1;
+  s.NSTAC = 0;
+  s.NKORP = steps;
+  s.DT = dt;
+  s.SPECH = 1.0;
+  s.PARLDL[1] = 1.0;
+  s.PARLDL[8] = 1.0;
+  s.etype = [](int, int) { return 2; };
+  s.bc = [](double, double, bool& fu, double& u, bool& fv, double& v) {
+    fu = fv = true;
+    u = v = 0.0;
+  };
+  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
+  s.field_bc = [](double x, double, int f, bool& fixed, double& value) {
+    fixed = !(f == 8 || f == 10) || x == 0.0 || x == 1.0;
+    value = f == 6 || f == 7 ? 1.0 : 0.0;
+  };
+  return s;
+}
+
 DeckMesh deck_mesh(const DeckInput& s) {
   DeckMesh d;
   d.N = s.N;

@@ -176,29 +176,7 @@ TEST(TransportDeck, Model1MovingLumenValueUnderBackwardEuler) {
 // against its initial value instead of its previous step sat at its one-step
 // value, 0.078.
 TEST(TransportDeck, Model1Field10KeepsItsOwnPreviousStep) {
-  DeckInput s;
-  s.title = "WALL STRIP, FIELDS 8 AND 10";
-  s.N = 4;
-  s.nx = 4;
-  s.ny = 1;
-  s.y1 = 0.25;
-  s.INDLDL = 1;
-  s.NSTAC = 0;
-  s.NKORP = 5;
-  s.DT = 0.02;
-  s.SPECH = 1.0;
-  s.PARLDL[1] = 1.0;
-  s.PARLDL[8] = 1.0;
-  s.etype = [](int, int) { return 2; };
-  s.bc = [](double, double, bool& fu, double& u, bool& fv, double& v) {
-    fu = fv = true;
-    u = v = 0.0;
-  };
-  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
-  s.field_bc = [](double x, double, int f, bool& fixed, double& value) {
-    fixed = !(f == 8 || f == 10) || x == 0.0 || x == 1.0;
-    value = f == 6 || f == 7 ? 1.0 : 0.0;
-  };
+  const DeckInput s = wall_strip(4, 0.02, 5);
   const DeckMesh d = deck_mesh(s);
   const RunResult r = run_deck(write_deck(s));
   ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
