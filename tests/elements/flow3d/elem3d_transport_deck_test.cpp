@@ -57,29 +57,37 @@ TEST(TransportDeck3D, WallDiffusionAndRecruitment) {
   }
 }
 
+// The unit cube, a lumen under the wall, no flow: oxidized LDL (field 6)
+// diffuses with PARLDL(6) = 0.8 from 1 at the lumen to 0 at the outer wall,
+// `steps` steps of 0.01 (a steady run for NSTAC 1).
+HexDeck oxidized_ldl_wall(int nstac, int steps) {
+  HexDeck s;
+  s.INDLDL = 1;
+  s.PARLDL[6] = 0.8;
+  s.NSTAC = nstac;
+  s.NKORP = steps;
+  s.DT = 0.01;
+  s.etype = [](int, int, int ez) { return ez >= 2 ? 2 : 1; };
+  s.bc = [](double x, double y, double z, int f, bool& fixed, double& value) {
+    value = 0.0;
+    const bool inner = x > 0 && x < 1 && y > 0 && y < 1 && z > 0 && z < 0.5;
+    if (f <= 3)
+      fixed = !inner;
+    else if (f == 6)
+      fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
+    else
+      fixed = true;
+  };
+  return s;
+}
+
 // Without heat cards (SPECH 0) the wall has no capacity: a transient run
 // gives the wall fields of the steady run at every step, whatever the step
 // size: oxidized LDL 2 (1 - z) across the wall after two steps of 0.01 from
 // zero.
 TEST(TransportDeck3D, TransientWallFieldsWithoutCapacityAreThoseOfTheSteadyRun) {
   for (const int nstac : {1, 0}) {
-    HexDeck s;
-    s.INDLDL = 1;
-    s.PARLDL[6] = 0.8;
-    s.NSTAC = nstac;
-    s.NKORP = nstac == 1 ? 1 : 2;
-    s.DT = 0.01;
-    s.etype = [](int, int, int ez) { return ez >= 2 ? 2 : 1; };
-    s.bc = [](double x, double y, double z, int f, bool& fixed, double& value) {
-      value = 0.0;
-      const bool inner = x > 0 && x < 1 && y > 0 && y < 1 && z > 0 && z < 0.5;
-      if (f <= 3)
-        fixed = !inner;
-      else if (f == 6)
-        fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
-      else
-        fixed = true;
-    };
+    const HexDeck s = oxidized_ldl_wall(nstac, nstac == 1 ? 1 : 2);
     const HexMesh m = hex_mesh(s);
     const HexRun r = run_hex_deck(write_hex_deck(s));
     ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
@@ -98,25 +106,9 @@ TEST(TransportDeck3D, TransientWallFieldsWithoutCapacityAreThoseOfTheSteadyRun) 
 // capacity in the tangent alone the run stopped in step 1, field 6 not
 // converged at the iteration limit.
 TEST(TransportDeck3D, WallWithCapacityIntegratesInTime) {
-  HexDeck s;
-  s.INDLDL = 1;
-  s.PARLDL[6] = 0.8;
+  HexDeck s = oxidized_ldl_wall(0, 2);
   s.SPECH = 1.0;
-  s.NSTAC = 0;
-  s.NKORP = 2;
-  s.DT = 0.01;
   s.MAXIT = 30;
-  s.etype = [](int, int, int ez) { return ez >= 2 ? 2 : 1; };
-  s.bc = [](double x, double y, double z, int f, bool& fixed, double& value) {
-    value = 0.0;
-    const bool inner = x > 0 && x < 1 && y > 0 && y < 1 && z > 0 && z < 0.5;
-    if (f <= 3)
-      fixed = !inner;
-    else if (f == 6)
-      fixed = z <= 0.5 || z == 1.0, value = z == 0.5 ? 1.0 : 0.0;
-    else
-      fixed = true;
-  };
   const HexMesh m = hex_mesh(s);
   const HexRun r = run_hex_deck(write_hex_deck(s));
   ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
