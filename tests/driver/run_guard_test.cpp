@@ -170,6 +170,25 @@ TEST(Interruption, SigintAtAQuestionLeavesTheFolderAsItWas) {
   EXPECT_EQ(r.files, before);
 }
 
+// A run under an address-space limit of `bytes`, killed when it has not
+// ended within a generous bound (a hung BLAS never ends).
+ChildOptions under_address_limit(rlim_t bytes) {
+  ChildOptions o;
+  o.answers = "deck.dat\n\n\n\n\n\n";
+  o.address_space = bytes;
+  o.while_running = [](pid_t pid, const std::filesystem::path&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      siginfo_t info{};
+      const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (rc != 0 || info.si_pid != 0 || std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);  // no effect on a child that has ended
+  };
+  return o;
+}
+
 struct Room {
   const char* name;
   std::string (*deck)();
@@ -194,20 +213,7 @@ TEST_P(AddressSpace, ARunThatCannotFitStopsWithAMessage) {
   const std::string deck = p.deck();
   ASSERT_FALSE(deck.empty());
   DeckFolder f(deck);
-  ChildOptions o;
-  o.answers = "deck.dat\n\n\n\n\n\n";
-  o.address_space = p.megabytes << 20;
-  o.while_running = [](pid_t pid, const std::filesystem::path&) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (;;) {
-      siginfo_t info{};
-      const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-      if (rc != 0 || info.si_pid != 0 || std::chrono::steady_clock::now() > until) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);  // no effect on a child that has ended
-  };
-  const ChildRun r = f.run(o);
+  const ChildRun r = f.run(under_address_limit(p.megabytes << 20));
   EXPECT_EQ(r.signal, 0) << "hung, killed\n" << r.screen;
   EXPECT_EQ(r.status, 1) << r.screen;
   EXPECT_TRUE(has(r.screen, p.message)) << r.screen;
@@ -220,23 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Room{"SparseDuct", testing::sparse_example_duct, 320, "ADDRESS SPACE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A sparse run under an address-space limit, killed when it has not ended
-// within a generous bound (a hung BLAS never ends).
+// A sparse run under an address-space limit of `limit_mb` million bytes.
 ChildRun run_under_limit(const DeckFolder& f, double limit_mb) {
-  ChildOptions o;
-  o.answers = "deck.dat\n\n\n\n\n\n";
-  o.address_space = static_cast<rlim_t>(limit_mb * 1e6);
-  o.while_running = [](pid_t pid, const std::filesystem::path&) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (;;) {
-      siginfo_t info{};
-      const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-      if (rc != 0 || info.si_pid != 0 || std::chrono::steady_clock::now() > until) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-  };
-  return f.run(o);
+  return f.run(under_address_limit(static_cast<rlim_t>(limit_mb * 1e6)));
 }
 
 // The address space a refused run said it needed in all (in use and more),
