@@ -86,8 +86,9 @@ std::string write_deck(const DeckInput& s);
 
 // A strip of nx 4-node wall elements along 0 < x < 1, one across (1/nx high),
 // c6 = c7 = 1 prescribed: the reaction k1 c6 c7 (k1 = 1, four times per node
-// of a 4-node element) is the source 4 of fields 8 and 10, which diffuse with k8 = 1 and 1 from zero (SPECH 1), zero
-// at both ends; `steps` transient steps of dt, the flow held still.
+// of a 4-node element) is the source 4 of fields 8 and 10, which diffuse
+// with k8 = 1 and 1 from zero (SPECH 1), zero at both ends; `steps`
+// transient steps of dt, the flow held still.
 DeckInput wall_strip(int nx, double dt, int steps);
 
 struct RunResult {
