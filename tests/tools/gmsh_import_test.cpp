@@ -1167,7 +1167,7 @@ TEST_P(GmshFileKind, ChannelImportsAndRunsToThePoiseuilleProfile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GmshFileKind,
-                         ::testing::Values("channel_part41.msh", "channel_twogroups22.msh",
+                         ::testing::Values("channel_split41.msh", "channel_twogroups22.msh",
                                            "channel_parametric22.msh", "channel_probe22.msh"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                            std::string s = i.param;
@@ -1204,9 +1204,9 @@ INSTANTIATE_TEST_SUITE_P(Tags, MergedCopy, ::testing::Bool(),
 // same 162 nodes, 396 tetrahedra and groups as the file gmsh writes of it
 // unpartitioned, the inlet facing x.
 TEST(GmshImport, APartitionedTetrahedralPipeImportsWhole) {
-  std::ifstream in(data_file("pipe_part41.msh"));
+  std::ifstream in(data_file("pipe_split41.msh"));
   ASSERT_TRUE(in);
-  const auto deck = build_deck(gmsh::read_msh(in, "pipe_part41.msh"), Options{});
+  const auto deck = build_deck(gmsh::read_msh(in, "pipe_split41.msh"), Options{});
   EXPECT_EQ(deck.X.size(), 162u);
   EXPECT_EQ(deck.elements.size(), 396u);
   EXPECT_EQ(deck.wall_nodes, 136);
