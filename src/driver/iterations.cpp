@@ -353,7 +353,10 @@ void assemble(const StepRoutines& s, ElemCtx& c) {
 // equations on the sparse path has nothing to solve: its increment is zero.
 void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   const Routines& R = s.R;
-  if (c.convergence) c.convergence->correction.clear();
+  if (c.convergence) {
+    c.convergence->correction.clear();
+    c.convergence->fresh_spread = false;
+  }
   if (c.ISPARS() == 1) {
     if (c.NEQ > 0) {
       if (!R.SPSOLV) not_in_build(c, "SPSOLV");
@@ -395,7 +398,8 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   start_pass(s.R, c);
   SolveCheck check;
   // One refinement step of every skyline solve of the pass's element
-  // systems: its correction is the floor of the convergence test.
+  // systems, and the rounding floor of each factorisation: the floors of
+  // the convergence test.
   Refinement refinement;
   // The pass's convergence decisions, for the stall test and the report at
   // the iteration limit; the context holds them while the pass runs.

@@ -146,9 +146,11 @@ double penalty_ratio(const ElemCtx& c) {
 }  // namespace
 
 void check_measured_floor(ElemCtx& c) {
-  if (c.convergence == nullptr || c.convergence->correction.empty()) return;
+  if (c.convergence == nullptr || !c.convergence->fresh_spread) return;
+  const ConvergenceRecord& r = *c.convergence;
+  if (r.spread.size() != r.spread_base.size()) return;
   const double floor =
-      measured_accuracy(&c.RHSVEC(1), c.convergence->correction, c.ID.data(), c.NPT(), 11, 1, 11);
+      measured_accuracy(r.spread_base.data(), r.spread, c.ID.data(), c.NPT(), 11, 1, 11);
   if (!(floor > c.EPSTR())) return;
   // Only pass 1 solves the penalty system of the velocity.
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;

@@ -72,13 +72,14 @@ void stop_on_lost_pivot(ElemCtx& c, const char* routine);
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine);
 
 // The least accuracy a converged answer may carry, relative to its scale:
-// an answer whose solves measure a rounding floor above both EPSTR and this
+// an answer whose system has a rounding floor above both EPSTR and this
 // is refused, whatever its iterations do (its velocities would be off by
 // more than the digits its results are used with).
 inline constexpr double FLOOR_LIMIT = 1e-3;
 
-// After each solve of a pass: the accuracy the solve measured over all its
-// equations (measured_accuracy of the correction in c.convergence).  Above
+// After each factorisation of a pass: the system's rounding floor over all
+// its equations (measured_accuracy of the spread in c.convergence, the same
+// on the skyline and the sparse path, whatever their own errors).  Above
 // EPSTR the run says so once, on the screen and in the listing, with the
 // floor, EPSTR and the penalty ratio PENALT / AMI: the iterations then
 // converge at that floor.  Above FLOOR_LIMIT as well, the requested

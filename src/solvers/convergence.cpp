@@ -68,14 +68,20 @@ FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::i
   return f;
 }
 
-// The floor of field K's increment that the last solve measured: its
-// relative accuracy there times the scale; 0 when nothing was measured.
+// The floor of field K's increment: the larger of the last solve's relative
+// error there and the system's rounding floor, times the scale; 0 when
+// nothing was measured.
 double measured_floor(const double* DU, int K, const std::int32_t* ID, int NP, int NDOF,
                       const ConvergenceRule& rule, const FieldNorms& f,
                       const ConvergenceRecord* record) {
-  if (record == nullptr || record->correction.empty()) return 0.0;
+  if (record == nullptr) return 0.0;
   const int k1 = f.velocity ? 1 : K, k2 = f.velocity ? rule.velocity : K;
-  const double accuracy = measured_accuracy(DU, record->correction, ID, NP, NDOF, k1, k2);
+  const double solve = measured_accuracy(DU, record->correction, ID, NP, NDOF, k1, k2);
+  const double system =
+      record->spread.size() == record->spread_base.size()
+          ? measured_accuracy(record->spread_base.data(), record->spread, ID, NP, NDOF, k1, k2)
+          : -1.0;
+  const double accuracy = std::max(solve, system);
   return accuracy > 0.0 ? accuracy * f.scale : 0.0;
 }
 

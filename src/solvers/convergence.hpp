@@ -23,8 +23,8 @@ struct ConvergenceRule {
 // next: they tell a stalled increment from a decreasing one, and name the
 // field that did not converge when the iteration limit ends a run.  The
 // solves of the pass leave here the correction of one step of iterative
-// refinement (solvers/refinement.hpp), from which the decision takes the
-// rounding floor of the system it solved.
+// refinement and the system's rounding floor (solvers/refinement.hpp): the
+// larger of the two is the floor below which the increments cannot fall.
 struct ConvergenceRecord {
   static constexpr int FIELDS = 16;
   std::array<int, FIELDS> iter{};       // iteration of the entry (-1: none)
@@ -36,6 +36,12 @@ struct ConvergenceRecord {
   std::array<bool, FIELDS> passed{};    // the decision
   // d of the last solve, by equation (empty: not measured).
   std::vector<double> correction;
+  // The system's rounding floor (solvers/refinement.hpp): z of the last
+  // factorisation measured, and the solution x it is relative to, by
+  // equation (empty: not measured).  `fresh` while nothing but the solve
+  // that measured it has used it.
+  std::vector<double> spread, spread_base;
+  bool fresh_spread = false;
   ConvergenceRecord() {
     iter.fill(-1);
     before.fill(-1.0);

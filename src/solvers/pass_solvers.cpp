@@ -26,6 +26,7 @@ int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
 }
 
 void Refinement::keep_matrix(const ElemCtx& c) {
+  spread_due = true;
   kept = c.NEQ > 0;
   if (!kept) return;
   const bool sym = c.ISYMSK() == 1;
@@ -38,20 +39,40 @@ void Refinement::keep_rhs(const ElemCtx& c) {
   if (c.NEQ > 0) b.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
 }
 
+void Refinement::product(const ElemCtx& c, const double* x, double* y, Terms terms) const {
+  if (c.ISYMSK() == 1)
+    profile_product_sym(au.data(), &c.MAXA(1), c.NEQ, x, y, terms);
+  else
+    profile_product_unsym(au.data(), al.data(), &c.MAXA(1), c.NEQ, x, y, terms);
+}
+
 void Refinement::correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*)) {
   if (c.convergence == nullptr) return;
-  std::vector<double>& d = c.convergence->correction;
-  d.clear();
+  ConvergenceRecord& r = *c.convergence;
+  r.correction.clear();
+  const bool measure_spread = spread_due;
+  spread_due = false;
+  if (measure_spread) {
+    r.spread.clear();
+    r.spread_base.clear();
+  }
   // A factor made with a skipped zero pivot is no factor of the kept matrix.
   if (!kept || c.SKIPPV != 0 || c.NEQ <= 0) return;
-  const int n = c.NEQ;
-  d.resize(static_cast<std::size_t>(n));
-  if (c.ISYMSK() == 1)
-    profile_product_sym(au.data(), &c.MAXA(1), n, &c.RHSVEC(1), d.data());
-  else
-    profile_product_unsym(au.data(), al.data(), &c.MAXA(1), n, &c.RHSVEC(1), d.data());
-  residual_in_place(b.data(), d.data(), n);
-  back_substitute(c, d.data());
+  const auto n = static_cast<std::size_t>(c.NEQ);
+  const double* x = &c.RHSVEC(1);
+  r.correction.resize(n);
+  product(c, x, r.correction.data(), Terms::Signed);
+  residual_in_place(b.data(), r.correction.data(), c.NEQ);
+  back_substitute(c, r.correction.data());
+  // The floor is the matrix's: measured once a factorisation.
+  if (!measure_spread) return;
+  r.spread.resize(n);
+  product(c, x, r.spread.data(), Terms::Absolute);
+  rounding_perturbation(r.spread.data(), c.NEQ, c.ID.data(), static_cast<int>(c.ID.dim1()),
+                        c.NPT());
+  back_substitute(c, r.spread.data());
+  r.spread_base.assign(x, x + n);
+  r.fresh_spread = true;
 }
 
 namespace {

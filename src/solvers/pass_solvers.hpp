@@ -7,21 +7,25 @@
 #include <vector>
 
 #include "core/element_context.hpp"
+#include "solvers/refinement.hpp"
 
 namespace flowfe {
 
-// One step of iterative refinement of every skyline solve of a pass
-// (solvers/refinement.hpp).  The solvers factorise the assembled matrix in
-// place, so it is kept before the factorisation; after each solve the true
-// residual r = b - A x, solved once more with the same factors, gives the
-// correction d, which goes to the pass's convergence record
-// (c.convergence->correction).  A factor with a skipped zero pivot solves
-// another matrix than the assembled one (driver/solve_check.hpp): its solves
-// are left unmeasured.
+// One step of iterative refinement of every skyline solve of a pass, and the
+// system's rounding floor of every factorisation (solvers/refinement.hpp).
+// The solvers factorise the assembled matrix in place, so it is kept before
+// the factorisation; after each solve the true residual r = b - A x, solved
+// once more with the same factors, gives the correction d, which goes to the
+// pass's convergence record (c.convergence->correction); after the first
+// solve of a factor, z of the rounding floor goes there too (spread, with x
+// as spread_base).  A factor with a skipped zero pivot solves another matrix
+// than the assembled one (driver/solve_check.hpp): its solves are left
+// unmeasured.
 struct Refinement {
   std::vector<double> au, al;  // the assembled matrix of the factor in use
   std::vector<double> b;       // the right-hand side of the last solve
   bool kept = false;           // au (and al) hold the matrix of the factor
+  bool spread_due = false;     // the factor's floor is still to be measured
 
   // Before the factorisation.
   void keep_matrix(const ElemCtx& c);
@@ -30,6 +34,8 @@ struct Refinement {
   // After the solve: r = b - A x of the solution in RHSVEC, solved with the
   // factors by `back_substitute` (which works on the vector it is given).
   void correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*));
+  // y = A x or |A| |x| of the kept matrix.
+  void product(const ElemCtx& c, const double* x, double* y, Terms terms) const;
 };
 
 // Whether elements of type NETIP with NDIM nodes pair a pressure at their

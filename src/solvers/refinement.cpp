@@ -1,10 +1,27 @@
-// Matrix products of the assembled systems for the refinement step.
+// Matrix products of the assembled systems for the refinement step and the
+// rounding floor.
 #include "solvers/refinement.hpp"
+
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace flowfe {
 
-void profile_product_unsym(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
-                           const double* X, double* Y) {
+namespace {
+
+// a x, or |a| |x|.
+template <Terms T>
+double term(double a, double x) {
+  if constexpr (T == Terms::Absolute)
+    return std::fabs(a) * std::fabs(x);
+  else
+    return a * x;
+}
+
+template <Terms T>
+void unsym_product(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
+                   const double* X, double* Y) {
   for (int i = 0; i < NEQ; ++i) Y[i] = 0.0;
   long previous = 0;  // MAXA(j-1), 0 before the first column
   for (long j = 1; j <= NEQ; ++j) {
@@ -15,44 +32,98 @@ void profile_product_unsym(const double* AU, const double* AL, const std::int32_
     for (long k = 0; k < h; ++k) {
       const long r = j - h + k;
       const long p = previous + k;  // 0-based address of (r, j)
-      Y[r - 1] += AU[p] * xj;
-      Y[j - 1] += AL[p] * X[r - 1];
+      Y[r - 1] += term<T>(AU[p], xj);
+      Y[j - 1] += term<T>(AL[p], X[r - 1]);
     }
-    Y[j - 1] += AU[last - 1] * xj;
+    Y[j - 1] += term<T>(AU[last - 1], xj);
     previous = last;
   }
 }
 
-void profile_product_sym(const double* A, const std::int32_t* MAXA, int NEQ, const double* X,
-                         double* Y) {
+template <Terms T>
+void sym_product(const double* A, const std::int32_t* MAXA, int NEQ, const double* X, double* Y) {
   for (int i = 0; i < NEQ; ++i) Y[i] = 0.0;
   for (long j = 1; j <= NEQ; ++j) {
     const long d = MAXA[j - 1];  // 1-based address of the diagonal
     const long h = MAXA[j] - d - 1;
     const double xj = X[j - 1];
-    Y[j - 1] += A[d - 1] * xj;
+    Y[j - 1] += term<T>(A[d - 1], xj);
     for (long k = 1; k <= h; ++k) {
       const long r = j - k;
       const double a = A[d - 1 + k];
-      Y[r - 1] += a * xj;
-      Y[j - 1] += a * X[r - 1];
+      Y[r - 1] += term<T>(a, xj);
+      Y[j - 1] += term<T>(a, X[r - 1]);
     }
   }
 }
 
-void rows_product(const std::int64_t* start, const std::int32_t* column, const double* value,
-                  int N, bool symmetric, const double* X, double* Y) {
+template <Terms T>
+void by_rows(const std::int64_t* start, const std::int32_t* column, const double* value, int N,
+             bool symmetric, const double* X, double* Y) {
   for (int i = 0; i < N; ++i) Y[i] = 0.0;
   for (int r = 1; r <= N; ++r)
     for (std::int64_t k = start[r]; k < start[r + 1]; ++k) {
       const int c = column[k];
-      Y[r - 1] += value[k] * X[c - 1];
-      if (symmetric && c != r) Y[c - 1] += value[k] * X[r - 1];
+      Y[r - 1] += term<T>(value[k], X[c - 1]);
+      if (symmetric && c != r) Y[c - 1] += term<T>(value[k], X[r - 1]);
     }
+}
+
+// +1 or -1 from a key: the lowest bit of a well-mixed 64-bit hash
+// (splitmix64's finaliser).
+double sign_of(std::uint64_t key) {
+  std::uint64_t z = (key + 1) * 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31U;
+  return (z & 1U) != 0 ? 1.0 : -1.0;
+}
+
+}  // namespace
+
+void profile_product_unsym(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
+                           const double* X, double* Y, Terms terms) {
+  if (terms == Terms::Absolute)
+    unsym_product<Terms::Absolute>(AU, AL, MAXA, NEQ, X, Y);
+  else
+    unsym_product<Terms::Signed>(AU, AL, MAXA, NEQ, X, Y);
+}
+
+void profile_product_sym(const double* A, const std::int32_t* MAXA, int NEQ, const double* X,
+                         double* Y, Terms terms) {
+  if (terms == Terms::Absolute)
+    sym_product<Terms::Absolute>(A, MAXA, NEQ, X, Y);
+  else
+    sym_product<Terms::Signed>(A, MAXA, NEQ, X, Y);
+}
+
+void rows_product(const std::int64_t* start, const std::int32_t* column, const double* value,
+                  int N, bool symmetric, const double* X, double* Y, Terms terms) {
+  if (terms == Terms::Absolute)
+    by_rows<Terms::Absolute>(start, column, value, N, symmetric, X, Y);
+  else
+    by_rows<Terms::Signed>(start, column, value, N, symmetric, X, Y);
 }
 
 void residual_in_place(const double* B, double* Y, int N) {
   for (int i = 0; i < N; ++i) Y[i] = B[i] - Y[i];
+}
+
+void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP) {
+  if (NEQ <= 0) return;
+  const double u = 0.5 * std::numeric_limits<double>::epsilon();
+  // The equations' signs: by node and field where a node owns the equation,
+  // else by the equation's number.
+  std::vector<double> s(static_cast<std::size_t>(NEQ));
+  constexpr std::uint64_t unowned = 1ULL << 62U;
+  for (int e = 1; e <= NEQ; ++e) s[static_cast<std::size_t>(e - 1)] = sign_of(unowned + e);
+  for (long n = 1; n <= NP; ++n)
+    for (int k = 1; k <= LDID; ++k) {
+      const std::int32_t e = ID[static_cast<long>(LDID) * (n - 1) + k - 1];
+      if (e > 0 && e <= NEQ)
+        s[static_cast<std::size_t>(e - 1)] = sign_of(static_cast<std::uint64_t>(n) * 64U + k);
+    }
+  for (int e = 0; e < NEQ; ++e) Y[e] *= u * s[static_cast<std::size_t>(e)];
 }
 
 }  // namespace flowfe

@@ -1,40 +1,61 @@
-// One step of iterative refinement of a direct solve: the rounding floor of
-// the solution, measured on the system that was solved.
+// Two measures of the accuracy of a direct solve, taken on the system that
+// was solved.
 //
-// A direct solve of A x = b returns x with an error that grows with the
-// condition of A: a penalty system carries its penalty factor over the
-// viscosity in it, a nearly singular system far more.  The true residual
-// r = b - A x of the assembled matrix, solved once more with the same
-// factors, gives the correction d that the solve left out; |d| / |x| is the
-// relative accuracy of that solve, which no iteration on such systems can
-// improve on.  The cost is one product with the matrix and one forward and
-// back substitution, little next to a factorisation.
+// The solve's own error.  A direct solve of A x = b returns x with an error
+// that grows with the condition of A: a penalty system carries its penalty
+// factor over the viscosity in it, a nearly singular system far more.  The
+// true residual r = b - A x of the assembled matrix, solved once more with
+// the same factors (one step of iterative refinement), gives the correction
+// d that the solve left out; |d| / |x| is the relative error of that solve.
+// It depends on the solver: its ordering, scaling and pivots.
+//
+// The system's rounding floor.  Any solver that is backward stable solves
+// the system with its data perturbed by rounding, |dA| <= u |A| (u the unit
+// roundoff); the assembly that made A and b rounded them as much.  The
+// solution moves by A^-1 dA x for that: solving A z = s u |A| |x|, with s a
+// fixed pattern of signs by node and field, gives z of the size of that
+// move, and |z| / |x| is the accuracy no solver and no iteration on this
+// system can improve on.  It is a property of the matrix and the solution,
+// not of the solver: the skyline and the sparse path measure it alike.
+//
+// The cost of each is one product with the matrix and one forward and back
+// substitution, little next to a factorisation.
 #pragma once
 
 #include <cstdint>
 
 namespace flowfe {
 
+// Which product the routines below form: A X, or |A| |X| term by term.
+enum class Terms { Signed, Absolute };
+
 // Y = A X for the assembled (unfactored) unsymmetric profile of
 // skyline_unsymmetric.hpp: column j holds AU(MAXA(j-1)+1 .. MAXA(j)) for the
 // rows j-h .. j (the diagonal last), AL the rows of the lower triangle in the
 // same places.  X and Y hold NEQ values.
 void profile_product_unsym(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
-                           const double* X, double* Y);
+                           const double* X, double* Y, Terms terms = Terms::Signed);
 
 // Y = A X for the assembled symmetric skyline of skyline_symmetric.hpp:
 // A(MAXA(j)) the diagonal, A(MAXA(j)+k) the term (j-k, j).
 void profile_product_sym(const double* A, const std::int32_t* MAXA, int NEQ, const double* X,
-                         double* Y);
+                         double* Y, Terms terms = Terms::Signed);
 
 // Y = A X for a matrix stored by rows: row r (1-based) holds
 // start[r] .. start[r+1]-1 of `column` and `value` (columns 1-based).  With
 // `symmetric` one triangle is stored: an entry (r, c) off the diagonal also
 // stands for (c, r).
 void rows_product(const std::int64_t* start, const std::int32_t* column, const double* value,
-                  int N, bool symmetric, const double* X, double* Y);
+                  int N, bool symmetric, const double* X, double* Y, Terms terms = Terms::Signed);
 
 // R = B - Y in place of Y, over N values.
 void residual_in_place(const double* B, double* Y, int N);
+
+// Y(e) = s(n, k) u Y(e) for the NEQ equations, in place: u the unit
+// roundoff, s = +1 or -1 by the node n and the field k that own equation e
+// (e = ID(k, n), ID stored by nodes, LDID values a node), so that every
+// numbering of the same deck perturbs the same unknowns alike.  An equation
+// that no node owns takes its sign from its own number.
+void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP);
 
 }  // namespace flowfe

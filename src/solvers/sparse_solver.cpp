@@ -353,11 +353,20 @@ void SparseSystem::solve(double* V, int NEQ) {
 }
 
 void SparseSystem::refine(const double* V, int NEQ) {
-  correction_.resize(static_cast<std::size_t>(NEQ));
-  rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, V,
-               correction_.data());
+  const auto product = [&](std::vector<double>& y, Terms terms) {
+    y.resize(static_cast<std::size_t>(NEQ));
+    rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, V,
+                 y.data(), terms);
+  };
+  product(correction_, Terms::Signed);
   residual_in_place(rhs_.data(), correction_.data(), NEQ);
   SPSUBS(s_, correction_.data(), *units_);
+  // Every solve has a factorisation of its own: the floor is measured each time.
+  product(spread_, Terms::Absolute);
+  const int ld = std::max(ldid_, 1);
+  rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
+  SPSUBS(s_, spread_.data(), *units_);
+  spread_base_.assign(V, V + NEQ);
 }
 
 void SparseSystem::record_estimates(int NEQ) {

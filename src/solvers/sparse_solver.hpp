@@ -166,10 +166,15 @@ class SparseSystem {
   // pattern is new or has grown; then factorisation and solution.  The
   // messages and stops are those of SPSOLV.  Then one step of iterative
   // refinement (solvers/refinement.hpp): the true residual of V, solved with
-  // the same factors, is kept as correction(); V stays as solved.
+  // the same factors, is kept as correction(); and the system's rounding
+  // floor as spread(); V stays as solved.
   void solve(double* V, int NEQ);
   // The refinement correction of the last solve (NEQ values).
   const std::vector<double>& correction() const { return correction_; }
+  // The system's rounding floor of the last solve (solvers/refinement.hpp):
+  // z, and the solution it is relative to (NEQ values each).
+  const std::vector<double>& spread() const { return spread_; }
+  const std::vector<double>& spread_base() const { return spread_base_; }
   // The penalty factor over the viscosity of the system (0: none).  The
   // pivots of a penalty system's viscous modes are this ratio below its
   // norm: the null-pivot threshold is divided by it.
@@ -208,9 +213,11 @@ class SparseSystem {
   int isym_ = -1, neq_ = -1, ldid_ = 1;
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
-  std::vector<double> magnitude_;         // scratch of find_empty_equations
-  std::vector<double> rhs_, correction_;  // b of the last solve and its correction
-  // The correction of the solution V of the last solve into correction_.
+  std::vector<double> magnitude_;             // scratch of find_empty_equations
+  std::vector<double> rhs_, correction_;      // b of the last solve and its correction
+  std::vector<double> spread_, spread_base_;  // the rounding floor of the last solve
+  // The correction of the solution V of the last solve into correction_, and
+  // its rounding floor into spread_ and spread_base_.
   void refine(const double* V, int NEQ);
   std::int64_t analysed_ = -1;  // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};

@@ -136,6 +136,7 @@ struct RuleCase {
   double before = -1.0;    // and in the one before that (< 0: none)
   int iter = 3;            // the iteration decided
   bool in_floors = false;
+  bool system_floor = false;  // `accuracy` is the system's rounding floor, not the solve's error
 };
 
 const double kVelocity = std::sqrt(200.0 + 1e-6);  // |U| of the velocity for u1 = 1e-3
@@ -151,6 +152,10 @@ const RuleCase kRuleCases[] = {
     // converged; without a measurement it is far above the tolerance.
     {"settled at the measured floor", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3, true},
     {"same increment without a measured floor", 1e-3, 0.5, 1e-12, 3, 0, 0.0, 2, -1, 3, true},
+    // The same, with the floor from the system's rounding (the spread of its
+    // solution under rounding of its data) and a solve without error.
+    {"settled at the system's rounding floor", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3, true,
+     true},
     // The first increment of a pass is no evidence of convergence.
     {"at the floor in iteration 0", 1e-3, 0.5, 1e-12, 3, 0, kAccuracy, -1, -1, 0, true},
     // Within the floor, but falling steadily at 0.8: four floors still to go
@@ -193,7 +198,16 @@ int decide(const RuleCase& k, double f, Units& units, ConvergenceRecord* out = n
   ConvergenceRecord record;
   if (k.accuracy > 0.0) {
     record.correction.assign(7, 0.0);
-    record.correction[0] = k.accuracy * D[0];
+    if (k.system_floor) {
+      // Measured on another solution than this increment: its size does not
+      // matter, only the ratio.
+      record.spread_base.assign(7, 0.0);
+      record.spread_base[0] = 3.0;
+      record.spread = record.correction;
+      record.spread[0] = k.accuracy * 3.0;
+    } else {
+      record.correction[0] = k.accuracy * D[0];
+    }
   }
   if (k.previous >= 0.0) {
     record.iter[0] = k.iter - 1;
@@ -326,44 +340,83 @@ TEST(ConvrgRule, LinearIterationAtHalfRateRunsToTheFloor) {
   EXPECT_DOUBLE_EQ(record.floor[0], floor);
 }
 
-// The products of the refinement step against the dense matrix, in both
-// skyline layouts and by rows (whole and one triangle).
-TEST(Refinement, ProductsOfTheAssembledMatrix) {
+void check_products(bool symmetric, Terms terms) {
   std::mt19937 rng(38);
-  for (bool symmetric : {false, true}) {
-    const test::Profile p(23, symmetric, rng, 0.7);
-    std::vector<double> x(23), want(23, 0.0), y(23);
-    for (int i = 0; i < 23; ++i) x[i] = std::sin(1.0 + i);
-    for (int i = 0; i < 23; ++i)
-      for (int j = 0; j < 23; ++j) want[i] += p.K[i][j] * x[j];
-    std::vector<std::int32_t> maxa;
-    std::vector<double> au, al;
-    if (symmetric) {
-      p.symmetric_layout(maxa, au);
-      profile_product_sym(au.data(), maxa.data(), 23, x.data(), y.data());
-    } else {
-      p.profile_layout(maxa, au, al);
-      profile_product_unsym(au.data(), al.data(), maxa.data(), 23, x.data(), y.data());
-    }
-    for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << symmetric << " row " << i;
-    // By rows: the whole matrix, or its upper triangle standing for both.
-    std::vector<std::int64_t> start(25, 0);
-    std::vector<std::int32_t> col;
-    std::vector<double> val;
-    for (int r = 1; r <= 23; ++r) {
-      start[r] = static_cast<std::int64_t>(col.size());
-      for (int c = symmetric ? r : 1; c <= 23; ++c)
-        if (p.K[r - 1][c - 1] != 0.0) {
-          col.push_back(c);
-          val.push_back(p.K[r - 1][c - 1]);
-        }
-    }
-    start[24] = static_cast<std::int64_t>(col.size());
-    rows_product(start.data(), col.data(), val.data(), 23, symmetric, x.data(), y.data());
-    for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << symmetric << " row " << i;
-    residual_in_place(want.data(), y.data(), 23);
-    for (int i = 0; i < 23; ++i) EXPECT_NEAR(0.0, y[i], 1e-12);
+  const test::Profile p(23, symmetric, rng, 0.7);
+  const auto t = [terms](double a, double x) {
+    return terms == Terms::Absolute ? std::fabs(a) * std::fabs(x) : a * x;
+  };
+  std::vector<double> x(23), want(23, 0.0), y(23);
+  for (int i = 0; i < 23; ++i) x[i] = std::sin(1.0 + i);
+  for (int i = 0; i < 23; ++i)
+    for (int j = 0; j < 23; ++j) want[i] += t(p.K[i][j], x[j]);
+  std::vector<std::int32_t> maxa;
+  std::vector<double> au, al;
+  if (symmetric) {
+    p.symmetric_layout(maxa, au);
+    profile_product_sym(au.data(), maxa.data(), 23, x.data(), y.data(), terms);
+  } else {
+    p.profile_layout(maxa, au, al);
+    profile_product_unsym(au.data(), al.data(), maxa.data(), 23, x.data(), y.data(), terms);
   }
+  for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << "row " << i;
+  // By rows: the whole matrix, or its upper triangle standing for both.
+  std::vector<std::int64_t> start(25, 0);
+  std::vector<std::int32_t> col;
+  std::vector<double> val;
+  for (int r = 1; r <= 23; ++r) {
+    start[r] = static_cast<std::int64_t>(col.size());
+    for (int c = symmetric ? r : 1; c <= 23; ++c)
+      if (p.K[r - 1][c - 1] != 0.0) {
+        col.push_back(c);
+        val.push_back(p.K[r - 1][c - 1]);
+      }
+  }
+  start[24] = static_cast<std::int64_t>(col.size());
+  rows_product(start.data(), col.data(), val.data(), 23, symmetric, x.data(), y.data(), terms);
+  for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << "by rows, row " << i;
+  residual_in_place(want.data(), y.data(), 23);
+  for (int i = 0; i < 23; ++i) EXPECT_NEAR(0.0, y[i], 1e-12);
+}
+
+// The products of the refinement step and of the rounding floor against the
+// dense matrix, in both skyline layouts and by rows (whole and one
+// triangle): A x, and |A| |x| term by term.
+TEST(Refinement, ProductsOfTheAssembledMatrix) {
+  for (const Terms terms : {Terms::Signed, Terms::Absolute})
+    for (bool symmetric : {false, true}) {
+      SCOPED_TRACE(std::string(symmetric ? "symmetric" : "unsymmetric") +
+                   (terms == Terms::Absolute ? ", |A| |x|" : ", A x"));
+      check_products(symmetric, terms);
+    }
+}
+
+// Y(e) of the rounding perturbation is u Y(e) with a sign that belongs to
+// the node and field of equation e: two numberings of the same deck (the
+// skyline path may number pressures after velocities) perturb each unknown
+// alike.  The signs are mixed, so that the perturbation is no multiple of
+// one vector that the matrix might map to little.
+TEST(Refinement, RoundingPerturbationFollowsTheUnknownNotItsNumber) {
+  constexpr int NP = 50, LDID = 4, NEQ = NP * LDID;
+  std::vector<std::int32_t> by_node(NEQ), reversed(NEQ);
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= LDID; ++k) {
+      by_node[static_cast<std::size_t>(LDID * (n - 1) + k - 1)] = LDID * (n - 1) + k;
+      reversed[static_cast<std::size_t>(LDID * (n - 1) + k - 1)] = NEQ + 1 - (LDID * (n - 1) + k);
+    }
+  std::vector<double> a(NEQ, 2.0), b(NEQ, 2.0);
+  rounding_perturbation(a.data(), NEQ, by_node.data(), LDID, NP);
+  rounding_perturbation(b.data(), NEQ, reversed.data(), LDID, NP);
+  const double u = 0.5 * std::numeric_limits<double>::epsilon();
+  int positive = 0;
+  for (int e = 0; e < NEQ; ++e) {
+    const auto k = static_cast<std::size_t>(e);
+    EXPECT_EQ(a[k], b[static_cast<std::size_t>(reversed[k] - 1)]) << "unknown " << e;
+    EXPECT_EQ(std::fabs(a[k]), 2.0 * u);
+    if (a[k] > 0.0) ++positive;
+  }
+  EXPECT_GT(positive, NEQ / 4);
+  EXPECT_LT(positive, 3 * NEQ / 4);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <string>
@@ -163,6 +164,56 @@ constexpr RatioCase kRatioCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifyPenaltyRatio, ::testing::ValuesIn(kRatioCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The rounding floor a run reports or stops on ("ROUNDING FLOOR AT x"), -1
+// when it names none.
+double reported_floor(const std::string& screen) {
+  const std::string key = "ROUNDING FLOOR AT";
+  const std::size_t at = screen.find(key);
+  return at == std::string::npos ? -1.0 : std::strtod(screen.c_str() + at + key.size(), nullptr);
+}
+
+struct PathCase {
+  const char* name;
+  double Re, AMI, ratio;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class VerifySolverPaths : public ::testing::TestWithParam<PathCase> {};
+
+// The skyline and the sparse path decide alike on the same deck: both run,
+// or both stop, on the same rounding floor.  The floor is the system's (the
+// spread of its solution under rounding of its data), not either solver's
+// own error, which differed up to 14 times between the paths: Re 40 at a
+// ratio of 1e13 in CGS values ran on the skyline path and stopped on the
+// sparse one.
+TEST_P(VerifySolverPaths, DecideAlikeOnTheSameFloor) {
+  const PathCase& p = GetParam();
+  RatioCase c{p.name, p.Re, p.AMI, p.ratio, 0, 24, 32, 2e-2};
+  const testing2d::RunResult skyline =
+      testing2d::run_deck(testing2d::write_deck(kovasznay_deck(c)));
+  c.ISPARS = 1;
+  const testing2d::RunResult sparse =
+      testing2d::run_deck(testing2d::write_deck(kovasznay_deck(c)));
+  EXPECT_EQ(skyline.status, sparse.status) << tail(skyline.screen) << tail(sparse.screen);
+  const double a = reported_floor(skyline.screen), b = reported_floor(sparse.screen);
+  report(p.name, "rounding floor, skyline / sparse", a / b, a < 1e-2 ? 1.03 : 1.2);
+  ASSERT_GT(a, 0.0) << tail(skyline.screen);
+  ASSERT_GT(b, 0.0) << tail(sparse.screen);
+  // Each path measures the floor with a solve of its own, whose error is of
+  // the floor's size: near the limit of 1e-3 the two agree to 3 % as printed; at a
+  // ratio of 1e14 (a floor of 2e-2, far above the limit) to 15 %.
+  EXPECT_NEAR(a / b, 1.0, a < 1e-2 ? 0.03 : 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifySolverPaths,
+                         ::testing::Values(PathCase{"Re40Ratio1e10Cgs", 40, 0.035, 1e10},
+                                           PathCase{"Re40Ratio1e12Si", 40, 1e-3, 1e12},
+                                           PathCase{"Re40Ratio1e13Cgs", 40, 0.035, 1e13},
+                                           PathCase{"Re40Ratio1e13Si", 40, 1e-3, 1e13},
+                                           PathCase{"Re40Ratio1e14Si", 40, 1e-3, 1e14}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Blood in CGS units (density 1.05, viscosity 0.035 where the shear rate
