@@ -212,12 +212,18 @@ void SPFACT(SparseSolver& s, Units& units) {
   factorise(s, units);
 }
 
-void SPSUBS(SparseSolver& s, double* V, Units& units) {
-  const int N = s.MUMPSID.n;
-  for (int i = 0; i < N; ++i) s.RHS[i] = V[i];
+void SPSUBS(SparseSolver& s, double* V, Units& units, int NRHS) {
+  DMUMPS_STRUC_C& id = s.MUMPSID;
+  const auto values = static_cast<std::size_t>(id.n) * static_cast<std::size_t>(NRHS);
+  if (s.RHS.size() < values) s.RHS.resize(values);
+  std::copy(V, V + values, s.RHS.begin());
+  id.rhs = s.RHS.data();
+  id.nrhs = NRHS;
+  id.lrhs = id.n;
   call(s, 3);
-  if (INFOG(s.MUMPSID, 1) < 0) fail(s, units, "SOLUTION");
-  for (int i = 0; i < N; ++i) V[i] = s.RHS[i];
+  id.nrhs = 1;
+  if (INFOG(id, 1) < 0) fail(s, units, "SOLUTION");
+  std::copy(s.RHS.begin(), s.RHS.begin() + static_cast<std::ptrdiff_t>(values), V);
 }
 
 void SPKILL(SparseSolver& s, Units& units) {
@@ -353,19 +359,26 @@ void SparseSystem::solve(double* V, int NEQ) {
 }
 
 void SparseSystem::refine(const double* V, int NEQ) {
-  const auto product = [&](std::vector<double>& y, Terms terms) {
-    y.resize(static_cast<std::size_t>(NEQ));
+  // Both right-hand sides come from V alone, so one solve with two columns
+  // (one pass over the factors) gives both: the residual of V, and the
+  // rounding perturbation of the floor.  Every solve has a factorisation of
+  // its own: the floor is measured each time.
+  const auto n = static_cast<std::size_t>(NEQ);
+  const auto product = [&](double* y, Terms terms) {
     rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, V,
-                 y.data(), terms);
+                 y, terms);
   };
-  product(correction_, Terms::Signed);
-  residual_in_place(rhs_.data(), correction_.data(), NEQ);
-  SPSUBS(s_, correction_.data(), *units_);
-  // Every solve has a factorisation of its own: the floor is measured each time.
-  product(spread_, Terms::Absolute);
+  two_columns_.resize(2 * n);
+  double* r = two_columns_.data();
+  double* p = r + n;
+  product(r, Terms::Signed);
+  residual_in_place(rhs_.data(), r, NEQ);
+  product(p, Terms::Absolute);
   const int ld = std::max(ldid_, 1);
-  rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
-  SPSUBS(s_, spread_.data(), *units_);
+  rounding_perturbation(p, NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
+  SPSUBS(s_, r, *units_, 2);
+  correction_.assign(r, p);
+  spread_.assign(p, p + n);
   spread_base_.assign(V, V + NEQ);
 }
 

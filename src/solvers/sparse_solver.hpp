@@ -104,8 +104,9 @@ void SPSOLV(double* V, int NEQ, int ISYM, SparseAssembler& sa, Units& units);
 void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units);
 // ICNTL(1..4) = -1,-1,-1,0, ICNTL(14) = 150; analysis and factorisation.
 void SPFACT(SparseSolver& s, Units& units);
-// Solves with the factors: V(N) in and out.
-void SPSUBS(SparseSolver& s, double* V, Units& units);
+// Solves with the factors: V(N, NRHS) in and out, the right-hand sides
+// column after column.
+void SPSUBS(SparseSolver& s, double* V, Units& units, int NRHS = 1);
 // Prints "Killing solver...", terminates the instance and releases the arrays.
 void SPKILL(SparseSolver& s, Units& units);
 
@@ -216,6 +217,7 @@ class SparseSystem {
   std::vector<double> magnitude_;             // scratch of find_empty_equations
   std::vector<double> rhs_, correction_;      // b of the last solve and its correction
   std::vector<double> spread_, spread_base_;  // the rounding floor of the last solve
+  std::vector<double> two_columns_;           // scratch of refine()
   // The correction of the solution V of the last solve into correction_, and
   // its rounding floor into spread_ and spread_base_.
   void refine(const double* V, int NEQ);
