@@ -122,13 +122,22 @@ double penalty_ratio(const ElemCtx& c) {
   return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
 }
 
-[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double ratio) {
+// `first` is the floor of the pass's first factorisation: when that one was
+// below the limit, the floor grew with the iterates, as it does when they
+// run away (Newton diverging at Re 400 from rest).
+[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double ratio, double first) {
   for (int unit : {SCREEN, c.IIZLAZ()}) {
     c.units->write(unit,
                    "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
                    "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION,',/,' ABOVE EPSTR =',1PE10.2,"
                    "' AND ABOVE',1PE10.2,': NO ITERATION CAN REACH THE REQUESTED ACCURACY')",
                    {c.IPASS, c.ITER, c.KKORAK(), floor, c.EPSTR(), FLOOR_LIMIT});
+    if (first >= 0.0 && first <= FLOOR_LIMIT)
+      c.units->write(unit,
+                     "(' THE FIRST SOLVE OF THE PASS MEASURED',1PE10.2,': THE FLOOR GREW WITH "
+                     "THE ITERATES, WHICH MAY BE DIVERGING',/,' (SEE THE NORMS OF THE "
+                     "ITERATIONS ABOVE)')",
+                     {first});
     if (ratio > 0.0)
       c.units->write(unit,
                      "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD "
@@ -147,14 +156,16 @@ double penalty_ratio(const ElemCtx& c) {
 
 void check_measured_floor(ElemCtx& c) {
   if (c.convergence == nullptr || !c.convergence->fresh_spread) return;
-  const ConvergenceRecord& r = *c.convergence;
+  ConvergenceRecord& r = *c.convergence;
   if (r.spread.size() != r.spread_base.size()) return;
   const double floor =
       measured_accuracy(r.spread_base.data(), r.spread, c.ID.data(), c.NPT(), 11, 1, 11);
+  const double first = r.first_floor;
+  if (first < 0.0) r.first_floor = floor;
   if (!(floor > c.EPSTR())) return;
   // Only pass 1 solves the penalty system of the velocity.
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  if (floor > FLOOR_LIMIT) stop_on_floor(c, floor, ratio);
+  if (floor > FLOOR_LIMIT) stop_on_floor(c, floor, ratio, first);
   if (c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;
   for (int unit : {SCREEN, c.IIZLAZ()})

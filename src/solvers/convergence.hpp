@@ -42,6 +42,8 @@ struct ConvergenceRecord {
   // that measured it has used it.
   std::vector<double> spread, spread_base;
   bool fresh_spread = false;
+  // The rounding floor of the pass's first factorisation (-1: none yet).
+  double first_floor = -1.0;
   ConvergenceRecord() {
     iter.fill(-1);
     before.fill(-1.0);

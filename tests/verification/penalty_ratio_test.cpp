@@ -118,8 +118,13 @@ TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
     report(c.name, what + ", stopped", 0.0, c.bound);
     const bool named = r.listing.find("LOWER PENALT (FIELD") != std::string::npos;
     const bool limit = r.listing.find("WITHOUT MAKING CONVERGENCE") != std::string::npos;
+    // A floor that passes the limit after the first solve grew with the
+    // iterates: the stop says so.
+    if (named && iterations(r.screen) > 0) {
+      EXPECT_NE(r.listing.find("THE FLOOR GREW WITH THE ITERATES"), std::string::npos);
+    }
     if (c.must_fail)
-      EXPECT_TRUE(named || limit) << tail(r.screen);
+      EXPECT_TRUE(limit || (c.may_stop_on_penalty && named)) << tail(r.screen);
     else
       EXPECT_TRUE(c.may_stop_on_penalty && named) << tail(r.screen) << tail(r.listing);
     return;
@@ -157,6 +162,13 @@ constexpr RatioCase kRatioCases[] = {
     {"Re40Ratio1e13Cgs", 40, 0.035, 1e13, 0, 24, 32, 2e-2, true},
     {"Re40Ratio1e13CgsSparse", 40, 0.035, 1e13, 1, 24, 32, 2e-2, true},
     {"Re40Ratio1e12Sparse", 40, 1e-3, 1e12, 1, 24, 32, 2e-2},
+    // Newton from rest at Re 400 must fail at every ratio: at 1e7 and 1e10
+    // it reaches MAXIT; at 1e12 the floor of its diverging iterates passes
+    // the limit in iteration 7; from 1.7e12 on the floor of the first solve
+    // stops it.
+    {"Re400Ratio1e7", 400, 1e-3, 1e7, 0, 48, 64, 2e-2, false, true},
+    {"Re400Ratio1e10Sparse", 400, 1e-3, 1e10, 1, 48, 64, 2e-2, false, true},
+    {"Re400Ratio1e12", 400, 1e-3, 1e12, 0, 48, 64, 2e-2, true, true},
     {"Re400Ratio1e13", 400, 1e-3, 1e13, 0, 48, 64, 2e-2, true, true},
     {"Re400Ratio2p9e12", 400, 3.5e-3, 1e10 / 3.5e-3, 0, 48, 64, 2e-2, true, true},
     {"Re400Ratio1e13Sparse", 400, 1e-3, 1e13, 1, 48, 64, 2e-2, true, true},
