@@ -120,7 +120,7 @@ TEST(Elem2DDeck, PlanePoiseuillePenaltyFourNode) {
   }
 }
 
-// The rounding floor that each solve measures (one refinement step) against
+// The system's rounding floor that each factorisation measures, against
 // EPSTR, on the 4-node penalty channel at three penalty ratios: far below
 // EPSTR nothing is said; above EPSTR the run says so once, on the screen and
 // in the listing, with the floor, EPSTR and the ratio, and converges to the
