@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/element_context.hpp"
 #include "core/units.hpp"
 
 namespace flowfe {
@@ -51,26 +52,37 @@ void ZADVAL(Units& units, double* GNODE, const double* ZADVR, const std::int32_t
   }
 }
 
+void tell_function_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                            int NTABFT, int k, double T, int step, int IUNIT,
+                            std::vector<char>& told) {
+  told.resize(static_cast<std::size_t>(std::max(NTABFT, 0)) + 1, 0);
+  if (k < 1 || k > NTABFT || told[static_cast<std::size_t>(k)] != 0) return;
+  const int npts = ITFMA[k - 1];
+  if (npts < 2) return;
+  const double tl = TABF[2 * (k - 1) + 2 * NTABFT * (npts - 1)];
+  // TIMFUN's own reach of the last point: a time within 1e-10 of it is on it.
+  if (!(T - tl > std::abs(T) / 1e10)) return;
+  told[static_cast<std::size_t>(k)] = 1;
+  const double fl = TABF[1 + 2 * (k - 1) + 2 * NTABFT * (npts - 1)];
+  const char* layout =
+      "(1X,'NOTE: STEP',I6,' (TIME',1PE11.3,') IS PAST THE LAST POINT OF TIME FUNCTION',I4,"
+      "' (TIME',1PE11.3,'): ITS LAST VALUE',1PE11.3,' IS HELD FROM HERE ON')";
+  units.write(SCREEN, layout, {step, T, k, tl, fl});
+  units.write(IUNIT, layout, {step, T, k, tl, fl});
+}
+
 void tell_functions_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
                              int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
                              int IUNIT, std::vector<char>& told) {
-  told.resize(static_cast<std::size_t>(std::max(NTABFT, 0)) + 1, 0);
-  for (int i = 1; i <= NUMZAD; ++i) {
-    const int k = NZAD[3 * (i - 1) + 2];
-    if (k < 1 || k > NTABFT || told[static_cast<std::size_t>(k)] != 0) continue;
-    const int npts = ITFMA[k - 1];
-    if (npts < 2) continue;
-    const double tl = TABF[2 * (k - 1) + 2 * NTABFT * (npts - 1)];
-    // TIMFUN's own reach of the last point: a time within 1e-10 of it is on it.
-    if (!(T - tl > std::abs(T) / 1e10)) continue;
-    told[static_cast<std::size_t>(k)] = 1;
-    const double fl = TABF[1 + 2 * (k - 1) + 2 * NTABFT * (npts - 1)];
-    const char* layout =
-        "(1X,'NOTE: STEP',I6,' (TIME',1PE11.3,') IS PAST THE LAST POINT OF TIME FUNCTION',I4,"
-        "' (TIME',1PE11.3,'): ITS LAST VALUE',1PE11.3,' IS HELD FROM HERE ON')";
-    units.write(SCREEN, layout, {step, T, k, tl, fl});
-    units.write(IUNIT, layout, {step, T, k, tl, fl});
-  }
+  for (int i = 1; i <= NUMZAD; ++i)
+    tell_function_past_end(units, TABF, ITFMA, NTABFT, NZAD[3 * (i - 1) + 2], T, step, IUNIT,
+                           told);
+}
+
+void note_load_function_past_end(ElemCtx& ctx) {
+  if (ctx.functions_past_end == nullptr) return;
+  tell_function_past_end(*ctx.units, ctx.TABF.data(), &ctx.ITFMA(1), ctx.NTABFT(), 4,
+                         ctx.VVREME(), ctx.KKORAK(), ctx.IIZLAZ(), *ctx.functions_past_end);
 }
 
 }  // namespace flowfe

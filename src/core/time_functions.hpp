@@ -28,5 +28,15 @@ void ZADVAL(Units& units, double* GNODE, const double* ZADVR, const std::int32_t
 void tell_functions_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
                              int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
                              int IUNIT, std::vector<char>& told);
+// The same for time function k alone, wherever it is evaluated (function 4
+// of the transport's surface loads, inside the element routines).
+void tell_function_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                            int NTABFT, int k, double T, int step, int IUNIT,
+                            std::vector<char>& told);
+
+struct ElemCtx;
+// tell_function_past_end for function 4 at the context's time and step,
+// when the run keeps what it has told (ctx.functions_past_end).
+void note_load_function_past_end(ElemCtx& ctx);
 
 }  // namespace flowfe

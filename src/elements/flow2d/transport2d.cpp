@@ -179,9 +179,11 @@ double load_factor(ElemCtx& ctx, CallSetting& cs) {
   if (!cs.have_F) {
     cs.have_F = true;
     cs.F = 0.0;
-    if (ctx.NTABFT() >= 4)
+    if (ctx.NTABFT() >= 4) {
       TIMFUN(*ctx.units, ctx.TABF.data(), cs.F, ctx.VVREME(), ctx.ITFMA(4), 4, ctx.NTABFT(),
              ctx.IIZLAZ());
+      note_load_function_past_end(ctx);
+    }
   }
   return cs.F;
 }

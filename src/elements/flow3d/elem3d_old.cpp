@@ -158,8 +158,10 @@ bool old_integrate(ElemCtx& c, HexElemWork& W, OldTerms& T, int nbrel) {
     if (T.word6 == 4 && !T.have_F) {
       T.have_F = true;
       T.F = 0.0;
-      if (c.NTABFT() >= 4)
+      if (c.NTABFT() >= 4) {
         TIMFUN(*c.units, c.TABF.data(), T.F, c.VVREME(), c.ITFMA(4), 4, c.NTABFT(), c.IIZLAZ());
+        note_load_function_past_end(c);
+      }
     }
     hex_integrate_face(c, W, nbrel, m, T);
   }

@@ -259,8 +259,10 @@ void ELEM3DM1(ElemCtx& c) {
       if (T.word6 == 4 && type == 1 && !have_F) {
         have_F = true;
         T.F = 0.0;
-        if (c.NTABFT() >= 4)
+        if (c.NTABFT() >= 4) {
           TIMFUN(*c.units, c.TABF.data(), T.F, c.VVREME(), c.ITFMA(4), 4, c.NTABFT(), c.IIZLAZ());
+          note_load_function_past_end(c);
+        }
       }
       hex_integrate_face(c, W, nbrel, m, T);
     }

@@ -217,17 +217,25 @@ std::string write_deck(const DeckInput& s) {
     << fmt("%10.3f", 0.0) << "\n";  // initial values
   std::vector<std::pair<double, double>> tf = s.function;
   if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
-  const long npts = static_cast<long>(tf.size());
-  o << ifmt(5, 1) << ifmt(5, npts) << "\n";  // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, npts) << "\n";  // function 1 and its points
+  const std::vector<std::pair<double, double>> constant = {{0.0, 1.0}, {1.0e6, 1.0}};
+  std::vector<const std::vector<std::pair<double, double>>*> functions = {&tf};
+  if (!s.function4.empty()) functions = {&tf, &constant, &constant, &s.function4};
+  long most = 0;
+  for (const auto* f : functions) most = std::max(most, static_cast<long>(f->size()));
+  o << ifmt(5, static_cast<long>(functions.size())) << ifmt(5, most) << "\n";  // NTABFT MAXTFT
   char point[32];
-  for (const auto& [t, f] : tf) {
-    if (s.function_decimals > 0) {
-      std::snprintf(point, sizeof point, "%10.*f%10.*f", s.function_decimals, t,
-                    s.function_decimals, f);
-      o << point << "\n";
-    } else {
-      o << testing::real10(t) << testing::real10(f) << "\n";
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    // The function's number and its points.
+    o << ifmt(5, static_cast<long>(k + 1)) << ifmt(5, static_cast<long>(functions[k]->size()))
+      << "\n";
+    for (const auto& [t, f] : *functions[k]) {
+      if (s.function_decimals > 0) {
+        std::snprintf(point, sizeof point, "%10.*f%10.*f", s.function_decimals, t,
+                      s.function_decimals, f);
+        o << point << "\n";
+      } else {
+        o << testing::real10(t) << testing::real10(f) << "\n";
+      }
     }
   }
   for (const auto& t : s.tractions) {

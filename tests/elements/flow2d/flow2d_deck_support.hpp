@@ -57,6 +57,9 @@ struct DeckInput {
   // decimals (a table of a smooth function needs more than E10.3 gives).
   std::vector<std::pair<double, double>> function;
   int function_decimals = 0;
+  // Time function 4 (the transport's surface loads) as points; when given,
+  // functions 2 and 3 are constant 1.
+  std::vector<std::pair<double, double>> function4;
   // Transport models: the selector and its constants PARLDL[1..19].
   int INDLDL = 0;
   std::array<double, 20> PARLDL{};

@@ -168,6 +168,44 @@ TEST(TransportDeck, Model1MovingLumenValueUnderBackwardEuler) {
     EXPECT_LT(ramp_error(row.steps), row.bound) << row.steps << " steps";
 }
 
+// A surface load of the wall (a side record whose fourth word is 4) follows
+// time function 4, which the element routines evaluate: a run past that
+// function's last point says so once, on the screen and in the listing, as
+// it does for the functions of prescribed values.
+TEST(TransportDeck, SurfaceLoadFunctionPastItsEndSaysSoOnce) {
+  DeckInput s = artery(4, 1);
+  s.NSTAC = 0;
+  s.NKORP = 3;
+  s.DT = 1.0;
+  s.PARLDL[6] = 1.0;
+  s.SPECH = 1.0;
+  s.function4 = {{0.0, 1.0}, {1.5, 1.0}};
+  s.pbc = [](double, double, bool& fixed, double& p) { fixed = true, p = 0.0; };
+  s.field_bc = [](double, double y, int f, bool& fixed, double& value) {
+    fixed = f != 6 || y <= 0.5;
+    value = 0.0;
+  };
+  const DeckMesh d = deck_mesh(s);
+  // Loads on the outer side of the top row of wall elements.
+  for (int ex = 0; ex < s.nx; ++ex) {
+    const int e = 1 + ex + (s.ny - 1) * s.nx, ix = d.m * ex, iy = d.m * s.ny;
+    s.tractions.push_back({e, d.node(ix, iy), d.node(ix + d.m, iy), 4, 0});
+  }
+  const RunResult r = run_deck(write_deck(s));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(0, 3000);
+  const std::string note =
+      "NOTE: STEP     2 (TIME  2.000E+00) IS PAST THE LAST POINT OF TIME FUNCTION   4 (TIME  "
+      "1.500E+00): ITS LAST VALUE  1.000E+00 IS HELD FROM HERE ON";
+  const auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(r.screen, note), 1) << r.screen.substr(0, 3000);
+  EXPECT_EQ(count(r.listing, note), 1);
+  EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), 1);
+}
+
 // Fields 8 and 10 of a strip of wall elements along x obey the same
 // equation, c_t = c_xx + 4 (k1 = 1 with c6 = c7 = 1 the source, k8 = 1 and 1
 // the diffusion), zero at both ends, SPECH 1: after five steps of 0.02 both
