@@ -20,6 +20,14 @@ void SolveCheck::keep_rhs(const ElemCtx& c) {
   if (first) reference = current;
   pivot = c.SKIPPV;
   residual = -1.0;
+  if (c.SKIPPV != skipped) {
+    skipped = c.SKIPPV;
+    skipped_since = c.ITER;
+  }
+  if (c.ZEROPV != undetermined) {
+    undetermined = c.ZEROPV;
+    undetermined_since = c.ITER;
+  }
   if (pivot != 0) rhs.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
 }
 
@@ -46,37 +54,39 @@ bool SolveCheck::sound() const {
   return residual < 0.0 || residual <= RESIDUAL_LIMIT * std::max(reference, 0.0);
 }
 
+SolveSite solve_site(const ElemCtx& c, int since) { return {c.IPASS, since, c.KKORAK()}; }
+
 namespace {
 
 // The first line of both stops: the equation with its field and node, where.
-void name_pivot(ElemCtx& c, int eq, const char* routine, int& field) {
-  int node = 0;
+EquationPlace name_pivot(ElemCtx& c, int eq, const char* routine) {
+  int node = 0, field = 0;
   equation_owner(c.ID, c.NPT(), eq, 1, 11, node, field);
   for (int unit : {SCREEN, c.IIZLAZ()})
     c.units->write(unit,
                    "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') IN ITERATION',"
                    "I5,' OF STEP',I6,' (',A,')')",
                    {eq, field, node, c.ITER, c.KKORAK(), routine});
+  return {node, field};
 }
 
 }  // namespace
 
 void stop_on_lost_pivot(ElemCtx& c, const char* routine) {
   if (c.LOSTPV == 0 || !corner_pressure_element(c.NETIP(), c.NDIM())) return;
-  int field = 0;
-  name_pivot(c, c.LOSTPV, routine, field);
+  const EquationPlace place = name_pivot(c, c.LOSTPV, routine);
   for (int unit : {SCREEN, c.IIZLAZ()})
     c.units->write(unit,
                    "(' THE PIVOT CANCELS TO ROUND-OFF: THE SOLUTION AT THIS EQUATION IS "
-                   "UNDETERMINED (SINGULAR SYSTEM)',/,' STOPPING CALCULATION')",
+                   "UNDETERMINED (SINGULAR SYSTEM)')",
                    {});
-  stop_run("singular system");
+  stop_singular_system(*c.units, c.IIZLAZ(), solve_site(c, c.ITER), place);
 }
 
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine) {
   if (check.sound()) return;
-  int field = 0;
-  name_pivot(c, check.pivot, routine, field);
+  const EquationPlace place = name_pivot(c, check.pivot, routine);
+  const int field = place.field;
   for (int unit : {SCREEN, c.IIZLAZ()}) {
     if (std::isfinite(check.residual))
       c.units->write(unit,
@@ -111,9 +121,8 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
                      "(' NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS ELEMENTS (MBAND = 1) "
                      "OR USE THE SPARSE SOLVER (ISPARS = 1).')",
                      {});
-    c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
-  stop_run("singular system");
+  stop_singular_system(*c.units, c.IIZLAZ(), solve_site(c, check.skipped_since), place);
 }
 
 namespace {

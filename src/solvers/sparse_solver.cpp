@@ -419,7 +419,7 @@ std::int64_t SparseSystem::find_empty_equations() {
 
 void SparseSystem::zero_pivots(const int* list, int count) {
   // The node and field of each equation, from the numbering held.
-  const auto where = [&](int eq) {
+  const auto owner = [&](int eq) {
     const int ld = std::max(ldid_, 1);
     for (std::size_t k = 0; k < id_.size(); ++k)
       if (id_[k] == eq)
@@ -429,7 +429,7 @@ void SparseSystem::zero_pivots(const int* list, int count) {
   constexpr int shown = 10;
   for (int k = 0; k < std::min(count, shown) && list != nullptr; ++k) {
     const int eq = list[k];
-    const auto [node, field] = where(eq);
+    const auto [node, field] = owner(eq);
     if (field == 4)
       tell(*units_,
            "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,' - SPARSE SOLVER.')",
@@ -440,14 +440,12 @@ void SparseSystem::zero_pivots(const int* list, int count) {
            {eq, field, node});
   }
   if (count > shown) tell(*units_, "(' AND',I8,' FURTHER ZERO PIVOTS.')", {count - shown});
+  const EquationPlace place =
+      first_place({id_, ldid_}, {list, list == nullptr ? 0 : static_cast<std::size_t>(count)});
   if (s_.instance) units_->write_list(SCREEN, {"Killing solver..."});
   terminate(s_);
   analysed_ = -1;
-  tell(*units_,
-       "(' THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)',/,"
-       "' ERROR IN SOLVER EXECUTION - STOPPING CALCULATION')",
-       {});
-  stop_run("zero pivot in the sparse solver");
+  stop_singular_system(*units_, IIZLAZ, where, place);
 }
 
 SparsePasses::SparsePasses(Units& units) : units_(&units) {

@@ -34,6 +34,7 @@
 
 #include <dmumps_c.h>
 
+#include "solvers/singular_system.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
@@ -174,6 +175,9 @@ class SparseSystem {
   // pivots of a penalty system's viscous modes are this ratio below its
   // norm: the null-pivot threshold is divided by it.
   double penalty_ratio = 0.0;
+  // Where the driver solves the system (the pass, its iteration and the
+  // step): a singular system stops naming it (stop_singular_system).
+  SolveSite where;
   // Terminates the MUMPS instance ("Killing solver..."), releasing its
   // factors; the pattern stays, and the next solve analyses again.
   void release_solver();
@@ -199,7 +203,8 @@ class SparseSystem {
   // values for both).
   std::int64_t find_empty_equations();
   // The zero pivots of the equations list(1..count): each named by its
-  // equation, node and field (the first ten), and the run stops.
+  // equation, node and field (the first ten); then the run stops as a
+  // singular system, naming the first of their nodes.
   [[noreturn]] void zero_pivots(const int* list, int count);
 
   Units* units_;

@@ -119,7 +119,9 @@ TEST_P(ZeroPivot, UndeterminedEquationStopsTheRunAndAnOrderingZeroDoesNot) {
 INSTANTIATE_TEST_SUITE_P(
     Skyline, ZeroPivot,
     ::testing::Values(
-        // Node 3 (equations 7 to 9) belongs to no element.
+        // Node 3 (equations 7 to 9) belongs to no element.  Its factors
+        // have had the zero pivot since iteration 0, which the stop names
+        // (the sparse path stops at the factor of iteration 0).
         PivotCase{"UnsymmetricOrphanNode",
                   0,
                   {3, false, false},
@@ -127,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
                   "OF STEP     1 (ELEM2D)\n NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS "
-                  "UNDETERMINED\n STOPPING CALCULATION\n"},
+                  "UNDETERMINED\n SINGULAR SYSTEM: THE SOLUTION AT FIELD  1 OF NODE       3 IS "
+                  "UNDETERMINED BY ITS EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n"
+                  " STOPPING CALCULATION\n"},
         // The symmetric solver divides by 1e-15 in place of the zero when a
         // later column spans the equation: the pass converges with 0 there.
         PivotCase{"SymmetricOrphanNode",

@@ -84,8 +84,11 @@ DeckInput steady_fractional_step() {
   return s;
 }
 
-constexpr const char* kSparse =
-    " THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)";
+// The sparse solver meets a null pivot at a pressure in the first factor.
+constexpr const char* kSparse = " SINGULAR SYSTEM: THE SOLUTION AT FIELD  4 OF NODE";
+constexpr const char* kSparseWhere =
+    " IS UNDETERMINED BY ITS EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n"
+    " STOPPING CALCULATION\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, SingularSystem,
@@ -104,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
              "OF STEP     1 (ELEM2D)\n",
              " (SINGULAR SYSTEM, OR AN EQUATION ELIMINATED BEFORE THOSE THAT MAKE ITS "
              "PIVOT NONZERO)\n"}},
-        SingularCase{"NewtonPressureModes_Sparse", newton_modes(), 1, {kSparse}},
+        SingularCase{"NewtonPressureModes_Sparse", newton_modes(), 1, {kSparse, kSparseWhere}},
         // Without viscosity the momentum rows of one solve from rest are
         // empty but for the pressure and the velocities are undetermined: the
         // deck is refused at input on either path, before any solve.  Catches
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {" ZERO PIVOT IN EQUATION", " (FIELD  4 OF NODE",
                       " THE PIVOT CANCELS TO ROUND-OFF: THE SOLUTION AT THIS EQUATION IS "
                       "UNDETERMINED (SINGULAR SYSTEM)\n"}},
-        SingularCase{"OneSolveFreePressureLevel_Sparse", free_level(), 1, {kSparse}},
+        SingularCase{
+            "OneSolveFreePressureLevel_Sparse", free_level(), 1, {kSparse, kSparseWhere}},
         // The fractional step (METOD 2) only advances in time: a steady run
         // of it is refused at input on either path.  Catches a run of one
         // explicit step of DT 1 (velocities of 1e15, exit 0).
