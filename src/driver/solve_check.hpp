@@ -23,6 +23,7 @@
 // pass that ends otherwise stops the run.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "core/element_context.hpp"
@@ -67,6 +68,13 @@ inline constexpr double RESIDUAL_LIMIT = 1e-6;
 // Where the pass of `c` stands, with the iteration `since` from which its
 // systems had the value a singular stop names.
 SolveSite solve_site(const ElemCtx& c, int since);
+
+// Stops the run as a singular system (stop_singular_system) from iteration
+// `since` of the pass, naming the first, by node and field, of `equations`
+// in the pass's numbering (all of them free values of the system: for one
+// free mode, mode_equations of it).  Every singular stop of the iterations
+// ends here.
+[[noreturn]] void stop_as_singular(ElemCtx& c, int since, std::span<const int> equations);
 
 // Stops the run when the factor just made has a pivot that cancelled to
 // round-off (c.LOSTPV), naming its equation, node and field, the iteration,

@@ -29,9 +29,13 @@ EquationPlace first_place(const EquationNumbering& numbering, std::span<const in
 
 std::vector<int> mode_equations(std::span<const double> mode) {
   double largest = 0.0;
-  for (double x : mode) largest = std::max(largest, std::fabs(x));
+  bool finite = true;
+  for (double x : mode) {
+    finite = finite && std::isfinite(x);
+    largest = std::max(largest, std::fabs(x));
+  }
   std::vector<int> out;
-  if (!(largest > 0.0) || !std::isfinite(largest)) return out;
+  if (!finite || !(largest > 0.0)) return out;
   for (std::size_t i = 0; i < mode.size(); ++i)
     if (std::fabs(mode[i]) >= 0.5 * largest) out.push_back(static_cast<int>(i) + 1);
   return out;

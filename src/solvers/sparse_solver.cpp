@@ -440,12 +440,39 @@ void SparseSystem::zero_pivots(const int* list, int count) {
            {eq, field, node});
   }
   if (count > shown) tell(*units_, "(' AND',I8,' FURTHER ZERO PIVOTS.')", {count - shown});
-  const EquationPlace place =
-      first_place({id_, ldid_}, {list, list == nullptr ? 0 : static_cast<std::size_t>(count)});
+  // Null pivots of a factorisation: the values their null space moves most;
+  // equations found empty before it: those equations.
+  std::vector<int> free;
+  if (s_.instance && list == s_.MUMPSID.pivnul_list) free = null_space_equations(count);
+  if (free.empty() && list != nullptr) free.assign(list, list + count);
+  const EquationPlace place = first_place({id_, ldid_}, free);
   if (s_.instance) units_->write_list(SCREEN, {"Killing solver..."});
   terminate(s_);
   analysed_ = -1;
   stop_singular_system(*units_, IIZLAZ, where, place);
+}
+
+std::vector<int> SparseSystem::null_space_equations(int count) {
+  DMUMPS_STRUC_C& id = s_.MUMPSID;
+  const int n = id.n;
+  std::vector<double> basis(static_cast<std::size_t>(n) * static_cast<std::size_t>(count), 0.0);
+  id.rhs = basis.data();
+  id.nrhs = count;
+  id.lrhs = n;
+  ICNTL(id, 25) = -1;
+  call(s_, 3);
+  const bool solved = INFOG(id, 1) >= 0;
+  ICNTL(id, 25) = 0;
+  id.nrhs = 1;
+  id.rhs = s_.RHS.data();
+  std::vector<int> free;
+  if (!solved) return free;
+  for (int v = 0; v < count; ++v) {
+    const std::span<const double> mode(basis.data() + static_cast<std::size_t>(v) * n,
+                                       static_cast<std::size_t>(n));
+    for (int eq : mode_equations(mode)) free.push_back(eq);
+  }
+  return free;
 }
 
 SparsePasses::SparsePasses(Units& units) : units_(&units) {

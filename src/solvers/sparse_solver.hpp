@@ -204,8 +204,13 @@ class SparseSystem {
   std::int64_t find_empty_equations();
   // The zero pivots of the equations list(1..count): each named by its
   // equation, node and field (the first ten); then the run stops as a
-  // singular system, naming the first of their nodes.
+  // singular system, naming the first value (by node, then field) that the
+  // null space moves most, or of the empty equations.
   [[noreturn]] void zero_pivots(const int* list, int count);
+  // After a factorisation with `count` null pivots: the equations that the
+  // vectors of its null space move most (mode_equations of each), from a
+  // solve for the null space basis; empty when that solve fails.
+  std::vector<int> null_space_equations(int count);
 
   Units* units_;
   SparseAssembler sa_;
