@@ -426,7 +426,7 @@ void SparseSystem::zero_pivots(const int* list, int count) {
         return std::pair<int, int>(static_cast<int>(k) / ld + 1, static_cast<int>(k) % ld + 1);
     return std::pair<int, int>(0, 0);
   };
-  constexpr int shown = 10;
+  constexpr int shown = NULL_SPACE_VECTORS;
   for (int k = 0; k < std::min(count, shown) && list != nullptr; ++k) {
     const int eq = list[k];
     const auto [node, field] = owner(eq);
@@ -453,25 +453,23 @@ void SparseSystem::zero_pivots(const int* list, int count) {
 }
 
 std::vector<int> SparseSystem::null_space_equations(int count) {
+  // One vector at a time (ICNTL(25) = v) into the solution array, and no
+  // more than the detail lines name: a broken mesh with thousands of null
+  // pivots costs ten solves, not thousands of vectors of memory.
   DMUMPS_STRUC_C& id = s_.MUMPSID;
-  const int n = id.n;
-  std::vector<double> basis(static_cast<std::size_t>(n) * static_cast<std::size_t>(count), 0.0);
-  id.rhs = basis.data();
-  id.nrhs = count;
-  id.lrhs = n;
-  ICNTL(id, 25) = -1;
-  call(s_, 3);
-  const bool solved = INFOG(id, 1) >= 0;
-  ICNTL(id, 25) = 0;
-  id.nrhs = 1;
-  id.rhs = s_.RHS.data();
+  const std::size_t n = s_.RHS.size();
   std::vector<int> free;
-  if (!solved) return free;
-  for (int v = 0; v < count; ++v) {
-    const std::span<const double> mode(basis.data() + static_cast<std::size_t>(v) * n,
-                                       static_cast<std::size_t>(n));
-    for (int eq : mode_equations(mode)) free.push_back(eq);
+  if (n != static_cast<std::size_t>(id.n)) return free;
+  id.rhs = s_.RHS.data();
+  id.nrhs = 1;
+  id.lrhs = id.n;
+  for (int v = 1; v <= std::min(count, NULL_SPACE_VECTORS); ++v) {
+    ICNTL(id, 25) = v;
+    call(s_, 3);
+    if (INFOG(id, 1) < 0) break;
+    for (int eq : mode_equations({s_.RHS.data(), n})) free.push_back(eq);
   }
+  ICNTL(id, 25) = 0;
   return free;
 }
 

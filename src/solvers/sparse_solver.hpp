@@ -71,6 +71,10 @@ inline constexpr double NULL_PIVOT_THRESHOLD = 1e-13;
 // is reported as a zero pivot before the factorisation.
 inline constexpr double EMPTY_EQUATION_THRESHOLD = 1e-14;
 
+// The vectors of the null space basis whose largest values name the free
+// value of a singular system (as many as its null pivots are listed).
+inline constexpr int NULL_SPACE_VECTORS = 10;
+
 // A plain reading of the solver's status INFO(1).
 std::string mumps_status_reading(int info1);
 
@@ -208,8 +212,8 @@ class SparseSystem {
   // null space moves most, or of the empty equations.
   [[noreturn]] void zero_pivots(const int* list, int count);
   // After a factorisation with `count` null pivots: the equations that the
-  // vectors of its null space move most (mode_equations of each), from a
-  // solve for the null space basis; empty when that solve fails.
+  // vectors of its null space basis move most (mode_equations of each, of
+  // the first NULL_SPACE_VECTORS); empty when the solve for them fails.
   std::vector<int> null_space_equations(int count);
 
   Units* units_;
