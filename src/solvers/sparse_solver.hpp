@@ -18,7 +18,7 @@
 // Every factorisation of a pass's system looks for null pivots (ICNTL(24));
 // a pivot below NULL_PIVOT_THRESHOLD times the matrix norm (divided by the
 // penalty ratio of a penalty system) names its equation, node and field and
-// stops the run.  Every solve of a pass's system is refined once: the
+// stops the run as a singular system (solvers/singular_system.hpp).  Every solve of a pass's system is refined once: the
 // correction it leaves is the measured rounding floor of the solution.  Any failure of the solver
 // prints its status INFO(1), INFO(2) with a plain reading, on the screen and
 // in the listing, and stops the run.
