@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -27,17 +28,56 @@ EquationPlace first_place(const EquationNumbering& numbering, std::span<const in
   return {};
 }
 
-std::vector<int> mode_equations(std::span<const double> mode) {
-  double largest = 0.0;
-  bool finite = true;
-  for (double x : mode) {
-    finite = finite && std::isfinite(x);
-    largest = std::max(largest, std::fabs(x));
+namespace {
+
+// Makes the m vectors of n values in `q` (one after another) orthonormal in
+// place (modified Gram-Schmidt, twice over), dropping a vector that its
+// predecessors span to round-off; returns how many are kept.
+std::size_t orthonormalise(std::vector<double>& q, std::size_t n, std::size_t m) {
+  const auto dot = [&](std::size_t a, std::size_t b) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s += q[a * n + i] * q[b * n + i];
+    return s;
+  };
+  std::size_t kept = 0;
+  for (std::size_t v = 0; v < m; ++v) {
+    if (v != kept) std::copy_n(q.data() + v * n, n, q.data() + kept * n);
+    const double before = std::sqrt(dot(kept, kept));
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t u = 0; u < kept; ++u) {
+        const double r = dot(u, kept);
+        for (std::size_t i = 0; i < n; ++i) q[kept * n + i] -= r * q[u * n + i];
+      }
+    const double after = std::sqrt(dot(kept, kept));
+    // What the projections leave of a vector in the span of the others is
+    // their rounding, about n units of the last place of its norm.
+    const double rounding = static_cast<double>(n) * std::numeric_limits<double>::epsilon();
+    if (!(after > rounding * before)) continue;
+    for (std::size_t i = 0; i < n; ++i) q[kept * n + i] /= after;
+    ++kept;
   }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<int> mode_equations(std::span<const double> modes, std::size_t n) {
   std::vector<int> out;
-  if (!finite || !(largest > 0.0)) return out;
-  for (std::size_t i = 0; i < mode.size(); ++i)
-    if (std::fabs(mode[i]) >= 0.5 * largest) out.push_back(static_cast<int>(i) + 1);
+  if (n == 0 || modes.size() % n != 0) return out;
+  for (double x : modes)
+    if (!std::isfinite(x)) return out;
+  std::vector<double> q(modes.begin(), modes.end());
+  const std::size_t m = orthonormalise(q, n, modes.size() / n);
+  // The weight of each equation in the space: the squared length of its row
+  // of the orthonormal basis, the same for every basis of the space.
+  std::vector<double> weight(n, 0.0);
+  for (std::size_t v = 0; v < m; ++v)
+    for (std::size_t i = 0; i < n; ++i) weight[i] += q[v * n + i] * q[v * n + i];
+  const double largest = m == 0 ? 0.0 : *std::max_element(weight.begin(), weight.end());
+  if (!(largest > 0.0)) return out;
+  // At least half the largest in length: a quarter in squared length.
+  for (std::size_t i = 0; i < n; ++i)
+    if (weight[i] >= 0.25 * largest) out.push_back(static_cast<int>(i) + 1);
   return out;
 }
 

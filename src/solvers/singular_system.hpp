@@ -49,11 +49,19 @@ struct EquationNumbering {
 // list or equations that no node owns.
 EquationPlace first_place(const EquationNumbering& numbering, std::span<const int> equations);
 
-// The equations at which a mode of the system (a solution of A x = 0, or
-// the solution of a factor whose pivot was zero for a unit load at that
-// pivot) is at least half its largest magnitude: the values the mode moves
-// most, in order.  Empty when the mode is zero or not finite.
-std::vector<int> mode_equations(std::span<const double> mode);
+// The values that modes of the system move most: `modes` holds vectors of
+// n values one after another (solutions of A x = 0, or a factor's solution
+// for a unit load at a pivot that was zero).  Each equation weighs the
+// length of its row of an orthonormal basis of the space they span (the
+// largest share of a unit mode it can take, the same for every basis of
+// the space: two solvers that find different bases of one null space name
+// the same values); the equations whose weight is at least half the
+// largest, in order.  With one mode: where it is at least half its largest
+// magnitude.  Empty when the modes are zero or not finite.
+std::vector<int> mode_equations(std::span<const double> modes, std::size_t n);
+inline std::vector<int> mode_equations(std::span<const double> mode) {
+  return mode_equations(mode, mode.size());
+}
 
 // Writes the message of a singular system on the screen and, when it is
 // open, in the listing (unit `listing`), and stops the run:

@@ -453,13 +453,13 @@ void SparseSystem::zero_pivots(const int* list, int count) {
 }
 
 std::vector<int> SparseSystem::null_space_equations(int count) {
-  // One vector at a time (ICNTL(25) = v) into the solution array, and no
+  // One vector at a time (ICNTL(25) = v) through the solution array, and no
   // more than the detail lines name: a broken mesh with thousands of null
-  // pivots costs ten solves, not thousands of vectors of memory.
+  // pivots costs ten solves and ten vectors.
   DMUMPS_STRUC_C& id = s_.MUMPSID;
   const std::size_t n = s_.RHS.size();
-  std::vector<int> free;
-  if (n != static_cast<std::size_t>(id.n)) return free;
+  if (n != static_cast<std::size_t>(id.n)) return {};
+  std::vector<double> basis;
   id.rhs = s_.RHS.data();
   id.nrhs = 1;
   id.lrhs = id.n;
@@ -467,10 +467,10 @@ std::vector<int> SparseSystem::null_space_equations(int count) {
     ICNTL(id, 25) = v;
     call(s_, 3);
     if (INFOG(id, 1) < 0) break;
-    for (int eq : mode_equations({s_.RHS.data(), n})) free.push_back(eq);
+    basis.insert(basis.end(), s_.RHS.begin(), s_.RHS.end());
   }
   ICNTL(id, 25) = 0;
-  return free;
+  return mode_equations(basis, n);
 }
 
 SparsePasses::SparsePasses(Units& units) : units_(&units) {

@@ -211,9 +211,9 @@ class SparseSystem {
   // singular system, naming the first value (by node, then field) that the
   // null space moves most, or of the empty equations.
   [[noreturn]] void zero_pivots(const int* list, int count);
-  // After a factorisation with `count` null pivots: the equations that the
-  // vectors of its null space basis move most (mode_equations of each, of
-  // the first NULL_SPACE_VECTORS); empty when the solve for them fails.
+  // After a factorisation with `count` null pivots: the equations that its
+  // null space moves most (mode_equations of the first NULL_SPACE_VECTORS
+  // vectors of its basis); empty when the solve for them fails.
   std::vector<int> null_space_equations(int count);
 
   Units* units_;

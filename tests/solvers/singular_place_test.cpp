@@ -18,7 +18,7 @@ namespace {
 
 struct PlaceCase {
   const char* name;
-  std::vector<double> mode;  // by equation
+  std::vector<double> mode;  // by equation; two modes one after the other
   int node, field;           // the place named
 };
 
@@ -33,7 +33,7 @@ class SingularPlace : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(SingularPlace, FirstNodeTheModeMovesMost) {
   const PlaceCase& c = GetParam();
-  const EquationPlace p = first_place({kDelayedID, 4}, mode_equations(c.mode));
+  const EquationPlace p = first_place({kDelayedID, 4}, mode_equations(c.mode, 8));
   EXPECT_EQ(p.node, c.node);
   EXPECT_EQ(p.field, c.field);
 }
@@ -55,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Entries below half the largest are not the values the mode moves
         // most: node 3's pressure, not node 1's velocity at 0.4.
         PlaceCase{"BelowHalf", {0, 0.4, 0, 0, 0, 0, 0, -1.0}, 3, 4},
+        // Two free pressures, nodes 2 and 1 (equations 6 and 7), given by a
+        // basis whose vectors each move node 2's three times more: the
+        // space moves both alike, and node 1 is named.  Catches naming by
+        // the largest entries of each vector of a basis, which depends on
+        // the basis a solver happens to find.
+        PlaceCase{
+            "TwoModesSkewBasis", {0, 0, 0, 0, 0, 1.0, 0.3, 0, 0, 0, 0, 0, 0, 1.0, -0.3, 0}, 1, 4},
+        // The same mode twice spans one mode: node 3's pressure only.
+        PlaceCase{
+            "RepeatedMode", {0, 0.4, 0, 0, 0, 0, 0, -1.0, 0, 0.4, 0, 0, 0, 0, 0, -1.0}, 3, 4},
         // A mode that is not finite, or zero, names nothing.
         PlaceCase{"NotFinite", {1.0, kNaN, 0, 0, 0, 0, 0, 0}, 0, 0},
         PlaceCase{"Zero", {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0}),
