@@ -242,14 +242,20 @@ INSTANTIATE_TEST_SUITE_P(Decks, SingularOnEveryPath,
                              // by its equation.
                              EveryPathCase{"FreeLevelNewton", free_level_newton(2),
                                            " IN PASS  1 FROM ITERATION    0 OF STEP     1"},
-                             // The same with the one-solve scheme on 3 x 3 elements.
+                             // The same with the one-solve scheme on 3 x 3 elements:
+                             // catches a first place that depends on the mesh (the
+                             // first corner is node 8 here, 6 on 2 x 2).
                              EveryPathCase{"FreeLevelOneSolve", free_level(),
                                            " IN PASS  1 FROM ITERATION    0 OF STEP     1"},
-                             // Transient steps: the mass term fixes no pressure.
+                             // Transient steps on 4 x 4: the mass term fixes no
+                             // pressure, and a transient step must not carry on past
+                             // the singular system of its first iteration.
                              EveryPathCase{"FreeLevelTransient", free_level_transient(),
                                            " IN PASS  1 FROM ITERATION    0 OF STEP     1"},
                              // Rows numbered bottom to top, so that node order meets pressures
-                             // before the velocities that make their pivots nonzero.
+                             // before the velocities that make their pivots nonzero and
+                             // the first pressure node is node 1: catches a name taken
+                             // from the pivot order rather than the node order.
                              EveryPathCase{"FreeLevelRowsInOrder", free_level_rows_in_order(),
                                            " IN PASS  1 FROM ITERATION    0 OF STEP     1"}),
                          [](const auto& info) { return std::string(info.param.name); });
