@@ -236,18 +236,19 @@ void check_pass_values(ElemCtx& c, const Selection& sel) {
 // value open: whatever the solver leaves there is no answer of the problem.
 // When the factor of the step's last solution has one, or a solution with
 // one is not finite (the symmetric solver divides by the zero), the run stops
-// naming the equation and its node and field (among K1..K2 of ID).
-void stop_on_zero_pivot(ElemCtx& c, const char* routine, int K1, int K2) {
+// naming the equation and its node and field (among K1..K2 of ID), and then
+// as a singular system from iteration `since` (the first whose factor had it).
+void stop_on_zero_pivot(ElemCtx& c, const char* routine, int K1, int K2, int since) {
   if (c.ZEROPV == 0) return;
   int node = 0, field = 0;
   equation_owner(c.ID, c.NPT(), c.ZEROPV, K1, K2, node, field);
-  static constexpr const char* layout =
+  constexpr const char* layout =
       "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') IN ITERATION',I5,"
       "' OF STEP',I6,' (',A,')',/,' NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS "
-      "UNDETERMINED',/,' STOPPING CALCULATION')";
+      "UNDETERMINED')";
   for (int unit : {SCREEN, c.IIZLAZ()})
     c.units->write(unit, layout, {c.ZEROPV, field, node, c.ITER, c.KKORAK(), routine});
-  stop_run("zero pivot");
+  stop_singular_system(*c.units, c.IIZLAZ(), solve_site(c, since), {node, field});
 }
 
 void screen_lines(ElemCtx& c) {
@@ -369,7 +370,7 @@ void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
   GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, c.NPT());
   if (c.ZEROPV != 0 && !fields_finite(c.GNODE, c.NPT(), 1, 11))
-    stop_on_zero_pivot(c, s.sel.element_name, 1, 11);
+    stop_on_zero_pivot(c, s.sel.element_name, 1, 11, check.undetermined_since);
   check_pass_values(c, s.sel);
 }
 
@@ -423,7 +424,7 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     ++c.ITER;
     if (c.NETIP() == 2) pressures_2d(s.R, c);
   }
-  stop_on_zero_pivot(c, s.sel.element_name, 1, 11);
+  stop_on_zero_pivot(c, s.sel.element_name, 1, 11, check.undetermined_since);
   stop_on_unsound_solve(check, c, s.sel.element_name);
 }
 
@@ -438,7 +439,7 @@ void solve_velocity_stage(const StepRoutines& s, ElemCtx& c, int k) {
     if (c.ID(k, n) != 0) ++neqk;
   c.NEQ = neqk;
   unsym_solve(s.R, c);
-  stop_on_zero_pivot(c, s.sel.element_name, k, k);
+  stop_on_zero_pivot(c, s.sel.element_name, k, k, c.ITER);
   for (int n = 1; n <= np; ++n)
     if (c.ID(k, n) != 0) c.GNODE(2, k, n) = c.RHSVEC(c.ID(k, n));
   check_finite_fields(u, c.IIZLAZ(), {c.KKORAK(), c.ITER, s.sel.element_name, "STAGE", k},

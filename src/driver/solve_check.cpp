@@ -20,6 +20,14 @@ void SolveCheck::keep_rhs(const ElemCtx& c) {
   if (first) reference = current;
   pivot = c.SKIPPV;
   residual = -1.0;
+  if (c.SKIPPV != skipped) {
+    skipped = c.SKIPPV;
+    skipped_since = c.ITER;
+  }
+  if (c.ZEROPV != undetermined) {
+    undetermined = c.ZEROPV;
+    undetermined_since = c.ITER;
+  }
   if (pivot != 0) rhs.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
 }
 
@@ -46,37 +54,68 @@ bool SolveCheck::sound() const {
   return residual < 0.0 || residual <= RESIDUAL_LIMIT * std::max(reference, 0.0);
 }
 
+SolveSite solve_site(const ElemCtx& c, int since) { return {c.IPASS, since, c.KKORAK()}; }
+
+void stop_as_singular(ElemCtx& c, int since, std::span<const int> equations) {
+  const EquationNumbering numbering{{c.ID.data(),
+                                     static_cast<std::size_t>(c.ID.dim1() * c.ID.dim2())},
+                                    static_cast<int>(c.ID.dim1())};
+  stop_singular_system(*c.units, c.IIZLAZ(), solve_site(c, since),
+                       first_place(numbering, equations));
+}
+
 namespace {
 
+// The values a zero pivot leaves free, the same whichever order the
+// equations were eliminated in.  The factors solved for a unit load at the
+// pivot's equation give the mode of the system there: with a pivot skipped
+// (a unit in its place) A x is zero but at that equation, and with a pivot
+// divided by as round-off (or by 1e-15 in its place) the load is divided by
+// it and the mode outgrows all else.  The values are those the mode moves
+// most (the pivot's own equation when the solve gives nothing finite); the
+// sparse solver takes those of its null space the same way.
+std::vector<int> free_equations(ElemCtx& c, int pivot) {
+  const int n = c.NEQ;
+  std::vector<double> mode(static_cast<std::size_t>(n), 0.0);
+  mode[static_cast<std::size_t>(pivot - 1)] = 1.0;
+  if (c.ISYMSK() == 1)
+    SACTCL(&c.ASKYU(1), mode.data(), &c.MAXA(1), n, c.NWK, 2, *c.units, *c.sw);
+  else
+    UACTCL(&c.ASKYU(1), &c.ASKYL(1), mode.data(), &c.MAXA(1), n, 2, *c.units, *c.sw);
+  std::vector<int> moved = mode_equations(mode);
+  if (moved.empty()) moved.push_back(pivot);
+  return moved;
+}
+
 // The first line of both stops: the equation with its field and node, where.
-void name_pivot(ElemCtx& c, int eq, const char* routine, int& field) {
-  int node = 0;
+// Returns the field.
+int name_pivot(ElemCtx& c, int eq, const char* routine) {
+  int node = 0, field = 0;
   equation_owner(c.ID, c.NPT(), eq, 1, 11, node, field);
   for (int unit : {SCREEN, c.IIZLAZ()})
     c.units->write(unit,
                    "(/,' ZERO PIVOT IN EQUATION',I8,' (FIELD',I3,' OF NODE',I8,') IN ITERATION',"
                    "I5,' OF STEP',I6,' (',A,')')",
                    {eq, field, node, c.ITER, c.KKORAK(), routine});
+  return field;
 }
 
 }  // namespace
 
 void stop_on_lost_pivot(ElemCtx& c, const char* routine) {
   if (c.LOSTPV == 0 || !corner_pressure_element(c.NETIP(), c.NDIM())) return;
-  int field = 0;
-  name_pivot(c, c.LOSTPV, routine, field);
+  name_pivot(c, c.LOSTPV, routine);
   for (int unit : {SCREEN, c.IIZLAZ()})
     c.units->write(unit,
                    "(' THE PIVOT CANCELS TO ROUND-OFF: THE SOLUTION AT THIS EQUATION IS "
-                   "UNDETERMINED (SINGULAR SYSTEM)',/,' STOPPING CALCULATION')",
+                   "UNDETERMINED (SINGULAR SYSTEM)')",
                    {});
-  stop_run("singular system");
+  stop_as_singular(c, c.ITER, free_equations(c, c.LOSTPV));
 }
 
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine) {
   if (check.sound()) return;
-  int field = 0;
-  name_pivot(c, check.pivot, routine, field);
+  const int field = name_pivot(c, check.pivot, routine);
   for (int unit : {SCREEN, c.IIZLAZ()}) {
     if (std::isfinite(check.residual))
       c.units->write(unit,
@@ -111,9 +150,8 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
                      "(' NUMBER EACH PRESSURE AFTER THE VELOCITIES OF ITS ELEMENTS (MBAND = 1) "
                      "OR USE THE SPARSE SOLVER (ISPARS = 1).')",
                      {});
-    c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
-  stop_run("singular system");
+  stop_as_singular(c, check.skipped_since, free_equations(c, check.pivot));
 }
 
 namespace {
@@ -138,18 +176,20 @@ double penalty_ratio(const ElemCtx& c) {
                      "THE ITERATES, WHICH MAY BE DIVERGING',/,' (SEE THE NORMS OF THE "
                      "ITERATIONS ABOVE)')",
                      {first});
-    if (ratio > 0.0)
+    if (ratio > 0.0) {
       c.units->write(unit,
                      "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD "
                      "4 OF THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE "
                      "VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
                      {ratio, c.sw->penalty_line, c.sw->viscosity_line});
-    else
-      c.units->write(unit, "(' THE SOLUTION IS UNDETERMINED BY ITS EQUATIONS (SINGULAR SYSTEM)')",
-                     {});
-    c.units->write(unit, "(' STOPPING CALCULATION')", {});
+      c.units->write(unit, "(' STOPPING CALCULATION')", {});
+    }
   }
-  stop_run(ratio > 0.0 ? "rounding floor of the penalty" : "singular system");
+  if (ratio > 0.0) stop_run("rounding floor of the penalty");
+  // Without a penalty a floor that high is a system with a mode its
+  // equations hardly fix: the rounding's response z (the spread) is that
+  // mode, and names the value it moves most.
+  stop_as_singular(c, c.ITER, mode_equations(c.convergence->spread));
 }
 
 }  // namespace

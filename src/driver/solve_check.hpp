@@ -23,9 +23,11 @@
 // pass that ends otherwise stops the run.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "core/element_context.hpp"
+#include "solvers/singular_system.hpp"
 
 namespace flowfe {
 
@@ -40,6 +42,12 @@ struct SolveCheck {
   // solve of the pass.
   double residual = -1.0;
   int pivot = 0;  // the first zero pivot of that factor
+  // The zero pivot of the factors (SKIPPV) and their undetermined equation
+  // (ZEROPV), each with the iteration of the pass since which the factors
+  // have had it: the iteration a singular stop names, the same as the
+  // sparse solver's, which stops at the first factor.
+  int skipped = 0, skipped_since = 0;
+  int undetermined = 0, undetermined_since = 0;
 
   // Before the solve (the factor is made): the norm of the first b of the
   // pass, and b itself when the factor has a zero pivot.
@@ -57,9 +65,21 @@ struct SolveCheck {
 // a solve on a factor with a zero pivot is no solution of the pass.
 inline constexpr double RESIDUAL_LIMIT = 1e-6;
 
+// Where the pass of `c` stands, with the iteration `since` from which its
+// systems had the value a singular stop names.
+SolveSite solve_site(const ElemCtx& c, int since);
+
+// Stops the run as a singular system (stop_singular_system) from iteration
+// `since` of the pass, naming the first, by node and field, of `equations`
+// in the pass's numbering (all of them free values of the system: for one
+// free mode, mode_equations of it).  Every singular stop of the iterations
+// ends here.
+[[noreturn]] void stop_as_singular(ElemCtx& c, int since, std::span<const int> equations);
+
 // Stops the run when the factor just made has a pivot that cancelled to
 // round-off (c.LOSTPV), naming its equation, node and field, the iteration,
-// the step and the routine, on the screen and in the listing.  Only for the
+// the step and the routine, on the screen and in the listing, and then the
+// message of a singular system (stop_singular_system).  Only for the
 // elements with a stable pressure (corner_pressure_element): the pressure
 // of the 4- and 8-node elements has modes that the velocities do not see,
 // and a consistent system solves for the velocities all the same.
@@ -68,7 +88,7 @@ void stop_on_lost_pivot(ElemCtx& c, const char* routine);
 // Stops the run when the last solve of the pass was not sound, naming the
 // first zero pivot of its factor the same way, with the residual; a pressure
 // equation also names the remedies of a pressure numbered before its
-// velocities.
+// velocities; then the message of a singular system.
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine);
 
 // The least accuracy a converged answer may carry, relative to its scale:

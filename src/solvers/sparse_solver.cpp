@@ -441,17 +441,17 @@ std::int64_t SparseSystem::find_empty_equations() {
 
 void SparseSystem::zero_pivots(const int* list, int count) {
   // The node and field of each equation, from the numbering held.
-  const auto where = [&](int eq) {
+  const auto owner = [&](int eq) {
     const int ld = std::max(ldid_, 1);
     for (std::size_t k = 0; k < id_.size(); ++k)
       if (id_[k] == eq)
         return std::pair<int, int>(static_cast<int>(k) / ld + 1, static_cast<int>(k) % ld + 1);
     return std::pair<int, int>(0, 0);
   };
-  constexpr int shown = 10;
+  constexpr int shown = NULL_SPACE_VECTORS;
   for (int k = 0; k < std::min(count, shown) && list != nullptr; ++k) {
     const int eq = list[k];
-    const auto [node, field] = where(eq);
+    const auto [node, field] = owner(eq);
     if (field == 4)
       tell(*units_,
            "(/,' ZERO PIVOT IN THE PRESSURE EQUATION',I8,' OF NODE',I8,' - SPARSE SOLVER.')",
@@ -462,14 +462,37 @@ void SparseSystem::zero_pivots(const int* list, int count) {
            {eq, field, node});
   }
   if (count > shown) tell(*units_, "(' AND',I8,' FURTHER ZERO PIVOTS.')", {count - shown});
+  // Null pivots of a factorisation: the values their null space moves most;
+  // equations found empty before it: those equations.
+  std::vector<int> free;
+  if (s_.instance && list == s_.MUMPSID.pivnul_list) free = null_space_equations(count);
+  if (free.empty() && list != nullptr) free.assign(list, list + count);
+  const EquationPlace place = first_place({id_, ldid_}, free);
   if (s_.instance) units_->write_list(SCREEN, {"Killing solver..."});
   terminate(s_);
   analysed_ = -1;
-  tell(*units_,
-       "(' THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)',/,"
-       "' ERROR IN SOLVER EXECUTION - STOPPING CALCULATION')",
-       {});
-  stop_run("zero pivot in the sparse solver");
+  stop_singular_system(*units_, IIZLAZ, where, place);
+}
+
+std::vector<int> SparseSystem::null_space_equations(int count) {
+  // One vector at a time (ICNTL(25) = v) through the solution array, and no
+  // more than the detail lines name: a broken mesh with thousands of null
+  // pivots costs ten solves and ten vectors.
+  DMUMPS_STRUC_C& id = s_.MUMPSID;
+  const std::size_t n = s_.RHS.size();
+  if (n != static_cast<std::size_t>(id.n)) return {};
+  std::vector<double> basis;
+  id.rhs = s_.RHS.data();
+  id.nrhs = 1;
+  id.lrhs = id.n;
+  for (int v = 1; v <= std::min(count, NULL_SPACE_VECTORS); ++v) {
+    ICNTL(id, 25) = v;
+    call(s_, 3);
+    if (INFOG(id, 1) < 0) break;
+    basis.insert(basis.end(), s_.RHS.begin(), s_.RHS.end());
+  }
+  ICNTL(id, 25) = 0;
+  return mode_equations(basis, n);
 }
 
 SparsePasses::SparsePasses(Units& units) : units_(&units) {

@@ -18,7 +18,7 @@
 // Every factorisation of a pass's system looks for null pivots (ICNTL(24));
 // a pivot below NULL_PIVOT_THRESHOLD times the matrix norm (divided by the
 // penalty ratio of a penalty system) names its equation, node and field and
-// stops the run.  Every solve of a pass's system is refined once: the
+// stops the run as a singular system (solvers/singular_system.hpp).  Every solve of a pass's system is refined once: the
 // correction it leaves is the measured rounding floor of the solution.  Any failure of the solver
 // prints its status INFO(1), INFO(2) with a plain reading, on the screen and
 // in the listing, and stops the run.
@@ -34,6 +34,7 @@
 
 #include <dmumps_c.h>
 
+#include "solvers/singular_system.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
@@ -69,6 +70,10 @@ inline constexpr double NULL_PIVOT_THRESHOLD = 1e-13;
 // uses, a field no element has) or its terms cancel to rounding noise.  It
 // is reported as a zero pivot before the factorisation.
 inline constexpr double EMPTY_EQUATION_THRESHOLD = 1e-14;
+
+// The vectors of the null space basis whose largest values name the free
+// value of a singular system (as many as its null pivots are listed).
+inline constexpr int NULL_SPACE_VECTORS = 10;
 
 // A plain reading of the solver's status INFO(1).
 std::string mumps_status_reading(int info1);
@@ -180,6 +185,9 @@ class SparseSystem {
   // pivots of a penalty system's viscous modes are this ratio below its
   // norm: the null-pivot threshold is divided by it.
   double penalty_ratio = 0.0;
+  // Where the driver solves the system (the pass, its iteration and the
+  // step): a singular system stops naming it (stop_singular_system).
+  SolveSite where;
   // Terminates the MUMPS instance ("Killing solver..."), releasing its
   // factors; the pattern stays, and the next solve analyses again.
   void release_solver();
@@ -205,8 +213,14 @@ class SparseSystem {
   // values for both).
   std::int64_t find_empty_equations();
   // The zero pivots of the equations list(1..count): each named by its
-  // equation, node and field (the first ten), and the run stops.
+  // equation, node and field (the first ten); then the run stops as a
+  // singular system, naming the first value (by node, then field) that the
+  // null space moves most, or of the empty equations.
   [[noreturn]] void zero_pivots(const int* list, int count);
+  // After a factorisation with `count` null pivots: the equations that its
+  // null space moves most (mode_equations of the first NULL_SPACE_VECTORS
+  // vectors of its basis); empty when the solve for them fails.
+  std::vector<int> null_space_equations(int count);
 
   Units* units_;
   SparseAssembler sa_;

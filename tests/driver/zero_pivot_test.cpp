@@ -76,7 +76,24 @@ struct PivotCase {
   bool stops;
   const char* message;  // a line the screen and the listing hold
   double epstr = 1e-6;
+  // The last lines of the screen and the listing: the stop of a singular
+  // system, the same bytes in both layouts.
+  const char* ending = nullptr;
 };
+
+// An equation that no element term reaches stops as a singular system from
+// the iteration of its first factor, in either layout.
+constexpr const char* kOrphanEnding =
+    " SINGULAR SYSTEM: THE SOLUTION AT FIELD  1 OF NODE       3 IS UNDETERMINED BY ITS "
+    "EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n STOPPING CALCULATION\n";
+constexpr const char* kEmptyEnding =
+    " SINGULAR SYSTEM: THE SOLUTION AT FIELD  1 OF NODE       1 IS UNDETERMINED BY ITS "
+    "EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n STOPPING CALCULATION\n";
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 void PrintTo(const PivotCase& p, std::ostream* os) { *os << p.name; }
 
@@ -106,6 +123,10 @@ TEST_P(ZeroPivot, UndeterminedEquationStopsTheRunAndAnOrderingZeroDoesNot) {
   EXPECT_NE(screen.find(p.message), std::string::npos) << screen;
   EXPECT_NE(listing.find(p.message), std::string::npos) << listing;
   EXPECT_EQ(screen.find("END OF CALCULATION") == std::string::npos, p.stops);
+  if (p.ending != nullptr) {
+    EXPECT_TRUE(ends_with(screen, p.ending)) << screen;
+    EXPECT_TRUE(ends_with(listing, p.ending)) << listing;
+  }
   if (p.stops) return;
   // The converged values are x*: equation i (field k of node n) holds i.
   Work& w = run.work;
@@ -119,7 +140,9 @@ TEST_P(ZeroPivot, UndeterminedEquationStopsTheRunAndAnOrderingZeroDoesNot) {
 INSTANTIATE_TEST_SUITE_P(
     Skyline, ZeroPivot,
     ::testing::Values(
-        // Node 3 (equations 7 to 9) belongs to no element.
+        // Node 3 (equations 7 to 9) belongs to no element.  Its factors
+        // have had the zero pivot since iteration 0, which the stop names
+        // (the sparse path stops at the factor of iteration 0).
         PivotCase{"UnsymmetricOrphanNode",
                   0,
                   {3, false, false},
@@ -127,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
                   "OF STEP     1 (ELEM2D)\n NO ELEMENT TERM REACHES THIS EQUATION: ITS VALUE IS "
-                  "UNDETERMINED\n STOPPING CALCULATION\n"},
+                  "UNDETERMINED\n SINGULAR SYSTEM: THE SOLUTION AT FIELD  1 OF NODE       3 IS "
+                  "UNDETERMINED BY ITS EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n"
+                  " STOPPING CALCULATION\n",
+                  1e-6,
+                  kOrphanEnding},
         // The symmetric solver divides by 1e-15 in place of the zero when a
         // later column spans the equation: the pass converges with 0 there.
         PivotCase{"SymmetricOrphanNode",
@@ -136,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   true,
                   " ZERO PIVOT IN EQUATION       7 (FIELD  1 OF NODE       3) IN ITERATION    1 "
-                  "OF STEP     1 (ELEM2D)\n"},
+                  "OF STEP     1 (ELEM2D)\n",
+                  1e-6,
+                  kOrphanEnding},
         // No element assembles anything.  The symmetric solver divides by
         // the zero itself: the first solution is not finite, and the zero
         // pivot is named as its cause.
@@ -146,14 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   true,
                   " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    0 "
-                  "OF STEP     1 (ELEM2D)\n"},
+                  "OF STEP     1 (ELEM2D)\n",
+                  1e-6,
+                  kEmptyEnding},
         PivotCase{"SymmetricEmptyGroup",
                   1,
                   {0, true, false},
                   5,
                   true,
                   " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    0 "
-                  "OF STEP     1 (ELEM2D)\n"},
+                  "OF STEP     1 (ELEM2D)\n",
+                  1e-6,
+                  kEmptyEnding},
         // An iteration that never converges with the zero pivot ends at the
         // iteration limit, nonzero as well.
         PivotCase{"OrphanNodeWithoutConvergence",

@@ -3,6 +3,8 @@
 // field, and writes no nodal table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -84,8 +86,11 @@ DeckInput steady_fractional_step() {
   return s;
 }
 
-constexpr const char* kSparse =
-    " THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)";
+// The sparse solver meets a null pivot at a pressure in the first factor.
+constexpr const char* kSparse = " SINGULAR SYSTEM: THE SOLUTION AT FIELD  4 OF NODE";
+constexpr const char* kSparseWhere =
+    " IS UNDETERMINED BY ITS EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n"
+    " STOPPING CALCULATION\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, SingularSystem,
@@ -104,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
              "OF STEP     1 (ELEM2D)\n",
              " (SINGULAR SYSTEM, OR AN EQUATION ELIMINATED BEFORE THOSE THAT MAKE ITS "
              "PIVOT NONZERO)\n"}},
-        SingularCase{"NewtonPressureModes_Sparse", newton_modes(), 1, {kSparse}},
+        SingularCase{"NewtonPressureModes_Sparse", newton_modes(), 1, {kSparse, kSparseWhere}},
         // Without viscosity the momentum rows of one solve from rest are
         // empty but for the pressure and the velocities are undetermined: the
         // deck is refused at input on either path, before any solve.  Catches
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {" ZERO PIVOT IN EQUATION", " (FIELD  4 OF NODE",
                       " THE PIVOT CANCELS TO ROUND-OFF: THE SOLUTION AT THIS EQUATION IS "
                       "UNDETERMINED (SINGULAR SYSTEM)\n"}},
-        SingularCase{"OneSolveFreePressureLevel_Sparse", free_level(), 1, {kSparse}},
+        SingularCase{
+            "OneSolveFreePressureLevel_Sparse", free_level(), 1, {kSparse, kSparseWhere}},
         // The fractional step (METOD 2) only advances in time: a steady run
         // of it is refused at input on either path.  Catches a run of one
         // explicit step of DT 1 (velocities of 1e15, exit 0).
@@ -141,6 +147,118 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      {"METOD = 2 (FIELD 7) WITH NSTAC = 1 ON THE BASIC DATA CARD AT LINE 3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One singular deck stops with one message on every solver path: the
+// skyline solver in node order, with each pressure numbered after its
+// velocities (MBAND 1), and the sparse solver.  Each path finds the
+// singularity its own way (a pivot cancelled to round-off, a zero pivot
+// skipped and a solve that solves nothing, a null pivot of the sparse
+// factorisation) and may say so in lines of its own; the last lines are
+// the same bytes on every path, in the listing as on the screen, and end
+// the listing.  The message names the free value by node and field (the
+// paths number the equations differently): the first node, by number, that
+// the free mode moves most, which for a free pressure level is the first
+// node with a pressure.
+struct SolverPath {
+  const char* name;
+  int MBAND, ISPARS;
+};
+
+constexpr SolverPath kPaths[] = {{"SkylineNodeOrder", 0, 0},
+                                 {"SkylineDelayedPressures", 1, 0},
+                                 {"Sparse", 0, 1}};
+
+struct EveryPathCase {
+  const char* name;
+  DeckInput deck;
+  const char* where;  // the line after the first of the message
+};
+
+void PrintTo(const EveryPathCase& c, std::ostream* os) { *os << c.name; }
+
+// The first node with a free pressure: of the 9-node element's, a corner.
+int first_pressure_node(const DeckInput& s) {
+  const testing2d::DeckMesh m = testing2d::deck_mesh(s);
+  int first = m.NP + 1;
+  for (int iy = 0; iy < m.gy; iy += m.m)
+    for (int ix = 0; ix < m.gx; ix += m.m) first = std::min(first, m.node(ix, iy));
+  return first;
+}
+
+std::string last_lines(const std::string& text, int count) {
+  std::size_t at = text.size();
+  for (int k = 0; k <= count && at != std::string::npos && at > 0; ++k)
+    at = text.rfind('\n', at - 1);
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+class SingularOnEveryPath : public ::testing::TestWithParam<EveryPathCase> {};
+
+TEST_P(SingularOnEveryPath, StopsWithOneMessage) {
+  const EveryPathCase& c = GetParam();
+  char first[96];
+  std::snprintf(first, sizeof first,
+                " SINGULAR SYSTEM: THE SOLUTION AT FIELD  4 OF NODE%8d IS UNDETERMINED BY ITS "
+                "EQUATIONS\n",
+                first_pressure_node(c.deck));
+  const std::string message = std::string(first) + c.where + "\n STOPPING CALCULATION\n";
+  for (const SolverPath& path : kPaths) {
+    DeckInput s = c.deck;
+    s.MBAND = path.MBAND;
+    s.ISPARS = path.ISPARS;
+    const RunResult r = testing2d::run_deck(testing2d::write_deck(s));
+    EXPECT_NE(r.status, 0) << path.name << "\n" << r.screen;
+    EXPECT_EQ(last_lines(r.screen, 3), message) << path.name << "\n" << r.screen;
+    EXPECT_EQ(last_lines(r.listing, 3), message) << path.name;
+    EXPECT_TRUE(r.u.empty()) << path.name << ": a nodal table of the singular step was written";
+  }
+}
+
+DeckInput free_level_newton(int cells) {
+  DeckInput s = cavity(9, cells, 1);
+  s.fixp.clear();
+  return s;
+}
+
+DeckInput free_level_transient() {
+  DeckInput s = free_level_newton(4);
+  s.NSTAC = 0;
+  s.NKORP = 3;
+  s.DT = 0.1;
+  return s;
+}
+
+DeckInput free_level_rows_in_order() {
+  DeckInput s = free_level_newton(3);
+  s.rows_in_order = true;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, SingularOnEveryPath,
+                         ::testing::Values(
+                             // A closed cavity of 9-node elements with no pressure held: the
+                             // pressure level is free.  Catches a path that stops with its own
+                             // wording, names the pivot it happened to meet, or numbers the value
+                             // by its equation.
+                             EveryPathCase{"FreeLevelNewton", free_level_newton(2),
+                                           " IN PASS  1 FROM ITERATION    0 OF STEP     1"},
+                             // The same with the one-solve scheme on 3 x 3 elements:
+                             // catches a first place that depends on the mesh (the
+                             // first corner is node 8 here, 6 on 2 x 2).
+                             EveryPathCase{"FreeLevelOneSolve", free_level(),
+                                           " IN PASS  1 FROM ITERATION    0 OF STEP     1"},
+                             // Transient steps on 4 x 4: the mass term fixes no
+                             // pressure, and a transient step must not carry on past
+                             // the singular system of its first iteration.
+                             EveryPathCase{"FreeLevelTransient", free_level_transient(),
+                                           " IN PASS  1 FROM ITERATION    0 OF STEP     1"},
+                             // Rows numbered bottom to top, so that node order meets pressures
+                             // before the velocities that make their pivots nonzero and
+                             // the first pressure node is node 1: catches a name taken
+                             // from the pivot order rather than the node order.
+                             EveryPathCase{"FreeLevelRowsInOrder", free_level_rows_in_order(),
+                                           " IN PASS  1 FROM ITERATION    0 OF STEP     1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The segregated scheme (METOD 4) raises the diagonal of its element-pressure
 // system where a pressure mode makes it singular (PRJMAT), and its momentum

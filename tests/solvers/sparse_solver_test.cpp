@@ -342,6 +342,7 @@ struct SingularCase {
   int neq;
   RV K;               // the dense matrix by columns (neq x neq)
   std::string named;  // the zero pivot's line
+  std::string place;  // the field and node the singular stop names
 };
 void PrintTo(const SingularCase& c, std::ostream* os) { *os << c.name; }
 
@@ -352,6 +353,7 @@ TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
   test::Console c0;
   SparseSystem s(c0.units);
   const IV nel = {1, 2, 3};  // one three-node element
+  s.where = {2, 5, 7};       // pass 2, iteration 5 of step 7
   s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
   IV lm(static_cast<std::size_t>(c.neq));
   for (int i = 0; i < c.neq; ++i) lm[static_cast<std::size_t>(i)] = i + 1;
@@ -360,9 +362,10 @@ TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
   EXPECT_THROW(s.solve(x.data(), c.neq), RunStop);
   const std::string t = c0.text();
   EXPECT_NE(t.find(c.named), std::string::npos) << t;
-  const std::string tail =
-      " THE SOLUTION AT THESE EQUATIONS IS UNDETERMINED (SINGULAR SYSTEM)\n"
-      " ERROR IN SOLVER EXECUTION - STOPPING CALCULATION\n";
+  const std::string tail = " SINGULAR SYSTEM: THE SOLUTION AT " + c.place +
+                           " IS UNDETERMINED BY ITS EQUATIONS\n"
+                           " IN PASS  2 FROM ITERATION    5 OF STEP     7\n"
+                           " STOPPING CALCULATION\n";
   ASSERT_GE(t.size(), tail.size());
   EXPECT_EQ(tail, t.substr(t.size() - tail.size()));
 }
@@ -376,14 +379,16 @@ INSTANTIATE_TEST_SUITE_P(
             {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
             3,
             {2, -1, 0, -1, 2, 0, 0, 0, 0},
-            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
+            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
+            "FIELD  4 OF NODE       3"},
         // Its terms cancelled to rounding noise.
         SingularCase{
             "NoisePressureEquation",
             {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
             3,
             {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
-            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER."},
+            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
+            "FIELD  4 OF NODE       3"},
         // Field 2 of node 2 and field 1 of node 1 with equal rows: the
         // factorisation meets a null pivot in one of them.
         SingularCase{
@@ -391,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
             {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
             3,
             {1, 1, 0, 1, 1, 0, 0, 0, 3},
-            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER."}),
+            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
+            "FIELD  1 OF NODE       1"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

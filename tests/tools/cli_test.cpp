@@ -702,7 +702,9 @@ TEST(ToolsRoundTrip, TubeThenConverterThenRunGivesHagenPoiseuille) {
     const int corner =
         std::stoi(singular.listing.substr(singular.listing.find("OF NODE", at) + 7));
     EXPECT_NE(singular.screen.find(named), std::string::npos) << kind;
-    EXPECT_NE(singular.screen.find("ERROR IN SOLVER EXECUTION"), std::string::npos) << kind;
+    const std::string stop = " SINGULAR SYSTEM: THE SOLUTION AT FIELD  4 OF NODE";
+    EXPECT_NE(singular.screen.find(stop), std::string::npos) << kind;
+    EXPECT_NE(singular.listing.find(stop), std::string::npos) << kind;
     const auto run = testing::run_binary(deck_of_fragment(fragment, {corner}));
     ASSERT_EQ(run.status, 0) << kind << run.screen;
     const auto v = testing::last_table(run.listing, testing::VY_TABLE);

@@ -108,7 +108,16 @@ TEST_P(ClosedFourNodeBox, StopsAsSingularOnEveryPath) {
   };
   const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.screen.find("SINGULAR SYSTEM"), std::string::npos) << tail(r.screen);
+  // The one message of a singular system ends the run on every path,
+  // naming a pressure (the box has several pressure modes: the paths may
+  // name different nodes of them).
+  const std::string head = " SINGULAR SYSTEM: THE SOLUTION AT FIELD  4 OF NODE";
+  const std::string rest =
+      " IS UNDETERMINED BY ITS EQUATIONS\n IN PASS  1 FROM ITERATION    0 OF STEP     1\n"
+      " STOPPING CALCULATION\n";
+  const auto at = r.screen.find(head);
+  ASSERT_NE(at, std::string::npos) << tail(r.screen);
+  EXPECT_EQ(r.screen.substr(at + head.size() + 8, rest.size()), rest) << tail(r.screen);
   EXPECT_EQ(r.screen.find("WITHOUT MAKING CONVERGENCE"), std::string::npos) << tail(r.screen);
   EXPECT_EQ(r.screen.find("MBAND = 1"), std::string::npos) << tail(r.screen);
   EXPECT_EQ(r.screen.find("ISPARS = 1"), std::string::npos) << tail(r.screen);
