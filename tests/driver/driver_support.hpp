@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/element_context.hpp"
+#include "core/text_count.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
 #include "driver/iterations.hpp"
@@ -227,12 +228,6 @@ inline Stages stages_for(const Problem& p, const Routines& r) {
   return s;
 }
 
-inline int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t pos = text.find(what); pos != std::string::npos;
-       pos = text.find(what, pos + 1))
-    ++n;
-  return n;
-}
+using flowfe::testing::count_of;
 
 }  // namespace flowfe::drv

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "core/test_dir_support.hpp"
+#include "core/text_count.hpp"
 #include "flow2d_deck_support.hpp"
 
 using namespace flowfe::testing2d;
+
+using flowfe::testing::count_of;
 
 namespace {
 
@@ -146,13 +149,8 @@ TEST_P(MeasuredFloor, IsReportedAboveEpstrAndStopsWhereUnreachable) {
   const std::string deck = write_deck(s);
   const RunResult r = run_deck(deck);
   const std::string report = "MEASURES ITS ROUNDING FLOOR AT";
-  auto count = [](const std::string& t, const std::string& w) {
-    int n = 0;
-    for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(r.screen, report), c.reported || c.stops ? 1 : 0) << tail_of(r.screen);
-  EXPECT_EQ(count(r.listing, report), c.reported || c.stops ? 1 : 0);
+  EXPECT_EQ(count_of(r.screen, report), c.reported || c.stops ? 1 : 0) << tail_of(r.screen);
+  EXPECT_EQ(count_of(r.listing, report), c.reported || c.stops ? 1 : 0);
   if (c.stops) {
     EXPECT_NE(r.status, 0);
     const std::string penalt =
@@ -297,11 +295,6 @@ TEST(Elem2DDeck, DelayedPressureNumberingOnTheSkylinePath) {
   base.DENS = 1.0;
   base.AMI = 0.2;
   base.rows_in_order = true;
-  auto count = [](const std::string& t, const std::string& w) {
-    int n = 0;
-    for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++n;
-    return n;
-  };
   auto nwk = [](const std::string& listing) {
     const auto at = listing.find("NWK=");
     return at == std::string::npos ? -1L : std::stol(listing.substr(at + 4, 12));
@@ -311,19 +304,19 @@ TEST(Elem2DDeck, DelayedPressureNumberingOnTheSkylinePath) {
   plain.MAXIT = 3;
   const RunResult r0 = run_deck(write_deck(plain));
   ASSERT_RUN_OK(r0);
-  EXPECT_EQ(count(r0.listing, note), 1);
-  EXPECT_EQ(count(r0.screen, "ZERO PIVOT"), 0);
+  EXPECT_EQ(count_of(r0.listing, note), 1);
+  EXPECT_EQ(count_of(r0.screen, "ZERO PIVOT"), 0);
   DeckInput sparse = base;
   sparse.ISPARS = 1;
   const RunResult ref = run_deck(write_deck(sparse));
   ASSERT_RUN_OK(ref);
-  EXPECT_EQ(count(ref.listing, note), 0);  // the sparse path needs no order
+  EXPECT_EQ(count_of(ref.listing, note), 0);  // the sparse path needs no order
   DeckInput delayed = base;
   delayed.MBAND = 1;
   const RunResult r = run_deck(write_deck(delayed));
   ASSERT_RUN_OK(r);
-  EXPECT_EQ(count(r.screen, "ZERO PIVOT"), 0);
-  EXPECT_EQ(count(r.listing, note), 0);
+  EXPECT_EQ(count_of(r.screen, "ZERO PIVOT"), 0);
+  EXPECT_EQ(count_of(r.listing, note), 0);
   EXPECT_GT(nwk(r.listing), 0);
   EXPECT_EQ(nwk(r0.listing), nwk(r.listing));
   ASSERT_EQ(r.gu.size(), ref.gu.size());
@@ -430,14 +423,9 @@ TEST(Elem2DDeck, SparsePathAnalysesOnceAndRepeatsItsListing) {
   ASSERT_RUN_OK(a);
   const RunResult b = run_deck(write_deck(s));
   EXPECT_EQ(flowfe::without_times(a.listing), flowfe::without_times(b.listing));
-  const auto count = [](const std::string& text, const std::string& what) {
-    int k = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++k;
-    return k;
-  };
-  EXPECT_EQ(1, count(a.screen, "Starting analysis..."));
-  EXPECT_GE(count(a.screen, "Starting factorization..."), 3);
-  EXPECT_EQ(count(a.screen, "Starting factorization..."), count(a.screen, " ITER= ") - 1);
+  EXPECT_EQ(1, count_of(a.screen, "Starting analysis..."));
+  EXPECT_GE(count_of(a.screen, "Starting factorization..."), 3);
+  EXPECT_EQ(count_of(a.screen, "Starting factorization..."), count_of(a.screen, " ITER= ") - 1);
   ASSERT_EQ(ref.gu.size(), a.gu.size());
   for (const auto& [n, val] : ref.gu) EXPECT_NEAR(a.gu.at(n), val, 1e-9) << "u " << n;
   for (const auto& [n, val] : ref.gv) EXPECT_NEAR(a.gv.at(n), val, 1e-9) << "v " << n;

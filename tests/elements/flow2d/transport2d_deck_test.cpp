@@ -9,9 +9,12 @@
 #include <map>
 #include <string>
 
+#include "core/text_count.hpp"
 #include "flow2d_deck_support.hpp"
 
 using namespace flowfe::testing2d;
+
+using flowfe::testing::count_of;
 
 namespace {
 
@@ -196,14 +199,9 @@ TEST(TransportDeck, SurfaceLoadFunctionPastItsEndSaysSoOnce) {
   const std::string note =
       "NOTE: STEP     2 (TIME  2.000E+00) IS PAST THE LAST POINT OF TIME FUNCTION   4 (TIME  "
       "1.500E+00): ITS LAST VALUE  1.000E+00 IS HELD FROM HERE ON";
-  const auto count = [](const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(r.screen, note), 1) << r.screen.substr(0, 3000);
-  EXPECT_EQ(count(r.listing, note), 1);
-  EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), 1);
+  EXPECT_EQ(count_of(r.screen, note), 1) << r.screen.substr(0, 3000);
+  EXPECT_EQ(count_of(r.listing, note), 1);
+  EXPECT_EQ(count_of(r.screen, "IS PAST THE LAST POINT"), 1);
 }
 
 // Fields 8 and 10 of a strip of wall elements along x obey the same

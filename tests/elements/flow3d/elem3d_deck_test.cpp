@@ -12,10 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/text_count.hpp"
 #include "deck3d_support.hpp"
 #include "elements/flow2d/flow2d_deck_support.hpp"
 
 namespace flowfe::testing3d {
+using flowfe::testing::count_of;
+
 namespace {
 
 std::string tail(const std::string& s, std::size_t n) {
@@ -829,15 +832,10 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
     Deck3Spec s = entrance(k.kind, k.dens);
     s.fixed_first = true;
     const Mesh3 m = make_mesh(s);
-    auto count = [](const std::string& t, const std::string& w) {
-      int n = 0;
-      for (auto p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) ++n;
-      return n;
-    };
     const Run3 r0 = run3(write_deck(s, m));
     ASSERT_RAN(r0);
-    EXPECT_EQ(count(r0.listing, note), 1);
-    EXPECT_EQ(count(r0.screen, "ZERO PIVOT"), 0);
+    EXPECT_EQ(count_of(r0.listing, note), 1);
+    EXPECT_EQ(count_of(r0.screen, "ZERO PIVOT"), 0);
     Deck3Spec sparse = s;
     sparse.ISPARS = 1;
     const Run3 ref = run3(write_deck(sparse, m));
@@ -846,8 +844,8 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
     delayed.MBAND = 1;
     const Run3 r = run3(write_deck(delayed, m));
     ASSERT_RAN(r);
-    EXPECT_EQ(count(r.screen, "ZERO PIVOT"), 0);
-    EXPECT_EQ(count(r.listing, note), 0);
+    EXPECT_EQ(count_of(r.screen, "ZERO PIVOT"), 0);
+    EXPECT_EQ(count_of(r.listing, note), 0);
     auto nwk = [](const std::string& listing) {
       const auto at = listing.find("NWK=");
       return at == std::string::npos ? -1L : std::stol(listing.substr(at + 4, 12));
