@@ -52,37 +52,60 @@ void ZADVAL(Units& units, double* GNODE, const double* ZADVR, const std::int32_t
   }
 }
 
-void tell_function_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
-                            int NTABFT, int k, double T, int step, int IUNIT,
-                            std::vector<char>& told) {
+namespace {
+
+// Point j (1-based) of function k: its time (v 0) or value (v 1).
+double table_point(const double* TABF, int NTABFT, int k, int j, int v) {
+  return TABF[v + 2 * (k - 1) + 2 * NTABFT * (j - 1)];
+}
+
+}  // namespace
+
+void tell_function_outside(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                           int NTABFT, int k, double T, int step, int IUNIT,
+                           std::vector<char>& told) {
   told.resize(static_cast<std::size_t>(std::max(NTABFT, 0)) + 1, 0);
-  if (k < 1 || k > NTABFT || told[static_cast<std::size_t>(k)] != 0) return;
+  if (k < 1 || k > NTABFT) return;
   const int npts = ITFMA[k - 1];
   if (npts < 2) return;
-  const double tl = TABF[2 * (k - 1) + 2 * NTABFT * (npts - 1)];
-  // TIMFUN's own reach of the last point: a time within 1e-10 of it is on it.
-  if (!(T - tl > std::abs(T) / 1e10)) return;
-  told[static_cast<std::size_t>(k)] = 1;
-  const double fl = TABF[1 + 2 * (k - 1) + 2 * NTABFT * (npts - 1)];
-  const char* layout =
-      "(1X,'NOTE: STEP',I6,' (TIME',1PE11.3,') IS PAST THE LAST POINT OF TIME FUNCTION',I4,"
-      "' (TIME',1PE11.3,'): ITS LAST VALUE',1PE11.3,' IS HELD FROM HERE ON')";
-  units.write(SCREEN, layout, {step, T, k, tl, fl});
-  units.write(IUNIT, layout, {step, T, k, tl, fl});
+  char& said = told[static_cast<std::size_t>(k)];
+  const double tl = table_point(TABF, NTABFT, k, npts, 0);
+  const double tf = table_point(TABF, NTABFT, k, 1, 0);
+  // TIMFUN's own reach of the table: a time within 1e-10 of an end is on it,
+  // and a time below 1e-20 is taken as 1e-20.
+  const double t = std::max(T, 1e-20);
+  if ((said & 1) == 0 && T - tl > std::abs(T) / 1e10) {
+    said = static_cast<char>(said | 1);
+    const double fl = table_point(TABF, NTABFT, k, npts, 1);
+    const char* layout =
+        "(1X,'NOTE: STEP',I6,' (TIME',1PE11.3,') IS PAST THE LAST POINT OF TIME FUNCTION',I4,"
+        "' (TIME',1PE11.3,'): ITS LAST VALUE',1PE11.3,' IS HELD FROM HERE ON')";
+    units.write(SCREEN, layout, {step, T, k, tl, fl});
+    units.write(IUNIT, layout, {step, T, k, tl, fl});
+  }
+  if ((said & 2) == 0 && !(tf < t + t / 1e10)) {
+    said = static_cast<char>(said | 2);
+    const double ff = table_point(TABF, NTABFT, k, 1, 1);
+    const char* layout =
+        "(1X,'NOTE: STEP',I6,' (TIME',1PE11.3,') IS BEFORE THE FIRST POINT OF TIME FUNCTION',"
+        "I4,' (TIME',1PE11.3,'): ITS FIRST VALUE',1PE11.3,' IS HELD UNTIL THEN')";
+    units.write(SCREEN, layout, {step, T, k, tf, ff});
+    units.write(IUNIT, layout, {step, T, k, tf, ff});
+  }
 }
 
-void tell_functions_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
-                             int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
-                             int IUNIT, std::vector<char>& told) {
+void tell_functions_outside(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                            int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
+                            int IUNIT, std::vector<char>& told) {
   for (int i = 1; i <= NUMZAD; ++i)
-    tell_function_past_end(units, TABF, ITFMA, NTABFT, NZAD[3 * (i - 1) + 2], T, step, IUNIT,
-                           told);
+    tell_function_outside(units, TABF, ITFMA, NTABFT, NZAD[3 * (i - 1) + 2], T, step, IUNIT,
+                          told);
 }
 
-void note_load_function_past_end(ElemCtx& ctx) {
+void note_load_function_outside(ElemCtx& ctx) {
   if (ctx.functions_past_end == nullptr) return;
-  tell_function_past_end(*ctx.units, ctx.TABF.data(), &ctx.ITFMA(1), ctx.NTABFT(), 4,
-                         ctx.VVREME(), ctx.KKORAK(), ctx.IIZLAZ(), *ctx.functions_past_end);
+  tell_function_outside(*ctx.units, ctx.TABF.data(), &ctx.ITFMA(1), ctx.NTABFT(), 4, ctx.VVREME(),
+                        ctx.KKORAK(), ctx.IIZLAZ(), *ctx.functions_past_end);
 }
 
 }  // namespace flowfe

@@ -23,20 +23,23 @@ void ZADVAL(Units& units, double* GNODE, const double* ZADVR, const std::int32_t
 
 // Says once on the screen and once on IUNIT, for each time function of a
 // prescribed value whose last point lies before T, that step `step` is past
-// it and its last value is held (TIMFUN's own lines on IUNIT stay as they
-// are).  told(k) marks function k as said; it outlives the steps of the run.
-void tell_functions_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
-                             int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
-                             int IUNIT, std::vector<char>& told);
+// it and its last value is held, and, for one whose first point lies after T,
+// that the step is before it and its first value is held until then
+// (TIMFUN's own lines on IUNIT stay as they are).  told(k) marks what was
+// said of function k (1 the end, 2 the start); it outlives the steps of the
+// run.
+void tell_functions_outside(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                            int NTABFT, const std::int32_t* NZAD, int NUMZAD, double T, int step,
+                            int IUNIT, std::vector<char>& told);
 // The same for time function k alone, wherever it is evaluated (function 4
 // of the transport's surface loads, inside the element routines).
-void tell_function_past_end(Units& units, const double* TABF, const std::int32_t* ITFMA,
-                            int NTABFT, int k, double T, int step, int IUNIT,
-                            std::vector<char>& told);
+void tell_function_outside(Units& units, const double* TABF, const std::int32_t* ITFMA,
+                           int NTABFT, int k, double T, int step, int IUNIT,
+                           std::vector<char>& told);
 
 struct ElemCtx;
-// tell_function_past_end for function 4 at the context's time and step,
-// when the run keeps what it has told (ctx.functions_past_end).
-void note_load_function_past_end(ElemCtx& ctx);
+// tell_function_outside for function 4 at the context's time and step, when
+// the run keeps what it has told (ctx.functions_past_end).
+void note_load_function_outside(ElemCtx& ctx);
 
 }  // namespace flowfe

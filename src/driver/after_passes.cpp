@@ -67,6 +67,7 @@ void after_passes(const Routines& R, ElemCtx& c) {
          c.PENALT());
   PRSNOD(c.GNODE, c.INDEL, np, c.TT1, c.ID, c.NDIM(), c.PENALT(), c.EPRES, c.IDPRIT(), c.NEL,
          c.NET(), c.NETIP(), c.CORD, c.IIZLAZ());
+  WSSMID(c.WSS, c.NEL, c.ICODE, np, c.NDIM(), c.NET(), c.NETIP());
   if (R.PRNODV) R.PRNODV(c);
 
   // Result files are written only at print steps.

@@ -1,10 +1,12 @@
 #include "driver/nodal_updates.hpp"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "core/record_io.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/mid_nodes.hpp"
 
 namespace flowfe {
 
@@ -66,6 +68,42 @@ void PRSNOD(RArr3 GNODE, IVec INDEL, int NP, RVec /*TT1*/, IMat /*ID*/, int NDIM
       const int m = NEL(j, e);
       GNODE(2, 4, m) += EPRES(1, e) / static_cast<double>(INDEL(m));
     }
+}
+
+void WSSMID(RMat WSS, IMat NEL, IMat ICODE, int NP, int NDIM, int NET, int NETIP) {
+  int ncorner = 0;
+  const std::span<const MidNode> mids = mid_nodes(NETIP, NDIM, ncorner);
+  if (mids.empty()) return;
+  const int velocities = ncorner == 8 || NETIP == 3 || NETIP == 33 ? 3 : 2;
+  auto wall = [&](int n) {
+    for (int k = 1; k <= velocities; ++k)
+      if (ICODE(k, n) == 0) return false;
+    return true;
+  };
+  std::vector<double> sum(3 * (static_cast<std::size_t>(NP) + 1), 0.0);
+  std::vector<int> count(static_cast<std::size_t>(NP) + 1, 0);
+  for (int e = 1; e <= NET; ++e)
+    for (const MidNode& b : mids) {
+      if (b.node > NDIM) continue;
+      bool on_wall = wall(NEL(b.node, e));
+      for (int k = 0; k < b.n; ++k)
+        on_wall = on_wall && wall(NEL(b.corners[static_cast<std::size_t>(k)], e));
+      if (!on_wall) continue;
+      const auto m = static_cast<std::size_t>(NEL(b.node, e));
+      for (int k = 0; k < b.n; ++k)
+        for (int c = 1; c <= 3; ++c)
+          sum[3 * m + static_cast<std::size_t>(c - 1)] +=
+              WSS(c, NEL(b.corners[static_cast<std::size_t>(k)], e)) / b.n;
+      ++count[m];
+    }
+  for (int e = 1; e <= NET; ++e)
+    for (int k = 1; k <= ncorner; ++k) count[static_cast<std::size_t>(NEL(k, e))] = 0;
+  for (int n = 1; n <= NP; ++n) {
+    const auto at = static_cast<std::size_t>(n);
+    if (count[at] == 0) continue;
+    for (int c = 1; c <= 3; ++c)
+      WSS(c, n) = sum[3 * at + static_cast<std::size_t>(c - 1)] / count[at];
+  }
 }
 
 void ELPRES(Units& units, int IMOTN, RMat EPRES, int NET, int NETIP, int IUNIT, int NGAUS,

@@ -27,6 +27,14 @@ void SAVCRD(RMat A, RMat B, int NP, int NC);
 // pressures are left as they are.  TT1, ID, CORD and IUNIT are not needed.
 void PRSNOD(RArr3 GNODE, IVec INDEL, int NP, RVec TT1, IMat ID, int NDIM, double PENALT,
             RMat EPRES, int IDPRIT, IMat NEL, int NET, int NETIP, RMat CORD, int IUNIT);
+// The wall shear stress of the nodes that are no corners: the element
+// routines give it to the corners of the wall faces only, so a mid-side,
+// mid-edge or centre node on a wall takes the mean of the corners it lies
+// between (over its elements) where those corners are wall nodes too, and
+// keeps 0 elsewhere; a wall node has every velocity prescribed by its codes
+// ICODE(11,NP).  A node that is a corner of some element keeps its own value.
+// Nothing for elements of corners only.
+void WSSMID(RMat WSS, IMat NEL, IMat ICODE, int NP, int NDIM, int NET, int NETIP);
 // The element-pressure table of the listing: nothing when a motion mode is set
 // (IMOTN != 0) or PENALT <= 0; otherwise the heading line and, for NETIP 2 and
 // 3, one line per element.  With IDPRIT = 0 only the heading is written.

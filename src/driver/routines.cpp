@@ -128,9 +128,9 @@ Routines make_program_routines() {
     ZADVAL(*c.units, c.GNODE.data(), first_of(c.ZADVR), c.NZAD.data(), c.TABF.data(), c.VVREME(),
            first_of(c.ITFMA), c.NTABFT(), c.IIZLAZ(), c.NUMZAD());
     if (c.functions_past_end)
-      tell_functions_past_end(*c.units, c.TABF.data(), first_of(c.ITFMA), c.NTABFT(),
-                              c.NZAD.data(), c.NUMZAD(), c.VVREME(), c.KKORAK(), c.IIZLAZ(),
-                              *c.functions_past_end);
+      tell_functions_outside(*c.units, c.TABF.data(), first_of(c.ITFMA), c.NTABFT(),
+                             c.NZAD.data(), c.NUMZAD(), c.VVREME(), c.KKORAK(), c.IIZLAZ(),
+                             *c.functions_past_end);
   };
   // Penalty pressure recovery.
   r.PRES2D = [](ElemCtx& c) {

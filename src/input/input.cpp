@@ -18,6 +18,7 @@
 #include "input/element_cards.hpp"
 #include "input/input_checks.hpp"
 #include "input/load_cards.hpp"
+#include "input/mesh_conformity.hpp"
 #include "input/node_cards.hpp"
 #include "output/mesh_records.hpp"
 #include "output/step_files.hpp"
@@ -350,6 +351,7 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   // every element in shape.
   check_axisymmetric_radius(u, w, d);
   check_element_shapes(u, w, d);
+  check_mesh_conformity(u, w, d);
   check_equations_built(u, w, sw, d);
   check_axis_radial_velocity(u, w, d);
   check_motion_deck(u, sw, d);

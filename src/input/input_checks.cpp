@@ -106,6 +106,22 @@ void check_axis_radial_velocity(Units& units, Work& work, const InputData& d) {
                     "), BUT ITS FIELD 1, THE RADIAL VELOCITY, IS FREE (CODE 0): THE RADIAL "
                     "VELOCITY ON THE AXIS MUST BE PRESCRIBED 0 (CODE 1)");
   }
+  if (d.NUMZAD == 0) return;
+  IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
+  RVec ZADVR = rvec(work, d.LZADVR, d.NUMZAD);
+  for (int i = 1; i <= d.NUMZAD; ++i) {
+    const int n = NZAD(1, i);
+    if (NZAD(2, i) != 1 || ZADVR(i) == 0.0 || n < 1 || n > d.NP ||
+        std::fabs(CORD(1, n)) > tolerance)
+      continue;
+    input_fault(units, "PRESCRIBED VALUE", line_of(d.zad_lines, i - 1),
+                "NODE " + std::to_string(n) + " IS ON THE AXIS (X =" + real_text(CORD(1, n)) +
+                    ") OF AN AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE " +
+                    std::to_string(d.group_line) +
+                    "), BUT ITS FIELD 1, THE RADIAL VELOCITY, IS " + "PRESCRIBED" +
+                    real_text(ZADVR(i)) +
+                    ": THE RADIAL VELOCITY ON THE AXIS MUST BE PRESCRIBED 0");
+  }
 }
 
 void check_basic_card(Units& units, const Card& card, const Switches& sw, const InputData& d) {

@@ -46,7 +46,8 @@ void check_axisymmetric_radius(Units& units, Work& work, const InputData& d);
 // Axisymmetric flow decks: no node on the axis (radius 0 within the rounding
 // of the radii) whose radial velocity (field 1) is free: the flow is
 // symmetric about the axis, its radial velocity there 0, which the node card
-// must prescribe (no element term holds it there).
+// must prescribe (no element term holds it there); nor a prescribed value
+// other than 0 for it there.
 void check_axis_radial_velocity(Units& units, Work& work, const InputData& d);
 // The switches and counts of the basic-data card (after the defaults).
 void check_basic_card(Units& units, const Card& card, const Switches& sw, const InputData& d);

@@ -1,10 +1,12 @@
 #include "output/vtk_writer.hpp"
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "core/switches.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/mid_nodes.hpp"
 
 namespace flowfe {
 
@@ -180,41 +182,12 @@ void TGREL3_VTK(Units& units, IMat NEL, int NDIM, int NET, int IUNIT, RMat CORD)
 
 namespace {
 
-// The corners each further node lies between, by element kind (local positions,
-// 1-based): the pressure of a mixed element lives at its corners and is
-// interpolated linearly along an edge (and to the mean at a centre).
-struct Between {
-  int node;
-  std::array<int, 8> corners;
-  int n;
-};
-constexpr std::array<Between, 5> QUAD9_MIDS{
-    {{5, {1, 2}, 2}, {6, {2, 3}, 2}, {7, {3, 4}, 2}, {8, {4, 1}, 2}, {9, {1, 2, 3, 4}, 4}}};
-constexpr std::array<Between, 6> TET10_MIDS{{{5, {1, 2}, 2},
-                                             {6, {2, 3}, 2},
-                                             {7, {1, 3}, 2},
-                                             {8, {2, 4}, 2},
-                                             {9, {3, 4}, 2},
-                                             {10, {1, 4}, 2}}};
-constexpr std::array<Between, 13> HEX21_MIDS{{{9, {1, 2}, 2},
-                                              {10, {2, 3}, 2},
-                                              {11, {3, 4}, 2},
-                                              {12, {4, 1}, 2},
-                                              {13, {5, 6}, 2},
-                                              {14, {6, 7}, 2},
-                                              {15, {7, 8}, 2},
-                                              {16, {8, 5}, 2},
-                                              {17, {1, 5}, 2},
-                                              {18, {2, 6}, 2},
-                                              {19, {3, 7}, 2},
-                                              {20, {4, 8}, 2},
-                                              {21, {1, 2, 3, 4, 5, 6, 7, 8}, 8}}};
-
-template <std::size_t N>
-void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, const std::array<Between, N>& mids,
+// The pressure of a mixed element lives at its corners and is interpolated
+// linearly along an edge (and to the mean at a centre).
+void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, std::span<const MidNode> mids,
                  std::vector<double>& sum, std::vector<int>& count) {
   for (int e = 1; e <= NET; ++e)
-    for (const Between& b : mids) {
+    for (const MidNode& b : mids) {
       if (b.node > NDIM) continue;
       double p = 0.0;
       for (int k = 0; k < b.n; ++k)
@@ -235,20 +208,10 @@ void vtk_pressures(RArr3 GNODE, IMat NEL, int NDIM, int NET, int NETIP, int NP, 
   if (PENALT > 1.0) return;
   std::vector<double> sum(static_cast<std::size_t>(NP) + 1, 0.0);
   std::vector<int> count(static_cast<std::size_t>(NP) + 1, 0);
-  const bool plane = NETIP == 2 || NETIP == 22, solid = NETIP == 3 || NETIP == 33;
   int ncorner = 0;
-  if (plane && NDIM == 9) {
-    interpolate(GNODE, NEL, NET, NDIM, QUAD9_MIDS, sum, count);
-    ncorner = 4;
-  } else if (solid && NDIM == 10) {
-    interpolate(GNODE, NEL, NET, NDIM, TET10_MIDS, sum, count);
-    ncorner = 4;
-  } else if (solid && (NDIM == 20 || NDIM == 21)) {
-    interpolate(GNODE, NEL, NET, NDIM, HEX21_MIDS, sum, count);
-    ncorner = 8;
-  } else {
-    return;
-  }
+  const std::span<const MidNode> mids = mid_nodes(NETIP, NDIM, ncorner);
+  if (mids.empty()) return;
+  interpolate(GNODE, NEL, NET, NDIM, mids, sum, count);
   // A node that is a corner of some element keeps its own pressure.
   for (int e = 1; e <= NET; ++e)
     for (int k = 1; k <= ncorner; ++k) count[static_cast<std::size_t>(NEL(k, e))] = 0;

@@ -489,6 +489,28 @@ const std::vector<FunctionEnd> kFunctionEnds = {
     {"ends at the last step", "1.000E-01", "3.000E-01", ""},
 };
 
+// A function whose first point lies after the run's start (t = 5 for steps at
+// t = 1, 2, 3) holds its first value until then: said once, on the screen and
+// in the listing, at the first step before it.
+TEST(InputMeaningTimeFunctionStart, RunBeforeTheFirstPointSaysSoOnce) {
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  std::string deck = read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/channel2d.dat");
+  deck = with_line(deck, 4, "       153    1    1    0    1    0    1    0    0    0    0");
+  deck = with_line(deck, 8, "    3 1.000E+00");
+  deck = with_line(deck, 244, " 5.000E+00 1.000E+00");
+  const DeckRun r = run_deck(run, deck, "deck.dat\n\n\n", true);
+  const std::string note =
+      "NOTE: STEP     1 (TIME  1.000E+00) IS BEFORE THE FIRST POINT OF TIME FUNCTION   1 (TIME  "
+      "5.000E+00): ITS FIRST VALUE  1.000E+00 IS HELD UNTIL THEN";
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(count(r.screen, "IS BEFORE THE FIRST POINT"), 1U) << r.screen;
+  EXPECT_EQ(count(r.listing, "IS BEFORE THE FIRST POINT"), 1U);
+  EXPECT_EQ(count(r.screen, note), 1U) << r.screen;
+  EXPECT_EQ(count(r.listing, note), 1U);
+  EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), 0U);
+}
+
 std::string end_name(const ::testing::TestParamInfo<FunctionEnd>& info) {
   std::string s = info.param.name;
   for (char& ch : s)
@@ -511,7 +533,8 @@ TEST(InputMeaningRadius, RoundingBelowTheAxisFarUpItIsAccepted) {
           {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000 4001.0  0.000"},
           {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000 4001.0  0.000"},
           {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000 4001.0  0.000"},
-          {15, kAxisymmetricGroup}},
+          {15, kAxisymmetricGroup},
+          {24, "1, 2, 1, 1.0"}},
          ""};
   const DeckRun r = run_deck(run, spliced(k, 0), "deck.dat\n\n\n", true);
   EXPECT_EQ(r.status, 0) << r.screen;

@@ -182,7 +182,7 @@ double load_factor(ElemCtx& ctx, CallSetting& cs) {
     if (ctx.NTABFT() >= 4) {
       TIMFUN(*ctx.units, ctx.TABF.data(), cs.F, ctx.VVREME(), ctx.ITFMA(4), 4, ctx.NTABFT(),
              ctx.IIZLAZ());
-      note_load_function_past_end(ctx);
+      note_load_function_outside(ctx);
     }
   }
   return cs.F;

@@ -261,7 +261,7 @@ void ELEM3DM1(ElemCtx& c) {
         T.F = 0.0;
         if (c.NTABFT() >= 4) {
           TIMFUN(*c.units, c.TABF.data(), T.F, c.VVREME(), c.ITFMA(4), 4, c.NTABFT(), c.IIZLAZ());
-          note_load_function_past_end(c);
+          note_load_function_outside(c);
         }
       }
       hex_integrate_face(c, W, nbrel, m, T);

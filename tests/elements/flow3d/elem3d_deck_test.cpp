@@ -181,7 +181,7 @@ TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
   const auto& wss = r.vtk.at("ShearStress");
   ASSERT_EQ(vel.size(), 3u * m.NP);
   ASSERT_EQ(wss.size(), 3u * m.NP);
-  int walls = 0;
+  int walls = 0, mid_edges = 0;
   for (int n = 1; n <= m.NP; ++n) {
     const double y = m.xyz[n][1];
     EXPECT_NEAR(vel[3 * (n - 1) + 2], plates_w(y), 1e-6) << "node " << n;
@@ -190,25 +190,28 @@ TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
     if (m.pressure_node[n]) {
       EXPECT_NEAR(pr[n - 1], 0.0, 1e-6) << "node " << n;
     }
-    // Wall shear stress of the plates at the corner nodes of the wall faces:
-    // the stress of the fluid on the wall, mu |dw/dn| = G/2 = 2 along the flow
-    // on both plates, as pass 1 forms it (pass 2 passes over these elements:
-    // see the Casson test for a pass 2 that runs them).
-    if ((y == 0.0 || y == 1.0) && m.pressure_node[n]) {
+    // Wall shear stress of the plates at every node of the wall faces, the
+    // corners and the mid-edge nodes (from their corners): the stress of the
+    // fluid on the wall, mu |dw/dn| = G/2 = 2 along the flow on both plates,
+    // as pass 1 forms it (pass 2 passes over these elements: see the Casson
+    // test for a pass 2 that runs them).
+    if (y == 0.0 || y == 1.0) {
       ++walls;
+      if (!m.pressure_node[n]) ++mid_edges;
       EXPECT_NEAR(wss[3 * (n - 1) + 2], 2.0, 1e-6) << "wall node " << n;
       EXPECT_NEAR(wss[3 * (n - 1) + 0], 0.0, 1e-6) << "wall node " << n;
       EXPECT_NEAR(wss[3 * (n - 1) + 1], 0.0, 1e-6) << "wall node " << n;
     }
   }
   EXPECT_GT(walls, 0);
+  EXPECT_GT(mid_edges, 0);
 }
 
 // With the Casson viscosity the element runs in pass 2 as well (the
 // viscosity is formed there too), where no velocity has an equation and every
 // face looks like a wall face.  The wall shear stress stays that of pass 1:
 // nothing on nodes off the walls, a finite stress along the flow on the wall
-// corners.  (The viscosity is the live control word that each point of the
+// nodes.  (The viscosity is the live control word that each point of the
 // Casson law overwrites, so the iterations need not settle; a loose
 // tolerance ends pass 1 after its first solve.)
 TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
@@ -224,9 +227,9 @@ TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
   int walls = 0;
   for (int n = 1; n <= m.NP; ++n) {
     const double y = m.xyz[n][1];
-    const bool wall_corner = (y == 0.0 || y == 1.0) && m.pressure_node[n];
+    const bool wall = y == 0.0 || y == 1.0;
     for (int a = 0; a < 3; ++a) ASSERT_TRUE(std::isfinite(wss[3 * (n - 1) + a])) << n;
-    if (!wall_corner) {
+    if (!wall) {
       for (int a = 0; a < 3; ++a) EXPECT_EQ(wss[3 * (n - 1) + a], 0.0) << n;
       continue;
     }
@@ -234,7 +237,8 @@ TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
     EXPECT_GT(wss[3 * (n - 1) + 2], 0.0) << n;
     EXPECT_NEAR(wss[3 * (n - 1) + 0], 0.0, 1e-9) << n;
   }
-  EXPECT_EQ(walls, 12);
+  // Each plate: 2 x 3 corners and 7 mid-edge nodes.
+  EXPECT_EQ(walls, 26);
 }
 
 // Flow between plates driven by traction records: each listed face carries a

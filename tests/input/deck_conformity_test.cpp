@@ -1,0 +1,131 @@
+// Decks whose mesh is not one conforming piece, or whose axis carries a
+// radial velocity, and decks that are whole: each small deck is checked
+// (IREST = 0) and must be refused naming the line, the card and the field,
+// or pass the input check.  A mistyped node number on an element card keeps
+// the element convex and positive, so only the sides its neighbours no longer
+// share, or share the wrong way, tell it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "input/input_deck_support.hpp"
+
+namespace flowfe {
+namespace {
+
+struct DeckCase {
+  const char* name;
+  const char* deck;                  // tests/input/data
+  std::map<int, std::string> lines;  // replaced lines (a text may hold several)
+  const char* refusal;               // "" when the deck must pass
+};
+
+void PrintTo(const DeckCase& k, std::ostream* os) { *os << k.name; }
+
+// quad4.dat as an axisymmetric deck: nodes 1 and 4 lie on the axis x = 0.
+const char* const kAxisymmetric = "    2         2    1    1    0";
+
+const std::vector<DeckCase> kDecks = {
+    // channel4x1: 4 x 5 four-node elements over 0 < x < 4, 0 < y < 1, nodes
+    // 6 per column; element 5 is "5 9 3 2 8" at line 47.  Typed 12 for 9, it
+    // reaches from (0, 0.2) to (1, 1) across the elements above it, and the
+    // element areas add up to 4.3.
+    {"channel as given", "channel4x1.dat", {}, ""},
+    {"channel with a node mistyped on an element card",
+     "channel4x1.dat",
+     {{47, "         5        12         3         2         8         1"}},
+     "ELEMENT CARD AT LINE 47: ELEMENT 5 OVERLAPS ELEMENT 13 (CARD AT LINE 55): ITS SIDE "
+     "12-3, WHICH NO OTHER ELEMENT SHARES, HAS ELEMENT 13 ON ITS OUTER SIDE"},
+    // quad4: element 2 (line 20) typed "1 2 6 4" lies over element 1 and runs
+    // along its side 1-2 the same way.
+    {"side run the same way by two elements",
+     "quad4.dat",
+     {{20, "         2         1         2         6         4         2"}},
+     "ELEMENT CARD AT LINE 20: ELEMENT 2: ITS SIDE 1-2 RUNS THE SAME WAY AS IN ELEMENT 1 (CARD "
+     "AT LINE 19): THE TWO ELEMENTS LIE ON ONE SIDE OF IT AND OVERLAP"},
+    // A thin wall: the two elements meet at coincident nodes 2, 5 and 7, 8,
+    // each with its own wall side there.
+    {"thin wall between coincident nodes",
+     "quad4.dat",
+     {{4, "         8    1    1    0    2    0    1    0    0    0    0"},
+      {14,
+       "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  1.000  0.000\n"
+       "  7 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000\n"
+       "  8 0 0 1 0 1 1 1 1 1 1 1   1.000  1.000  0.000"},
+      {20, "         2         7         3         6         8         2"}},
+     ""},
+    // hex8x2: two cubes along x.  Element 2 typed with node 1 for node 2
+    // stretches back over element 1, whose face x = 1 is then shared by none.
+    {"two bricks as given", "hex8x2.dat", {}, ""},
+    {"brick with a node mistyped",
+     "hex8x2.dat",
+     {{24,
+       "         2         1         9        10         3         6        11        12"
+       "         7         2"}},
+     "ELEMENT CARD AT LINE 23: ELEMENT 1 OVERLAPS ELEMENT 2 (CARD AT LINE 24): ITS FACE "
+     "2-6-7-3, WHICH NO OTHER ELEMENT SHARES, HAS ELEMENT 2 ON ITS OUTER SIDE"},
+    {"one 21-node brick", "hex21.dat", {}, ""},
+    {"one 10-node tetrahedron", "tet10.dat", {}, ""},
+    {"one 5-node tetrahedron", "tet5.dat", {}, ""},
+    // The axis of an axisymmetric deck: the radial velocity there is 0.
+    {"radial velocity prescribed on the axis",
+     "quad4.dat",
+     {{15, kAxisymmetric}},
+     "PRESCRIBED VALUE CARD AT LINE 24: NODE 1 IS ON THE AXIS (X = 0.000E+00) OF AN "
+     "AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE 15), BUT ITS FIELD 1, THE "
+     "RADIAL VELOCITY, IS PRESCRIBED 1.000E+00: THE RADIAL VELOCITY ON THE AXIS MUST BE "
+     "PRESCRIBED 0"},
+    {"radial velocity prescribed 0 on the axis",
+     "quad4.dat",
+     {{15, kAxisymmetric}, {24, "1, 1, 1, 0.0"}},
+     ""},
+    {"axial velocity prescribed on the axis",
+     "quad4.dat",
+     {{15, kAxisymmetric}, {24, "1, 2, 1, 1.0"}},
+     ""},
+};
+
+std::string deck_of(const DeckCase& k) {
+  std::string deck = data_file(k.deck);
+  for (auto it = k.lines.rbegin(); it != k.lines.rend(); ++it)
+    deck = with_line(deck, it->first, it->second);
+  return deck;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class DeckConformity : public ::testing::TestWithParam<DeckCase> {};
+
+TEST_P(DeckConformity, CheckedDeckIsRefusedNamingItsCardsOrPasses) {
+  const DeckCase& k = GetParam();
+  TempDir dir;
+  flowfe::Run run(2'000'000);
+  const DeckRun r = run_deck(run, deck_of(k), "deck.dat\n\n\n", true);
+  if (*k.refusal == '\0') {
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(has(r.screen, "THE DECK PASSED THE INPUT CHECK")) << r.screen;
+    return;
+  }
+  const std::string m = std::string("INPUT ERROR: ") + k.refusal;
+  EXPECT_NE(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, m)) << m << "\n" << r.screen;
+  EXPECT_TRUE(has(r.listing, m));
+}
+
+std::string case_name(const ::testing::TestParamInfo<DeckCase>& info) {
+  std::string s = info.param.name;
+  for (char& ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, DeckConformity, ::testing::ValuesIn(kDecks), case_name);
+
+}  // namespace
+}  // namespace flowfe
