@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/card_reader.hpp"
@@ -54,20 +54,73 @@ Kind element_kind(const InputData& d) {
   return k;
 }
 
-struct FaceKeyHash {
-  std::size_t operator()(const Face& k) const noexcept {
+// Who uses a side or face: the first element, its local face and the sense
+// it runs in, the second element, and the count of users (0: a free slot).
+struct FaceUse {
+  int element = 0, face = 0, sense = 0, other = 0, count = 0;
+};
+
+// The sides or faces of the mesh by their keys: one open-addressing table,
+// grown to keep it at most half full, so that a mesh of n elements is
+// matched in O(n) with no allocation per face.
+class FaceTable {
+ public:
+  explicit FaceTable(std::size_t expected) {
+    std::size_t cap = 64;
+    while (cap < 2 * expected) cap *= 2;
+    slots_.resize(cap);
+  }
+  // The use of `key`, a new one (count 0) when the key is not in the table.
+  FaceUse& use(const Face& key) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot& s = slots_[slot_of(key)];
+    if (s.use.count == 0) {
+      s.key = key;
+      ++used_;
+    }
+    return s.use;
+  }
+  // The use of `key`, or nullptr.
+  const FaceUse* find(const Face& key) const {
+    const Slot& s = slots_[slot_of(key)];
+    return s.use.count == 0 ? nullptr : &s.use;
+  }
+  // The sides or faces that one element alone uses, as (element, face), in
+  // element order.
+  std::vector<std::pair<int, int>> unshared() const {
+    std::vector<std::pair<int, int>> v;
+    for (const Slot& s : slots_)
+      if (s.use.count == 1) v.emplace_back(s.use.element, s.use.face);
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+ private:
+  struct Slot {
+    Face key{};
+    FaceUse use;
+  };
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+
+  static std::size_t hash(const Face& k) {
     std::uint64_t h = 1469598103934665603ULL;
     for (int v : k) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
+  std::size_t slot_of(const Face& key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash(key) & mask;
+    while (slots_[i].use.count != 0 && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.use.count != 0) slots_[slot_of(s.key)] = s;
+  }
 };
-
-// Who uses a side or face: the first element, its local face and the sense
-// it runs in, the second element, and the count of users.
-struct FaceUse {
-  int element = 0, face = 0, sense = 0, other = 0, count = 0;
-};
-using FaceTable = std::unordered_map<Face, FaceUse, FaceKeyHash>;
 
 struct Mesh {
   IMat NEL;
@@ -125,12 +178,11 @@ std::string card_of(const Mesh& m, int e) {
 // Every side or face into the table; a third user, or a second running the
 // same way, is refused.
 void match_faces(Units& units, const Mesh& m, FaceTable& table) {
-  table.reserve(static_cast<std::size_t>(m.d->NET) * static_cast<std::size_t>(m.kind.nfaces));
   for (int e = 1; e <= m.d->NET; ++e)
     for (int f = 0; f < m.kind.nfaces; ++f) {
       const Face v = face_nodes(m, e, f);
       int sense = 0;
-      FaceUse& u = table[face_key(v, m.kind.face_corners, sense)];
+      FaceUse& u = table.use(face_key(v, m.kind.face_corners, sense));
       if (u.count == 0) {
         u = FaceUse{e, f, sense, 0, 1};
         continue;
@@ -341,8 +393,8 @@ bool across_a_slit(const Mesh& m, const FaceTable& table, int f, const Outside& 
   for (int j = 0; j < m.kind.nfaces; ++j) {
     const Face v = face_nodes(m, f, j);
     int sense = 0;
-    const auto it = table.find(face_key(v, m.kind.face_corners, sense));
-    if (it == table.end() || it->second.count != 1) continue;
+    const FaceUse* u = table.find(face_key(v, m.kind.face_corners, sense));
+    if (u == nullptr || u->count != 1) continue;
     const Outside p = outside_of(m, v);
     double gap = 0.0;
     for (int a = 0; a < 3; ++a) gap += std::fabs(p.centre[a] - o.centre[a]);
@@ -354,25 +406,24 @@ bool across_a_slit(const Mesh& m, const FaceTable& table, int f, const Outside& 
 // A point just outside each side or face that no other element shares lies
 // in no element: one that does overlaps the element of the side.
 void check_outer_sides(Units& units, const Mesh& m, const FaceTable& table) {
+  const std::vector<std::pair<int, int>> sides = table.unshared();
+  if (sides.empty()) return;
   const ElementGrid grid(m);
-  for (int e = 1; e <= m.d->NET; ++e)
-    for (int j = 0; j < m.kind.nfaces; ++j) {
-      const Face v = face_nodes(m, e, j);
-      int sense = 0;
-      if (table.at(face_key(v, m.kind.face_corners, sense)).count != 1) continue;
-      const Outside o = outside_of(m, v);
-      Point x{};
-      for (int a = 0; a < 3; ++a) x[a] = o.centre[a] + 1e-3 * o.size * o.normal[a];
-      const int f = grid.find(x, [&](int g) { return g != e && !across_a_slit(m, table, g, o); });
-      if (f == 0) continue;
-      input_fault(units, "ELEMENT", m.line(e),
-                  "ELEMENT " + std::to_string(e) + " OVERLAPS " + card_of(m, f) + ": ITS " +
-                      face_text(m, v) + ", WHICH NO OTHER ELEMENT SHARES, HAS ELEMENT " +
-                      std::to_string(f) +
-                      " ON ITS OUTER SIDE (A MISTYPED NODE NUMBER?); THE ELEMENT " +
-                      (m.kind.dim == 2 ? "AREAS" : "VOLUMES") +
-                      " ADD UP TO MORE THAN THE REGION THE BOUNDARY ENCLOSES");
-    }
+  for (const auto& [e, j] : sides) {
+    const Face v = face_nodes(m, e, j);
+    const Outside o = outside_of(m, v);
+    Point x{};
+    for (int a = 0; a < 3; ++a) x[a] = o.centre[a] + 1e-3 * o.size * o.normal[a];
+    const int f = grid.find(x, [&](int g) { return g != e && !across_a_slit(m, table, g, o); });
+    if (f == 0) continue;
+    input_fault(units, "ELEMENT", m.line(e),
+                "ELEMENT " + std::to_string(e) + " OVERLAPS " + card_of(m, f) + ": ITS " +
+                    face_text(m, v) + ", WHICH NO OTHER ELEMENT SHARES, HAS ELEMENT " +
+                    std::to_string(f) +
+                    " ON ITS OUTER SIDE (A MISTYPED NODE NUMBER?); THE ELEMENT " +
+                    (m.kind.dim == 2 ? "AREAS" : "VOLUMES") +
+                    " ADD UP TO MORE THAN THE REGION THE BOUNDARY ENCLOSES");
+  }
 }
 
 }  // namespace
@@ -382,7 +433,8 @@ void check_mesh_conformity(Units& units, Work& work, const InputData& d) {
   if (!known || d.NET < 1 || d.NP < 1) return;
   Mesh m{imat(work, d.LNEL, d.NDIM + 1, d.NET), rmat(work, d.LCORD, 3, d.NP), element_kind(d),
          &d};
-  FaceTable table;
+  // Each interior side or face is met twice: about half as many keys as uses.
+  FaceTable table(static_cast<std::size_t>(d.NET) * static_cast<std::size_t>(m.kind.nfaces) / 2);
   match_faces(units, m, table);
   check_outer_sides(units, m, table);
 }
