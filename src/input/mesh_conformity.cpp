@@ -283,11 +283,9 @@ bool element_holds(const Mesh& m, const Corners& c, const Point& x) {
   }
   if (m.kind.corners == 4) return tet_holds(p[0], p[1], p[2], p[3], x);
   // The ring of corners about the diagonal 1-7, each next to the one before.
-  constexpr std::array<int, 7> RING{1, 2, 3, 7, 4, 5, 1};  // corners 2 3 4 8 5 6, 0-based
-  for (int i = 0; i < 6; ++i)
-    if (tet_holds(p[0], p[6], p[static_cast<std::size_t>(RING[static_cast<std::size_t>(i)])],
-                  p[static_cast<std::size_t>(RING[static_cast<std::size_t>(i + 1)])], x))
-      return true;
+  constexpr std::array<std::size_t, 7> RING{1, 2, 3, 7, 4, 5, 1};  // corners 2 3 4 8 5 6, 0-based
+  for (std::size_t i = 0; i < 6; ++i)
+    if (tet_holds(p[0], p[6], p[RING[i]], p[RING[i + 1]], x)) return true;
   return false;
 }
 
@@ -409,8 +407,9 @@ void check_outer_sides(Units& units, const Mesh& m, const FaceTable& table) {
   const std::vector<std::pair<int, int>> sides = table.unshared();
   if (sides.empty()) return;
   const ElementGrid grid(m);
-  for (const auto& [e, j] : sides) {
-    const Face v = face_nodes(m, e, j);
+  for (const auto& side : sides) {
+    const int e = side.first;
+    const Face v = face_nodes(m, e, side.second);
     const Outside o = outside_of(m, v);
     Point x{};
     for (int a = 0; a < 3; ++a) x[a] = o.centre[a] + 1e-3 * o.size * o.normal[a];
