@@ -221,10 +221,11 @@ Outside outside_of(const Mesh& m, const Face& v) {
     p[at] = node_point(m, v[at]);
     for (int c = 0; c < 3; ++c) o.centre[c] += p[at][c] / n;
   }
-  Point a{}, b{};  // the side, or the two diagonals (a triangle's two sides)
+  // The side; a quadrilateral's two diagonals; a triangle's first two sides.
+  Point a{}, b{};
   for (int c = 0; c < 3; ++c) {
-    a[c] = n == 3 ? p[1][c] - p[0][c] : p[2 % n][c] - p[0][c];
-    b[c] = n == 3 ? p[2][c] - p[0][c] : p[3 % n][c] - p[1][c];
+    a[c] = n == 4 ? p[2][c] - p[0][c] : p[1][c] - p[0][c];
+    b[c] = n == 4 ? p[3][c] - p[1][c] : p[2][c] - p[0][c];
   }
   if (n == 2)
     o.normal = {a[1], -a[0], 0.0};  // the element lies on the left of the side
