@@ -354,10 +354,6 @@ void assemble(const StepRoutines& s, ElemCtx& c) {
 // equations on the sparse path has nothing to solve: its increment is zero.
 void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   const Routines& R = s.R;
-  if (c.convergence) {
-    c.convergence->correction.clear();
-    c.convergence->fresh_spread = false;
-  }
   if (c.ISPARS() == 1) {
     if (c.NEQ > 0) {
       if (!R.SPSOLV) not_in_build(c, "SPSOLV");
@@ -366,7 +362,6 @@ void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   } else {
     skyline_solve(R, c, c.IFACT1() == 1 && c.ITER > 0, check, s.sel.element_name);
   }
-  check_measured_floor(c);
   for (int i = 1; i <= c.NEQ; ++i) c.TT1(i) += c.ALFA * c.RHSVEC(i);
   GNUPD(c.GNODE, first_of(c.RHSVEC), c.ID, c.NPT());
   if (c.ZEROPV != 0 && !fields_finite(c.GNODE, c.NPT(), 1, 11))
@@ -398,9 +393,8 @@ bool converged(const Routines& R, ElemCtx& c, const SolveCheck& check) {
 void run_pass(const StepRoutines& s, ElemCtx& c) {
   start_pass(s.R, c);
   SolveCheck check;
-  // One refinement step of every skyline solve of the pass's element
-  // systems, and the rounding floor of each factorisation: the floors of
-  // the convergence test.
+  // The matrix of the skyline factor, for the rounding floor of the
+  // solution that the decisions of the pass measure when they need it.
   Refinement refinement;
   // The pass's convergence decisions, for the stall test and the report at
   // the iteration limit; the context holds them while the pass runs.
@@ -413,14 +407,21 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     }
   } holder{c};
   c.convergence = &record;
-  if (s.sel.kind == Selection::Kind::Element) c.refinement = &refinement;
+  const bool element = s.sel.kind == Selection::Kind::Element;
+  if (element) {
+    c.refinement = &refinement;
+    record.measure = [&c] { measure_solution_floor(c); };
+    stop_on_free_piece(c);
+  }
   for (;;) {
     check_interrupt();  // SIGINT or SIGTERM: stop between iterations
     if (c.ITER > c.MAXIT()) stop_on_unsound_solve(check, c, s.sel.element_name);
     assemble(s, c);
-    if (s.sel.kind == Selection::Kind::Element) solve_and_update(s, c, check);
+    if (element) solve_and_update(s, c, check);
     screen_lines(c);
-    if (converged(s.R, c, check)) break;
+    const bool done = converged(s.R, c, check);
+    if (element) judge_floor(c, done);
+    if (done) break;
     ++c.ITER;
     if (c.NETIP() == 2) pressures_2d(s.R, c);
   }

@@ -97,20 +97,13 @@ Routines make_program_routines() {
     n.NNODE = c.NDIM();
     s.begin(0, c.NEQ, n);
   };
-  // The sparse solve refines its solution once and measures the system's
-  // rounding floor: both go to the convergence test.  A penalty system's
-  // null pivots are judged against its penalty ratio; a singular system
-  // names the pass, iteration and step it met.
+  // A penalty system's null pivots are judged against its penalty ratio; a
+  // singular system names the pass, iteration and step it met.
   r.SPSOLV = [](ElemCtx& c) {
     SparseSystem& s = *c.SPASSES->current;
     s.penalty_ratio = c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
     s.where = {c.IPASS, c.ITER, c.KKORAK()};
     s.solve(first_of(c.RHSVEC), c.NEQ);
-    if (c.convergence == nullptr) return;
-    c.convergence->correction = s.correction();
-    c.convergence->spread = s.spread();
-    c.convergence->spread_base = s.spread_base();
-    c.convergence->fresh_spread = true;
   };
   // Fields 1 to 3 are the velocity.
   r.CONVRG = [](ElemCtx& c, int k) {

@@ -1,14 +1,17 @@
 #include "driver/solve_check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "input/node_cards.hpp"
 #include "solvers/convergence.hpp"
+#include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -160,28 +163,57 @@ double penalty_ratio(const ElemCtx& c) {
   return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
 }
 
-// `first` is the floor of the pass's first factorisation: when that one was
-// below the limit, the floor grew with the iterates, as it does when they
-// run away (Newton diverging at Re 400 from rest).
-[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double ratio, double first) {
+// The largest value below x with one significant digit.
+double one_digit_below(double x) {
+  if (!(x > 0.0) || !std::isfinite(x)) return 0.0;
+  const double p = std::pow(10.0, std::floor(std::log10(x)));
+  return std::max(1.0, std::floor(x / p)) * p;
+}
+
+// The floor of the solution measured in this iteration, over all the
+// pass's equations; -1 when none was.
+double solution_floor(const ElemCtx& c) {
+  const ConvergenceRecord& r = *c.convergence;
+  if (r.measured_iter != c.ITER || r.spread.size() != r.spread_base.size()) return -1.0;
+  return measured_accuracy(r.spread_base.data(), r.spread, c.ID.data(), c.NPT(), 11, 1, 11);
+}
+
+// The unconverged increments of this iteration against the iteration
+// before: 1 when one grew, 0 when none fell by the factor NO_DECREASE
+// (stalled), -1 when every one fell.
+int increment_trend(const ConvergenceRecord& r, int ITER) {
+  int trend = -1;
+  for (std::size_t k = 0; k < r.iter.size(); ++k) {
+    if (r.iter[k] != ITER || r.passed[k] || r.before[k] <= 0.0) continue;
+    if (r.norm[k] > r.before[k]) return 1;
+    if (r.norm[k] >= NO_DECREASE * r.before[k]) trend = 0;
+  }
+  return trend;
+}
+
+[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double limit, bool growing) {
+  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
   for (int unit : {SCREEN, c.IIZLAZ()}) {
     c.units->write(unit,
                    "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
                    "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION,',/,' ABOVE EPSTR =',1PE10.2,"
                    "' AND ABOVE',1PE10.2,': NO ITERATION CAN REACH THE REQUESTED ACCURACY')",
                    {c.IPASS, c.ITER, c.KKORAK(), floor, c.EPSTR(), FLOOR_LIMIT});
-    if (first >= 0.0 && first <= FLOOR_LIMIT)
+    if (growing)
       c.units->write(unit,
-                     "(' THE FIRST SOLVE OF THE PASS MEASURED',1PE10.2,': THE FLOOR GREW WITH "
-                     "THE ITERATES, WHICH MAY BE DIVERGING',/,' (SEE THE NORMS OF THE "
-                     "ITERATIONS ABOVE)')",
-                     {first});
+                     "(' THE INCREMENTS GREW IN ITERATION',I5,': THE ITERATES MAY BE DIVERGING',"
+                     "/,' (SEE THE NORMS OF THE ITERATIONS ABOVE)')",
+                     {c.ITER});
     if (ratio > 0.0) {
       c.units->write(unit,
                      "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD "
                      "4 OF THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE "
                      "VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
                      {ratio, c.sw->penalty_line, c.sw->viscosity_line});
+      c.units->write(unit,
+                     "(' THE FLOOR IS PROPORTIONAL TO PENALT: THE LARGEST PENALT THAT WOULD PASS "
+                     "IS',1PE10.2)",
+                     {one_digit_below(c.PENALT() * limit / floor)});
       c.units->write(unit, "(' STOPPING CALCULATION')", {});
     }
   }
@@ -194,26 +226,101 @@ double penalty_ratio(const ElemCtx& c) {
 
 }  // namespace
 
-void check_measured_floor(ElemCtx& c) {
-  if (c.convergence == nullptr || !c.convergence->fresh_spread) return;
+void measure_solution_floor(ElemCtx& c) {
   ConvergenceRecord& r = *c.convergence;
-  if (r.spread.size() != r.spread_base.size()) return;
-  const double floor =
-      measured_accuracy(r.spread_base.data(), r.spread, c.ID.data(), c.NPT(), 11, 1, 11);
-  const double first = r.first_floor;
-  if (first < 0.0) r.first_floor = floor;
+  r.spread.clear();
+  r.spread_base.clear();
+  if (c.NEQ <= 0) return;
+  std::vector<double> u(static_cast<std::size_t>(c.NEQ), 0.0);
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 11; ++k)
+      if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
+        u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
+  if (c.ISPARS() == 1) {
+    SparseSystem& s = *c.SPASSES->current;
+    s.measure_floor(u.data(), c.NEQ);
+    r.spread = s.spread();
+  } else if (!skyline_floor(c, u.data(), r.spread)) {
+    return;
+  }
+  r.spread_base = std::move(u);
+}
+
+void judge_floor(ElemCtx& c, bool ending) {
+  if (c.convergence == nullptr) return;
+  ConvergenceRecord& r = *c.convergence;
+  if (ending) r.measure_floor(c.ITER);
+  const double floor = solution_floor(c);
+  const double limit = std::max(c.EPSTR(), FLOOR_LIMIT);
   if (!(floor > c.EPSTR())) return;
-  // Only pass 1 solves the penalty system of the velocity.
-  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  if (floor > FLOOR_LIMIT) stop_on_floor(c, floor, ratio, first);
+  if (!ending) {
+    const int trend = increment_trend(r, c.ITER);
+    if (floor > limit && trend >= 0) stop_on_floor(c, floor, limit, trend > 0);
+    return;
+  }
+  if (floor > limit) stop_on_floor(c, floor, limit, false);
   if (c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;
+  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
   for (int unit : {SCREEN, c.IIZLAZ()})
     c.units->write(unit,
                    "(/,' THE SOLVE OF PASS',I2,' MEASURES ITS ROUNDING FLOOR AT',1PE10.2,' OF "
                    "THE SOLUTION, ABOVE EPSTR =',1PE10.2,/,' (PENALT / VISCOSITY =',1PE10.2,"
                    "'): THE ITERATIONS CONVERGE AT THAT FLOOR')",
                    {c.IPASS, floor, c.EPSTR(), ratio});
+}
+
+namespace {
+
+// Union-find root of node n over `parent`, halving the path.
+int piece_of(std::vector<int>& parent, int n) {
+  while (parent[static_cast<std::size_t>(n)] != n) {
+    const auto i = static_cast<std::size_t>(n);
+    parent[i] = parent[static_cast<std::size_t>(parent[i])];
+    n = parent[i];
+  }
+  return n;
+}
+
+}  // namespace
+
+void stop_on_free_piece(ElemCtx& c) {
+  if (c.IPASS != 1 || c.NSTAC() != 1 || c.NEQ <= 0) return;
+  const int np = c.NPT(), nd = c.NDIM();
+  std::vector<int> parent(static_cast<std::size_t>(np) + 1);
+  for (int n = 0; n <= np; ++n) parent[static_cast<std::size_t>(n)] = n;
+  std::vector<char> used(static_cast<std::size_t>(np) + 1, 0);
+  for (int e = 1; e <= c.NET(); ++e) {
+    const int first = c.NEL(1, e);
+    for (int j = 1; j <= nd; ++j) {
+      const int n = c.NEL(j, e);
+      if (n < 1 || n > np || first < 1 || first > np) continue;
+      used[static_cast<std::size_t>(n)] = 1;
+      parent[static_cast<std::size_t>(piece_of(parent, n))] = piece_of(parent, first);
+    }
+  }
+  // Per piece and velocity field: bit 0 a free value, bit 1 a prescribed one.
+  std::vector<std::array<unsigned char, 3>> seen(static_cast<std::size_t>(np) + 1);
+  for (int n = 1; n <= np; ++n) {
+    if (!used[static_cast<std::size_t>(n)]) continue;
+    auto& s = seen[static_cast<std::size_t>(piece_of(parent, n))];
+    for (int k = 1; k <= 3; ++k) s[static_cast<std::size_t>(k - 1)] |= c.ID(k, n) != 0 ? 1U : 2U;
+  }
+  // A piece is held when a field it solves for is prescribed somewhere in
+  // it; a field prescribed at every node of it is no field of the piece.
+  for (int n = 1; n <= np; ++n) {
+    if (!used[static_cast<std::size_t>(n)] || piece_of(parent, n) != n) continue;
+    const auto& s = seen[static_cast<std::size_t>(n)];
+    const bool solved = std::ranges::any_of(s, [](unsigned char b) { return (b & 1U) != 0; });
+    const bool held = std::ranges::any_of(s, [](unsigned char b) { return b == 3U; });
+    if (!solved || held) continue;
+    std::vector<int> free;
+    for (int m = 1; m <= np; ++m)
+      if (used[static_cast<std::size_t>(m)] && piece_of(parent, m) == n)
+        for (int k = 1; k <= 3; ++k)
+          if (c.ID(k, m) > 0) free.push_back(c.ID(k, m));
+    stop_as_singular(c, 0, free);
+  }
 }
 
 }  // namespace flowfe

@@ -93,19 +93,37 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
 
 // The least accuracy a converged answer may carry, relative to its scale:
 // an answer whose system has a rounding floor above both EPSTR and this
-// is refused, whatever its iterations do (its velocities would be off by
-// more than the digits its results are used with).
+// is refused (its velocities would be off by more than the digits its
+// results are used with).
 inline constexpr double FLOOR_LIMIT = 1e-3;
 
-// After each factorisation of a pass: the system's rounding floor over all
-// its equations (measured_accuracy of the spread in c.convergence, the same
-// on the skyline and the sparse path, whatever their own errors).  Above
-// EPSTR the run says so once, on the screen and in the listing, with the
-// floor, EPSTR and the penalty ratio PENALT / AMI: the iterations then
-// converge at that floor.  Above FLOOR_LIMIT as well, the requested
-// accuracy cannot be reached and the run stops: a penalty system names the
-// cards of PENALT and the viscosity AMI; a system without a penalty is
-// singular.
-void check_measured_floor(ElemCtx& c);
+// The rounding floor of the current iterate U (GNODE level 2 at the pass's
+// equations) with the factors of the pass's last solve, into the record of
+// c.convergence (spread, spread_base): the sparse path's
+// SparseSystem::measure_floor, the skyline path's skyline_floor.
+void measure_solution_floor(ElemCtx& c);
+
+// The floor of the solution judged when the pass decides, after its
+// convergence test: |z| / |U| over all the pass's equations.
+//   - A pass that ends (`ending`: converged, or a method without a
+//     convergence test) measures it.  Above EPSTR the run says so once, on
+//     the screen and in the listing, with the floor, EPSTR and the penalty
+//     ratio PENALT / AMI: the iterations converged at that floor.  Above
+//     FLOOR_LIMIT as well the requested accuracy is out of reach and the run
+//     stops: a penalty system names the cards of PENALT and the viscosity
+//     AMI and the largest PENALT that would pass (the floor is proportional
+//     to PENALT); a system without a penalty is singular.
+//   - A pass that goes on stops the same way only when its floor, measured
+//     for the decision of this iteration, is out of reach and an increment
+//     that has not converged did not fall (by the factor NO_DECREASE); when
+//     one grew, the stop adds that the iterates may be diverging.
+void judge_floor(ElemCtx& c, bool ending);
+
+// Stops the run as a singular system, before the first solve of a steady
+// pass 1, when a piece of the mesh (elements joined by their nodes) has
+// velocity equations but no prescribed velocity at any of its nodes: its
+// velocities have a mode that nothing holds, whatever a penalty or a load
+// makes of the matrix.  It names the first free value of that piece.
+void stop_on_free_piece(ElemCtx& c);
 
 }  // namespace flowfe

@@ -68,21 +68,18 @@ FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::i
   return f;
 }
 
-// The floor of field K's increment: the larger of the last solve's relative
-// error there and the system's rounding floor, times the scale; 0 when
-// nothing was measured.
-double measured_floor(const double* DU, int K, const std::int32_t* ID, int NP, int NDOF,
-                      const ConvergenceRule& rule, const FieldNorms& f,
-                      const ConvergenceRecord* record) {
-  if (record == nullptr) return 0.0;
-  const int k1 = f.velocity ? 1 : K, k2 = f.velocity ? rule.velocity : K;
-  const double solve = measured_accuracy(DU, record->correction, ID, NP, NDOF, k1, k2);
-  const double system =
-      record->spread.size() == record->spread_base.size()
-          ? measured_accuracy(record->spread_base.data(), record->spread, ID, NP, NDOF, k1, k2)
-          : -1.0;
-  const double accuracy = std::max(solve, system);
-  return accuracy > 0.0 ? accuracy * f.scale : 0.0;
+// |z| over the equations e = ID(k, n) of the fields K1..K2 that z holds.
+double equations_norm(const std::vector<double>& z, const std::int32_t* ID, int NP, int NDOF,
+                      int K1, int K2) {
+  double s = 0.0;
+  const auto neq = static_cast<std::int32_t>(z.size());
+  for (long n = 1; n <= NP; ++n)
+    for (int k = K1; k <= K2 && k <= NDOF; ++k) {
+      const std::int32_t e = ID[static_cast<long>(NDOF) * (n - 1) + k - 1];
+      if (e > 0 && e <= neq)
+        s += z[static_cast<std::size_t>(e - 1)] * z[static_cast<std::size_t>(e - 1)];
+    }
+  return std::sqrt(s);
 }
 
 // The previous iteration's |DU| of field K in `record`, -1 when it has none.
@@ -92,12 +89,34 @@ double previous_norm(const ConvergenceRecord* record, int K, int ITER) {
   return record->iter[k] == ITER - 1 ? record->norm[k] : -1.0;
 }
 
+// The floor of field K's increment: |z| of the floor of the solution over
+// the field (or the whole velocity); 0 when nothing was measured.  It is
+// measured only where it can decide: an increment above the limit, from
+// the second iteration on, that fell by less than the factor MEASURE_RATE or
+// lies below MEASURE_BELOW of its scale.
+double measured_floor(int K, const std::int32_t* ID, int NP, int NDOF, int ITER,
+                      const ConvergenceRule& rule, const FieldNorms& f, double limit,
+                      ConvergenceRecord* record) {
+  if (record == nullptr) return 0.0;
+  const double previous = previous_norm(record, K, ITER);
+  const bool near = f.norm >= MEASURE_RATE * previous || f.norm <= MEASURE_BELOW * f.scale;
+  if (f.norm > limit && previous > 0.0 && near) record->measure_floor(ITER);
+  if (record->measured_iter != ITER || record->spread.size() != record->spread_base.size())
+    return 0.0;
+  const int k1 = f.velocity ? 1 : K, k2 = f.velocity ? rule.velocity : K;
+  return equations_norm(record->spread, ID, NP, NDOF, k1, k2);
+}
+
 // Whether the iteration has settled within the measured floor: with q the
 // ratio of this increment to the previous one, a linear iteration at rate q
 // has norm * q / (1 - q) still to go; with this increment that is within
-// the floor.  An increment that does not fall is never settled.
+// the floor.  An increment within the floor that no longer falls (by the
+// factor NO_DECREASE) is the rounding noise of the solution: settled too.
 bool settled_at_floor(double norm, double previous, double floor) {
-  if (floor <= 0.0 || previous <= 0.0 || norm >= previous) return false;
+  if (floor <= 0.0 || previous <= 0.0) return false;
+  // Within the floor and no longer falling: rounding noise of the solution.
+  if (norm <= AT_FLOOR * floor && norm >= NO_DECREASE * previous) return true;
+  if (norm >= previous) return false;
   const double q = norm / previous;
   return norm <= AT_FLOOR * floor * (1.0 - q);
 }
@@ -152,19 +171,18 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
 
 }  // namespace
 
-double measured_accuracy(const double* DU, const std::vector<double>& correction,
-                         const std::int32_t* ID, int NP, int NDOF, int K1, int K2) {
+double measured_accuracy(const double* U, const std::vector<double>& z, const std::int32_t* ID,
+                         int NP, int NDOF, int K1, int K2) {
   double sd = 0.0, sx = 0.0;
-  const auto neq = static_cast<std::int32_t>(correction.size());
+  const auto neq = static_cast<std::int32_t>(z.size());
   for (long n = 1; n <= NP; ++n)
     for (int k = K1; k <= K2 && k <= NDOF; ++k) {
       const std::int32_t e = ID[static_cast<long>(NDOF) * (n - 1) + k - 1];
       if (e <= 0 || e > neq) continue;
-      sd += correction[static_cast<std::size_t>(e - 1)] *
-            correction[static_cast<std::size_t>(e - 1)];
-      sx += DU[e - 1] * DU[e - 1];
+      sd += z[static_cast<std::size_t>(e - 1)] * z[static_cast<std::size_t>(e - 1)];
+      sx += U[e - 1] * U[e - 1];
     }
-  if (correction.empty() || !(sx > 0.0)) return -1.0;
+  if (z.empty() || !(sx > 0.0)) return -1.0;
   return std::sqrt(sd / sx);
 }
 
@@ -172,16 +190,16 @@ void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::
             int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
             Units& units, ConvergenceRecord* record) {
   const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF);
-  // The floor the last solve measured on its own system: an iteration that
-  // has settled within it has converged whatever the tolerance, from the
-  // second iteration on (the first increment of a pass is no evidence that
-  // the iterations converge); so has one near it that stopped changing.
-  const double floor = measured_floor(DU, K, ID, NP, NDOF, rule, f, record);
   const bool finite = std::isfinite(f.own) && std::isfinite(f.norm) && std::isfinite(f.scale);
-  const bool at_floor = settled_at_floor(f.norm, previous_norm(record, K, ITER), floor) ||
-                        stalled_at_floor(record, K, ITER, f.norm, floor);
   const double limit =
       std::max({rule.EPS * f.scale, ROUNDOFF * f.all, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
+  // The floor of the solution: an iteration that has settled within it has
+  // converged whatever the tolerance, from the second iteration on (the
+  // first increment of a pass is no evidence that the iterations converge);
+  // so has one near it that stopped changing.
+  const double floor = measured_floor(K, ID, NP, NDOF, ITER, rule, f, limit, record);
+  const bool at_floor = settled_at_floor(f.norm, previous_norm(record, K, ITER), floor) ||
+                        stalled_at_floor(record, K, ITER, f.norm, floor);
   const bool converged = finite && (f.norm <= limit || at_floor);
   ICONV = converged ? 1 : 0;
   keep_decision(record, K, ITER, f, floor, limit, converged);

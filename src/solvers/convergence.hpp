@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace flowfe {
@@ -21,52 +22,63 @@ struct ConvergenceRule {
 
 // The last decisions of every field of a pass, kept from one iteration to the
 // next: they tell a stalled increment from a decreasing one, and name the
-// field that did not converge when the iteration limit ends a run.  The
-// solves of the pass leave here the correction of one step of iterative
-// refinement and the system's rounding floor (solvers/refinement.hpp): the
-// larger of the two is the floor below which the increments cannot fall.
+// field that did not converge when the iteration limit ends a run.  It also
+// holds the rounding floor of the solution (solvers/refinement.hpp), taken
+// only when a decision needs it: z = A^-1 (s u |A| |U|) for the current
+// iterate U and the system just factorised, the spread of U under the
+// rounding of that system's data, below which no increment can fall.
 struct ConvergenceRecord {
   static constexpr int FIELDS = 16;
   std::array<int, FIELDS> iter{};       // iteration of the entry (-1: none)
   std::array<double, FIELDS> norm{};    // |DU| of the field
   std::array<double, FIELDS> before{};  // |DU| of the iteration before (-1: none)
   std::array<double, FIELDS> scale{};   // the norm it was judged against
-  std::array<double, FIELDS> floor{};   // the measured floor of the increment (0: none)
+  std::array<double, FIELDS> floor{};   // the floor of the field's increment (0: none)
   std::array<double, FIELDS> limit{};   // the largest |DU| that passed
   std::array<bool, FIELDS> passed{};    // the decision
-  // d of the last solve, by equation (empty: not measured).
-  std::vector<double> correction;
-  // The system's rounding floor (solvers/refinement.hpp): z of the last
-  // factorisation measured, and the solution x it is relative to, by
-  // equation (empty: not measured).  `fresh` while nothing but the solve
-  // that measured it has used it.
+  // The floor of the solution: z (`spread`) and the iterate U it is of
+  // (`spread_base`), by equation, measured in iteration `measured_iter`
+  // (-1: never); empty when the system could not be measured.
   std::vector<double> spread, spread_base;
-  bool fresh_spread = false;
-  // The rounding floor of the pass's first factorisation (-1: none yet).
-  double first_floor = -1.0;
+  int measured_iter = -1;
+  // Measures the floor of the current iterate into spread and spread_base
+  // (the pass's solver, with the factors of its last solve) and sets
+  // measured_iter.  Empty: the pass has no floor to measure.
+  std::function<void()> measure;
   ConvergenceRecord() {
     iter.fill(-1);
     before.fill(-1.0);
   }
+  // The floor of iteration ITER, measured now unless it already was.
+  void measure_floor(int ITER) {
+    if (measured_iter == ITER || !measure) return;
+    measure();
+    measured_iter = ITER;
+  }
 };
 
-// The relative accuracy that the last solve measured on the fields K1..K2:
-// |d| / |DU| over their equations e = ID(k, n) != 0, with d the refinement
-// correction of that solve (NEQ values).  -1 when there is no correction or
-// the increment is zero there.
-double measured_accuracy(const double* DU, const std::vector<double>& correction,
-                         const std::int32_t* ID, int NP, int NDOF, int K1, int K2);
+// The relative size |z| / |U| over the equations e = ID(k, n) != 0 of the
+// fields K1..K2 (z and U of NEQ values each, NEQ = z.size()); -1 when there
+// is no z or U is zero there.
+double measured_accuracy(const double* U, const std::vector<double>& z, const std::int32_t* ID,
+                         int NP, int NDOF, int K1, int K2);
 
 // An iteration has settled at the measured floor when its increment and the
 // rest that a linear iteration at the increment's last rate still has to go
-// lie within AT_FLOOR floors.  (The floor is the error of one solve; the
-// iterations refine their answer below it, as a refinement step does, so
-// the increments of a converging iteration fall through it.)  A stall needs
-// two iterations in a row in which the increment neither fell nor grew by
-// more than the factor NO_DECREASE, within STALL times the floor.
+// lie within AT_FLOOR floors.  (The floor is the spread of the solution
+// under rounding; the increments of a converging iteration fall to it, and
+// below it only by chance.)  A stall needs two iterations in a row in which
+// the increment neither fell nor grew by more than the factor NO_DECREASE,
+// within STALL times the floor.  The floor is measured only when one of
+// these can decide: from the second iteration on, for an increment above
+// the tolerance that fell by less than the factor MEASURE_RATE (settling,
+// stalled or growing) or lies below MEASURE_BELOW of its scale (where a
+// floor that lets a pass converge could hold it).
 inline constexpr double AT_FLOOR = 1.0;
 inline constexpr double STALL = 16.0;
 inline constexpr double NO_DECREASE = 0.9;
+inline constexpr double MEASURE_RATE = 0.25;
+inline constexpr double MEASURE_BELOW = 1e-3;
 
 // CONVRG(UREF, DU, ICONV, K, ID, ITER, NP, rule, LANG, NDOF) for step KKORAK.
 // Takes the Euclidean norms |UREF| and |DU| over e = ID(K, n) != 0,
@@ -79,17 +91,19 @@ inline constexpr double NO_DECREASE = 0.9;
 //   - |DU| is at most EPS times the scale, or EPSA when EPSA > 0, or 1e-12
 //     of the largest reference (round-off of the values themselves);
 //   - or, from the second iteration of a pass on, the iteration has settled
-//     at the measured floor: the accuracy the last solve measured
-//     (measured_accuracy over the field, or over the whole velocity) times
-//     the scale.  With q = |DU| over the previous iteration's |DU| < 1,
-//     |DU| / (1 - q) is at most AT_FLOOR floors;
+//     at the floor of the solution: |z| over the field (or over the whole
+//     velocity) in record->spread, measured (record->measure_floor) when
+//     the increment is above the first limit and fell by less than the
+//     factor MEASURE_RATE or lies below MEASURE_BELOW of the scale.  With q = |DU| over the previous iteration's
+//     |DU| < 1, |DU| / (1 - q) is at most AT_FLOOR floors; or |DU| is within
+//     AT_FLOOR floors and q is at least NO_DECREASE (rounding noise);
 //   - or it stalled at that floor: from the third iteration on, at most
 //     STALL floors, after two iterations in which |DU| changed by a ratio
 //     near 1 (between NO_DECREASE and its inverse; from `record`).
 // An increment that keeps falling at a steady rate runs on until its rest
 // lies within the floor; one that grows is never converged on the floor.
-// Without a measured floor (no record, or no correction in it) only the
-// first rule applies.  No absolute limit enters the decision: the same flow
+// Without a measured floor (no record, or nothing measured) only the first
+// rule applies.  No absolute limit enters the decision: the same flow
 // in other units converges alike.  `record` (when given) receives the
 // decision.
 //

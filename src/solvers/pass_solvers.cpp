@@ -26,7 +26,6 @@ int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
 }
 
 void Refinement::keep_matrix(const ElemCtx& c) {
-  spread_due = true;
   kept = c.NEQ > 0;
   if (!kept) return;
   const bool sym = c.ISYMSK() == 1;
@@ -35,44 +34,11 @@ void Refinement::keep_matrix(const ElemCtx& c) {
   if (!sym) al.assign(&c.ASKYL(1), &c.ASKYL(1) + nwk);
 }
 
-void Refinement::keep_rhs(const ElemCtx& c) {
-  if (c.NEQ > 0) b.assign(&c.RHSVEC(1), &c.RHSVEC(1) + c.NEQ);
-}
-
 void Refinement::product(const ElemCtx& c, const double* x, double* y, Terms terms) const {
   if (c.ISYMSK() == 1)
     profile_product_sym(au.data(), &c.MAXA(1), c.NEQ, x, y, terms);
   else
     profile_product_unsym(au.data(), al.data(), &c.MAXA(1), c.NEQ, x, y, terms);
-}
-
-void Refinement::correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*)) {
-  if (c.convergence == nullptr) return;
-  ConvergenceRecord& r = *c.convergence;
-  r.correction.clear();
-  const bool measure_spread = spread_due;
-  spread_due = false;
-  if (measure_spread) {
-    r.spread.clear();
-    r.spread_base.clear();
-  }
-  // A factor made with a skipped zero pivot is no factor of the kept matrix.
-  if (!kept || c.SKIPPV != 0 || c.NEQ <= 0) return;
-  const auto n = static_cast<std::size_t>(c.NEQ);
-  const double* x = &c.RHSVEC(1);
-  r.correction.resize(n);
-  product(c, x, r.correction.data(), Terms::Signed);
-  residual_in_place(b.data(), r.correction.data(), c.NEQ);
-  back_substitute(c, r.correction.data());
-  // The floor is the matrix's: measured once a factorisation.
-  if (!measure_spread) return;
-  r.spread.resize(n);
-  product(c, x, r.spread.data(), Terms::Absolute);
-  rounding_perturbation(r.spread.data(), c.NEQ, c.ID.data(), static_cast<int>(c.ID.dim1()),
-                        c.NPT());
-  back_substitute(c, r.spread.data());
-  r.spread_base.assign(x, x + n);
-  r.fresh_spread = true;
 }
 
 namespace {
@@ -87,9 +53,22 @@ void sym_back_substitute(ElemCtx& c, double* v) {
 
 }  // namespace
 
+bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z) {
+  z.clear();
+  // A factor made with a skipped zero pivot is no factor of the kept matrix.
+  if (c.refinement == nullptr || !c.refinement->kept || c.SKIPPV != 0 || c.NEQ <= 0) return false;
+  z.resize(static_cast<std::size_t>(c.NEQ));
+  c.refinement->product(c, U, z.data(), Terms::Absolute);
+  rounding_perturbation(z.data(), c.NEQ, c.ID.data(), static_cast<int>(c.ID.dim1()), c.NPT());
+  if (c.ISYMSK() == 1)
+    sym_back_substitute(c, z.data());
+  else
+    unsym_back_substitute(c, z.data());
+  return true;
+}
+
 void pass_unsym_solve(ElemCtx& c, int KKK) {
   if (c.refinement && KKK == 1) c.refinement->keep_matrix(c);
-  if (c.refinement && KKK == 2) c.refinement->keep_rhs(c);
   int lost = 0;
   const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
                           first_of(c.MAXA), c.NEQ, KKK, *c.units, *c.sw, &lost);
@@ -105,16 +84,13 @@ void pass_unsym_solve(ElemCtx& c, int KKK) {
     c.SKIPPV = zero;
     c.LOSTPV = lost;
   }
-  if (c.refinement && KKK == 2) c.refinement->correct(c, unsym_back_substitute);
 }
 
 void pass_sym_solve(ElemCtx& c, int KKK) {
   if (c.refinement && KKK < 2) c.refinement->keep_matrix(c);
-  if (c.refinement && KKK >= 2) c.refinement->keep_rhs(c);
   int lost = 0;
   const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK,
                           KKK, *c.units, *c.sw, &lost);
-  if (KKK >= 2 && c.refinement) c.refinement->correct(c, sym_back_substitute);
   if (KKK != 1) return;
   c.SKIPPV = zero;
   c.LOSTPV = lost;

@@ -11,32 +11,27 @@
 
 namespace flowfe {
 
-// One step of iterative refinement of every skyline solve of a pass, and the
-// system's rounding floor of every factorisation (solvers/refinement.hpp).
-// The solvers factorise the assembled matrix in place, so it is kept before
-// the factorisation; after each solve the true residual r = b - A x, solved
-// once more with the same factors, gives the correction d, which goes to the
-// pass's convergence record (c.convergence->correction); after the first
-// solve of a factor, z of the rounding floor goes there too (spread, with x
-// as spread_base).  A factor with a skipped zero pivot solves another matrix
-// than the assembled one (driver/solve_check.hpp): its solves are left
-// unmeasured.
+// The matrix of the factor in use on the skyline path, for the rounding
+// floor of the solution (solvers/refinement.hpp), which the pass measures
+// only when a decision needs it.  The solvers factorise the assembled matrix
+// in place, so it is kept before the factorisation.  A factor with a skipped
+// zero pivot solves another matrix than the assembled one
+// (driver/solve_check.hpp): it is left unmeasured.
 struct Refinement {
   std::vector<double> au, al;  // the assembled matrix of the factor in use
-  std::vector<double> b;       // the right-hand side of the last solve
   bool kept = false;           // au (and al) hold the matrix of the factor
-  bool spread_due = false;     // the factor's floor is still to be measured
 
   // Before the factorisation.
   void keep_matrix(const ElemCtx& c);
-  // Before the solve.
-  void keep_rhs(const ElemCtx& c);
-  // After the solve: r = b - A x of the solution in RHSVEC, solved with the
-  // factors by `back_substitute` (which works on the vector it is given).
-  void correct(ElemCtx& c, void (*back_substitute)(ElemCtx&, double*));
   // y = A x or |A| |x| of the kept matrix.
   void product(const ElemCtx& c, const double* x, double* y, Terms terms) const;
 };
+
+// The floor of the solution U (NEQ values by equation) on the skyline path:
+// z = A^-1 (s u |A| |U|) with the kept matrix and the factors in the
+// context.  Returns false (z empty) when the factor is no factor of the
+// kept matrix or nothing was kept.
+bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z);
 
 // Whether elements of type NETIP with NDIM nodes pair a pressure at their
 // corners with their velocities stably (the mixed elements: 9-node
@@ -52,7 +47,7 @@ bool corner_pressure_element(int NETIP, int NDIM);
 // the remedies of another order only for elements with a stable pressure
 // (corner_pressure_element): a 4- or 8-node deck whose pressure has modes no
 // velocity sees is singular on every path.  With c.refinement the factorisation keeps
-// the assembled matrix, and each solve leaves its refinement correction.
+// the assembled matrix.
 void pass_unsym_solve(ElemCtx& c, int KKK);
 void pass_sym_solve(ElemCtx& c, int KKK);
 

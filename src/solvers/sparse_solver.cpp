@@ -341,9 +341,7 @@ void SparseSystem::solve(double* V, int NEQ) {
   stats_.mumps_mb = INFOG(id, 21);
   stats_.factor_flops = id.rinfog[2];
   t = Clock::now();
-  rhs_.assign(V, V + NEQ);
   SPSUBS(s_, V, *units_);
-  refine(V, NEQ);
   stats_.last_solve_s = seconds_since(t);
   stats_.solve_s += stats_.last_solve_s;
   if (!fresh) {
@@ -358,28 +356,15 @@ void SparseSystem::solve(double* V, int NEQ) {
   }
 }
 
-void SparseSystem::refine(const double* V, int NEQ) {
-  // Both right-hand sides come from V alone, so one solve with two columns
-  // (one pass over the factors) gives both: the residual of V, and the
-  // rounding perturbation of the floor.  Every solve has a factorisation of
-  // its own: the floor is measured each time.
+void SparseSystem::measure_floor(const double* U, int NEQ) {
   const auto n = static_cast<std::size_t>(NEQ);
-  const auto product = [&](double* y, Terms terms) {
-    rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, V,
-                 y, terms);
-  };
-  two_columns_.resize(2 * n);
-  double* r = two_columns_.data();
-  double* p = r + n;
-  product(r, Terms::Signed);
-  residual_in_place(rhs_.data(), r, NEQ);
-  product(p, Terms::Absolute);
+  spread_.resize(n);
+  rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
+               spread_.data(), Terms::Absolute);
   const int ld = std::max(ldid_, 1);
-  rounding_perturbation(p, NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
-  SPSUBS(s_, r, *units_, 2);
-  correction_.assign(r, p);
-  spread_.assign(p, p + n);
-  spread_base_.assign(V, V + NEQ);
+  rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
+  SPSUBS(s_, spread_.data(), *units_);
+  spread_base_.assign(U, U + NEQ);
 }
 
 void SparseSystem::record_estimates(int NEQ) {

@@ -18,8 +18,8 @@
 // Every factorisation of a pass's system looks for null pivots (ICNTL(24));
 // a pivot below NULL_PIVOT_THRESHOLD times the matrix norm (divided by the
 // penalty ratio of a penalty system) names its equation, node and field and
-// stops the run as a singular system (solvers/singular_system.hpp).  Every solve of a pass's system is refined once: the
-// correction it leaves is the measured rounding floor of the solution.  Any failure of the solver
+// stops the run as a singular system (solvers/singular_system.hpp).  The rounding floor of the
+// solution is measured on demand (SparseSystem::measure_floor).  Any failure of the solver
 // prints its status INFO(1), INFO(2) with a plain reading, on the screen and
 // in the listing, and stops the run.
 #pragma once
@@ -170,15 +170,13 @@ class SparseSystem {
   // Solves the assembled system with right-hand side V(NEQ), leaving the
   // solution in V.  The instance is (re)created and analysed when the
   // pattern is new or has grown; then factorisation and solution.  The
-  // messages and stops are those of SPSOLV.  Then one step of iterative
-  // refinement (solvers/refinement.hpp): the true residual of V, solved with
-  // the same factors, is kept as correction(); and the system's rounding
-  // floor as spread(); V stays as solved.
+  // messages and stops are those of SPSOLV.
   void solve(double* V, int NEQ);
-  // The refinement correction of the last solve (NEQ values).
-  const std::vector<double>& correction() const { return correction_; }
-  // The system's rounding floor of the last solve (solvers/refinement.hpp):
-  // z, and the solution it is relative to (NEQ values each).
+  // The rounding floor of the solution U (NEQ values by equation) of the
+  // system last solved (solvers/refinement.hpp): z = A^-1 (s u |A| |U|),
+  // one solve with the factors in hand, into spread() (U into
+  // spread_base()).  Only when a decision of the pass needs it.
+  void measure_floor(const double* U, int NEQ);
   const std::vector<double>& spread() const { return spread_; }
   const std::vector<double>& spread_base() const { return spread_base_; }
   // The penalty factor over the viscosity of the system (0: none).  The
@@ -229,13 +227,8 @@ class SparseSystem {
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
   std::vector<double> magnitude_;             // scratch of find_empty_equations
-  std::vector<double> rhs_, correction_;      // b of the last solve and its correction
-  std::vector<double> spread_, spread_base_;  // the rounding floor of the last solve
-  std::vector<double> two_columns_;           // scratch of refine()
-  // The correction of the solution V of the last solve into correction_, and
-  // its rounding floor into spread_ and spread_base_.
-  void refine(const double* V, int NEQ);
-  std::int64_t analysed_ = -1;  // the pattern generation of the analysis
+  std::vector<double> spread_, spread_base_;  // the rounding floor of the solution
+  std::int64_t analysed_ = -1;                // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
 };

@@ -121,9 +121,8 @@ TEST(Convrg, DecisionIsTheSameInOtherUnits) {
 // The rule of the flow passes: two nodes of four fields, the velocity
 // components 1 to 3 and the pressure 4.  The axial velocity (field 3) is 10 at
 // both nodes; field 1 (transverse) has the reference `u1` at node 1 and the
-// increment `d` there; fields 2 and 4 are zero.  The last solve measured the
-// relative accuracy `accuracy` (0: nothing measured): its refinement
-// correction is that fraction of the increment.  Increments and previous
+// increment `d` there; fields 2 and 4 are zero.  The floor of the solution
+// is `accuracy` times the velocity's norm (0: nothing to measure).  Increments and previous
 // norms are given in measured floors (accuracy times the velocity's norm)
 // where `in_floors` is set.
 struct RuleCase {
@@ -136,7 +135,7 @@ struct RuleCase {
   double before = -1.0;    // and in the one before that (< 0: none)
   int iter = 3;            // the iteration decided
   bool in_floors = false;
-  bool system_floor = false;  // `accuracy` is the system's rounding floor, not the solve's error
+  bool system_floor = false;  // the floor's spread lies in field 3, not in field 1
 };
 
 const double kVelocity = std::sqrt(200.0 + 1e-6);  // |U| of the velocity for u1 = 1e-3
@@ -152,16 +151,21 @@ const RuleCase kRuleCases[] = {
     // converged; without a measurement it is far above the tolerance.
     {"settled at the measured floor", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3, true},
     {"same increment without a measured floor", 1e-3, 0.5, 1e-12, 3, 0, 0.0, 2, -1, 3, true},
-    // The same, with the floor from the system's rounding (the spread of its
-    // solution under rounding of its data) and a solve without error.
-    {"settled at the system's rounding floor", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3, true,
-     true},
+    // The same, with the floor's spread in another velocity component: the
+    // floor of a component is that of the whole velocity.
+    {"settled at the floor of another component", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3,
+     true, true},
     // The first increment of a pass is no evidence of convergence.
     {"at the floor in iteration 0", 1e-3, 0.5, 1e-12, 3, 0, kAccuracy, -1, -1, 0, true},
     // Within the floor, but falling steadily at 0.8: four floors still to go
     // (the Casson duct at a ratio of 2.9e12 stopped 2.5e-3 off on this).
     {"steadily falling within the floor keeps iterating", 1e-3, 0.8, 1e-12, 3, 0, kAccuracy, 1,
      -1, 3, true},
+    // Within the floor and no longer falling: the rounding noise of the
+    // solution, settled (a duct at a ratio of 2.9e10 took 6 iterations for 3
+    // waiting for a stall there).
+    {"noise within the floor", 1e-3, 0.9, 1e-12, 3, 1, kAccuracy, 0.7, -1, 2, true},
+    {"falling within the floor is no noise", 1e-3, 0.6, 1e-12, 3, 0, kAccuracy, 0.7, -1, 2, true},
     // A stall: two iterations in a row without change, near the floor.
     {"stalled two iterations near the floor", 1e-3, 8, 1e-12, 3, 1, kAccuracy, 8.2, 8.1, 3, true},
     {"one iteration without decrease is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 8.2, 20, 3,
@@ -196,19 +200,16 @@ int decide(const RuleCase& k, double f, Units& units, ConvergenceRecord* out = n
   rule.EPS = k.eps;
   rule.velocity = k.velocity;
   ConvergenceRecord record;
-  if (k.accuracy > 0.0) {
-    record.correction.assign(7, 0.0);
-    if (k.system_floor) {
-      // Measured on another solution than this increment: its size does not
-      // matter, only the ratio.
-      record.spread_base.assign(7, 0.0);
-      record.spread_base[0] = 3.0;
-      record.spread = record.correction;
-      record.spread[0] = k.accuracy * 3.0;
-    } else {
-      record.correction[0] = k.accuracy * D[0];
-    }
-  }
+  // The floor of the solution, |z| = accuracy times the velocity's norm,
+  // measured when the decision asks for it.
+  int measured = 0;
+  if (k.accuracy > 0.0)
+    record.measure = [&record, &U, &measured, &k, f] {
+      ++measured;
+      record.spread_base = U;
+      record.spread.assign(7, 0.0);
+      record.spread[k.system_floor ? 2 : 0] = k.accuracy * f * kVelocity;
+    };
   if (k.previous >= 0.0) {
     record.iter[0] = k.iter - 1;
     record.norm[0] = f * k.previous * unit;
@@ -216,6 +217,12 @@ int decide(const RuleCase& k, double f, Units& units, ConvergenceRecord* out = n
   }
   int ICONV = -1;
   CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), k.iter, 2, rule, 1, 4, 1, units, &record);
+  // Measured once at most, and never for the first increment of a pass.
+  EXPECT_LE(measured, 1);
+  if (k.previous < 0.0) {
+    EXPECT_EQ(measured, 0);
+  }
+  record.measure = nullptr;
   if (out) *out = record;
   return ICONV;
 }
@@ -326,8 +333,11 @@ TEST(ConvrgRule, LinearIterationAtHalfRateRunsToTheFloor) {
   int converged_at = -1;
   for (int iter = 0; iter < 12 && converged_at < 0; ++iter) {
     D[0] = 15.0 * floor * std::pow(0.5, iter);
-    record.correction.assign(7, 0.0);
-    record.correction[0] = kAccuracy * D[0];
+    record.measure = [&record, &U, floor] {
+      record.spread_base = U;
+      record.spread.assign(7, 0.0);
+      record.spread[0] = floor;
+    };
     test::Console c;
     int ICONV = -1;
     CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), iter, 2, rule, 2, 4, 1, c.units, &record);

@@ -19,10 +19,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "elements/flow2d/flow2d_deck_support.hpp"
 #include "verification_support.hpp"
@@ -118,10 +122,9 @@ TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
     report(c.name, what + ", stopped", 0.0, c.bound);
     const bool named = r.listing.find("LOWER PENALT (FIELD") != std::string::npos;
     const bool limit = r.listing.find("WITHOUT MAKING CONVERGENCE") != std::string::npos;
-    // A floor that passes the limit after the first solve grew with the
-    // iterates: the stop says so.
-    if (named && iterations(r.screen) > 0) {
-      EXPECT_NE(r.listing.find("THE FLOOR GREW WITH THE ITERATES"), std::string::npos);
+    // The stop names the largest PENALT that would pass.
+    if (named) {
+      EXPECT_NE(r.listing.find("THE LARGEST PENALT THAT WOULD PASS IS"), std::string::npos);
     }
     if (c.must_fail)
       EXPECT_TRUE(limit || (c.may_stop_on_penalty && named)) << tail(r.screen);
@@ -297,6 +300,179 @@ INSTANTIATE_TEST_SUITE_P(Cgs, VerifyCasson,
                            std::replace(n.begin(), n.end(), '-', 'm');
                            return n;
                          });
+
+
+// The decision of a pass on the decks artery users run, one row each, on
+// both solver paths: a converging deck ends 0 with the answer of its
+// low-PENALT twin (within 1e-3 of that answer's largest velocity); a deck
+// whose floor puts the accuracy out of reach ends nonzero (or right); a deck
+// with a piece no prescribed value holds stops as a singular system.
+enum class Expect { Converges, StopsOrRight, Singular };
+
+struct DeckRow {
+  const char* name;
+  std::function<std::string(double PENALT)> deck;  // the deck at a PENALT
+  double PENALT, low;  // the PENALT of the row and of its low-PENALT twin
+  int axis;            // the velocity compared: 1 u, 3 w
+  Expect expect;
+};
+
+void PrintTo(const DeckRow& c, std::ostream* os) { *os << c.name; }
+
+// A developed duct flow of blood on 8-node penalty bricks: side 0.01 m in SI
+// (density 1050, viscosity 3.5e-3) or 1 cm in CGS (1.05, 0.035), a body
+// force along z, walls at rest, open ends.
+std::function<std::string(double)> blood_duct(bool si, int n, int ISPARS) {
+  return [=](double PENALT) {
+    testing3d::Deck3Spec s;
+    s.title = si ? "BLOOD DUCT, SI" : "BLOOD DUCT, CGS";
+    s.kind = testing3d::Kind::H8;
+    s.nx = s.ny = s.nz = n;
+    const double side = si ? 0.01 : 1.0;
+    s.x1 = s.y1 = s.z1 = side;
+    s.DENS = si ? 1050.0 : 1.05;
+    s.AMI = si ? 3.5e-3 : 0.035;
+    s.FZ = si ? 0.1 : 10.0;
+    s.PENALT = PENALT;
+    s.EPSTR = 1e-6;
+    s.MAXIT = 30;
+    s.ISPARS = ISPARS;
+    s.bc = [side](double x, double y, double z) {
+      testing3d::VelFix f;
+      if (x == 0.0 || x == side || y == 0.0 || y == side) f.fx = f.fy = f.fz = true;
+      if (z == 0.0 || z == side) f.fx = f.fy = true;
+      return f;
+    };
+    return testing3d::write_deck(s);
+  };
+}
+
+std::function<std::string(double)> kovasznay_re100(int ISPARS) {
+  return [=](double PENALT) {
+    RatioCase c{"Re100", 100, 1e-3, PENALT / 1e-3, ISPARS, 24, 32, 2e-2};
+    return testing2d::write_deck(kovasznay_deck(c));
+  };
+}
+
+// Two pieces of penalty elements that share no node: the first held by
+// prescribed velocities, the second by none (with a body force on it when
+// `force`).  2x2 4-node quadrilaterals each, or 2x2x2 8-node bricks each.
+std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPARS, int MBAND) {
+  return [=](double PENALT) {
+    std::ostringstream o;
+    const auto i5 = [](long v) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%5ld", v);
+      return std::string(b);
+    };
+    const auto i10 = [](long v) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%10ld", v);
+      return std::string(b);
+    };
+    const int g = 3, per = bricks ? g * g * g : g * g;
+    o << "TWO PIECES\n" << i5(2) << "\n" << i10(2 * per);
+    for (int v : {1, 1, 1, 1, 0, 1, 1, 0, 0, 0}) o << i5(v);
+    o << "\n"
+      << i5(1) << i5(0) << i5(0) << i5(30) << "  0.00E+00  1.00E-06" << i5(1) << i5(MBAND)
+      << i5(0) << i5(0) << i5(ISPARS) << "\n"
+      << i5(1) << i5(0) << "\n"
+      << i5(1) << " 1.000E+00\n";
+    std::vector<int> inlet;
+    for (int piece = 0; piece < 2; ++piece)
+      for (int k = 0; k < (bricks ? g : 1); ++k)
+        for (int j = 0; j < g; ++j)
+          for (int i = 0; i < g; ++i) {
+            const int n = 1 + piece * per + i + g * (j + g * k);
+            const bool held = piece == 0 && (i == 0 || i == g - 1);
+            if (held && i == 0) inlet.push_back(n);
+            const int h = held ? 1 : 0;
+            o << n << " " << h << " " << h << " " << (bricks ? h : 1) << " 1 1 1 1 1 1 1 1 "
+              << 3 * piece + i << " " << j << " " << k << "\n";
+          }
+    const int cells = bricks ? 8 : 4;
+    o << i5(bricks ? 3 : 2) << i10(2 * cells) << i5(0) << i5(0) << i5(0) << "\n";
+    char pen[16];
+    std::snprintf(pen, sizeof pen, "%10.3E", PENALT);
+    o << i5(1) << i5(1) << i5(bricks ? 8 : 4) << pen << "\n";
+    int e = 0;
+    for (int piece = 0; piece < 2; ++piece)
+      for (int k = 0; k < (bricks ? 2 : 1); ++k)
+        for (int j = 0; j < 2; ++j)
+          for (int i = 0; i < 2; ++i) {
+            const auto id = [&](int a, int b, int c) {
+              return 1 + piece * per + a + g * (b + g * c);
+            };
+            o << i10(++e) << i10(id(i + 1, j + 1, k + 1)) << i10(id(i, j + 1, k + 1))
+              << i10(id(i, j, k + 1)) << i10(id(i + 1, j, k + 1));
+            if (bricks)
+              o << i10(id(i + 1, j + 1, k)) << i10(id(i, j + 1, k)) << i10(id(i, j, k))
+                << i10(id(i + 1, j, k)) << i10(0) << "\n";
+            else
+              o << i10(1) << "\n";
+          }
+    o << "      1.00" << i5(0) << i5(0) << "\n";
+    o << " 0.000E+00" << (force ? " 1.000E+00" : " 0.000E+00") << " 0.000E+00 1.000E+00"
+      << " 0.000E+00 0.000E+00\n";
+    o << i5(static_cast<long>(inlet.size())) << i5(0) << "\n";
+    for (int n : inlet) o << n << (bricks ? " 3" : " 1") << " 1 1.0\n";
+    o << "     0.000     0.000     0.000     0.000     0.000\n"
+      << i5(1) << i5(2) << "\n"
+      << i5(1) << i5(2) << "\n"
+      << " 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
+    return o.str();
+  };
+}
+
+class VerifyFloorDecision : public ::testing::TestWithParam<DeckRow> {};
+
+TEST_P(VerifyFloorDecision, EndsAsTheDeckDeserves) {
+  const DeckRow& c = GetParam();
+  const testing3d::Run3 r = testing3d::run3(c.deck(c.PENALT));
+  if (c.expect == Expect::Singular) {
+    EXPECT_NE(r.status, 0) << tail(r.screen);
+    EXPECT_NE(r.screen.find("SINGULAR SYSTEM"), std::string::npos) << tail(r.screen);
+    EXPECT_NE(r.listing.find("SINGULAR SYSTEM"), std::string::npos);
+    return;
+  }
+  const testing3d::Run3 low = testing3d::run3(c.deck(c.low));
+  ASSERT_EQ(low.status, 0) << tail(low.screen);
+  const auto& want = c.axis == 3 ? low.w : low.u;
+  const auto& got = c.axis == 3 ? r.w : r.u;
+  if (r.status != 0) {
+    report(c.name, "stopped, iterations " + std::to_string(iterations(r.screen)), 0.0, 1e-3);
+    EXPECT_EQ(c.expect, Expect::StopsOrRight) << tail(r.screen);
+    return;
+  }
+  double d = 0.0, peak = 0.0;
+  for (const auto& [n, w] : want) {
+    d = std::max(d, std::fabs(got.at(n) - w));
+    peak = std::max(peak, std::fabs(w));
+  }
+  report(c.name, "|velocity - low PENALT| / largest", d / peak, 1e-3);
+  EXPECT_LT(d, 1e-3 * peak) << tail(r.screen);
+}
+
+const DeckRow kDeckRows[] = {
+    // Stopped on main at iteration 0 (a floor of 1.9e-3 of the system at rest).
+    {"KovasznayRe100Ratio1e12", kovasznay_re100(0), 1e9, 1e3, 1, Expect::Converges},
+    {"KovasznayRe100Ratio1e12Sparse", kovasznay_re100(1), 1e9, 1e3, 1, Expect::Converges},
+    {"DuctSiPenalt1e9", blood_duct(true, 8, 0), 1e9, 3.5e3, 3, Expect::Converges},
+    {"DuctSiPenalt1e9Sparse", blood_duct(true, 8, 1), 1e9, 3.5e3, 3, Expect::Converges},
+    {"DuctCgsPenalt1e10Sparse", blood_duct(false, 8, 1), 1e10, 3.5e4, 3, Expect::Converges},
+    {"DuctSiRatio2p9e12", blood_duct(true, 8, 0), 1e10, 3.5e3, 3, Expect::StopsOrRight},
+    {"DuctSiRatio2p9e12Sparse", blood_duct(true, 8, 1), 1e10, 3.5e3, 3, Expect::StopsOrRight},
+    // Ended 0 on main with the free piece silently 0, or advised LOWER
+    // PENALT with a body force on it.
+    {"TwoQuadPieces", two_pieces(false, false, 0, 0), 1e6, 0, 1, Expect::Singular},
+    {"TwoQuadPiecesForceMband1", two_pieces(false, true, 0, 1), 1e6, 0, 1, Expect::Singular},
+    {"TwoQuadPiecesSparse", two_pieces(false, false, 1, 0), 1e6, 0, 1, Expect::Singular},
+    {"TwoBrickPieces", two_pieces(true, false, 0, 0), 1e6, 0, 1, Expect::Singular},
+    {"TwoBrickPiecesForceSparse", two_pieces(true, true, 1, 0), 1e6, 0, 1, Expect::Singular},
+};
+
+INSTANTIATE_TEST_SUITE_P(Decks, VerifyFloorDecision, ::testing::ValuesIn(kDeckRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flowfe::verification

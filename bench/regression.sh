@@ -1,0 +1,111 @@
+#!/bin/sh
+# The regression table of the numerics: runs the decks users run (blood in SI
+# and CGS units on penalty bricks and tetrahedra, the axisymmetric penalty
+# pipe, Kovasznay flow, a Casson duct, two-piece singular decks; skyline and
+# sparse paths) with two builds side by side and prints per deck:
+#   exit status (old, new), iterations (old, new), the largest distance of
+#   each answer's velocity from the reference over the reference's largest
+#   velocity (the reference: the same deck at PENALT 1e6 x viscosity-scale,
+#   new build, skyline path), the time ratio new/old and the peak-memory
+#   ratio new/old.
+#
+#   bench/regression.sh OLD_BUILD NEW_BUILD [--large] [--mpi N]
+#
+# The default set runs in a few minutes on a quiet machine; --large adds the
+# 47k-equation ducts (24^3 bricks) and a 16^3 tetrahedral duct, tens of
+# minutes.  --mpi N also runs the sparse decks under NEW_BUILD/flowfe-mpi on
+# N processes (mpirun on PATH).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+old=$(cd "$1" && pwd); new=$(cd "$2" && pwd); shift 2
+large=0; mpi=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --large) large=1 ;;
+    --mpi) mpi=$2; shift ;;
+  esac
+  shift
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gen=$here/regression_decks.py
+
+# run EXE DIR GENERATOR-ARGS...: runs one deck in DIR; leaves status, time
+# (seconds and peak KB) and the screen there.
+run() {
+  exe=$1; dir=$2; shift 2
+  mkdir -p "$dir"
+  python3 "$gen" "$@" > "$dir/deck.dat"
+  (cd "$dir" && printf 'deck.dat\n\n\n\n\n\n' |
+     /usr/bin/time -f '%e %M' -o time.txt $exe > screen.txt 2>&1; echo $? > status.txt)
+}
+
+# The decks: name | generator arguments | reference arguments (same mesh).
+decks() {
+  cat <<'EOF'
+duct-si-12-1e8|duct 12 si 1e8|duct 12 si 3.5e3
+duct-si-12-1e9|duct 12 si 1e9|duct 12 si 3.5e3
+duct-si-12-1e9-sparse|duct 12 si 1e9 --sparse|duct 12 si 3.5e3
+duct-si-12-1e10|duct 12 si 1e10|duct 12 si 3.5e3
+duct-si-12-1e10-sparse|duct 12 si 1e10 --sparse|duct 12 si 3.5e3
+duct-cgs-12-1e9|duct 12 cgs 1e9|duct 12 cgs 3.5e4
+duct-cgs-12-1e10|duct 12 cgs 1e10|duct 12 cgs 3.5e4
+duct-cgs-12-1e10-sparse|duct 12 cgs 1e10 --sparse|duct 12 cgs 3.5e4
+tet-si-10-1e9|duct 10 si 1e9 --tet|duct 10 si 3.5e3 --tet
+tet-si-10-1e9-sparse|duct 10 si 1e9 --tet --sparse|duct 10 si 3.5e3 --tet
+tet-cgs-10-1e10-sparse|duct 10 cgs 1e10 --tet --sparse|duct 10 cgs 3.5e4 --tet
+pipe-20x40-1e8|pipe 20 40 1e8 0.005 0.05 --force|pipe 20 40 3.5e3 0.005 0.05 --force
+pipe-20x40-1e9|pipe 20 40 1e9 0.005 0.05 --force|pipe 20 40 3.5e3 0.005 0.05 --force
+pipe-20x40-1e9-sparse|pipe 20 40 1e9 0.005 0.05 --force --sparse|pipe 20 40 3.5e3 0.005 0.05 --force
+pipe-20x40-1e10|pipe 20 40 1e10 0.005 0.05 --force|pipe 20 40 3.5e3 0.005 0.05 --force
+pipe-inflow-20x40-1e10|pipe 20 40 1e10|pipe 20 40 3.5e3
+kovasznay-re40-1e10|kovasznay 24 32 40 1e-3 1e10|kovasznay 24 32 40 1e-3 1e6
+kovasznay-re100-1e12|kovasznay 24 32 100 1e-3 1e12|kovasznay 24 32 100 1e-3 1e6
+kovasznay-re100-1e12-sparse|kovasznay 24 32 100 1e-3 1e12 --sparse|kovasznay 24 32 100 1e-3 1e6
+casson-cgs-8-1e8|casson 8 1e8|casson 8 3.5e4
+twopiece-quad|twopiece quad|
+twopiece-quad-force-mband|twopiece quad --force --mband|
+twopiece-quad-sparse|twopiece quad --sparse|
+twopiece-hex|twopiece hex|
+twopiece-hex-force-sparse|twopiece hex --force --sparse|
+EOF
+  if [ "$large" = 1 ]; then
+    cat <<'EOF'
+duct-si-24-1e9-sparse|duct 24 si 1e9 --sparse|duct 24 si 3.5e3 --sparse
+duct-cgs-24-1e10-sparse|duct 24 cgs 1e10 --sparse|duct 24 cgs 3.5e4 --sparse
+duct-si-24-2p9e12-sparse|duct 24 si 1e10 --sparse|duct 24 si 3.5e3 --sparse
+tet-si-16-1e9-sparse|duct 16 si 1e9 --tet --sparse|duct 16 si 3.5e3 --tet --sparse
+EOF
+  fi
+}
+
+field() { cut -d' ' -f"$2" "$1" 2>/dev/null || echo -; }
+iters() { grep -c 'ITER=' "$1/screen.txt"; }
+distance() {
+  [ -n "$2" ] && [ -f "$2/deck.lst" ] && [ -f "$1/deck.lst" ] || { echo -; return; }
+  python3 "$here/listing_velocities.py" "$1/deck.lst" "$2/deck.lst" | cut -d' ' -f3
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", b / a; else print "-" }'; }
+
+printf '%-28s %5s %5s %5s %5s %10s %10s %6s %6s\n' deck ex_o ex_n it_o it_n dist_o dist_n time mem
+decks | while IFS='|' read -r name args refargs; do
+  d=$work/$name
+  ref=""
+  if [ -n "$refargs" ]; then
+    ref=$work/ref-$(echo "$refargs" | tr ' ' '_')
+    [ -d "$ref" ] || run "$new/flowfe" "$ref" $refargs
+  fi
+  run "$old/flowfe" "$d/old" $args
+  run "$new/flowfe" "$d/new" $args
+  to=$(field "$d/old/time.txt" 1); tn=$(field "$d/new/time.txt" 1)
+  mo=$(field "$d/old/time.txt" 2); mn=$(field "$d/new/time.txt" 2)
+  printf '%-28s %5s %5s %5s %5s %10s %10s %6s %6s\n' "$name" \
+    "$(cat "$d/old/status.txt")" "$(cat "$d/new/status.txt")" "$(iters "$d/old")" \
+    "$(iters "$d/new")" "$(distance "$d/old" "$ref")" "$(distance "$d/new" "$ref")" \
+    "$(ratio "$to" "$tn")" "$(ratio "$mo" "$mn")"
+  if [ "$mpi" -gt 0 ] && echo "$args" | grep -q -- --sparse; then
+    run "mpirun -n $mpi $new/flowfe-mpi" "$d/mpi" $args
+    printf '%-28s %5s %5s %5s %5s %10s %10s\n' "  flowfe-mpi -n $mpi" - \
+      "$(cat "$d/mpi/status.txt")" - "$(iters "$d/mpi")" - "$(distance "$d/mpi" "$ref")"
+  fi
+done
