@@ -172,8 +172,11 @@ struct ElemCtx {
   RVec DTPER;   // (NPER): step size of each period
 
   // ---- slices of the step --------------------------------------------------
-  RMat WMESH;       // (3,NP) mesh velocity
-  RMat CORDO;       // (3,NP) coordinates saved at the start of a pass
+  RMat WMESH;  // (3,NP) mesh velocity
+  RMat CORDO;  // (3,NP) coordinates saved at the start of a pass
+  // (3,NP) current coordinates at the start of the step, before its first
+  // motion: the mesh velocity of a step is the motion from them over DT.
+  RMat CSTEP;
   RMat W3B;         // (3,NP) nodal three-vector of the transport and fractional-step routines
   RMat VOLD;        // (3,NP) previous-level velocities (IALE 2, METOD not 2)
   RMat VALE2;       // (3,NP) second nodal three-vector of the moving-mesh element

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/run_guards.hpp"
 #include "core/run_stop.hpp"
@@ -469,6 +470,11 @@ void run_segregated_stages(const StepRoutines& s, ElemCtx& c) {
 
 void ITERAT(const Routines& R, ElemCtx& c) {
   set_up_iterations(c);
+  // The coordinates at the start of the step: the motion gives the mesh the
+  // step's velocity from them, the same in every iteration and pass.
+  const std::int64_t ncoord = c.CCORD.data() != nullptr ? 3LL * c.NPT() : 0;
+  std::vector<double> start(c.CCORD.data(), c.CCORD.data() + ncoord);
+  if (ncoord > 0) c.CSTEP = RMat(start.data(), 3, c.NPT());
   const StepRoutines s = choose_routines(R, c);
   if (s.sel.kind == Selection::Kind::Segregated) {
     run_segregated_stages(s, c);
@@ -482,6 +488,7 @@ void ITERAT(const Routines& R, ElemCtx& c) {
       run_pass(s, c);
     }
   }
+  c.CSTEP = RMat();
   after_passes(R, c);
 }
 

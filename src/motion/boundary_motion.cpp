@@ -19,6 +19,14 @@ bool fixed(const MotionArgs& a, int k, int n) {
   return a.ICODE.data() != nullptr ? a.ICODE(k, n) != 0 : a.ID(k, n) == 0;
 }
 
+// Moves coordinate k of node n to x, with the step's mesh velocity: the
+// motion from the start of the step over DT, the same in every iteration.
+void move(MotionArgs& a, int k, int n, double x) {
+  const double from = a.CSTEP.data() != nullptr ? a.CSTEP(k, n) : a.CCORD(k, n);
+  a.CCORD(k, n) = x;
+  a.WMESH(k, n) = (x - from) / a.DT;
+}
+
 // Motion data that would make a law divide by zero or run past the node or
 // value arrays: the message on the screen and the listing, then the stop.
 [[noreturn]] void refuse(Units& units, int iizlaz, const std::string& text) {
@@ -61,20 +69,14 @@ void mode1_pulse(Units& units, const MotionItems& m, MotionArgs& a) {
   const bool mx = sub == 0 || sub == 1;
   const bool my = sub == 0 || sub == 2;
   for (int n = 1; n <= a.NPT; ++n) {
-    if (mx) {
-      const double old = a.CCORD(1, n);
-      a.CCORD(1, n) = (a.CORD(1, n) + 0.0215) * g - 0.0215;
-      a.WMESH(1, n) = (a.CCORD(1, n) - old) / a.DT;
-    } else {
+    if (mx)
+      move(a, 1, n, (a.CORD(1, n) + 0.0215) * g - 0.0215);
+    else
       a.WMESH(1, n) = 0.0;
-    }
-    if (my) {
-      const double old = a.CCORD(2, n);
-      a.CCORD(2, n) = a.CORD(2, n) * g;
-      a.WMESH(2, n) = (a.CCORD(2, n) - old) / a.DT;
-    } else {
+    if (my)
+      move(a, 2, n, a.CORD(2, n) * g);
+    else
       a.WMESH(2, n) = 0.0;
-    }
   }
 }
 
@@ -152,18 +154,10 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
       first_old = old;
       first_new = xw;
     }
-    a.CCORD(1, W) = xw;
+    move(a, 1, W, xw);
     a.GNODE(2, 1, W) = rew / xw;
-    a.WMESH(1, W) = (xw - old) / a.DT;
     a.WMESH(2, W) = 0.0;
-    if (n > 1) {
-      for (int p = 2; p <= n; ++p) {
-        const int N = first + p;
-        const double o = a.CCORD(1, N);
-        a.CCORD(1, N) = (p - 1) * xw / n;
-        a.WMESH(1, N) = (a.CCORD(1, N) - o) / a.DT;
-      }
-    }
+    for (int p = 2; p <= n; ++p) move(a, 1, first + p, (p - 1) * xw / n);
   }
   if (long_steps > 0)
     warn_long_wall_step(units, a, first_row, first_row * (n + 1), first_old, first_new,
@@ -185,15 +179,16 @@ void mode11(MotionArgs& a) {
     const double x0 = a.CORD(1, N);
     double v;
     if (o <= 20) {
-      a.CCORD(1, N) = x0 * (1.0 - 0.4 * o / 20.0);
+      move(a, 1, N, x0 * (1.0 - 0.4 * o / 20.0));
       v = -0.4 * x0 / (20.0 * a.DT);
     } else if (o <= 40) {
-      a.CCORD(1, N) = x0 * (0.6 + 0.4 * (o - 20) / 20.0);
+      move(a, 1, N, x0 * (0.6 + 0.4 * (o - 20) / 20.0));
       v = 0.4 * x0 / (20.0 * a.DT);
     } else {
-      a.CCORD(1, N) = x0;
+      move(a, 1, N, x0);
       v = -0.10000000149011612 * 0.4 * x0 / (20.0 * a.DT);
     }
+    a.WMESH(2, N) = 0.0;
     if (N % e == 0) a.GNODE(2, 1, N) = v;
   }
 }
@@ -280,11 +275,8 @@ void mode5(Units& units, const MotionItems& m, MotionArgs& a) {
       xn = x0 + c * X3 * u * s;
       vr = X3 * w * c * u * co;
     }
-    const double ox = a.CCORD(1, k), oy = a.CCORD(2, k);
-    a.CCORD(1, k) = xn;
-    a.CCORD(2, k) = y0 * (1.0 + c * s);
-    a.WMESH(1, k) = (a.CCORD(1, k) - ox) / a.DT;
-    a.WMESH(2, k) = (a.CCORD(2, k) - oy) / a.DT;
+    move(a, 1, k, xn);
+    move(a, 2, k, y0 * (1.0 + c * s));
     if (fixed(a, 1, k) && fixed(a, 2, k)) {
       a.GNODE(2, 1, k) = vr;
       a.GNODE(2, 2, k) = y0 * w * c * co;
@@ -319,9 +311,9 @@ void PULS3D(Units& units, const Motion& motion, MotionArgs& a) {
   if (a.NPT < 1) return;
   for (int k = 1; k <= a.NPT; ++k) {
     const double x0 = a.CORD(1, k), y0 = a.CORD(2, k), z0 = a.CORD(3, k);
-    a.CCORD(1, k) = g * x0;
-    a.CCORD(2, k) = g * y0;
-    a.CCORD(3, k) = g * (z0 + 0.0215) - 0.0215;
+    move(a, 1, k, g * x0);
+    move(a, 2, k, g * y0);
+    move(a, 3, k, g * (z0 + 0.0215) - 0.0215);
     if (fixed(a, 1, k) && fixed(a, 2, k) && fixed(a, 3, k)) {
       a.GNODE(2, 1, k) = x0 * w;
       a.GNODE(2, 2, k) = y0 * w;

@@ -4,9 +4,10 @@
 // MOVBND serves two-dimensional meshes (element type 2), PULS3D
 // three-dimensional ones (type 3).  Both take the same twelve items; positions
 // are always computed from the reference coordinates CORD and the time, so two
-// iterations of one step give the same mesh.  A mesh velocity that a mode sets
-// is the change this call made to CCORD divided by DT, so it is the motion over
-// the step at the first iteration and 0 at the later ones.
+// iterations of one step give the same mesh.  The mesh velocity of a mode that
+// moves the mesh is the step's: the new position less the position at the
+// start of the step (CSTEP), over DT, so every iteration and pass of a step
+// sees the same mesh velocity.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,10 @@ struct MotionArgs {
   RArr3 GNODE;  // (2,11,NPT): level-2 velocities are prescribed
   RMat CORD;    // (3,NPT) reference coordinates
   RMat CCORD;   // (3,NPT) current coordinates, moved
-  IMat ID;      // (11,NPT) equations of the pass; 0 = prescribed
+  // (3,NPT) current coordinates at the start of the step.  Empty: the
+  // coordinates CCORD holds when the call starts (one call per step).
+  RMat CSTEP;
+  IMat ID;  // (11,NPT) equations of the pass; 0 = prescribed
   // (11,NPT) constraint codes, nonzero = prescribed.  When given, they decide
   // which velocities are prescribed instead of ID: the numbering of the second
   // pass leaves no velocity equation at any node, and the flow velocities

@@ -1,11 +1,14 @@
 #include "motion/motion_routines.hpp"
 
 #include <memory>
+#include <string>
 
+#include "core/card_reader.hpp"
 #include "core/units.hpp"
 #include "motion/boundary_motion.hpp"
 #include "motion/flow_direction.hpp"
 #include "motion/mesh_solve.hpp"
+#include "motion/moved_mesh.hpp"
 #include "motion/wall_growth.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -18,6 +21,7 @@ MotionArgs motion_args(ElemCtx& c) {
   a.GNODE = c.GNODE;
   a.CORD = c.CORD;
   a.CCORD = c.CCORD;
+  a.CSTEP = c.CSTEP;
   a.ID = c.ID;
   a.ICODE = c.ICODE;
   a.VVREME = &c.VVREME();
@@ -38,16 +42,36 @@ IVec int_array(ElemCtx& c, IVec have, std::int64_t n) {
   return ivec(*c.work, l, n);
 }
 
+// The mesh that `motion` has moved: the run stops at a folded element.
+void check_moved_mesh(ElemCtx& c, const std::string& motion) {
+  MovedMesh m;
+  m.NEL = c.NEL;
+  m.NET = c.NET();
+  m.NDIM = c.NDIM();
+  m.NETIP = c.NETIP();
+  m.CCORD = c.CCORD;
+  m.step = c.KKORAK();
+  m.motion = motion;
+  stop_on_folded_element(*c.units, c.IIZLAZ(), m);
+}
+
 }  // namespace
 
 void MOVBND(ElemCtx& c) {
   MotionArgs a = motion_args(c);
   flowfe::MOVBND(*c.units, c.sw->motion, a);
+  // Once per step: every iteration of the step puts the mesh at the same place.
+  const int mode = c.sw->motion.IMOTN;
+  if (mode != 0 && c.ITER == 0 && c.IPASS == 1)
+    check_moved_mesh(c, "MOTION MODE " + std::to_string(mode));
 }
 
 void PULS3D(ElemCtx& c) {
   MotionArgs a = motion_args(c);
   flowfe::PULS3D(*c.units, c.sw->motion, a);
+  const int mode = c.sw->motion.IMOTN;
+  if (mode != 0 && c.ITER == 0 && c.IPASS == 1)
+    check_moved_mesh(c, "THE PULSATION OF MOTION MODE " + std::to_string(mode));
 }
 
 void FLWDIR(ElemCtx& c) {
@@ -104,6 +128,7 @@ void MOVMSH(ElemCtx& c) {
     a.SA = own.get();
   }
   flowfe::MOVMSH(*c.units, *c.sw, a);
+  check_moved_mesh(c, "WALL GROWTH (K16 =" + real_text(c.sw->PARLDL[16], "(1PE9.2)") + ")");
 }
 
 }  // namespace flowfe::motion

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +38,14 @@ struct TwoQuads {
     args.KKORAK = 1;
     args.IIZLAZ = SCREEN;                 // messages into the string console, no listing file
     for (double& w : a.wmesh) w = -99.0;  // marks values no mode wrote
+    args.CSTEP = RMat(cstep.data(), 3, 6);
+    next_step();
   }
   void movbnd() { MOVBND(q.units, m, args); }
+  // The coordinates the mesh has now become those of the start of the step.
+  void next_step() { std::copy(a.ccord.begin(), a.ccord.end(), cstep.begin()); }
   NodalArrays a;
+  std::vector<double> cstep = std::vector<double>(18, 0.0);
   Motion m;
   double t = 0.0;
   std::int32_t nstac = 0;
@@ -88,12 +94,12 @@ TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
     EXPECT_DOUBLE_EQ(W(2, n), (y - X(2, n)) / 0.25) << n;
     EXPECT_EQ(W(3, n), -99.0);
   }
-  // A second iteration of the same step: same positions, no mesh velocity.
+  // A second iteration of the same step: same positions, same mesh velocity.
   f.movbnd();
   for (int n = 1; n <= 6; ++n) {
-    EXPECT_DOUBLE_EQ(C(1, n), k.moves_x ? (X(1, n) + 0.0215) * g - 0.0215 : X(1, n));
-    EXPECT_EQ(W(1, n), 0.0);
-    EXPECT_EQ(W(2, n), 0.0);
+    const double x = k.moves_x ? (X(1, n) + 0.0215) * g - 0.0215 : X(1, n);
+    EXPECT_DOUBLE_EQ(C(1, n), x);
+    EXPECT_DOUBLE_EQ(W(1, n), (x - X(1, n)) / 0.25) << n;
   }
 }
 
@@ -174,6 +180,7 @@ TEST(Mode2, StepsOneTwoAndThree) {
   EXPECT_EQ(W(1, 3), -99.0);
   EXPECT_DOUBLE_EQ(C(1, 3), 1.0);
   // Step 2: transient from here, time 0, wall at its reference position.
+  f.next_step();
   f.args.KKORAK = 2;
   f.t = 0.5;
   f.movbnd();
@@ -182,6 +189,7 @@ TEST(Mode2, StepsOneTwoAndThree) {
   EXPECT_DOUBLE_EQ(C(1, 3), 1.0);
   EXPECT_EQ(W(1, 3), 0.0);
   // Step 3: x_w^2 = x_w0^2 + 2 nu REWALL t; the middle node at half way.
+  f.next_step();
   f.args.KKORAK = 3;
   f.t = 0.75;
   f.movbnd();
@@ -227,6 +235,7 @@ TEST_P(Mode2LongStep, WarnsOnceForTheStepAndGoesOn) {
   f.m.VMOT16 = c.rewall;
   f.args.KKORAK = 2;
   f.movbnd();
+  f.next_step();
   f.args.KKORAK = 3;
   f.t = 0.75;
   EXPECT_NO_THROW(f.movbnd());
@@ -279,8 +288,12 @@ TEST(Mode11, CyclePositions) {
       EXPECT_EQ(C(2, n), X(2, n));
       const double v = n == 4 ? k.velocity * 0.4 * X(1, n) / (20.0 * 0.25) : 0.0;
       EXPECT_NEAR(G(2, 1, n), v, 1e-15) << k.step << " node " << n;
+      // The mesh velocity from the reference mesh, where the step started.
+      RMat W = f.a.WMESH();
+      EXPECT_NEAR(W(1, n), (C(1, n) - X(1, n)) / 0.25, 1e-14);
+      EXPECT_EQ(W(2, n), 0.0);
+      EXPECT_EQ(W(3, n), -99.0);
     }
-    for (double w : f.a.wmesh) EXPECT_EQ(w, -99.0);
   }
 }
 
@@ -407,6 +420,76 @@ TEST_F(Mode5, MissingCoefficientsEndTheRun) {
   EXPECT_THROW(f.movbnd(), RunStop);
 }
 
+// The mesh velocity of a step is the step's: the motion from where the step
+// started, over DT, in every iteration (call) of the step, however many.
+// Each row runs the step before (its end becomes the start of the step),
+// then three iterations of the step; modes that move no mesh leave it alone.
+struct StepVelocityCase {
+  const char* name;
+  int mode;
+  bool three_d;  // PULS3D instead of MOVBND
+  bool moves;    // the mode moves the mesh
+};
+
+void PrintTo(const StepVelocityCase& c, std::ostream* os) { *os << c.name; }
+
+class StepMeshVelocity : public Mode5, public ::testing::WithParamInterface<StepVelocityCase> {};
+
+TEST_P(StepMeshVelocity, SameInEveryIterationOfTheStep) {
+  const StepVelocityCase& k = GetParam();
+  std::ofstream("CONST.TXT") << "1.0\n2.0\n3.0\n4.0\n";
+  TwoQuads f;
+  f.m.IMOTN = k.mode;
+  f.m.TPER = 2.0;
+  f.m.AMPL = 0.5;
+  f.m.KMOT4 = 2;     // mode 2: NMOVE, rows of three nodes
+  f.m.VMOT16 = 5.0;  // mode 2: REWALL
+  f.m.KMOT1 = 2;     // mode 3: NJETN
+  for (int n = 1; n <= 6; ++n)
+    for (int c = 1; c <= 3; ++c) f.a.ID()(c, n) = n;
+  for (int c = 1; c <= 3; ++c) f.a.ID()(c, 4) = 0;  // node 4 prescribed: blocks of mode 11
+  auto step = [&](int kkorak, double t) {
+    f.args.KKORAK = kkorak;
+    f.t = t;
+    if (k.three_d)
+      PULS3D(f.q.units, f.m, f.args);
+    else
+      f.movbnd();
+  };
+  step(4, 0.6);
+  f.next_step();
+  const std::vector<double> start = f.a.ccord;
+  std::vector<double> first;
+  for (int iteration = 1; iteration <= 3; ++iteration) {
+    step(5, 0.85);
+    RMat C = f.a.CCORD(), W = f.a.WMESH();
+    const RMat S(const_cast<double*>(start.data()), 3, 6);
+    double largest = 0.0;
+    for (int n = 1; n <= 6; ++n)
+      for (int c = 1; c <= (k.three_d ? 3 : 2); ++c) {
+        const double expected = k.moves ? (C(c, n) - S(c, n)) / 0.25 : -99.0;
+        if (k.moves && W(c, n) == -99.0) continue;  // a coordinate the mode leaves alone
+        EXPECT_NEAR(W(c, n), expected, 1e-12) << "iteration " << iteration << " node " << n;
+        largest = std::max(largest, std::fabs(W(c, n)));
+      }
+    if (k.moves) {
+      EXPECT_GT(largest, 1e-3) << "the step moved the mesh";
+    }
+    if (iteration == 1) first = f.a.wmesh;
+    EXPECT_EQ(f.a.wmesh, first) << "iteration " << iteration;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StepMeshVelocity,
+                         ::testing::Values(StepVelocityCase{"mode1_pulsation", 1, false, true},
+                                           StepVelocityCase{"mode2_wall", 2, false, true},
+                                           StepVelocityCase{"mode3_profiles", 3, false, false},
+                                           StepVelocityCase{"mode4", 4, false, false},
+                                           StepVelocityCase{"mode5_pulsation", 5, false, true},
+                                           StepVelocityCase{"mode11_cycle", 11, false, true},
+                                           StepVelocityCase{"pulsation_3d", 1, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Puls3d, DomainPulsatesAboutItsCentre) {
   for (int mode : {1, 4, 11}) {
     TwoQuads f;
@@ -433,7 +516,10 @@ TEST(Puls3d, DomainPulsatesAboutItsCentre) {
     EXPECT_DOUBLE_EQ(G(2, 2, 2), X(2, 2) * w);
     EXPECT_DOUBLE_EQ(G(2, 3, 2), (X(3, 2) + 0.0215) * w);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(G(2, k, 3), 0.0);
-    for (double v : f.a.wmesh) EXPECT_EQ(v, -99.0);
+    // The mesh velocity from where the step started.
+    RMat W = f.a.WMESH(), S(f.cstep.data(), 3, 6);
+    for (int n = 1; n <= 6; ++n)
+      for (int k = 1; k <= 3; ++k) EXPECT_DOUBLE_EQ(W(k, n), (C(k, n) - S(k, n)) / 0.25);
   }
 }
 

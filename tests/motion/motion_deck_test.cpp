@@ -9,6 +9,7 @@
 #include <string>
 
 #include "elements/flow2d/flow2d_deck_support.hpp"
+#include "self_similar_wall.hpp"
 
 namespace flowfe {
 namespace {
@@ -252,6 +253,96 @@ INSTANTIATE_TEST_SUITE_P(MotionDeck, ContractingWall,
                          ::testing::Values(ContractingCase{"ReachesTheAxis", -2.5, 150, true},
                                            ContractingCase{"StaysOffTheAxis", -1.0, 40, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The exact flow between contracting walls (self_similar_wall.hpp): motion
+// mode 2 with REWALL = -2 and nu = 1 moves the wall x = 1 of a pipe
+// (axisymmetric) or of a plane channel to a^2 = 1 - 4 t; the end z = 0 is a
+// symmetry plane (w = 0), the end z = 2 open.  Step 1 is steady, step 2 at
+// time 0, then t = k DT; after 21 steps of 0.005 (a^2 = 0.58) the radial
+// velocity at mid radius and the axial velocity on the axis, at mid length,
+// against the exact flow.  With the mesh velocity of the first iteration
+// only (0 in the later ones), IALE 1 converges to the IALE 0 answer: 4 %
+// off in u, 5 % in w on the pipe.
+struct ContractingFlowCase {
+  const char* name;
+  bool pipe;
+  int IALE;
+  double u_tol, w_tol;  // relative
+};
+
+void PrintTo(const ContractingFlowCase& c, std::ostream* os) { *os << c.name; }
+
+class ContractingFlow : public ::testing::TestWithParam<ContractingFlowCase> {};
+
+DeckInput contracting_deck(bool pipe, int iale, int steps) {
+  DeckInput in;
+  in.N = 9;
+  in.nx = 4;
+  in.ny = 8;
+  in.y1 = 2.0;
+  in.INDAX = pipe ? 1 : 0;
+  in.IALE = iale;
+  in.NSTAC = 0;
+  in.NKORP = steps;
+  in.DT = 0.005;
+  in.AMI = 1.0;
+  in.EPSTR = 1e-8;
+  in.MAXIT = 30;
+  in.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    fu = x == 0.0 || x == 1.0;
+    fv = y == 0.0 || x == 1.0;
+    u = v = 0.0;
+  };
+  return in;
+}
+
+std::string contracting_cards(double rewall) {
+  return card("%10.3f", 1.0) + std::string(60, ' ') + "    0\n" + "    8    0" +
+         card("%10.7f", 0.0) + card("%10.7f", 0.0) + card("%10.3f", rewall) + "\n";
+}
+
+TEST_P(ContractingFlow, FollowsTheExactFlow) {
+  const ContractingFlowCase& c = GetParam();
+  const int steps = 21;
+  const DeckInput in = contracting_deck(c.pipe, c.IALE, steps);
+  const RunResult r = run_deck(with_motion(in, 2, contracting_cards(-2.0)));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  const testing::SelfSimilarWall exact(-2.0, c.pipe);
+  const double a = std::sqrt(1.0 - 4.0 * steps * in.DT);
+  const DeckMesh d = deck_mesh(in);
+  const int mid = (d.gy - 1) / 2;  // z = 1
+  const int half = (d.gx - 1) / 2;
+  const double u = r.gu.at(d.node(half, mid)), w = r.gv.at(d.node(0, mid));
+  const double u_exact = exact.u(0.5 * a, a, 1.0), w_exact = exact.w(0.0, 1.0, a, 1.0);
+  EXPECT_NEAR(u, u_exact, c.u_tol * std::fabs(u_exact)) << "radial velocity at mid radius";
+  EXPECT_NEAR(w, w_exact, c.w_tol * std::fabs(w_exact)) << "axial velocity on the axis";
+}
+
+INSTANTIATE_TEST_SUITE_P(MotionDeck, ContractingFlow,
+                         ::testing::Values(ContractingFlowCase{"PipeIALE1", true, 1, 0.01, 0.025},
+                                           ContractingFlowCase{"PipeIALE2", true, 2, 0.01, 0.025},
+                                           ContractingFlowCase{"ChannelIALE1", false, 1, 0.01,
+                                                               0.025}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On an expanding pipe the mesh velocity changes the convection: IALE 1
+// (relative to the mesh) and IALE 0 (relative to the frame) differ.
+TEST(MotionDeck, ExpandingPipeConvectsRelativeToTheMesh) {
+  std::map<int, double> w[2];
+  for (int iale : {0, 1}) {
+    const RunResult r =
+        run_deck(with_motion(contracting_deck(true, iale, 10), 2, contracting_cards(2.0)));
+    ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000
+                                                                     : 0);
+    w[iale] = r.gv;
+  }
+  double largest = 0.0, change = 0.0;
+  for (const auto& [n, v] : w[0]) {
+    largest = std::max(largest, std::fabs(v));
+    change = std::max(change, std::fabs(w[1].at(n) - v));
+  }
+  EXPECT_GT(change, 1e-2 * largest);
+}
 
 // Start-up of plane channel flow: walls y = 0 and 1, fluid at rest, a body
 // force G along x from t = 0.  u(y, t) = G/(2 nu) y (1 - y) - sum over odd n of

@@ -57,7 +57,7 @@ void ElementShape::add(double r, double s, double t, int ndim) {
   }
 }
 
-ElementShape::ElementShape(int family, int ndim) : family_(family), nodes_(ndim) {
+ElementShape::ElementShape(int family, int ndim) : family_(family), nodes_(ndim), ndim_(ndim) {
   if (family == 2) {
     const int ng = ndim == 9 ? 3 : 2;
     for (int i = 1; i <= ng; ++i)
@@ -126,6 +126,25 @@ double ElementShape::quality(int p, const double* x, const double* y, const doub
   }
   if (!(lengths > 0.0) || !std::isfinite(lengths)) return std::nan("");
   return det / lengths;
+}
+
+void ElementShape::add_face_points() {
+  const bool quad = family_ == 2;
+  if (!quad && ndim_ != 8 && ndim_ != 21) return;
+  const int ng = ndim_ == 9 || ndim_ == 21 ? 3 : 2;
+  // Each face (side) holds one reference coordinate at -1 or 1.
+  for (int fixed = 0; fixed < (quad ? 2 : 3); ++fixed)
+    for (const double end : {-1.0, 1.0})
+      for (int i = 1; i <= ng; ++i)
+        for (int j = 1; j <= (quad ? 1 : ng); ++j) {
+          double x[3] = {0.0, 0.0, 0.0};
+          const double a = quad ? XGQ(ng, i) : gauss_x(ng, i);
+          const double b = quad ? 0.0 : gauss_x(ng, j);
+          x[fixed] = end;
+          x[(fixed + 1) % (quad ? 2 : 3)] = a;
+          if (!quad) x[(fixed + 2) % 3] = b;
+          add(x[0], x[1], x[2], ndim_);
+        }
 }
 
 int ElementShape::first_bad(const double* x, const double* y, const double* z, double& q) const {

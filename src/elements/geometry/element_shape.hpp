@@ -27,6 +27,12 @@ class ElementShape {
   ElementShape(int family, int ndim);
   int rule_points() const { return rule_points_; }
   int nodes() const { return nodes_; }
+  // Adds the points of the face (side) rules of a quadrilateral or a brick,
+  // numbered after the nodes: where the surface terms evaluate the
+  // Jacobian, which may fold there while the volume points and the nodes
+  // do not (a twisted element).  Tetrahedra take none.
+  void add_face_points();
+  int points() const { return points_; }
   // The quality at point `p` (0-based; from rule_points() on, node
   // p - rule_points() + 1), from the coordinates of the element's nodes in
   // this program's local order.  NaN when a tangent has no length or a
@@ -36,9 +42,9 @@ class ElementShape {
   int first_bad(const double* x, const double* y, const double* z, double& q) const;
 
  private:
-  static constexpr int MAX_POINTS = 27 + 21;
+  static constexpr int MAX_POINTS = 27 + 21 + 6 * 9;
   std::array<std::array<double, 3 * 21>, MAX_POINTS> dsh_{};
-  int family_ = 2, rule_points_ = 0, points_ = 0, nodes_ = 0, shape_nodes_ = 0;
+  int family_ = 2, rule_points_ = 0, points_ = 0, nodes_ = 0, shape_nodes_ = 0, ndim_ = 4;
   void add(double r, double s, double t, int ndim);
 };
 

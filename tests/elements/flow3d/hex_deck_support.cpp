@@ -44,8 +44,8 @@ std::string write_hex_deck(const HexDeck& s) {
   o << s.title << "\n" << ifmt(5, 2) << "\n";
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
   o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1) << ifmt(5, 0)
-    << ifmt(5, s.SPECH > 0.0 ? 0 : 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
-    << "\n";
+    << ifmt(5, s.SPECH > 0.0 ? 0 : 1) << ifmt(5, s.PENALT > 0.0 ? 1 : 0) << ifmt(5, 0)
+    << ifmt(5, 0) << ifmt(5, 0) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
@@ -73,7 +73,7 @@ std::string write_hex_deck(const HexDeck& s) {
   }
   const int NET = s.nx * s.ny * s.nz;
   o << ifmt(5, 3) << ifmt(10, NET) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 8) << fmt("%10.3E", 0.0) << "\n";
+  o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 8) << fmt("%10.3E", s.PENALT) << "\n";
   int e = 0;
   for (int ez = 0; ez < s.nz; ++ez)
     for (int ey = 0; ey < s.ny; ++ey)

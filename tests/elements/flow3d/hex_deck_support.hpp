@@ -22,6 +22,9 @@ struct HexDeck {
   double DT = 1.0;  // step size
   double EPSTR = 1e-9;
   double DENS = 1.0, AMI = 1.0;
+  // Penalty factor of the element group; above 1 the step ends with the
+  // pressure recovery and, with PARLDL(16), the wall growth.
+  double PENALT = 0.0;
   // Specific heat, the capacity of the temperature and wall fields: with
   // SPECH > 0 the deck reads the heat cards (INDFL 0, conduction 0).
   double SPECH = 0.0;

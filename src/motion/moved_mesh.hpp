@@ -1,0 +1,39 @@
+// The check of a mesh that a motion has just moved: every element of the
+// group must keep a positive Jacobian at the points of its rule and at its
+// nodes.  An element that the motion turned inside out (or flattened) makes
+// the element routines integrate with a negative volume and the solve go on
+// to a meaningless answer, so the run stops at the first one, in the step
+// that moved it, before the step's results are written.
+#pragma once
+
+#include <string>
+
+#include "core/work.hpp"
+
+namespace flowfe {
+
+class Units;
+
+struct MovedMesh {
+  IMat NEL;  // (NDIM+1,NET) element nodes
+  int NET = 0;
+  int NDIM = 0;
+  int NETIP = 2;  // 2 plane or axisymmetric quadrilaterals, 3 solids
+  RMat CCORD;     // (3,NP) the moved coordinates
+  int step = 0;
+  std::string motion;  // what moved the mesh: "MOTION MODE 2", "WALL GROWTH", ...
+};
+
+// The first element whose Jacobian over the product of its tangent lengths
+// is not above MIN_SHAPE_QUALITY, or 0; `quality` and `point` (0-based, the
+// points of the rule and then the nodes, as ElementShape numbers them) say
+// where.
+int first_folded_element(const MovedMesh& m, double& quality, int& point);
+
+// Stops the run at the first folded element: "ELEMENT e INVERTED BY motion
+// IN STEP k (...)" on the screen and the listing, nonzero exit; the files of
+// whole steps are cut back to the last whole step by the ending of a failed
+// run.  Does nothing for element types without a shape check.
+void stop_on_folded_element(Units& units, int iizlaz, const MovedMesh& m);
+
+}  // namespace flowfe
