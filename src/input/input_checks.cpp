@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/axis_rounding.hpp"
 #include "core/card_reader.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -70,7 +71,7 @@ double axis_tolerance(RMat CORD, int np) {
     lo = std::min(lo, CORD(1, n));
     hi = std::max(hi, CORD(1, n));
   }
-  return 1e-6 * (hi - lo);
+  return axis_rounding(lo, hi);
 }
 
 bool axisymmetric_deck(const InputData& d) { return d.NETIP == 2 && d.INDAX == 1 && d.NP > 0; }

@@ -7,14 +7,33 @@
 
 namespace flowfe {
 
+namespace {}  // namespace
+
+bool reads_back(std::string_view layout, double v) {
+  const std::string text = fio::format(layout, {v}).front();
+  if (text.find('*') != std::string::npos) return false;
+  double back = 0.0;
+  const fio::Target t(back);
+  try {
+    fio::read_list_line(text, std::span<const fio::Target>(&t, 1));
+  } catch (const fio::FormatError&) {
+    return false;
+  }
+  return back == v;
+}
+
 namespace {
 
-// The layout of a free list of these items.
+// The layout of a free list of these items: a real to ten digits, or to
+// seventeen with a three-digit exponent where ten would not give it back.
 std::string free_layout(std::span<const fio::Item> items) {
   std::string layout = "(1P";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) layout += ",1X";
-    layout += items[i].kind() == fio::Item::Kind::Real ? ",E16.9" : ",I0";
+    if (items[i].kind() != fio::Item::Kind::Real)
+      layout += ",I0";
+    else
+      layout += reads_back("(1P,E16.9)", items[i].as_real()) ? ",E16.9" : ",E24.16E3";
   }
   return layout + ")";
 }

@@ -6,7 +6,8 @@
 // read by columns does not fit its field (the record layer would write
 // asterisks), every card of the file is written as a free list instead: the
 // same values in the same order, separated by blanks, integers whole and reals
-// to ten digits.  A deck that takes such cards needs INDFOR = 1 on its
+// to ten digits (to seventeen, with a three-digit exponent, where ten would not
+// give the value back).  A deck that takes such cards needs INDFOR = 1 on its
 // card-format card; the screen says so, naming the first card that did not
 // fit.  Node and prescribed-value cards are free lists in every deck: one whose
 // fixed form does not fit, runs two fields together or passes column 100 is
@@ -86,9 +87,14 @@ class DeckCards {
 };
 
 // The free list of `items`: integers whole, reals to ten significant digits
-// (1PE16.9), separated by blanks; one line for each record that `layout`
+// (1PE16.9) or, where these do not read back as the value, to seventeen
+// (1PE24.16E3), separated by blanks; one line for each record that `layout`
 // makes of them (a card of thirteen fields and its continuation), joined by
 // line ends.
 std::string free_card(std::string_view layout, std::span<const fio::Item> items);
+
+// Whether the real `v` written by the one-field `layout` ("(1P,E10.3)") reads
+// back as the same value (no rounding, no asterisks).
+bool reads_back(std::string_view layout, double v);
 
 }  // namespace flowfe

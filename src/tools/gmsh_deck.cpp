@@ -2,8 +2,10 @@
 // node numbers, the codes and prescribed values, and the deck's cards.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
+#include "core/axis_rounding.hpp"
 #include "core/record_io.hpp"
 #include "tools/gmsh_detail.hpp"
 
@@ -120,43 +122,56 @@ Boundary boundary_of(const MshMesh& mesh, int dim) {
   return b;
 }
 
+// "-1.5e-08" for the messages: a coordinate as it is, not rounded to zero.
+std::string coordinate_text(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
 // Deck numbers 1..NP of the nodes of the domain, in the order of their tags,
 // with their positions in deck.X; a plane mesh must lie in z = 0 and an
-// axisymmetric one at x >= 0.  Returns the tolerance of the plane and the
-// axis (a part of the mesh's size).
+// axisymmetric one at x >= 0 (within the rounding of the radii that the
+// analysis allows, axis_rounding.hpp).  Returns that rounding: a node within
+// it of x = 0 is on the axis.
 double number_nodes(const MshMesh& mesh, const Domain& dom, const Options& opt,
                     std::map<std::int64_t, int>& number, DeckModel& deck) {
   // The nodes the local map takes (a 27-node brick leaves its face centres).
   const std::vector<int> taken = local_map(*dom.kind, false);
   for (const MshElement* e : dom.elements)
-    for (int g : taken) number[e->nodes[static_cast<std::size_t>(g)]] = 0;
+    for (int g : taken)
+      if (g >= 0) number[e->nodes[static_cast<std::size_t>(g)]] = 0;
   for (auto& [tag, n] : number) {
     deck.X.push_back(mesh.nodes.at(tag));
     n = static_cast<int>(deck.X.size());
   }
-  double size = 0.0;
-  for (const auto& x : deck.X)
+  double size = 0.0, lo = deck.X.front()[0], hi = lo;
+  for (const auto& x : deck.X) {
     for (int a = 0; a < 3; ++a) size = std::max(size, std::abs(x[static_cast<std::size_t>(a)]));
+    lo = std::min(lo, x[0]);
+    hi = std::max(hi, x[0]);
+  }
   const double tol = 1e-9 * std::max(size, 1e-300);
+  const double axis = axis_rounding(lo, hi);
   for (const auto& [tag, n] : number) {
     const auto& x = deck.X[static_cast<std::size_t>(n - 1)];
     if (dom.dim == 2 && std::abs(x[2]) > tol)
       throw ImportError(at_line(mesh, mesh.node_lines.at(tag)) +
                         "a plane mesh must lie in the plane z = 0; node " + std::to_string(tag) +
-                        " has z = " + std::to_string(x[2]));
-    if (opt.axisymmetric && x[0] < -tol)
+                        " has z = " + coordinate_text(x[2]));
+    if (opt.axisymmetric && x[0] < -axis)
       throw ImportError(at_line(mesh, mesh.node_lines.at(tag)) +
                         "an axisymmetric mesh has x as the radius (x >= 0); node " +
-                        std::to_string(tag) + " has x = " + std::to_string(x[0]));
+                        std::to_string(tag) + " has x = " + coordinate_text(x[0]));
   }
-  return tol;
+  return axis;
 }
 
 // Codes (1 fixed) and prescribed values: temperature and transport fields
 // always fixed; the pressure an unknown only at the corners of mixed
 // elements.
 void write_codes(const Domain& dom, const Boundary& b, const std::map<std::int64_t, int>& number,
-                 const std::vector<bool>& corner, const Options& opt, double tol,
+                 const std::vector<bool>& corner, const Options& opt, double axis,
                  DeckModel& deck) {
   const double U = opt.inlet_velocity;
   const std::array<double, 3>& d = deck.inlet_direction;
@@ -178,7 +193,7 @@ void write_codes(const Domain& dom, const Boundary& b, const std::map<std::int64
     const int r = role[static_cast<std::size_t>(n)];
     const int v = (r == 1 || r == 2) ? 1 : 0;
     const bool on_axis =
-        opt.axisymmetric && std::abs(deck.X[static_cast<std::size_t>(n - 1)][0]) <= tol;
+        opt.axisymmetric && std::abs(deck.X[static_cast<std::size_t>(n - 1)][0]) <= axis;
     code[0] = on_axis ? 1 : v;
     code[1] = v;
     code[2] = dom.dim == 3 ? v : 1;
@@ -213,7 +228,9 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   deck.kind = dom.kind;
   deck.point_elements = boundary.points;
   std::map<std::int64_t, int> number;
-  const double tol = number_nodes(mesh, dom, opt, number, deck);
+  const double axis = number_nodes(mesh, dom, opt, number, deck);
+  check_no_crack(mesh, dom, deck, number);
+  deck.open_sides = check_boundary_named(mesh, dom, opt, axis);
   std::vector<bool> corner;
   place_elements(mesh, dom, number, deck, corner);
   const ElementShape shape(dom.dim, dom.kind->nodes);
@@ -222,8 +239,20 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   const Inlet inlet = inlet_of(mesh, dom, opt);
   deck.inlet_normal = inlet.normal;
   deck.inlet_direction = inlet.direction;
-  write_codes(dom, boundary, number, corner, opt, tol, deck);
+  write_codes(dom, boundary, number, corner, opt, axis, deck);
   return deck;
+}
+
+std::string first_inexact_value(const Options& opt) {
+  const char* real = "(1P,E10.3)";
+  if (opt.steps > 0 && !reads_back(real, opt.dt)) return "--dt";
+  if (!reads_back(real, opt.density)) return "--density";
+  if (!reads_back(real, opt.viscosity) || !reads_back(real, 1e7 * opt.viscosity))
+    return "--viscosity";
+  for (const auto& p : opt.inlet_function)
+    for (const double v : p)
+      if (!reads_back(real, v)) return "--inlet-function";
+  return "";
 }
 
 DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file) {
@@ -235,9 +264,9 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
   const int NDIM = k.nodes;
   const double PENALT = k.mixed ? 0.0 : 1e7 * opt.viscosity;
   DeckCards out(file);
-  // A free deck asked for, or one whose inlet function needs more digits
-  // than a fixed card's four.
-  if (opt.free_format || !inlet_function_fits_fixed(opt)) out.choose_free();
+  // A free deck asked for, or one whose values need more digits than a fixed
+  // card's four.
+  if (opt.free_format || !first_inexact_value(opt).empty()) out.choose_free();
   out.line(opt.title.substr(0, std::min<std::size_t>(opt.title.size(), 80)));
   out.format_card();
   out.line("C  NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK");
@@ -267,6 +296,8 @@ DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::strin
     auto at = [&](int i) { return n[static_cast<std::size_t>(i - 1)]; };
     if (NDIM == 4)
       out.card("(11I10)", {e, at(1), at(2), at(3), at(4), 1}, what, e);
+    else if (NDIM == 5)
+      out.card("(13I5)", {e, at(1), at(2), at(3), at(4), at(5)}, what, e);
     else if (NDIM == 8)
       out.card("(11I10)", {e, at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), 1}, what,
                e);

@@ -79,4 +79,16 @@ void mend_folded_tets(DeckModel& deck, const ElementShape& shape);
 void check_shapes(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
                   const ElementShape& shape);
 
+// A mesh in one conforming piece: two nodes of the domain at one place (a
+// crack between two surfaces or volumes that do not share their common curve
+// or surface) are refused, naming them and the extent of all such pairs.
+void check_no_crack(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
+                    const std::map<std::int64_t, int>& number);
+
+// Every side of the boundary (a side of one element only) in a physical
+// group, but the sides on the axis of an axisymmetric mesh (within `axis` of
+// x = 0): others are refused with their count and extent, unless
+// --open-untagged leaves them open; returns their count.
+int check_boundary_named(const MshMesh& mesh, const Domain& dom, const Options& opt, double axis);
+
 }  // namespace flowfe::gmsh::detail

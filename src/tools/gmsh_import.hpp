@@ -19,7 +19,8 @@
 //   gmsh  5  8-node hexahedron      ->  8-node hexahedron (penalty)
 //   gmsh 12 27-node hexahedron      -> 21-node hexahedron (mixed; the six face
 //                                      centres are dropped)
-//   gmsh  4  4-node tetrahedron     ->  4-node tetrahedron (penalty)
+//   gmsh  4  4-node tetrahedron     ->  5-node tetrahedron (mixed; a centre
+//                                      node added, numbered after the mesh's)
 //   gmsh 11 10-node tetrahedron     -> 10-node tetrahedron (mixed)
 // and puts each element's nodes in this program's local order (the orders of
 // quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp), positively oriented:
@@ -128,7 +129,8 @@ struct Options {
   double viscosity = 1.0;
   double dt = 0.0;  // with steps > 0: a transient run
   int steps = 0;
-  bool free_format = false;  // a free deck whether or not the values fit
+  bool free_format = false;    // a free deck whether or not the values fit
+  bool open_untagged = false;  // boundary sides in no group left open, not refused
   std::string title;
 };
 
@@ -140,6 +142,8 @@ struct DeckModel {
   std::vector<std::array<double, 3>> prescribed;  // node, field, value (function 1)
   int mirrored = 0;                               // elements gmsh gave the other way round
   int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
+  int centre_nodes = 0;  // nodes added at the centres of 4-node tetrahedra
+  int open_sides = 0;    // boundary sides in no group, left open (--open-untagged)
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
   int point_elements = 0;  // elements of groups of points, left out
   // The inlet group's inward unit normal (the mean of its faces' normals) and
@@ -155,9 +159,11 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt);
 // points, times increasing.  `file` names it in the messages.
 TimeTable read_time_table(std::istream& in, const std::string& file);
 
-// Whether the points of the inlet function keep their values on a fixed card
-// (four digits); a table that needs more makes the deck free.
-bool inlet_function_fits_fixed(const Options& opt);
+// The option whose value a fixed card (four digits) would not keep: "--dt",
+// "--density", "--viscosity" or "--inlet-function" (a point of its table); ""
+// when all fit.  A value that needs more makes the deck free, its reals
+// written to full precision.
+std::string first_inexact_value(const Options& opt);
 
 // The cards of the deck; `file` names it in the screen message.
 DeckCards deck_cards(const DeckModel& deck, const Options& opt, const std::string& file = "deck");

@@ -317,11 +317,4 @@ void detail::check_inlet_function(const Options& opt) {
   }
 }
 
-bool inlet_function_fits_fixed(const Options& opt) {
-  for (const auto& p : opt.inlet_function)
-    for (const double v : p)
-      if (std::strtod(fio::format("(1P,E10.3)", {v})[0].c_str(), nullptr) != v) return false;
-  return true;
-}
-
 }  // namespace flowfe::gmsh

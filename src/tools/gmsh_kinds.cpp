@@ -19,7 +19,7 @@ namespace {
 constexpr ElementKind KINDS[] = {
     {3, 2, 4, 4, false, "4-node quadrilateral"}, {10, 2, 9, 9, true, "9-node quadrilateral"},
     {5, 3, 8, 8, false, "8-node hexahedron"},    {12, 3, 27, 21, true, "27-node hexahedron"},
-    {4, 3, 4, 4, false, "4-node tetrahedron"},   {11, 3, 10, 10, true, "10-node tetrahedron"},
+    {4, 3, 4, 5, true, "4-node tetrahedron"},    {11, 3, 10, 10, true, "10-node tetrahedron"},
 };
 
 // The reference shapes of this program's orders (quad_kernel.hpp,
@@ -223,7 +223,9 @@ std::vector<int> local_map(const ElementKind& kind, bool mirrored) {
       if (b.corners[static_cast<std::size_t>(j)] == p) corner[static_cast<std::size_t>(k)] = j;
   }
   std::vector<int> map(corner);
-  for (int k = nc; k < kind.nodes; ++k) {
+  // The centre node of a 5-node tetrahedron is not gmsh's: it is added.
+  if (tet && kind.nodes == 5) map.push_back(-1);
+  for (int k = static_cast<int>(map.size()); k < kind.nodes; ++k) {
     std::set<int> want;
     for (int c : a.others[static_cast<std::size_t>(k - nc)])
       want.insert(corner[static_cast<std::size_t>(c)]);

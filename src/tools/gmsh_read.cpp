@@ -1,5 +1,6 @@
 // Reading gmsh's ASCII mesh files, versions 2.x and 4.1.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -197,7 +198,11 @@ struct Entities {
   bool given = false;  // $Entities read
   std::map<std::pair<int, int>, std::vector<int>> groups, pieces;
   std::set<std::pair<int, int>> left_out;
-  std::set<int> ghosts;   // entity tags of ghost cells
+  std::set<int> ghosts;  // entity tags of ghost cells
+  // The partitions of a partitioned file, and those its pieces of each
+  // dimension lie in (a file of a split mesh holds one partition's).
+  std::int64_t partitions = 0;
+  std::array<std::set<std::int64_t>, 4> parts_of_dim;
   std::vector<int> none;  // the groups of an entity of a file without $Entities
 };
 
@@ -244,10 +249,12 @@ void read_piece(Lines& L, Entities& E, int dim) {
     L.fail("partitioned entity " + w[0] + " of dimension " + std::to_string(dim) +
            " is given twice");
   if (parent_dim > dim) E.left_out.insert(key);
+  for (std::size_t k = 0; parent_dim == dim && k < static_cast<std::size_t>(nparts); ++k)
+    E.parts_of_dim[static_cast<std::size_t>(dim)].insert(to_int(L, w[4 + k]));
 }
 
 void read_partitioned_4(Lines& L, Entities& E) {
-  (void)count_of(L, fields(L, "$PartitionedEntities", 1)[0], "number of partitions");
+  E.partitions = count_of(L, fields(L, "$PartitionedEntities", 1)[0], "number of partitions");
   const auto ghosts =
       count_of(L, fields(L, "$PartitionedEntities", 1)[0], "number of ghost entities");
   for (std::int64_t i = 0; i < ghosts; ++i)
@@ -466,6 +473,22 @@ void check_whole(const Reading& r, const std::string& file) {
                           " of element " + std::to_string(e.tag) + " is not in $Nodes");
 }
 
+// A file of a partitioned mesh holds all its partitions: one file of a
+// split mesh (gmsh -part_split) is a piece of the domain.
+void check_all_partitions(const Entities& E, const std::string& file) {
+  int dim = 3;
+  while (dim > 0 && E.parts_of_dim[static_cast<std::size_t>(dim)].empty()) --dim;
+  const auto& parts = E.parts_of_dim[static_cast<std::size_t>(dim)];
+  if (E.partitions <= 0 || static_cast<std::int64_t>(parts.size()) >= E.partitions) return;
+  std::string list;
+  for (const std::int64_t p : parts) list += (list.empty() ? "" : ", ") + std::to_string(p);
+  throw ImportError(file + ": the file holds partition" + (parts.size() > 1 ? "s " : " ") + list +
+                    " of the " + std::to_string(E.partitions) +
+                    " of a mesh saved one file per partition (gmsh -part_split): it is a piece "
+                    "of the domain; import the whole mesh, saved in one file (without "
+                    "-part_split)");
+}
+
 }  // namespace
 
 MshMesh read_msh(std::istream& in, const std::string& file) {
@@ -484,6 +507,7 @@ MshMesh read_msh(std::istream& in, const std::string& file) {
       read_section(L, w[0], r);
   }
   check_whole(r, file);
+  check_all_partitions(r.entities, file);
   return std::move(r.m);
 }
 

@@ -30,6 +30,25 @@ double signed_measure(const ElementKind& k, const std::vector<std::array<double,
          J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
 }
 
+namespace {
+
+// The centre node of every 5-node tetrahedron (its fifth node, the bubble's),
+// numbered after the mesh's nodes.
+void add_centre_nodes(DeckModel& deck, std::vector<bool>& corner) {
+  for (auto& el : deck.elements) {
+    std::array<double, 3> c{};
+    for (std::size_t k = 0; k < 4; ++k)
+      for (std::size_t a = 0; a < 3; ++a)
+        c[a] += 0.25 * deck.X[static_cast<std::size_t>(el[k] - 1)][a];
+    deck.X.push_back(c);
+    el[4] = static_cast<int>(deck.X.size());
+    ++deck.centre_nodes;
+  }
+  corner.resize(deck.X.size() + 1, false);
+}
+
+}  // namespace
+
 // The elements in this program's order, mirrored where gmsh has them the
 // other way round; marks the corner nodes.
 void place_elements(const MshMesh& mesh, const Domain& dom,
@@ -43,7 +62,7 @@ void place_elements(const MshMesh& mesh, const Domain& dom,
   auto take = [&](const MshElement& e, const std::vector<int>& map) {
     std::vector<int> el;
     el.reserve(map.size());
-    for (int g : map) el.push_back(number.at(e.nodes[static_cast<std::size_t>(g)]));
+    for (int g : map) el.push_back(g < 0 ? 0 : number.at(e.nodes[static_cast<std::size_t>(g)]));
     for (int k = 0; k < nc; ++k)
       c[static_cast<std::size_t>(k)] =
           deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
@@ -62,6 +81,7 @@ void place_elements(const MshMesh& mesh, const Domain& dom,
       corner[static_cast<std::size_t>(el[static_cast<std::size_t>(k)])] = true;
     deck.elements.push_back(std::move(el));
   }
+  if (kind.nodes == 5) add_centre_nodes(deck, corner);
 }
 
 namespace {

@@ -1,14 +1,60 @@
 #include "tools/half_model.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
 #include "tools/surface_cards.hpp"
 #include "tools/tool_output.hpp"
 
 namespace flowfe {
+
+namespace {
+
+// Elements that the plane z = 0 cuts through their middle (nodes above it and
+// below, too few above to pull the others onto it) would be left out, and the
+// half model would begin above them: refused, naming the layer.
+void refuse_cut_layer(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NET,
+                      const IMat& IWNUM) {
+  int cut = 0, first = 0, last = 0;
+  double lo = 0.0, hi = 0.0;
+  for (int e = 1; e <= NET; ++e) {
+    int kept = 0;
+    bool above = false, below = false;
+    double zlo = X(3, NEL(1, e)), zhi = zlo;
+    for (int k = 1; k <= NDIM; ++k) {
+      const double z = X(3, NEL(k, e));
+      kept += IWNUM(1, NEL(k, e)) == 1 ? 1 : 0;
+      above = above || z >= 1e-4;
+      below = below || IWNUM(1, NEL(k, e)) == 0;
+      zlo = std::min(zlo, z);
+      zhi = std::max(zhi, z);
+    }
+    if (!above || !below || kept >= 5) continue;
+    lo = cut == 0 ? zlo : std::min(lo, zlo);
+    hi = cut == 0 ? zhi : std::max(hi, zhi);
+    first = cut++ == 0 ? e : first;
+    last = e;
+  }
+  if (cut == 0) return;
+  char b[160];
+  if (cut == 1)
+    std::snprintf(b, sizeof b, "element %d, the layer from z = %g to z = %g,", first, lo, hi);
+  else
+    std::snprintf(b, sizeof b, "%d elements (%d to %d), the layer from z = %g to z = %g,", cut,
+                  first, last, lo, hi);
+  refuse_mesh(units, std::string("half: the plane z = 0 cuts ") + b +
+                         " through the middle: nodes above it and below, which the half model "
+                         "would leave out; move the nodes so that a layer of nodes lies on z = "
+                         "0, or cut the mesh elsewhere");
+}
+
+}  // namespace
 
 void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int NET,
            const IMat& ID, const IMat& IWNUM, const IMat& NZAD, const RVec& ZADVR, int NUMZAD,
@@ -16,6 +62,7 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
   ICLEAR(IWNUM.data(), 2 * static_cast<std::int64_t>(NP));
   for (int n = 1; n <= NP; ++n)
     if (std::abs(X(3, n)) < 1e-5 || X(3, n) > 0.0) IWNUM(1, n) = 1;
+  refuse_cut_layer(units, X, NEL, NDIM, NET, IWNUM);
 
   // Elements cut by the plane pull their nodes below it onto the plane.
   for (int e = 1; e <= NET; ++e) {

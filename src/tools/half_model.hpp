@@ -2,8 +2,11 @@
 // with z >= 0 as a deck fragment of the older card layout into "OGRANIC.DAT"
 // (unit 100): node cards, element cards and prescribed-velocity cards, each
 // group followed by a free-format record with its count.  Nodes of cut
-// elements that lie below the plane are pulled onto it; nodes on the plane get
-// the third velocity component fixed.  A card value too wide for its field
+// elements that lie below the plane are pulled onto it (an element with five
+// to seven of its nodes on or above it); elements that the plane cuts through
+// their middle (fewer above, some below) are refused, naming the layer, before
+// anything is written.  Nodes on the plane get the third velocity component
+// fixed.  A card value too wide for its field
 // removes the file and stops the run with a message (card_check.hpp).
 #pragma once
 

@@ -797,6 +797,11 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
   std::string badcard = deck_text(hex_box(1, 1, 1));
   badcard.replace(badcard.find("\n1 0 0 0 0") + 1, 9, "1 X 0 0 0");
   write_file("badcard.dat", badcard);
+  // Three layers of 0.6 from z = -0.9: the plane z = 0 cuts the middle one
+  // through its middle.
+  DeckMesh cut = hex_box(1, 1, 3, 0.6);
+  for (auto& n : cut.nodes) n.z -= 0.9;
+  write_file("cut.dat", deck_text(cut));
   DeckMesh quads = hex_box(1, 1, 1);
   quads.ndim = 4;
   quads.elements = {{1, 2, 4, 3}};
@@ -830,6 +835,7 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"split odd.dat --kind 5t4", "closes a cycle of an odd number of edges"},
       {"split quads.dat", "it needs 8-node hexahedra"},
       {"half quads.dat", "it needs 8-node hexahedra"},
+      {"half cut.dat", "the plane z = 0 cuts element 2, the layer from z = -0.3 to z = 0.3,"},
       {"convert box.dat --kind 9t9", "option --kind: '9t9' is none of"},
       {"profile --radius -1", "the radius must be positive"},
   };

@@ -106,7 +106,11 @@ std::string msh41(const Msh& m) {
   return s.str();
 }
 
-gmsh::DeckModel import(const std::string& text, const Options& opt = {}) {
+// The tiny meshes name only the sides their tests look at (the boundary
+// checks have a table of gmsh's meshes, gmsh_whole_mesh_test.cpp): the others
+// are left open.
+gmsh::DeckModel import(const std::string& text, Options opt = {}) {
+  opt.open_untagged = true;
   std::istringstream in(text);
   return build_deck(gmsh::read_msh(in, "test.msh"), opt);
 }
@@ -157,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{5, true, {7, 6, 5, 4, 3, 2, 1, 0}},
                       MapCase{12, false, {6,  7,  4, 5, 2,  3,  0,  1,  19, 17, 16,
                                           18, 13, 9, 8, 11, 14, 15, 10, 12, 26}},
-                      MapCase{4, false, {0, 1, 2, 3}}, MapCase{4, true, {0, 2, 1, 3}},
+                      // The centre of a 5-node tetrahedron is none of gmsh's nodes.
+                      MapCase{4, false, {0, 1, 2, 3, -1}}, MapCase{4, true, {0, 2, 1, 3, -1}},
                       MapCase{11, false, {0, 1, 2, 3, 4, 5, 6, 9, 8, 7}},
                       MapCase{11, true, {0, 2, 1, 3, 6, 5, 4, 8, 9, 7}}),
     [](const ::testing::TestParamInfo<MapCase>& i) {
@@ -326,12 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "   20   18   17   19   14   10    9   12   15   16   11   13   21"},
                      0,
                      21},
+            // Each takes a centre node, numbered after the mesh's.
             KindCase{"tet4",
                      tet4,
-                     {"         1         1         2         3         4         1",
-                      "         2         1         3         2         5         1"},
+                     {"    1    1    2    3    4    6", "    2    1    3    2    5    7"},
                      1,
-                     5},
+                     7},
             KindCase{"tet10",
                      tet10,
                      {"    1    1    2    3    4    5    6    7   10    9    8"},
@@ -1192,7 +1197,9 @@ TEST_P(MergedCopy, IsOneElementOfBothGroups) {
   const gmsh::MshMesh mesh = gmsh::read_msh(in, "test.msh");
   ASSERT_EQ(mesh.elements.size(), 6u);
   EXPECT_EQ(mesh.elements[0].physicals, (std::vector<int>{4, 5}));
-  EXPECT_EQ(build_deck(mesh, Options{}).elements.size(), 2u);
+  Options opt;
+  opt.open_untagged = true;  // quad4 names the sides of the square, not of its elements
+  EXPECT_EQ(build_deck(mesh, opt).elements.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, MergedCopy, ::testing::Bool(),
@@ -1202,12 +1209,13 @@ INSTANTIATE_TEST_SUITE_P(Tags, MergedCopy, ::testing::Bool(),
 
 // The tetrahedral pipe of tests/tools/data/pipe.geo partitioned in two: the
 // same 162 nodes, 396 tetrahedra and groups as the file gmsh writes of it
-// unpartitioned, the inlet facing x.
+// unpartitioned, the inlet facing x; each tetrahedron takes a centre node.
 TEST(GmshImport, APartitionedTetrahedralPipeImportsWhole) {
   std::ifstream in(data_file("pipe_split41.msh"));
   ASSERT_TRUE(in);
   const auto deck = build_deck(gmsh::read_msh(in, "pipe_split41.msh"), Options{});
-  EXPECT_EQ(deck.X.size(), 162u);
+  EXPECT_EQ(deck.X.size(), 162u + 396u);
+  EXPECT_EQ(deck.centre_nodes, 396);
   EXPECT_EQ(deck.elements.size(), 396u);
   EXPECT_EQ(deck.wall_nodes, 136);
   EXPECT_EQ(deck.inlet_nodes, 13);
@@ -1219,8 +1227,8 @@ TEST(GmshImport, APartitionedTetrahedralPipeImportsWhole) {
 TEST(GmshImportRun, AxisymmetricIsASwitch) {
   TempDir dir;
   write_file("quad.msh", msh22(axi_quad4()));
-  for (const char* line :
-       {"gmsh quad.msh --axisymmetric --inlet-direction y", "gmsh --axisymmetric quad.msh"}) {
+  for (const char* line : {"gmsh quad.msh --axisymmetric --inlet-direction y",
+                           "gmsh --axisymmetric quad.msh --replace"}) {
     const auto t = testing::run_tools(line);
     ASSERT_EQ(t.status, 0) << line << "\n" << t.err;
     EXPECT_NE(testing::slurp("quad.dat").find("\n    2         2    1    0    0\n"),

@@ -21,7 +21,10 @@ void fail(const std::string& what) { throw Error(what); }
 
 namespace {
 // Options that are switches: they take no value.
-bool is_flag(std::string_view name) { return name == "axisymmetric" || name == "free-format"; }
+bool is_flag(std::string_view name) {
+  return name == "axisymmetric" || name == "free-format" || name == "open-untagged" ||
+         name == "replace";
+}
 }  // namespace
 
 Args::Args(std::string command, const std::vector<std::string>& words)

@@ -52,6 +52,8 @@ int gmsh_import(Args& args) {
   opt.dt = args.real("dt", 0.0);
   opt.steps = args.integer("steps", 0);
   opt.free_format = args.flag("free-format");
+  opt.open_untagged = args.flag("open-untagged");
+  const bool replace = args.flag("replace");
   args.finish(1);
   if (args.positional().empty()) fail("no mesh file (flowfe-tools gmsh MESH.msh)");
   if (has_dt != has_steps) fail("--dt and --steps go together (a transient run)");
@@ -76,6 +78,12 @@ int gmsh_import(Args& args) {
     fail(e.what());
   }
   enter_output_dir(args);
+  // The deck may have been edited since it was written: it is replaced only
+  // when asked.
+  if (std::error_code ec; std::filesystem::exists(name, ec) && !replace)
+    fail(name +
+         " exists and is kept (a deck may have been edited since it was written): give "
+         "--replace to write over it, or -o DIR to write the deck into another folder");
   // Written under a temporary name that takes the deck's name when it is
   // whole; never over the mesh file itself.
   Units units;
@@ -85,7 +93,9 @@ int gmsh_import(Args& args) {
 
   const auto& k = *deck.kind;
   std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
-            << (k.gmsh_type == 12 ? "21-node hexahedra (from 27-node)" : gmsh::plural(k.name))
+            << (k.gmsh_type == 12  ? "21-node hexahedra (from 27-node)"
+                : k.gmsh_type == 4 ? "5-node tetrahedra (from 4-node, a centre node added)"
+                                   : gmsh::plural(k.name))
             << ", " << (k.mixed ? "mixed pressure" : "penalty")
             << (opt.axisymmetric ? ", axisymmetric" : "") << '\n'
             << " wall " << deck.wall_nodes << " nodes, inlet " << deck.inlet_nodes
@@ -100,13 +110,19 @@ int gmsh_import(Args& args) {
                       ? std::string()
                       : ", times the time function of " + opt.inlet_function_file)
               << '\n';
-  if (!opt.free_format && !gmsh::inlet_function_fits_fixed(opt))
-    std::cout << " the inlet function's points need more than a fixed card's four digits: the "
-                 "deck is written free (INDFOR = 1)\n";
+  if (const std::string inexact = gmsh::first_inexact_value(opt);
+      !opt.free_format && !inexact.empty())
+    std::cout << " the value of " << inexact
+              << " needs more than a fixed card's four digits: the deck is written free "
+                 "(INDFOR = 1), its values to full precision\n";
   if (deck.point_elements > 0)
     std::cout << ' ' << deck.point_elements
               << " elements of groups of points (physical points) left out: they set no "
                  "condition\n";
+  if (deck.open_sides > 0)
+    std::cout
+        << ' ' << deck.open_sides
+        << " boundary sides in no physical group left open (no traction, --open-untagged)\n";
   if (deck.mirrored > 0)
     std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
   if (deck.straightened > 0)
@@ -133,13 +149,16 @@ const Command GMSH_COMMAND{
     "Reads a gmsh mesh and writes a deck that runs as it stands: the sparse solver,\n"
     "fluid flow only, results at every step in ZUVEnnnn.vtk.  The elements of the\n"
     "mesh's highest dimension must be of one kind: 4- or 9-node quadrilaterals, 8- or\n"
-    "27-node hexahedra (27 become the 21-node brick), 4- or 10-node tetrahedra.  4-\n"
-    "and 8-node elements take the penalty form, 9-, 10- and 21-node elements mixed\n"
-    "pressure at the corners.  A plane mesh lies in z = 0.  The physical groups of\n"
-    "the boundary are named wall (no slip), inlet (a uniform velocity, by default\n"
-    "along the inlet's inward normal; on the rim it wins over the wall) or outlet\n"
-    "(free, no traction); any other name is refused, groups of points are left out;\n"
-    "the group of the domain may have any name.\n\n"
+    "27-node hexahedra (27 become the 21-node brick), 4- or 10-node tetrahedra (4\n"
+    "become the 5-node tetrahedron, a centre node added).  4- and 8-node quadrilaterals\n"
+    "and hexahedra take the penalty form, the others mixed pressure at the corners.\n"
+    "A plane mesh lies in z = 0.  The physical groups of the boundary are named wall\n"
+    "(no slip), inlet (a uniform velocity, by default along the inlet's inward\n"
+    "normal; on the rim it wins over the wall) or outlet (free, no traction); any\n"
+    "other name is refused, groups of points are left out; the group of the domain\n"
+    "may have any name.  The mesh must be one conforming piece (no two nodes at one\n"
+    "place: a crack), the whole of a partitioned mesh, and every side of its\n"
+    "boundary in a group (but the axis of an axisymmetric mesh).\n\n"
     "reads:   MESH.msh, gmsh's ASCII mesh file, format 2.2 or 4.1\n"
     "writes:  MESH.dat\n"
     "options: --inlet-velocity U       inlet speed (default 1)\n"
@@ -154,10 +173,16 @@ const Command GMSH_COMMAND{
     "         --axisymmetric           x is the radius, y the axis; nodes on x = 0 get\n"
     "                                  radial velocity 0\n"
     "         --free-format            a free deck (INDFOR = 1) even when every value fits\n"
+    "         --open-untagged          boundary sides in no group left open (no traction)\n"
+    "                                  instead of refused\n"
+    "         --replace                write over an existing MESH.dat (else it is kept\n"
+    "                                  and the import refused)\n"
     "         -o DIR                   output folder (default: current folder)\n"
-    "A value too wide for its fixed field (a node number above 99999 on a 9-, 10- or\n"
-    "21-node element card) makes the deck free: INDFOR = 1, every card a list of\n"
-    "values separated by blanks; the screen says so.\n",
+    "A value too wide for its fixed field (a node number above 99999 on a 5-, 9-, 10-\n"
+    "or 21-node element card) or one that its four digits would round (--dt,\n"
+    "--density, --viscosity, the inlet function) makes the deck free: INDFOR = 1,\n"
+    "every card a list of values separated by blanks, to full precision; the screen\n"
+    "says so.\n",
     gmsh_import};
 
 }  // namespace flowfe::cli

@@ -1,0 +1,218 @@
+// The gmsh importer on meshes gmsh makes from small .geo files: a mesh is
+// one conforming piece with a named boundary or it is refused (a crack, a
+// side in no group, one file of a split mesh), linear tetrahedra become
+// 5-node ones; and the deck it writes: an existing one kept, every value
+// readable and exact, the axis rounding the run's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "core/deck_run_support.hpp"
+#include "tools/tools_run_support.hpp"
+
+namespace flowfe {
+namespace {
+
+std::string data_file(const std::string& name) {
+  return std::string(FLOWFE_SOURCE_DIR) + "/tests/tools/data/" + name;
+}
+
+// gmsh on a .geo file of tests/tools/data with `args`, writing `out`.
+void make_mesh(const std::string& geo, const std::string& args, const std::string& out) {
+  const std::string cmd =
+      "gmsh -v 0 " + args + " '" + data_file(geo) + "' -o " + out + " > gmsh.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << testing::slurp("gmsh.txt");
+}
+
+struct MeshCase {
+  const char* name;
+  const char* geo;
+  const char* gmsh;     // gmsh's options
+  const char* file;     // the file imported (gmsh -part_split names its own)
+  const char* options;  // the importer's
+  bool imports;
+  const char* says;  // on the screen (imported) or in the refusal
+};
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeMesh : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(WholeMesh, ImportsOrIsRefusedSayingWhere) {
+  const MeshCase& c = GetParam();
+  TempDir dir;
+  make_mesh(c.geo, c.gmsh, "mesh.msh");
+  const auto t = testing::run_tools(std::string("gmsh ") + c.file + " " + c.options);
+  const std::string deck = std::string(c.file).substr(0, std::string(c.file).size() - 4) + ".dat";
+  if (c.imports) {
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find(c.says), std::string::npos) << t.out;
+    EXPECT_TRUE(std::filesystem::exists(deck));
+  } else {
+    EXPECT_NE(t.status, 0) << t.out;
+    EXPECT_NE(t.err.find(c.says), std::string::npos) << t.err;
+    EXPECT_FALSE(std::filesystem::exists(deck));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, WholeMesh,
+    ::testing::Values(
+        MeshCase{"conforming", "twosq.geo", "-2 -format msh22", "mesh.msh", "", true,
+                 "45 nodes, 32 4-node quadrilaterals"},
+        // Each square has its own curve at x = 1: five nodes twice.
+        MeshCase{"crack", "twosq.geo", "-2 -format msh22 -setnumber Crack 1", "mesh.msh", "",
+                 false,
+                 "the mesh is cut: 5 pairs of nodes at one place (nodes 2 and 7 at (1, 0)), from "
+                 "(1, 0) to (1, 1)"},
+        MeshCase{"crack_3d", "twobox.geo", "-3 -format msh41 -setnumber Crack 1", "mesh.msh", "",
+                 false, "two volumes that do not share their common surface"},
+        MeshCase{"untagged_side", "twosq.geo", "-2 -format msh22 -setnumber Untagged 1",
+                 "mesh.msh", "", false,
+                 "4 boundary sides, from (1, 1) to (2, 1), are in no physical group"},
+        MeshCase{"untagged_side_open", "twosq.geo", "-2 -format msh22 -setnumber Untagged 1",
+                 "mesh.msh", "--open-untagged", true,
+                 "4 boundary sides in no physical group left open"},
+        MeshCase{"split_file_41", "channel.geo", "-2 -order 2 -format msh41 -part 3 -part_split",
+                 "mesh_2.msh", "", false, "the file holds partition 2 of the 3"},
+        // A 2.2 file does not say how many partitions there were: its cut
+        // sides are in no group.
+        MeshCase{"split_file_22", "channel.geo", "-2 -order 2 -format msh22 -part 3 -part_split",
+                 "mesh_2.msh", "", false, "in no physical group"},
+        MeshCase{"linear_tetrahedra", "twobox.geo", "-3 -format msh41", "mesh.msh", "", true,
+                 "5-node tetrahedra (from 4-node, a centre node added), mixed pressure"}),
+    [](const ::testing::TestParamInfo<MeshCase>& i) { return std::string(i.param.name); });
+
+// ---- the deck ------------------------------------------------------------------
+
+// Two 4-node quadrilaterals, 0 < x < 2, 0 < y < 1 in format 2.2: wall y = 0
+// and y = 1, inlet x = 0, outlet x = 2; `x0` the x of the nodes at x = 0
+// (the axis of an axisymmetric mesh: the inlet is then y = 0, the outlet
+// y = 1, the wall x = 2, and the axis in no group).
+std::string two_quads(double x0, bool axisymmetric, double y_of_node_2 = 0.0) {
+  std::ostringstream s;
+  s.precision(17);
+  s << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$PhysicalNames\n4\n1 1 \"wall\"\n"
+    << "1 2 \"inlet\"\n1 3 \"outlet\"\n2 4 \"fluid\"\n$EndPhysicalNames\n$Nodes\n6\n"
+    << "1 " << x0 << " 0 0\n2 1 " << y_of_node_2 << " 0\n3 2 0 0\n4 2 1 0\n5 1 1 0\n6 " << x0
+    << " 1 0\n$EndNodes\n$Elements\n";
+  if (axisymmetric)
+    s << "7\n1 1 2 2 1 1 2\n2 1 2 2 1 2 3\n3 1 2 1 1 3 4\n4 1 2 3 1 4 5\n5 1 2 3 1 5 6\n";
+  else
+    s << "8\n1 1 2 1 1 1 2\n2 1 2 1 1 2 3\n3 1 2 1 1 4 5\n4 1 2 1 1 5 6\n5 1 2 2 1 6 1\n"
+         "6 1 2 3 1 3 4\n";
+  s << "7 3 2 4 1 1 2 5 6\n8 3 2 4 1 2 3 4 5\n$EndElements\n";
+  return s.str();
+}
+
+TEST(GmshDeck, AnExistingDeckIsKeptUnlessReplaceIsGiven) {
+  TempDir dir;
+  write_file("pipe.msh", two_quads(0.0, false));
+  write_file("pipe.dat", "a deck edited by hand\n");
+  auto t = testing::run_tools("gmsh pipe.msh");
+  EXPECT_NE(t.status, 0);
+  EXPECT_NE(t.err.find("pipe.dat exists and is kept"), std::string::npos) << t.err;
+  EXPECT_NE(t.err.find("--replace"), std::string::npos) << t.err;
+  EXPECT_EQ(testing::slurp("pipe.dat"), "a deck edited by hand\n");
+  t = testing::run_tools("gmsh pipe.msh --replace");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(testing::slurp("pipe.dat").rfind("GMSH MESH pipe.msh", 0), 0u);
+}
+
+// A coordinate and a time-function value whose exponents take three digits,
+// and options that four digits would round: no asterisks, every value as
+// given.
+TEST(GmshDeck, EveryValueIsWrittenReadableAndWhole) {
+  TempDir dir;
+  write_file("q.msh", two_quads(0.0, false, -2.5e-101));
+  write_file("f.txt", "0 1\n0.5 -1e300\n1 1\n");
+  const auto t = testing::run_tools(
+      "gmsh q.msh --inlet-function f.txt --dt 0.0123456789 --steps 3 --density 1.23456789 "
+      "--viscosity 0.0123456789012");
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string deck = testing::slurp("q.dat");
+  EXPECT_EQ(deck.find('*'), std::string::npos) << deck;
+  // Ten digits where they give the value back (--dt, --density), seventeen
+  // where not (--viscosity) or where the exponent takes three.
+  for (const char* value : {"-2.5000000000000000E-101", "-1.0000000000000001E+300",
+                            "\n3  1.234567890E-02\n", "\n 1.234567890E+00 0 0\n",
+                            " 1.2345678901200001E-002 "})
+    EXPECT_NE(deck.find(value), std::string::npos) << value << "\n" << deck;
+}
+
+// A step that four digits round up (1.667E-02 for 0.0166665) would take the
+// sixth step past the table's end at 0.1, which the importer had checked.
+TEST(GmshDeck, ARunOfTheInletFunctionEndsWithinItsTable) {
+  TempDir dir;
+  write_file("q.msh", two_quads(0.0, false));
+  write_file("f.txt", "0 0\n0.1 1\n");
+  const auto t = testing::run_tools("gmsh q.msh --inlet-function f.txt --dt 0.0166665 --steps 6");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("the value of --dt needs more than a fixed card's four digits"),
+            std::string::npos)
+      << t.out;
+  const auto run = testing::run_binary(testing::slurp("q.dat"), "q.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.screen.find("PAST THE LAST POINT"), std::string::npos) << run.screen;
+  EXPECT_EQ(run.listing.find("WRONG DATA INPUT FOR TIME FUNCTION"), std::string::npos);
+}
+
+// The axis x = 0 of an axisymmetric mesh within the run's rounding of the
+// radii (a millionth of the radial extent): nodes at 1e-7 are axis nodes
+// (radial velocity 0) and the deck runs; nodes at -1e-8 are not refused.
+TEST(GmshDeck, AxisNodesWithinTheRunsRoundingImportAndRun) {
+  for (const double x0 : {1e-7, -1e-8}) {
+    TempDir dir;
+    write_file("axi.msh", two_quads(x0, true));
+    const auto t = testing::run_tools("gmsh axi.msh --axisymmetric --inlet-direction y");
+    ASSERT_EQ(t.status, 0) << x0 << "\n" << t.err;
+    const auto run = testing::run_binary(testing::slurp("axi.dat"), "axi.dat");
+    EXPECT_EQ(run.status, 0) << x0 << "\n" << run.screen;
+  }
+}
+
+// A pipe of radius 0.5 and length 4 in gmsh's 4-node tetrahedra (size 0.15),
+// imported as 5-node ones and run: near the axis the velocity is
+// Hagen-Poiseuille's 2 U within 8 % (measured 2.06 to 2.11; as 4-node penalty
+// elements it locked).
+TEST(GmshImportRun, LinearTetrahedralPipeGivesTheAxisVelocity) {
+  TempDir dir;
+  write_file("pipe.geo",
+             "SetFactory(\"OpenCASCADE\");\n"
+             "Cylinder(1) = {0, 0, 0, 4, 0, 0, 0.5};\n"
+             "Mesh.MeshSizeMax = 0.15;\n"
+             "Physical Volume(\"fluid\") = {1};\n"
+             "Physical Surface(\"wall\") = {1};\n"
+             "Physical Surface(\"inlet\") = {3};\n"
+             "Physical Surface(\"outlet\") = {2};\n");
+  ASSERT_EQ(std::system("gmsh -3 pipe.geo -o pipe.msh -format msh41 > gmsh.txt 2>&1"), 0);
+  const auto t = testing::run_tools("gmsh pipe.msh --viscosity 0.1");
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string text = testing::slurp("pipe.dat");
+  const auto run = testing::run_binary(text, "pipe.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+  std::istringstream in(text.substr(text.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  int count = 0;
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    double x = 0, y = 0, z = 0;
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x >> y >> z;
+    const double r = std::hypot(y, z);
+    if (x < 1.5 || x > 3.5 || r > 0.05) continue;
+    ASSERT_TRUE(u.count(n)) << n;
+    EXPECT_NEAR(u.at(n) / (1.0 - r * r / 0.25), 2.0, 0.16) << "node " << n << " x " << x;
+    ++count;
+  }
+  EXPECT_GE(count, 3);
+}
+
+}  // namespace
+}  // namespace flowfe
