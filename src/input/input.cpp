@@ -81,6 +81,22 @@ void delay_first_pressures(Units& u, Switches& sw, const InputData& d,
 
 }  // namespace
 
+void set_deck_defaults(Switches& sw) {
+  sw.IALE() = 0;
+  sw.LANG = 1;
+  sw.IDEBUG = 0;
+  sw.INDFOR = 2;
+}
+
+std::string read_whole_deck(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t& LMAX,
+                            DeckLines* lines) {
+  set_deck_defaults(sw);
+  std::string title = RDHEAD(u, IULAZ, IIZLAZ);
+  RDFORM(u, IULAZ, IIZLAZ, sw);
+  read_deck_cards(u, w, sw, d, LMAX, lines);
+  return title;
+}
+
 void read_deck_cards(Units& u, Work& w, Switches& sw, InputData& d, std::int64_t& LMAX,
                      DeckLines* lines) {
   const std::int64_t ntot = w.ntot();
@@ -237,10 +253,7 @@ namespace {
 void read_input_deck(Run& run, InputData& d, std::int64_t& LMAX) {
   Units& u = run.units;
   Switches& sw = run.sw;
-  sw.IALE() = 0;
-  sw.LANG = 1;
-  sw.IDEBUG = 0;
-  sw.INDFOR = 2;
+  set_deck_defaults(sw);  // the dialogue already reads them
 
   FileNames names;
   if (run.lock_folder) names.locks = &run.locks;
@@ -248,9 +261,7 @@ void read_input_deck(Run& run, InputData& d, std::int64_t& LMAX) {
   run.earlier_series = plan_run_files(u, names);
   OTVOUT(u, sw, IIZLAZ, IGRAF, names);
   BANNER(u, IIZLAZ);
-  run.title = RDHEAD(u, IULAZ, IIZLAZ);
-  RDFORM(u, IULAZ, IIZLAZ, sw);
-  read_deck_cards(u, run.work, sw, d, LMAX);
+  run.title = read_whole_deck(u, run.work, sw, d, LMAX);
 }
 
 // The mesh to the graphics file: coordinates, boundary codes and elements,

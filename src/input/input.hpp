@@ -23,11 +23,22 @@ struct DeckLines {
   long before_nodes = 0;
   long last_node = 0;
 };
+// The switches every deck starts from before its first card is read: English
+// texts, no debug trace, INDFOR = 2 and a fixed mesh (IALE = 0).  flowfe's
+// input stage and flowfe-tools' deck reader both start from them.
+void set_deck_defaults(Switches& sw);
+
 // The card groups after the heading and the format card, from the basic
 // control card to the end card, read from unit 57 and echoed on unit 56, with
 // their arrays laid out in WORK from LMAX on.
 void read_deck_cards(Units& units, Work& work, Switches& sw, InputData& d, std::int64_t& LMAX,
                      DeckLines* lines = nullptr);
+
+// The whole deck on unit 57 (open, not yet read), echoed on unit 56: the
+// switch defaults (set_deck_defaults), the heading card, whose title is
+// returned, the format card and the card groups (read_deck_cards).
+std::string read_whole_deck(Units& units, Work& work, Switches& sw, InputData& d,
+                            std::int64_t& LMAX, DeckLines* lines = nullptr);
 
 // What a run (IREST = 1) of the deck `names.FILINP` (opened, not yet read)
 // will read and write, from its first cards, before any output is opened:

@@ -177,69 +177,104 @@ bool is_face_3d(Work& work, const InputData& d, const int* w) {
   return true;
 }
 
+// One traction record as read: the element, its side's or face's nodes and
+// the direction marks (5 words plane, 8 solid).
+struct TractionRecord {
+  int w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// Reads the words of a traction card: 5 for the plane family, 8 for the solid.
+TractionRecord read_traction_words(Units& units, int iulaz, const Card& card, int family) {
+  TractionRecord r;
+  const int nw = family == 2 ? 5 : 8;
+  std::vector<fio::Target> t;
+  t.reserve(static_cast<std::size_t>(nw));
+  for (int k = 0; k < nw; ++k) t.emplace_back(r.w[k]);
+  parse_card(units, iulaz, card, "(8I10)", t,
+             family == 2 ? "ELEMENT NODE1 NODE2 X Y" : "ELEMENT N1 N2 N3 N4 X Y Z");
+  return r;
+}
+
+// The element and node numbers of a record within the mesh.
+void check_traction_numbers(Units& units, const Card& card, const InputData& d, int family,
+                            const int* w) {
+  if (w[0] < 1 || w[0] > d.NET)
+    input_fault(units, "SURFACE TRACTION", card.line, outside("ELEMENT NUMBER", w[0], 1, d.NET));
+  const int nnodes = family == 2 ? 2 : 4;
+  for (int k = 1; k <= nnodes; ++k)
+    if (w[k] < 0 || w[k] > d.NP)
+      input_fault(units, "SURFACE TRACTION", card.line, outside("NODE NUMBER", w[k], 0, d.NP));
+}
+
+// A record whose nodes are not the end corners of one side (or a face) of
+// its element would load nothing.
+void check_traction_side(Units& units, Work& work, const Card& card, const InputData& d,
+                         int family, const int* w) {
+  if (family == 2 && !is_side_2d(work, d, w[0], w[1], w[2]))
+    input_fault(units, card,
+                "NODES " + std::to_string(w[1]) + " AND " + std::to_string(w[2]) +
+                    " ARE NOT THE CORNERS OF A SIDE OF ELEMENT " + std::to_string(w[0]));
+  if (family == 3 && !is_face_3d(work, d, w))
+    input_fault(units, card,
+                "NODES " + std::to_string(w[1]) + ", " + std::to_string(w[2]) + ", " +
+                    std::to_string(w[3]) + " AND " + std::to_string(w[4]) +
+                    " ARE NOT A LOADABLE FACE OF ELEMENT " + std::to_string(w[0]) +
+                    (d.NDIM == 4 ? " (4-NODE TETRAHEDRA TAKE NO FACE LOADS)" : ""));
+}
+
+// The transport models load a record marked 4 by time function 4, which the
+// deck must define.
+void check_traction_function(Units& units, const Card& card, const InputData& d, int family,
+                             int INDLDL, const int* w) {
+  const int mark = family == 2 ? 4 : 6;
+  if (INDLDL != 0 && w[mark - 1] == 4 && d.NTABFT < 4)
+    input_fault(units, card,
+                "WORD " + std::to_string(mark) +
+                    " = 4 LOADS THE RECORD BY TIME FUNCTION 4, BUT NTABFT = " +
+                    std::to_string(d.NTABFT));
+}
+
+// The echo of the traction records in the listing.
+void echo_tractions(Units& units, int iizlaz, IMat NGPSI, const InputData& d, int family) {
+  const char* column = family == 2 ? "'ELEM., NODE1, NODE2,IND. FOR SURFACE TRACTION DIRECTION'"
+                                   : "'ELEM., N1, N2,N3,N4,IND. FOR SURFACE TRACTION DIRECTION'";
+  const std::string layout =
+      std::string(
+          "(6X,'D A T A   A B O U T   B O U N D A R Y   C O N D I T I O N S',/,6X,59('-'),/,"
+          "/,6X,'S U R F A C E   T R A C T I O N S',/,6X,33('-'),/,/,11X,") +
+      column +
+      ",/,16X,'EQ.0; NO SURFACE TRACTION IN PRESCRIBED DIRECTION',/,16X,'EQ.1; SURFACE "
+      "TRACTION IN PRESCRIBED DIRECTION',/,/,/)";
+  units.write(iizlaz, layout);
+  const int nw = family == 2 ? 5 : 8;
+  for (int j = 1; j <= d.NUMST; ++j) {
+    std::vector<fio::Item> items;
+    for (int k = 1; k <= nw; ++k) items.emplace_back(NGPSI(k, j));
+    units.write(iizlaz, "(I20,7I5)", items);
+  }
+}
+
 }  // namespace
 
+// The cards are read in four phases a record: its words, the numbers in the
+// mesh, the side or face, the time function of a transport model; then the
+// records are stored in NGPSI and echoed.  The force-evaluation element types
+// consume the cards only.
 void RDSURF(Units& units, Work& work, int iulaz, int iizlaz, const InputData& d, int INDLDL) {
   IMat NGPSI = imat(work, d.LNGPSI, 8, d.NUMST);
-  const int family = d.NETIP;  // force-evaluation types consume the cards only
+  const int family = d.NETIP;
+  const bool loaded = family == 2 || family == 3;
   for (int j = 1; j <= d.NUMST; ++j) {
-    Card card = RDCARD(units, iulaz, {"SURFACE TRACTION", "NUMST", j, d.NUMST});
-    if (family != 2 && family != 3) continue;
+    const Card card = RDCARD(units, iulaz, {"SURFACE TRACTION", "NUMST", j, d.NUMST});
+    if (!loaded) continue;
+    const TractionRecord r = read_traction_words(units, iulaz, card, family);
+    check_traction_numbers(units, card, d, family, r.w);
+    check_traction_side(units, work, card, d, family, r.w);
+    check_traction_function(units, card, d, family, INDLDL, r.w);
     const int nw = family == 2 ? 5 : 8;
-    int w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<fio::Target> t;
-    t.reserve(static_cast<std::size_t>(nw));
-    for (int k = 0; k < nw; ++k) t.emplace_back(w[k]);
-    parse_card(units, iulaz, card, "(8I10)", t,
-               family == 2 ? "ELEMENT NODE1 NODE2 X Y" : "ELEMENT N1 N2 N3 N4 X Y Z");
-    if (w[0] < 1 || w[0] > d.NET)
-      input_fault(units, "SURFACE TRACTION", card.line,
-                  outside("ELEMENT NUMBER", w[0], 1, d.NET));
-    const int nnodes = family == 2 ? 2 : 4;
-    for (int k = 1; k <= nnodes; ++k)
-      if (w[k] < 0 || w[k] > d.NP)
-        input_fault(units, "SURFACE TRACTION", card.line, outside("NODE NUMBER", w[k], 0, d.NP));
-    // A record whose nodes are not the end corners of one side (or a face) of
-    // its element would load nothing.
-    if (family == 2 && !is_side_2d(work, d, w[0], w[1], w[2]))
-      input_fault(units, card,
-                  "NODES " + std::to_string(w[1]) + " AND " + std::to_string(w[2]) +
-                      " ARE NOT THE CORNERS OF A SIDE OF ELEMENT " + std::to_string(w[0]));
-    if (family == 3 && !is_face_3d(work, d, w))
-      input_fault(units, card,
-                  "NODES " + std::to_string(w[1]) + ", " + std::to_string(w[2]) + ", " +
-                      std::to_string(w[3]) + " AND " + std::to_string(w[4]) +
-                      " ARE NOT A LOADABLE FACE OF ELEMENT " + std::to_string(w[0]) +
-                      (d.NDIM == 4 ? " (4-NODE TETRAHEDRA TAKE NO FACE LOADS)" : ""));
-    // The transport models load a record marked 4 by time function 4.
-    const int mark = family == 2 ? 4 : 6;
-    if (INDLDL != 0 && w[mark - 1] == 4 && d.NTABFT < 4)
-      input_fault(units, card,
-                  "WORD " + std::to_string(mark) +
-                      " = 4 LOADS THE RECORD BY TIME FUNCTION 4, BUT NTABFT = " +
-                      std::to_string(d.NTABFT));
-    for (int k = 0; k < nw; ++k) NGPSI(k + 1, j) = w[k];
+    for (int k = 0; k < nw; ++k) NGPSI(k + 1, j) = r.w[k];
   }
-  if (d.NUMST == 0) return;
-  if (family == 2 || family == 3) {
-    const char* column = family == 2
-                             ? "'ELEM., NODE1, NODE2,IND. FOR SURFACE TRACTION DIRECTION'"
-                             : "'ELEM., N1, N2,N3,N4,IND. FOR SURFACE TRACTION DIRECTION'";
-    const std::string layout =
-        std::string(
-            "(6X,'D A T A   A B O U T   B O U N D A R Y   C O N D I T I O N S',/,6X,59('-'),/,"
-            "/,6X,'S U R F A C E   T R A C T I O N S',/,6X,33('-'),/,/,11X,") +
-        column +
-        ",/,16X,'EQ.0; NO SURFACE TRACTION IN PRESCRIBED DIRECTION',/,16X,'EQ.1; SURFACE "
-        "TRACTION IN PRESCRIBED DIRECTION',/,/,/)";
-    units.write(iizlaz, layout);
-    const int nw = family == 2 ? 5 : 8;
-    for (int j = 1; j <= d.NUMST; ++j) {
-      std::vector<fio::Item> items;
-      for (int k = 1; k <= nw; ++k) items.emplace_back(NGPSI(k, j));
-      units.write(iizlaz, "(I20,7I5)", items);
-    }
-  }
+  if (d.NUMST != 0 && loaded) echo_tractions(units, iizlaz, NGPSI, d, family);
 }
 
 }  // namespace flowfe

@@ -9,7 +9,6 @@
 
 #include "core/card_reader.hpp"
 #include "core/units.hpp"
-#include "input/control_cards.hpp"
 #include "tools/deck_cards.hpp"
 #include "tools/tool_output.hpp"
 
@@ -155,17 +154,10 @@ fs::path input_file(const std::string& path, std::string_view what) {
 
 Deck::Deck(const fs::path& file) : path(file) {
   Units& u = run.units;
-  Switches& sw = run.sw;
-  sw.IALE() = 0;
-  sw.LANG = 1;
-  sw.IDEBUG = 0;
-  sw.INDFOR = 2;
   u.open_read(IULAZ, file.string());
   u.open(IIZLAZ, "/dev/null");
-  run.title = RDHEAD(u, IULAZ, IIZLAZ);
-  RDFORM(u, IULAZ, IIZLAZ, sw);
   LMAX = 1;
-  read_deck_cards(u, run.work, sw, d, LMAX, &lines);
+  run.title = read_whole_deck(u, run.work, run.sw, d, LMAX, &lines);
   u.close(IULAZ);
   u.close(IIZLAZ);
 }
