@@ -171,6 +171,12 @@ TEST(GmshDeck, AxisNodesWithinTheRunsRoundingImportAndRun) {
     const auto run = testing::run_binary(testing::slurp("axi.dat"), "axi.dat");
     EXPECT_EQ(run.status, 0) << x0 << "\n" << run.screen;
   }
+  // Beyond the rounding: a negative radius, named as it is.
+  TempDir dir;
+  write_file("axi.msh", two_quads(-1e-5, true));
+  const auto t = testing::run_tools("gmsh axi.msh --axisymmetric --inlet-direction y");
+  EXPECT_NE(t.status, 0);
+  EXPECT_NE(t.err.find("node 1 has x = -1e-05"), std::string::npos) << t.err;
 }
 
 // A pipe of radius 0.5 and length 4 in gmsh's 4-node tetrahedra (size 0.15),
