@@ -11,7 +11,8 @@
 // entries of their section or blocks do not match, tags outside a header's
 // range, an element block whose entity $Entities does not hold, a node or
 // element tag given twice, an element whose node count is not its type's and
-// a node of an element missing from $Nodes.
+// a node of an element missing from $Nodes, and a partitioned 4.1 file that
+// holds fewer partitions than it counts (one file of gmsh -part_split).
 // build_deck takes the elements of the mesh's highest dimension, which must be
 // one kind this program has:
 //   gmsh  3  4-node quadrilateral   ->  4-node quadrilateral (penalty)
@@ -32,7 +33,10 @@
 // edges.  Every element is then checked as the input stage checks it
 // (element_shape.hpp: det J at the points of its rule and at its nodes), and
 // one it would refuse, or an element given twice, is refused here naming the
-// line of the mesh file and the element tag.  The
+// line of the mesh file and the element tag.  The mesh must be one
+// conforming piece with a named boundary (gmsh_whole.cpp): two nodes of the
+// domain at one place (a crack) are refused, and so are boundary sides in no
+// physical group, unless Options::open_untagged leaves them open.  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
 // (by default the inlet's inward normal, gmsh_inlet.cpp), "outlet" free (no
@@ -41,15 +45,16 @@
 // times the inlet's area whatever the mesh.  With mixed pressure the pressure lives at the
 // element corners: the other nodes get a fixed pressure code; a mesh without
 // an outlet gets its pressure level fixed at one corner node.  An
-// axisymmetric mesh has x as the radius: nodes on the axis x = 0 get a radial
-// velocity 0.
+// axisymmetric mesh has x as the radius: nodes on the axis x = 0 (within the
+// analysis's rounding of the radii, axis_rounding.hpp) get a radial velocity 0.
 //
 // deck_cards gives the cards of the deck: sparse solver, fluid flow only,
 // steady (or a transient period of the given steps), results at every step in
 // VTK files.  The cards are fixed (INDFOR = 2) while every value fits its
-// field; a mesh whose node numbers pass the five columns of an element card
-// (above 99999 on 9-, 10- and 21-node elements) gives a free deck (INDFOR =
-// 1), and the screen says so when it is written.
+// field and keeps its value; a mesh whose node numbers pass the five columns
+// of an element card (above 99999 on 5-, 9-, 10- and 21-node elements), or an
+// option value that four digits would round, gives a free deck (INDFOR = 1),
+// and the screen says so when it is written.
 #pragma once
 
 #include <array>

@@ -1116,23 +1116,7 @@ TEST(GmshImportRun, AxisymmetricPipeTakesItsFlowAlongTheAxis) {
 
 // ---- gmsh's file kinds ----------------------------------------------------------
 
-// Deck node n's position, from the node cards of a deck's text.
-std::map<int, std::array<double, 3>> node_positions(const std::string& deck) {
-  std::map<int, std::array<double, 3>> X;
-  std::istringstream in(deck.substr(deck.find("C  NODES")));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
-    std::istringstream w(line);
-    int n = 0, code = 0;
-    std::array<double, 3> x{};
-    w >> n;
-    for (int k = 0; k < 11; ++k) w >> code;
-    w >> x[0] >> x[1] >> x[2];
-    X[n] = x;
-  }
-  return X;
-}
+using testing::node_positions;
 
 std::string data_file(const std::string& name) {
   return std::string(FLOWFE_SOURCE_DIR) + "/tests/tools/data/" + name;

@@ -136,9 +136,9 @@ TEST(GmshDeck, EveryValueIsWrittenReadableAndWhole) {
   EXPECT_EQ(deck.find('*'), std::string::npos) << deck;
   // Ten digits where they give the value back (--dt, --density), seventeen
   // where not (--viscosity) or where the exponent takes three.
-  for (const char* value : {"-2.5000000000000000E-101", "-1.0000000000000001E+300",
-                            "\n3  1.234567890E-02\n", "\n 1.234567890E+00 0 0\n",
-                            " 1.2345678901200001E-002 "})
+  for (const char* value :
+       {"-2.5000000000000000E-101", "-1.0000000000000001E+300", "\n3  1.234567890E-02\n",
+        "\n 1.234567890E+00 0 0\n", " 1.2345678901200001E-002 "})
     EXPECT_NE(deck.find(value), std::string::npos) << value << "\n" << deck;
 }
 
@@ -171,6 +171,12 @@ TEST(GmshDeck, AxisNodesWithinTheRunsRoundingImportAndRun) {
     const auto run = testing::run_binary(testing::slurp("axi.dat"), "axi.dat");
     EXPECT_EQ(run.status, 0) << x0 << "\n" << run.screen;
   }
+  // Beyond the rounding: a negative radius, named as it is.
+  TempDir dir;
+  write_file("axi.msh", two_quads(-1e-5, true));
+  const auto t = testing::run_tools("gmsh axi.msh --axisymmetric --inlet-direction y");
+  EXPECT_NE(t.status, 0);
+  EXPECT_NE(t.err.find("node 1 has x = -1e-05"), std::string::npos) << t.err;
 }
 
 // A pipe of radius 0.5 and length 4 in gmsh's 4-node tetrahedra (size 0.15),
@@ -194,21 +200,12 @@ TEST(GmshImportRun, LinearTetrahedralPipeGivesTheAxisVelocity) {
   const auto run = testing::run_binary(text, "pipe.dat");
   ASSERT_EQ(run.status, 0) << run.screen;
   const auto u = testing::last_table(run.listing, testing::VX_TABLE);
-  std::istringstream in(text.substr(text.find("C  NODES")));
-  std::string line;
-  std::getline(in, line);
   int count = 0;
-  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
-    std::istringstream w(line);
-    int n = 0, code = 0;
-    double x = 0, y = 0, z = 0;
-    w >> n;
-    for (int k = 0; k < 11; ++k) w >> code;
-    w >> x >> y >> z;
-    const double r = std::hypot(y, z);
-    if (x < 1.5 || x > 3.5 || r > 0.05) continue;
+  for (const auto& [n, x] : testing::node_positions(text)) {
+    const double r = std::hypot(x[1], x[2]);
+    if (x[0] < 1.5 || x[0] > 3.5 || r > 0.05) continue;
     ASSERT_TRUE(u.count(n)) << n;
-    EXPECT_NEAR(u.at(n) / (1.0 - r * r / 0.25), 2.0, 0.16) << "node " << n << " x " << x;
+    EXPECT_NEAR(u.at(n) / (1.0 - r * r / 0.25), 2.0, 0.16) << "node " << n << " x " << x[0];
     ++count;
   }
   EXPECT_GE(count, 3);

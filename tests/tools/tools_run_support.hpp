@@ -5,8 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -30,6 +32,25 @@ inline ToolRun run_tools(const std::string& args, const std::string& input = "")
   r.out = read_file("tools-stdout.txt");
   r.err = read_file("tools-stderr.txt");
   return r;
+}
+
+// Deck node n's position, from the node cards of a deck's text (the gmsh
+// importer's: number, eleven codes, x, y, z).
+inline std::map<int, std::array<double, 3>> node_positions(const std::string& deck) {
+  std::map<int, std::array<double, 3>> X;
+  std::istringstream in(deck.substr(deck.find("C  NODES")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("C  NETIP", 0) != 0) {
+    std::istringstream w(line);
+    int n = 0, code = 0;
+    std::array<double, 3> x{};
+    w >> n;
+    for (int k = 0; k < 11; ++k) w >> code;
+    w >> x[0] >> x[1] >> x[2];
+    X[n] = x;
+  }
+  return X;
 }
 
 }  // namespace flowfe::testing

@@ -40,6 +40,31 @@ std::string direction_text(const std::array<double, 3>& d, int dim) {
   return s.str() + ")";
 }
 
+// What the importer did beyond the groups: points left out, centre nodes
+// added, sides left open, elements turned or straightened, the pressure
+// level.
+void report_notes(const gmsh::DeckModel& deck) {
+  if (deck.point_elements > 0)
+    std::cout << ' ' << deck.point_elements
+              << " elements of groups of points (physical points) left out: they set no "
+                 "condition\n";
+  if (deck.centre_nodes > 0)
+    std::cout << " a linear velocity with a bubble: a few elements across a pipe give an axis "
+                 "speed some per cent high (gmsh -order 2 gives 10-node tetrahedra)\n";
+  if (deck.open_sides > 0)
+    std::cout
+        << ' ' << deck.open_sides
+        << " boundary sides in no physical group left open (no traction, --open-untagged)\n";
+  if (deck.mirrored > 0)
+    std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
+  if (deck.straightened > 0)
+    std::cout << ' ' << deck.straightened
+              << " 10-node tetrahedra folded by their curved edges: their mid-edge nodes put at "
+                 "the middles of their edges\n";
+  if (deck.pressure_fixed_node > 0)
+    std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
+}
+
 int gmsh_import(Args& args) {
   gmsh::Options opt;
   opt.axisymmetric = args.flag("axisymmetric");
@@ -115,22 +140,7 @@ int gmsh_import(Args& args) {
     std::cout << " the value of " << inexact
               << " needs more than a fixed card's four digits: the deck is written free "
                  "(INDFOR = 1), its values to full precision\n";
-  if (deck.point_elements > 0)
-    std::cout << ' ' << deck.point_elements
-              << " elements of groups of points (physical points) left out: they set no "
-                 "condition\n";
-  if (deck.open_sides > 0)
-    std::cout
-        << ' ' << deck.open_sides
-        << " boundary sides in no physical group left open (no traction, --open-untagged)\n";
-  if (deck.mirrored > 0)
-    std::cout << ' ' << deck.mirrored << " elements turned to positive orientation\n";
-  if (deck.straightened > 0)
-    std::cout << ' ' << deck.straightened
-              << " 10-node tetrahedra folded by their curved edges: their mid-edge nodes put at "
-                 "the middles of their edges\n";
-  if (deck.pressure_fixed_node > 0)
-    std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
+  report_notes(deck);
   report_written(name);
   // The deck name, the listing and graphics names, and ENTER for each earlier
   // file a rerun replaces (listing, graphics, ZUVEnnnn files).
