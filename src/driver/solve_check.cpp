@@ -235,6 +235,7 @@ void measure_solution_floor(ElemCtx& c) {
       if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
         u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
   if (c.ISPARS() == 1) {
+    if (c.SPASSES == nullptr || c.SPASSES->current == nullptr) return;
     SparseSystem& s = *c.SPASSES->current;
     s.measure_floor(u.data(), c.NEQ);
     r.spread = s.spread();
