@@ -218,8 +218,11 @@ bool increments_grow(const ConvergenceRecord& r, int ITER) {
   if (ratio > 0.0) stop_run("rounding floor of the penalty");
   // Without a penalty a floor that high is a system with a mode its
   // equations hardly fix: the rounding's response z (the spread) is that
-  // mode, and names the value it moves most.
-  stop_as_singular(c, c.ITER, mode_equations(c.convergence->spread));
+  // mode, and names the value it moves most.  The mode belongs to the
+  // pattern of the pass's elements and numbering, the same in every
+  // iteration: the pass had it from its first system, where the sparse
+  // path's null pivots find it.
+  stop_as_singular(c, 0, mode_equations(c.convergence->spread));
 }
 
 }  // namespace
