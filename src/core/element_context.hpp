@@ -82,7 +82,8 @@
 // WMESH, flags(), ALFA, INDEL, IPLIST, IPASS (in-out), PELEM, XMLUMP, BELEM;
 // ELFRS3D (FRSTEP3D) is ELARG3D 1..47, then XMLUMP, WMESH, CCORD, W3B, IDV.
 // The motion routines MOVBND and PULS3D take GNODE, CORD, CCORD, ID, VVREME(),
-// NPT(), WMESH, DT, NSTAC(), ZADVR, AMI()/GUSM(), KKORAK().
+// NPT(), WMESH, DT, NSTAC(), ZADVR, AMI()/GUSM(), KKORAK(), and CSTEP for the
+// step's mesh velocity.
 //
 // Assembly: a routine adds into the skyline arrays ASKYU / ASKYL / RHSVEC with
 // MAXA (profile layout, or the packed symmetric layout when ISYMSK() = 1), or,

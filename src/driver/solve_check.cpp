@@ -178,17 +178,15 @@ double solution_floor(const ElemCtx& c) {
   return measured_accuracy(r.spread_base.data(), r.spread, c.ID.data(), c.NPT(), 11, 1, 11);
 }
 
-// The unconverged increments of this iteration against the iteration
-// before: 1 when one grew, 0 when none fell by the factor NO_DECREASE
-// (stalled), -1 when every one fell.
-int increment_trend(const ConvergenceRecord& r, int ITER) {
-  int trend = -1;
-  for (std::size_t k = 0; k < r.iter.size(); ++k) {
-    if (r.iter[k] != ITER || r.passed[k] || r.before[k] <= 0.0) continue;
-    if (r.norm[k] > r.before[k]) return 1;
-    if (r.norm[k] >= NO_DECREASE * r.before[k]) trend = 0;
-  }
-  return trend;
+// Whether an unconverged increment of this iteration grew against the
+// iteration before while lying well above its floor (STALL floors: no
+// rounding noise).
+bool increments_grow(const ConvergenceRecord& r, int ITER) {
+  for (std::size_t k = 0; k < r.iter.size(); ++k)
+    if (r.iter[k] == ITER && !r.passed[k] && r.before[k] > 0.0 && r.norm[k] > r.before[k] &&
+        r.norm[k] > STALL * r.floor[k])
+      return true;
+  return false;
 }
 
 [[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double limit, bool growing) {
@@ -220,8 +218,11 @@ int increment_trend(const ConvergenceRecord& r, int ITER) {
   if (ratio > 0.0) stop_run("rounding floor of the penalty");
   // Without a penalty a floor that high is a system with a mode its
   // equations hardly fix: the rounding's response z (the spread) is that
-  // mode, and names the value it moves most.
-  stop_as_singular(c, c.ITER, mode_equations(c.convergence->spread));
+  // mode, and names the value it moves most.  The mode belongs to the
+  // pattern of the pass's elements and numbering, the same in every
+  // iteration: the pass had it from its first system, where the sparse
+  // path's null pivots find it.
+  stop_as_singular(c, 0, mode_equations(c.convergence->spread));
 }
 
 }  // namespace
@@ -237,6 +238,7 @@ void measure_solution_floor(ElemCtx& c) {
       if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
         u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
   if (c.ISPARS() == 1) {
+    if (c.SPASSES == nullptr || c.SPASSES->current == nullptr) return;
     SparseSystem& s = *c.SPASSES->current;
     s.measure_floor(u.data(), c.NEQ);
     r.spread = s.spread();
@@ -254,8 +256,7 @@ void judge_floor(ElemCtx& c, bool ending) {
   const double limit = std::max(c.EPSTR(), FLOOR_LIMIT);
   if (!(floor > c.EPSTR())) return;
   if (!ending) {
-    const int trend = increment_trend(r, c.ITER);
-    if (floor > limit && trend >= 0) stop_on_floor(c, floor, limit, trend > 0);
+    if (floor > limit && increments_grow(r, c.ITER)) stop_on_floor(c, floor, limit, true);
     return;
   }
   if (floor > limit) stop_on_floor(c, floor, limit, false);

@@ -115,8 +115,11 @@ void measure_solution_floor(ElemCtx& c);
 //     to PENALT); a system without a penalty is singular.
 //   - A pass that goes on stops the same way only when its floor, measured
 //     for the decision of this iteration, is out of reach and an increment
-//     that has not converged did not fall (by the factor NO_DECREASE); when
-//     one grew, the stop adds that the iterates may be diverging.
+//     that has not converged grew while well above its floor (STALL
+//     floors): the stop adds that the iterates may be diverging.  An
+//     increment that stalls at such a floor settles there, and the pass
+//     stops as it ends, on the floor of its converged iterate, alike on
+//     every solver path.
 void judge_floor(ElemCtx& c, bool ending);
 
 // Stops the run as a singular system, before the first solve of a steady

@@ -7,9 +7,11 @@
 
 namespace flowfe::motion {
 
-// MOVBND / PULS3D with GNODE, CORD, CCORD, ID, VVREME(), NPT(), WMESH, DT,
-// NSTAC(), ZADVR, AMI()/GUSM(), KKORAK(); the prescribed velocities are those
-// of the constraint codes ICODE in both passes.
+// MOVBND / PULS3D with GNODE, CORD, CCORD, CSTEP, ID, VVREME(), NPT(), WMESH,
+// DT, NSTAC(), ZADVR, AMI()/GUSM(), KKORAK(); the prescribed velocities are
+// those of the constraint codes ICODE in both passes.  With a motion mode set,
+// the first iteration of a step stops the run at an element the motion has
+// folded (moved_mesh.hpp).
 void MOVBND(ElemCtx& c);
 void PULS3D(ElemCtx& c);
 
@@ -25,7 +27,8 @@ void FLWDIR(ElemCtx& c);
 void WALGRW(ElemCtx& c);
 
 // MOVMSH with IDMSH = I4, MAXA = I3, MHT = I1, A = ASKYU and RHSVEC (each
-// replaced by an array above LMAX when the mesh problem needs more).
+// replaced by an array above LMAX when the mesh problem needs more); the run
+// stops at an element that the growth and the mesh solve have folded.
 void MOVMSH(ElemCtx& c);
 
 }  // namespace flowfe::motion

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 
+#include "core/deck_run_support.hpp"
 #include "elements/flow2d/flow2d_deck_support.hpp"
 #include "self_similar_wall.hpp"
 
@@ -324,6 +326,23 @@ INSTANTIATE_TEST_SUITE_P(MotionDeck, ContractingFlow,
                                            ContractingFlowCase{"ChannelIALE1", false, 1, 0.01,
                                                                0.025}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// examples/contracting_pipe.dat is the pipe row's deck: its last step holds
+// the exact flow as closely.
+TEST(MotionDeck, ContractingPipeExampleFollowsTheExactFlow) {
+  const std::string deck =
+      testing::slurp(std::filesystem::path(FLOWFE_SOURCE_DIR) / "examples/contracting_pipe.dat");
+  ASSERT_FALSE(deck.empty());
+  const RunResult r = run_deck(deck, "contracting_pipe.dat");
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  const testing::SelfSimilarWall exact(-2.0, true);
+  const double a = std::sqrt(1.0 - 4.0 * 21 * 0.005);
+  const DeckMesh d = deck_mesh(contracting_deck(true, 1, 21));
+  const int mid = (d.gy - 1) / 2, half = (d.gx - 1) / 2;
+  const double u_exact = exact.u(0.5 * a, a, 1.0), w_exact = exact.w(0.0, 1.0, a, 1.0);
+  EXPECT_NEAR(r.gu.at(d.node(half, mid)), u_exact, 0.01 * std::fabs(u_exact));
+  EXPECT_NEAR(r.gv.at(d.node(0, mid)), w_exact, 0.025 * std::fabs(w_exact));
+}
 
 // On an expanding pipe the mesh velocity changes the convection: IALE 1
 // (relative to the mesh) and IALE 0 (relative to the frame) differ.

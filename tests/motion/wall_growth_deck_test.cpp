@@ -5,8 +5,12 @@
 // growth term and the mesh solve moves the lumen after it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/deck_run_support.hpp"
 #include "core/text_count.hpp"
 #include "elements/flow3d/hex_deck_support.hpp"
 
@@ -76,6 +80,28 @@ INSTANTIATE_TEST_SUITE_P(MotionDeck, WallGrowthDeck,
                            return info.param.inverted_in > 0 ? std::string("Inverts")
                                                              : std::string("Slow");
                          });
+
+// examples/wall_growth.dat (k16 0.01, four steps of 1): the wall grows into
+// the lumen, whose volume (the listing's "VOLUME=" of every step) falls at
+// every step, and no element inverts.
+TEST(MotionDeck, WallGrowthExampleShrinksTheLumen) {
+  const std::string deck =
+      testing::slurp(std::filesystem::path(FLOWFE_SOURCE_DIR) / "examples/wall_growth.dat");
+  ASSERT_FALSE(deck.empty());
+  const testing::BinaryRun r = testing::run_binary(deck, "wall_growth.dat");
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  std::vector<double> volume;
+  std::istringstream in(r.listing);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(" VOLUME=", 0) == 0) {
+      const double v = std::stod(line.substr(8));
+      if (volume.empty() || v != volume.back()) volume.push_back(v);
+    }
+  ASSERT_EQ(volume.size(), 4U);
+  EXPECT_EQ(volume.front(), 0.5);
+  for (std::size_t k = 1; k < volume.size(); ++k) EXPECT_LT(volume[k], volume[k - 1] - 0.01);
+  EXPECT_EQ(r.screen.find("INVERTED"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace flowfe

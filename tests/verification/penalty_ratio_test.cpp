@@ -361,12 +361,12 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
   return [=](double PENALT) {
     std::ostringstream o;
     const auto i5 = [](long v) {
-      char b[16];
+      char b[32];
       std::snprintf(b, sizeof b, "%5ld", v);
       return std::string(b);
     };
     const auto i10 = [](long v) {
-      char b[16];
+      char b[32];
       std::snprintf(b, sizeof b, "%10ld", v);
       return std::string(b);
     };
@@ -392,7 +392,7 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
           }
     const int cells = bricks ? 8 : 4;
     o << i5(bricks ? 3 : 2) << i10(2 * cells) << i5(0) << i5(0) << i5(0) << "\n";
-    char pen[16];
+    char pen[32];
     std::snprintf(pen, sizeof pen, "%10.3E", PENALT);
     o << i5(1) << i5(1) << i5(bricks ? 8 : 4) << pen << "\n";
     int e = 0;
@@ -403,8 +403,9 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
             const auto id = [&](int a, int b, int c) {
               return 1 + piece * per + a + g * (b + g * c);
             };
-            o << i10(++e) << i10(id(i + 1, j + 1, k + 1)) << i10(id(i, j + 1, k + 1))
-              << i10(id(i, j, k + 1)) << i10(id(i + 1, j, k + 1));
+            const int kt = bricks ? k + 1 : k;  // the top face (bricks)
+            o << i10(++e) << i10(id(i + 1, j + 1, kt)) << i10(id(i, j + 1, kt))
+              << i10(id(i, j, kt)) << i10(id(i + 1, j, kt));
             if (bricks)
               o << i10(id(i + 1, j + 1, k)) << i10(id(i, j + 1, k)) << i10(id(i, j, k))
                 << i10(id(i + 1, j, k)) << i10(0) << "\n";

@@ -3,6 +3,7 @@
 // element, whose analytic channel flows they reproduce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -112,12 +113,14 @@ std::string with_motion(const DeckInput& in, int imotn, const std::string& cards
   return deck;
 }
 
-// Motion mode 2 moves the wall of a channel out over three steps.  The mode
-// gives the mesh its velocity at the first iteration of a step only, so the
-// converged answer of each step is the fixed-mesh answer on the moved mesh:
-// the runs with and without the moving-mesh element agree, and the wall moves
-// with the velocity of the mode.
-TEST(AleMovingWallDeck, ExpandingWallGivesTheAnswerOfTheFlowElement) {
+// Motion mode 2 moves the wall of a channel out over three steps.  The mesh
+// velocity of a step holds in every iteration, so the moving-mesh element
+// (IALE 2) convects relative to the moving mesh and its converged answer is
+// not the flow element's with convection relative to the frame (IALE 0); a
+// mesh velocity lost after the first iteration makes the two agree to 1e-10.
+// In both the wall moves with the velocity of the mode.  (The exact flow of a
+// contracting wall holds the answers of both forms: tests/motion.)
+TEST(AleMovingWallDeck, ExpandingWallConvectsRelativeToTheMesh) {
   DeckInput in;
   in.N = 9;
   in.nx = 1;
@@ -144,10 +147,13 @@ TEST(AleMovingWallDeck, ExpandingWallGivesTheAnswerOfTheFlowElement) {
   ASSERT_EQ(ale.status, 0) << tail_of(ale.screen);
   const DeckMesh d = deck_mesh(in);
   const double xw = std::sqrt(1.0 + 2.0 * 0.1 * 2.0 * 1.5);
+  double largest = 0.0, change = 0.0;
   for (int n = 1; n <= d.NP; ++n) {
-    EXPECT_NEAR(ale.gu.at(n), flow.gu.at(n), 1e-7) << "u at node " << n;
-    EXPECT_NEAR(ale.gv.at(n), flow.gv.at(n), 1e-7) << "v at node " << n;
+    largest = std::max({largest, std::fabs(flow.gu.at(n)), std::fabs(flow.gv.at(n))});
+    change = std::max({change, std::fabs(ale.gu.at(n) - flow.gu.at(n)),
+                       std::fabs(ale.gv.at(n) - flow.gv.at(n))});
   }
+  EXPECT_GT(change, 1e-3 * largest);
   for (int iy = 0; iy < d.gy; ++iy)
     EXPECT_NEAR(ale.u.at(d.node(d.gx - 1, iy)), 0.1 * 2.0 / xw, 1e-5) << "row " << iy;
 }
