@@ -13,8 +13,8 @@ namespace flowfe {
 
 // One step of iterative refinement of every skyline solve of a pass, and the
 // system's rounding floor of every factorisation (solvers/refinement.hpp).
-// The solvers factorise the assembled matrix in place, so it is kept before
-// the factorisation; after each solve the true residual r = b - A x, solved
+// The solvers factorise the assembled matrix in place, so its nonzeros are
+// kept before the factorisation (not the whole profile: ProfileNonzeros); after each solve the true residual r = b - A x, solved
 // once more with the same factors, gives the correction d, which goes to the
 // pass's convergence record (c.convergence->correction); after the first
 // solve of a factor, z of the rounding floor goes there too (spread, with x
@@ -22,10 +22,10 @@ namespace flowfe {
 // than the assembled one (driver/solve_check.hpp): its solves are left
 // unmeasured.
 struct Refinement {
-  std::vector<double> au, al;  // the assembled matrix of the factor in use
-  std::vector<double> b;       // the right-hand side of the last solve
-  bool kept = false;           // au (and al) hold the matrix of the factor
-  bool spread_due = false;     // the factor's floor is still to be measured
+  ProfileNonzeros matrix;   // the assembled matrix of the factor in use
+  std::vector<double> b;    // the right-hand side of the last solve
+  bool kept = false;        // `matrix` holds the matrix of the factor
+  bool spread_due = false;  // the factor's floor is still to be measured
 
   // Before the factorisation.
   void keep_matrix(const ElemCtx& c);
