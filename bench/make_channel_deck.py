@@ -5,6 +5,8 @@
   make_channel_deck.py quad9 NX NY [--sparse]  > deck.dat   9-node quadrilaterals, flow along x
   make_channel_deck.py cavity N [--sparse]     > deck.dat   lid-driven cavity, N x N 9-node
                                                             quadrilaterals, mixed formulation
+  make_channel_deck.py kovasznay NX NY [--sparse] > deck.dat  Kovasznay flow at Re 40, NX x NY
+                                                            9-node quadrilaterals, mixed
   --free: a free-format deck (INDFOR = 1), every card a list of its values, for
   meshes whose node numbers pass the five columns of the 9-node element cards
 
@@ -18,6 +20,7 @@ other walls at rest, Reynolds number 100; it uses the mixed formulation
 (IPENAL = 0): the pressure is an unknown at the element corners, fixed at the
 lower left corner.  Its Newton iterations stop at a relative change of 1e-6.
 """
+import math
 import sys
 
 FREE = False  # --free: every card a list of its values, separated by blanks
@@ -53,12 +56,12 @@ def header(np_, sparse, title, ipenal=1, maxit=8, epstr=0.0):
     return out
 
 
-def tail(ndim, net, penalt, prescribed, elements, netip):
+def tail(ndim, net, penalt, prescribed, elements, netip, ami=0.01):
     out = [card_i([5, 10, 5, 5, 5], [netip, net, 0, 0, 0])]
     out.append(cat(card_i([5, 5, 5], [1, 1, ndim]), real(penalt, "10.3E")))
     out.extend(elements)
     out.append(cat(real(1.0, "10.2f"), card_i([5, 5], [0, 0])))  # DENS INDAMI INDLDL
-    out.append(cat(*(real(v, "10.2E") for v in (0.0, 0.0, 0.0, 0.01, 0.0, 0.0))))
+    out.append(cat(*(real(v, "10.2E") for v in (0.0, 0.0, 0.0, ami, 0.0, 0.0))))
     out.append(card_i([5, 5], [len(prescribed), 0]))              # NUMZAD NUMST
     out.extend(prescribed)
     out.append(cat(*(real(0.0, "10.3f") for _ in range(5))))     # initial values
@@ -161,6 +164,34 @@ def cavity_deck(n, sparse):
             nodes + tail(9, e, 0.0, prescribed, elements, 2))
 
 
+def kovasznay_deck(nx, ny, sparse):
+    """Kovasznay flow at Re 40 on [-0.5, 1] x [-0.5, 1.5], NX x NY 9-node
+    quadrilaterals, mixed formulation: the exact velocity on the boundary,
+    the pressure fixed at the lower left corner."""
+    re = 40.0
+    lam = 0.5 * re - math.sqrt(0.25 * re * re + 4.0 * math.pi * math.pi)
+    mx, my = 2 * nx + 1, 2 * ny + 1
+    nid = lambda i, j: 1 + i + mx * j
+    nodes, prescribed = [], []
+    for j in range(my):
+        for i in range(mx):
+            x, y = -0.5 + 1.5 * i / (mx - 1), -0.5 + 2.0 * j / (my - 1)
+            edge = i in (0, mx - 1) or j in (0, my - 1)
+            corner = i % 2 == 0 and j % 2 == 0
+            pfix = 0 if corner and (i, j) != (0, 0) else 1
+            codes = [1 if edge else 0, 1 if edge else 0, 1, pfix, 1] + [1] * 6
+            k = nid(i, j)
+            nodes.append(node_card(k, codes, x, y, 0.0))
+            if edge:
+                u = 1.0 - math.exp(lam * x) * math.cos(2.0 * math.pi * y)
+                v = lam / (2.0 * math.pi) * math.exp(lam * x) * math.sin(2.0 * math.pi * y)
+                prescribed.append(f"{k} 1 1 {u:.9f}")
+                prescribed.append(f"{k} 2 1 {v:.9f}")
+    elements, e = quad9_elements(nx, ny, nid)
+    return (header(mx * my, sparse, f"KOVASZNAY FLOW RE 40 {nx}x{ny}", ipenal=0, maxit=20,
+                   epstr=1e-6) + nodes + tail(9, e, 0.0, prescribed, elements, 2, ami=1.0 / re))
+
+
 def main(argv):
     global FREE
     sparse = "--sparse" in argv
@@ -170,6 +201,8 @@ def main(argv):
         lines = hex_deck(int(args[1]), int(args[2]), int(args[3]), sparse)
     elif args and args[0] == "quad9" and len(args) == 3:
         lines = quad9_deck(int(args[1]), int(args[2]), sparse)
+    elif args and args[0] == "kovasznay" and len(args) == 3:
+        lines = kovasznay_deck(int(args[1]), int(args[2]), sparse)
     elif args and args[0] == "cavity" and len(args) == 2:
         lines = cavity_deck(int(args[1]), sparse)
     else:

@@ -223,6 +223,10 @@ struct ElemCtx {
   // The refinement step of the pass's skyline solves (solvers/pass_solvers.hpp);
   // its corrections go to `convergence`.  nullptr: the solves are not refined.
   Refinement* refinement = nullptr;
+  // Makes the step's profile arrays ASKYU (and ASKYL) hold NWK terms, zero,
+  // their contents gone, and raises NWKF to it for this step and the next;
+  // false when the memory is not there.  Unset: the arrays cannot grow.
+  std::function<bool(std::int64_t NWK)> grow_profile;
 
   // ---- control-block words (references into ICTRL / RCTRL) -----------------
   std::int32_t& MAXIT() const { return ICTRL(ictrl::MAXIT); }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -281,6 +282,14 @@ double step_array_mb(const StepCounts& n, const Switches& sw) {
   return (terms + static_cast<double>(n.seg.NEQ)) * 8.0 / 1e6;
 }
 
+[[noreturn]] void no_memory_for_matrix(Units& u, double mb, std::int64_t nwk) {
+  const std::string text = "NO MEMORY FOR THE GLOBAL MATRIX OF " + real_text(mb) +
+                           " MB (NWK =" + std::to_string(nwk) + "): RUN STOPPED";
+  u.write_list(SCREEN, {text});
+  if (u.is_open(IIZLAZ)) u.write_list(IIZLAZ, {text});
+  stop_run(text);
+}
+
 void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepArrays& a) {
   try {
     a.askyu.create(n.seg.NWK);
@@ -288,12 +297,7 @@ void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepA
     a.rhsvec.create(n.seg.NEQ);
   } catch (const std::bad_alloc&) {
     a = StepArrays();
-    const std::string text = "NO MEMORY FOR THE GLOBAL MATRIX OF " +
-                             real_text(step_array_mb(n, sw)) +
-                             " MB (NWK =" + std::to_string(n.seg.NWK) + "): RUN STOPPED";
-    u.write_list(SCREEN, {text});
-    if (u.is_open(IIZLAZ)) u.write_list(IIZLAZ, {text});
-    stop_run(text);
+    no_memory_for_matrix(u, step_array_mb(n, sw), n.seg.NWK);
   }
 }
 
@@ -310,19 +314,35 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
   return static_cast<double>(n.seg.NWK) * 8.0 / 1e6;
 }
 
-// The copy of the assembled profile that the refinement step of the
-// element passes keeps while the solver factorises it in place (the
+// The nonzeros of the assembled matrix that the refinement step of the
+// element passes keeps while the solver factorises the profile in place
+// (solvers/refinement.hpp: a row number and one or two terms a pair, a
+// diagonal and a column start an equation), at most: every pair of
+// equations that share an element, in the larger of the two passes (the
 // fractional step and the segregated scheme solve their own systems).
-double refinement_copy_mb(const StepCounts& n, const Switches& sw) {
+double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
   if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
-  return static_cast<double>(n.seg.NWK) * (sw.ISYMSK == 0 ? 2.0 : 1.0) * 8.0 / 1e6;
+  const int nd = ICTRL(ictrl::NDIM), net = ICTRL(ictrl::NET), np = ICTRL(ictrl::NPT);
+  if (net < 1 || np < 1) return 0.0;
+  const std::int32_t* id = w.ints(ICTRL(ictrl::LID));
+  const std::int32_t* nel = w.ints(ICTRL(ictrl::LNEL));
+  const double pair = sw.ISYMSK == 0 ? 20.0 : 12.0;
+  double most = 0.0;
+  for (const auto& [d0, d1] : {std::pair{1, 5}, std::pair{6, 11}}) {
+    const std::int64_t pairs = coupled_pairs(id, nel, net, nd, np, 11, nd + 1, d0, d1);
+    std::int64_t neq = 0;
+    for (long k = 0; k < 11L * np; ++k)
+      if (const long d = k % 11 + 1; d >= d0 && d <= d1 && id[k] > 0) ++neq;
+    most = std::max(most, static_cast<double>(pairs) * pair + static_cast<double>(neq) * 16.0);
+  }
+  return most / 1e6;
 }
 
 // Before the profile is made: what the skyline path needs in all, said at
 // the first step, and stopped before it starts when the machine or the
 // address-space limit cannot hold it.  The need is what the run holds
 // resident now (the program, its libraries, the words of WORK touched), the
-// profile, its copy for the refinement step and the right-hand side still to
+// profile, the nonzeros kept for the refinement step and the right-hand side still to
 // come, and the mesh solve's profile (`later_mb`, in WORK, which is mapped
 // already), each once, with an allowance of 5 % and 1 MB for what the steps page in besides (element
 // routines, output buffers): the figure stays at or above the peak.  Where
@@ -332,9 +352,9 @@ double skyline_need_mb(double arrays_mb, double later_mb) {
 }
 
 void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, double later_mb,
-                          int iunit, int KKORAK) {
+                          double refinement_mb, int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
-  const double arrays = step_array_mb(n, sw) + refinement_copy_mb(n, sw);
+  const double arrays = step_array_mb(n, sw) + refinement_mb;
   const double need = skyline_need_mb(arrays, later_mb);
   if (KKORAK == 1)
     for (int unit : {iunit, SCREEN})
@@ -345,6 +365,28 @@ void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, dou
                         ? "THE SPARSE SOLVER (ISPARS = 1) STORES ONLY THE NONZEROS OF THE "
                           "FACTOR, NOT THE WHOLE PROFILE: SET ISPARS = 1 ON THE CONTROL CARD"
                         : "");
+}
+
+// The step's profile arrays made again for NWK terms (the pressures
+// numbered after their velocities need a longer profile than the node
+// order): the old ones go first, their contents being kept elsewhere; a
+// machine that cannot hold the new ones stops the run.
+bool grow_step_profile(Units& u, StepArrays& a, ElemCtx& c, const Switches& sw,
+                       std::int64_t nwk) {
+  if (nwk > INT32_MAX) return false;
+  a.askyu = GlobalArray();
+  a.askyl = GlobalArray();
+  try {
+    a.askyu.create(nwk);
+    if (sw.ISYMSK == 0) a.askyl.create(nwk);
+  } catch (const std::bad_alloc&) {
+    no_memory_for_matrix(u, static_cast<double>(nwk) * (sw.ISYMSK == 0 ? 2.0 : 1.0) * 8.0 / 1e6,
+                         nwk);
+  }
+  c.ASKYU = a.askyu.view();
+  c.ASKYL = a.askyl.view();
+  c.NWKF() = static_cast<std::int32_t>(nwk);
+  return true;
 }
 
 // The segregated scheme's element lists and lumped masses (kept from step to
@@ -537,7 +579,9 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     // Memory report, and the check that the profile fits before it is made.
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
-      check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts), iizlaz, KKORAK);
+      check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
+                           sw.ISPARS == 1 ? 0.0 : refinement_copy_mb(w, ICTRL, sw), iizlaz,
+                           KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
 
@@ -555,12 +599,18 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     c.IPRELM = iprelm;
     c.IFACT1v = ifact1;
 
+    std::int64_t grown = 0;
+    c.grow_profile = [&](std::int64_t nwk) {
+      return grow_step_profile(u, arrays, c, sw, nwk) && (grown = nwk) > 0;
+    };
     const bool preliminary = iprelm == 1 && sw.IBOUND == 1;
     if (preliminary) before.save(c.GNODE, c.CCORD, w.ints(LMAX), L - LMAX + 1);
 
     ITERAT(R, c);
 
     put_back_counts(w, ICTRL, counts, slices);
+    // The numbering that needed a larger profile holds in the later steps.
+    if (grown > ICTRL(ictrl::NWKF)) ICTRL(ictrl::NWKF) = static_cast<std::int32_t>(grown);
 
     // A preliminary run is followed by the real one: the state of the
     // previous step comes back, and the codes the flow-direction switching

@@ -49,33 +49,27 @@ std::string last_count(Work& w, const InputData& d) {
   return "NTABFT = 0 AND NUMST = 0";
 }
 
-// A mixed deck on the skyline path numbers every pressure after the
-// velocities of its elements, as MBAND = 1 does, and says so in the listing.
-// The node order alone gives no such guarantee: a pressure numbered before
-// every velocity of its elements meets a zero pivot, and so can one numbered
-// after some of them when its coupling to those cancels over its elements
-// (a valid deck, refused for its node numbering).  The 4- and 8-node
-// elements with a pressure unknown are numbered so too: a deck of theirs
-// that is singular is then singular on every path, and is refused as such
-// (not for its order).  The fractional step and the segregated scheme
-// number their own systems.
+// A mixed deck on the skyline path whose node-order numbering would put a
+// pressure before every velocity of its elements (the profile factorisation
+// then meets a zero pivot there) numbers every pressure after the velocities
+// of its elements, as MBAND = 1 does, and says so in the listing.  Any other
+// order keeps the profile of the node order; a zero pressure pivot that it
+// meets all the same is mended by the pass solvers
+// (solvers/pressure_order.hpp).  The fractional step and the segregated
+// scheme number their own systems; the 4- and 8-node elements carry no
+// stable pressure, and a zero pivot of theirs is a singular system.
 void delay_first_pressures(Units& u, Switches& sw, const InputData& d,
                            const ElementNodes& elements, IMat ICODE) {
   if (sw.MBAND == 1 || sw.ISPARS == 1 || d.PENALT > 1.0) return;
   if (!corner_pressure_element(d.NETIP, d.NDIM)) return;
   if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return;
   const int node = pressure_before_velocities(ICODE, d.NP, elements);
-  if (node != 0)
-    u.write(IIZLAZ,
-            "(/,/,6X,'THE PRESSURE OF NODE',I8,' WOULD BE NUMBERED BEFORE EVERY VELOCITY OF ITS "
-            "ELEMENTS:')",
-            {node});
+  if (node == 0) return;
   u.write(IIZLAZ,
-          node != 0 ? "(6X,'EACH PRESSURE IS NUMBERED AFTER THE VELOCITIES OF ITS ELEMENTS "
-                      "(AS WITH MBAND = 1)',/)"
-                    : "(/,/,6X,'EACH PRESSURE IS NUMBERED AFTER THE VELOCITIES OF ITS ELEMENTS "
-                      "(AS WITH MBAND = 1)',/)",
-          {});
+          "(/,/,6X,'THE PRESSURE OF NODE',I8,' WOULD BE NUMBERED BEFORE EVERY VELOCITY OF ITS "
+          "ELEMENTS:',/,6X,'EACH PRESSURE IS NUMBERED AFTER THE VELOCITIES OF ITS ELEMENTS "
+          "(AS WITH MBAND = 1)',/)",
+          {node});
   sw.MBAND = 1;
 }
 

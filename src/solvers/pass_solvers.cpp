@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "solvers/convergence.hpp"
+#include "solvers/pressure_order.hpp"
 #include "solvers/refinement.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
@@ -28,17 +29,14 @@ int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
 void Refinement::keep_matrix(const ElemCtx& c) {
   kept = c.NEQ > 0;
   if (!kept) return;
-  const bool sym = c.ISYMSK() == 1;
-  const std::int64_t nwk = sym ? c.MAXA(c.NEQ + 1) - 1 : c.MAXA(c.NEQ);
-  au.assign(&c.ASKYU(1), &c.ASKYU(1) + nwk);
-  if (!sym) al.assign(&c.ASKYL(1), &c.ASKYL(1) + nwk);
+  if (c.ISYMSK() == 1)
+    matrix.keep_sym(&c.ASKYU(1), &c.MAXA(1), c.NEQ);
+  else
+    matrix.keep_unsym(&c.ASKYU(1), &c.ASKYL(1), &c.MAXA(1), c.NEQ);
 }
 
-void Refinement::product(const ElemCtx& c, const double* x, double* y, Terms terms) const {
-  if (c.ISYMSK() == 1)
-    profile_product_sym(au.data(), &c.MAXA(1), c.NEQ, x, y, terms);
-  else
-    profile_product_unsym(au.data(), al.data(), &c.MAXA(1), c.NEQ, x, y, terms);
+void Refinement::product(const ElemCtx& /*c*/, const double* x, double* y, Terms terms) const {
+  matrix.product(x, y, terms);
 }
 
 namespace {
@@ -70,8 +68,13 @@ bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z) {
 void pass_unsym_solve(ElemCtx& c, int KKK) {
   if (c.refinement && KKK == 1) c.refinement->keep_matrix(c);
   int lost = 0;
-  const int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC),
-                          first_of(c.MAXA), c.NEQ, KKK, *c.units, *c.sw, &lost);
+  int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA),
+                    c.NEQ, KKK, *c.units, *c.sw, &lost);
+  if (KKK == 1 && delay_pressures_after_zero_pivot(c, zero)) {
+    c.refinement->keep_matrix(c);
+    zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA),
+                  c.NEQ, 1, *c.units, *c.sw, &lost);
+  }
   const std::vector<int> open =
       zero == 0
           ? std::vector<int>()
@@ -89,8 +92,13 @@ void pass_unsym_solve(ElemCtx& c, int KKK) {
 void pass_sym_solve(ElemCtx& c, int KKK) {
   if (c.refinement && KKK < 2) c.refinement->keep_matrix(c);
   int lost = 0;
-  const int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK,
-                          KKK, *c.units, *c.sw, &lost);
+  int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, KKK,
+                    *c.units, *c.sw, &lost);
+  if (KKK == 1 && delay_pressures_after_zero_pivot(c, zero)) {
+    c.refinement->keep_matrix(c);
+    zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, 1,
+                  *c.units, *c.sw, &lost);
+  }
   if (KKK != 1) return;
   c.SKIPPV = zero;
   c.LOSTPV = lost;

@@ -14,12 +14,13 @@ namespace flowfe {
 // The matrix of the factor in use on the skyline path, for the rounding
 // floor of the solution (solvers/refinement.hpp), which the pass measures
 // only when a decision needs it.  The solvers factorise the assembled matrix
-// in place, so it is kept before the factorisation.  A factor with a skipped
-// zero pivot solves another matrix than the assembled one
-// (driver/solve_check.hpp): it is left unmeasured.
+// in place, so its nonzeros are kept before the factorisation (not the whole
+// profile: ProfileNonzeros).  A factor with a skipped zero pivot solves
+// another matrix than the assembled one (driver/solve_check.hpp): it is left
+// unmeasured.
 struct Refinement {
-  std::vector<double> au, al;  // the assembled matrix of the factor in use
-  bool kept = false;           // au (and al) hold the matrix of the factor
+  ProfileNonzeros matrix;  // the assembled matrix of the factor in use
+  bool kept = false;       // `matrix` holds the matrix of the factor
 
   // Before the factorisation.
   void keep_matrix(const ElemCtx& c);

@@ -2,6 +2,7 @@
 // rounding floor.
 #include "solvers/refinement.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -79,7 +80,140 @@ double sign_of(std::uint64_t key) {
   return (z & 1U) != 0 ? 1.0 : -1.0;
 }
 
+// Sizes v to n terms, taking no more memory than n where it must grow.
+template <class T>
+void fit(std::vector<T>& v, std::size_t n) {
+  if (n > v.capacity()) {
+    v = std::vector<T>();
+    v.reserve(n);
+  }
+  v.resize(n);
+}
+
+template <Terms T>
+void pairs_product(const std::vector<std::int64_t>& start, const std::vector<std::int32_t>& row,
+                   const std::vector<double>& upper, const std::vector<double>& lower,
+                   const std::vector<double>& diagonal, const double* X, double* Y) {
+  const long n = static_cast<long>(diagonal.size());
+  const bool sym = lower.empty();
+  for (long i = 0; i < n; ++i) Y[i] = 0.0;
+  // The terms in the order of the profile products above, so that the sums
+  // are theirs to the last bit (the zeros left out add nothing).
+  for (long j = 0; j < n; ++j) {
+    const double xj = X[j];
+    if (sym) Y[j] += term<T>(diagonal[static_cast<std::size_t>(j)], xj);
+    for (auto k = static_cast<std::size_t>(start[static_cast<std::size_t>(j)]);
+         k < static_cast<std::size_t>(start[static_cast<std::size_t>(j) + 1]); ++k) {
+      const long r = row[k] - 1;
+      Y[r] += term<T>(upper[k], xj);
+      Y[j] += term<T>(sym ? upper[k] : lower[k], X[r]);
+    }
+    if (!sym) Y[j] += term<T>(diagonal[static_cast<std::size_t>(j)], xj);
+  }
+}
+
 }  // namespace
+
+void ProfileNonzeros::keep_unsym(const double* AU, const double* AL, const std::int32_t* MAXA,
+                                 int NEQ) {
+  symmetric_ = false;
+  const auto n = static_cast<std::size_t>(std::max(NEQ, 0));
+  std::size_t pairs = 0;
+  for (std::size_t j = 0, top = 0; j < n; ++j) {
+    const auto last = static_cast<std::size_t>(MAXA[j]);  // the diagonal's 1-based address
+    for (std::size_t p = top; p + 1 < last; ++p)
+      if (AU[p] != 0.0 || AL[p] != 0.0) ++pairs;
+    top = last;
+  }
+  fit(start_, n + 1);
+  fit(row_, pairs);
+  fit(upper_, pairs);
+  fit(lower_, pairs);
+  fit(diagonal_, n);
+  std::size_t k = 0;
+  long previous = 0;  // MAXA(j-1), 0 before the first column
+  for (long j = 1; j <= NEQ; ++j) {
+    const long last = MAXA[j - 1];
+    start_[static_cast<std::size_t>(j - 1)] = static_cast<std::int64_t>(k);
+    for (long p = previous; p < last - 1; ++p)  // rows j-h .. j-1, ascending
+      if (AU[p] != 0.0 || AL[p] != 0.0) {
+        row_[k] = static_cast<std::int32_t>(j - (last - 1 - p));
+        upper_[k] = AU[p];
+        lower_[k++] = AL[p];
+      }
+    diagonal_[static_cast<std::size_t>(j - 1)] = AU[last - 1];
+    previous = last;
+  }
+  start_[n] = static_cast<std::int64_t>(k);
+}
+
+void ProfileNonzeros::keep_sym(const double* A, const std::int32_t* MAXA, int NEQ) {
+  symmetric_ = true;
+  const auto n = static_cast<std::size_t>(std::max(NEQ, 0));
+  std::size_t pairs = 0;
+  for (std::size_t j = 0; j < n; ++j)
+    for (auto p = static_cast<std::size_t>(MAXA[j]);
+         p < static_cast<std::size_t>(MAXA[j + 1]) - 1; ++p)
+      if (A[p] != 0.0) ++pairs;
+  fit(start_, n + 1);
+  fit(row_, pairs);
+  fit(upper_, pairs);
+  lower_.clear();
+  fit(diagonal_, n);
+  std::size_t k = 0;
+  for (long j = 1; j <= NEQ; ++j) {
+    const long d = MAXA[j - 1];  // 1-based address of the diagonal
+    start_[static_cast<std::size_t>(j - 1)] = static_cast<std::int64_t>(k);
+    diagonal_[static_cast<std::size_t>(j - 1)] = A[d - 1];
+    for (long m = 1; m < MAXA[j] - d; ++m)  // rows j-1, j-2, ..., descending
+      if (A[d - 1 + m] != 0.0) {
+        row_[k] = static_cast<std::int32_t>(j - m);
+        upper_[k++] = A[d - 1 + m];
+      }
+  }
+  start_[n] = static_cast<std::int64_t>(k);
+}
+
+void ProfileNonzeros::product(const double* X, double* Y, Terms terms) const {
+  if (terms == Terms::Absolute)
+    pairs_product<Terms::Absolute>(start_, row_, upper_, lower_, diagonal_, X, Y);
+  else
+    pairs_product<Terms::Signed>(start_, row_, upper_, lower_, diagonal_, X, Y);
+}
+
+void ProfileNonzeros::scatter(const std::int32_t* NEW, const std::int32_t* MAXA, double* AU,
+                              double* AL) const {
+  const long n = equations();
+  for (long j = 1; j <= n; ++j) {
+    const long J = NEW[j - 1];
+    const double d = diagonal_[static_cast<std::size_t>(j - 1)];
+    if (symmetric_) {
+      AU[MAXA[J - 1] - 1] += d;
+    } else {
+      AU[MAXA[J - 1] - 1] += d;
+      AL[MAXA[J - 1] - 1] += d;
+    }
+    for (auto k = static_cast<std::size_t>(start_[static_cast<std::size_t>(j - 1)]);
+         k < static_cast<std::size_t>(start_[static_cast<std::size_t>(j)]); ++k) {
+      const long I = NEW[row_[k] - 1];
+      const long hi = std::max(I, J), lo = std::min(I, J);
+      if (symmetric_) {
+        AU[MAXA[hi - 1] + hi - lo - 1] += upper_[k];
+        continue;
+      }
+      // (i, j) lies above the diagonal of the new numbering when I < J.
+      const long a = MAXA[hi - 1] - (hi - lo) - 1;
+      AU[a] += I < J ? upper_[k] : lower_[k];
+      AL[a] += I < J ? lower_[k] : upper_[k];
+    }
+  }
+}
+
+std::int64_t ProfileNonzeros::bytes() const {
+  return static_cast<std::int64_t>(
+      start_.capacity() * sizeof(std::int64_t) + row_.capacity() * sizeof(std::int32_t) +
+      (upper_.capacity() + lower_.capacity() + diagonal_.capacity()) * sizeof(double));
+}
 
 void profile_product_unsym(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
                            const double* X, double* Y, Terms terms) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace flowfe {
 
@@ -47,6 +48,43 @@ void profile_product_sym(const double* A, const std::int32_t* MAXA, int NEQ, con
 // stands for (c, r).
 void rows_product(const std::int64_t* start, const std::int32_t* column, const double* value,
                   int N, bool symmetric, const double* X, double* Y, Terms terms = Terms::Signed);
+
+// The nonzero terms of an assembled skyline matrix, kept for the products
+// above while the solver factorises the profile in place.  A profile holds
+// every term between a column's first coupling and its diagonal; of those
+// only the nonzeros enter a product, and a mesh's columns couple to few of
+// the equations below their first one, so the nonzeros take a fraction of
+// the profile.  Column j keeps its diagonal and the rows i < j where (i, j)
+// or (j, i) is nonzero, with both terms (one for a symmetric matrix); the
+// arrays keep their size from one matrix to the next.
+class ProfileNonzeros {
+ public:
+  // From the unsymmetric profile (AU, AL) or the symmetric skyline A of NEQ
+  // equations, in the layouts of the products above.
+  void keep_unsym(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ);
+  void keep_sym(const double* A, const std::int32_t* MAXA, int NEQ);
+  // Y = A X, or |A| |X| term by term.
+  void product(const double* X, double* Y, Terms terms = Terms::Signed) const;
+  // Adds the kept matrix into a profile of the same equations numbered
+  // again, equation e becoming NEW(e) (1-based, NEW[e-1]), whose addresses
+  // MAXA were sized for the new numbering: AL null for the symmetric
+  // skyline.
+  void scatter(const std::int32_t* NEW, const std::int32_t* MAXA, double* AU, double* AL) const;
+  // The off-diagonal pairs kept.
+  std::int64_t pairs() const { return static_cast<std::int64_t>(row_.size()); }
+  int equations() const { return static_cast<int>(diagonal_.size()); }
+  bool symmetric() const { return symmetric_; }
+  // The bytes the arrays hold.
+  std::int64_t bytes() const;
+
+ private:
+  std::vector<std::int64_t> start_;  // column j: start_[j-1] .. start_[j]-1
+  std::vector<std::int32_t> row_;    // the row i < j of each pair
+  std::vector<double> upper_;        // (i, j)
+  std::vector<double> lower_;        // (j, i); empty for a symmetric matrix
+  std::vector<double> diagonal_;
+  bool symmetric_ = false;
+};
 
 // R = B - Y in place of Y, over N values.
 void residual_in_place(const double* B, double* Y, int N);

@@ -2,6 +2,7 @@
 #include "solvers/skyline_layout.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -87,6 +88,46 @@ void MAXASY(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* ID,
   MAXA[1] = 2;
   for (int j = 2; j <= NEQ; ++j) MAXA[j] = MAXA[j - 1] + MHT[j - 1] + 1;
   NWK = static_cast<std::int64_t>(MAXA[std::max(NEQ, 0)]) - 1;
+}
+
+std::int64_t coupled_pairs(const std::int32_t* ID, const std::int32_t* NEL, int NE, int NNODE,
+                           int NP, int NDOF, int NELSTR, int d0, int d1) {
+  if (NP <= 0) return 0;
+  const auto np = static_cast<std::size_t>(NP);
+  std::vector<std::int64_t> free(np + 1, 0);  // free fields of node n
+  for (std::size_t n = 1; n <= np; ++n)
+    for (int d = d0; d <= d1; ++d)
+      if (ID[(n - 1) * static_cast<std::size_t>(NDOF) + static_cast<std::size_t>(d - 1)] > 0)
+        ++free[n];
+  auto node = [&](int e, int k) { return NEL[static_cast<std::int64_t>(e) * NELSTR + k]; };
+  auto valid = [NP](std::int32_t n) { return n >= 1 && n <= NP; };
+  // The elements of every node.
+  std::vector<std::int64_t> first(np + 2, 0);
+  for (int e = 0; e < NE; ++e)
+    for (int k = 0; k < NNODE; ++k)
+      if (valid(node(e, k))) ++first[static_cast<std::size_t>(node(e, k)) + 1];
+  for (std::size_t n = 1; n <= np + 1; ++n) first[n] += first[n - 1];
+  std::vector<std::int32_t> elements(static_cast<std::size_t>(first[np + 1]));
+  std::vector<std::int64_t> fill(first.begin(), first.end() - 1);
+  for (int e = 0; e < NE; ++e)
+    for (int k = 0; k < NNODE; ++k)
+      if (valid(node(e, k))) elements[static_cast<std::size_t>(fill[node(e, k)]++)] = e;
+  // Node n with each higher node m of its elements, counted once.
+  std::vector<std::int32_t> seen(np + 1, 0);
+  std::int64_t pairs = 0;
+  for (std::size_t n = 1; n <= np; ++n) {
+    pairs += free[n] * (free[n] - 1) / 2;
+    for (auto a = first[n]; a < first[n + 1]; ++a)
+      for (int k = 0; k < NNODE; ++k) {
+        const std::int32_t m = node(elements[static_cast<std::size_t>(a)], k);
+        if (!valid(m) || static_cast<std::size_t>(m) <= n ||
+            seen[static_cast<std::size_t>(m)] == static_cast<std::int32_t>(n))
+          continue;
+        seen[static_cast<std::size_t>(m)] = static_cast<std::int32_t>(n);
+        pairs += free[n] * free[static_cast<std::size_t>(m)];
+      }
+  }
+  return pairs;
 }
 
 }  // namespace flowfe

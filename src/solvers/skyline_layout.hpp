@@ -51,4 +51,11 @@ void MAXAT1(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* ID,
 void MAXASY(std::int32_t* MAXA, std::int32_t* MHT, const std::int32_t* ID,
             const std::int32_t* NEL, int NE, int NNODE, int NEQ, std::int64_t& NWK, int NDOF);
 
+// The pairs of equations i < j that share an element, with fields d0..d1 of
+// each node entering (ID(NDOF, NP), NEL rows of NELSTR words, NNODE nodes):
+// the most off-diagonal pairs an assembled matrix of that numbering holds,
+// whatever the order of its equations.
+std::int64_t coupled_pairs(const std::int32_t* ID, const std::int32_t* NEL, int NE, int NNODE,
+                           int NP, int NDOF, int NELSTR, int d0, int d1);
+
 }  // namespace flowfe
