@@ -4,7 +4,8 @@
 # saved inputs and for a short campaign, then the unit tests again under
 # AddressSanitizer and UBSan (warnings as errors too).  Once the tree has been
 # formatted with .clang-format (the marker .clang-format-enforced), the
-# sources are checked against it after the build; then clang-tidy checks
+# sources are checked against it after the build; the manual's relative links
+# and anchors are checked (scripts/check_links.py); then clang-tidy checks
 # src/ with the project's .clang-tidy files (scripts/tidy.sh), any finding
 # failing the run.
 set -euo pipefail
@@ -14,6 +15,7 @@ if [ -e .clang-format-enforced ]; then
   find src tests bench \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
     xargs -0 clang-format --dry-run --Werror
 fi
+python3 scripts/check_links.py
 bash scripts/tidy.sh build
 JOBS=$(nproc --all)
 (cd build && ctest --output-on-failure -j "$JOBS")

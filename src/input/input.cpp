@@ -180,7 +180,7 @@ DeckPreview preview_deck(const std::string& deck) {
     u.open(IIZLAZ, "/dev/null");
     Switches& sw = pre.sw;
     InputData d;
-    sw.INDFOR = 2;
+    set_deck_defaults(sw);
     RDHEAD(u, IULAZ, IIZLAZ);
     RDFORM(u, IULAZ, IIZLAZ, sw);
     RDBASC(u, IULAZ, IIZLAZ, sw, d);

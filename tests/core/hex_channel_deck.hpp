@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+
+#include "core/deck_cards_support.hpp"
 
 namespace flowfe::testing {
 
@@ -51,14 +54,14 @@ inline std::string hex_channel(int NX, int NY, int NZ) {
                       nid(i + 1, j, k), wall ? 2 : 1);
         d += b;
       }
-  d += "      1.00    0    0\n";
-  d += "  0.00E+00  0.00E+00  0.00E+00  1.00E-02  0.00E+00  0.00E+00\n";
-  std::snprintf(b, sizeof b, "%5d    0\n", ninflow);
-  d += b;
-  d += inflow;
-  d += "     0.000     0.000     0.000     0.000     0.000\n";
-  d += "    1    2\n    1    2\n 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
-  return d;
+  std::ostringstream tail;
+  material_cards(tail, 1.0, 0, 0);
+  gravity_card(tail, "%10.2E", 0.0, 0.0, 0.0, 1.0e-2);
+  counts_card(tail, static_cast<std::size_t>(ninflow), 0);
+  tail << inflow;
+  initial_values_card(tail);
+  constant_time_function(tail);
+  return d + tail.str() + "STOP\n";
 }
 
 }  // namespace flowfe::testing

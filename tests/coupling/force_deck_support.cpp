@@ -1,14 +1,12 @@
 #include "force_deck_support.hpp"
 
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
@@ -18,7 +16,6 @@ namespace {
 
 using testing::fmt;
 using testing::ifmt;
-using testing::slurp;
 
 constexpr int QUAD[9][2] = {{1, 1},  {-1, 1}, {-1, -1}, {1, -1}, {0, 1},
                             {-1, 0}, {0, -1}, {1, 0},   {0, 0}};
@@ -106,35 +103,22 @@ std::string write_fixed_deck(const FixedDeck& d) {
   o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, d.N) << " 0.000D+00\n";
   for (const auto& card : d.element_cards) o << card << "\n";
   // Material: density, then gravity, viscosity, expansion (fluid only).
-  o << fmt("%10.2f", d.DENS) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", d.AMI)
-    << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
-  o << ifmt(5, static_cast<long>(d.prescribed.size())) << ifmt(5, 0) << "\n";
+  testing::material_cards(o, d.DENS, 0, 0);
+  testing::gravity_card(o, "%10.2E", 0.0, 0.0, 0.0, d.AMI);
+  testing::counts_card(o, d.prescribed.size(), 0);
   for (const auto& p : d.prescribed) o << p << "\n";
-  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";
-  // One time function, 1 for all times.
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n"
-    << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  testing::initial_values_card(o);
+  testing::constant_time_function(o);  // 1 for all times
   o << "STOP\n";
   return o.str();
 }
 
 DeckRun run_force_deck(const std::string& deck) {
+  const testing::BinaryRun b = testing::run_binary(deck, "force.dat");
   DeckRun r;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-force-XXXXXX").string();
-  const std::filesystem::path dir = mkdtemp(tmpl.data());
-  std::ofstream(dir / "force.dat") << deck;
-  std::ofstream(dir / "answers.txt") << "force.dat\n\n\n";
-  const std::string cmd =
-      "cd '" + dir.string() + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
-  const int st = std::system(cmd.c_str());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.listing = slurp(dir / "force.lst");
-  r.screen = slurp(dir / "screen.txt");
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  r.status = b.status;
+  r.listing = b.listing;
+  r.screen = b.screen;
   return r;
 }
 

@@ -93,10 +93,12 @@ inline void set_tangent_words(ElemFixture& f, const FlowTangentCase& tc) {
 // What a tangent check leaves out or adds: `skip(row, col)` leaves an entry
 // out (a block that is not the exact Newton tangent), `extra(row, col)` is
 // what the matrix holds beyond minus the Jacobian (a capacity over the step).
-// An entry passes within rel times the largest entry of the matrix plus abs.
+// An entry passes within rel times the largest entry of the matrix plus abs,
+// plus entry times the size of its own Jacobian entry.
 struct TangentCheck {
   double rel = 1e-6;
   double abs = 1e-7;
+  double entry = 0.0;
 };
 
 // The matrix that `assemble()` leaves in f.matrix against minus the
@@ -118,7 +120,7 @@ void expect_tangent_is_minus_jacobian(ElemFixture& f, Assemble&& assemble, Skip&
       const auto [rf, rn] = f.unknown(row);
       const auto it = K.find({row, col});
       ASSERT_NEAR(it == K.end() ? 0.0 : it->second, J(row, col) + extra(row, col),
-                  tol.rel * scale + tol.abs)
+                  tol.rel * scale + tol.abs + tol.entry * std::fabs(J(row, col)))
           << "row field " << rf << " node " << rn << ", column field " << cf << " node " << cn;
     }
   }

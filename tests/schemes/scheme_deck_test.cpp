@@ -5,8 +5,10 @@
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 
+#include "core/deck_cards_support.hpp"
 #include "elements/flow2d/flow2d_deck_support.hpp"
 
 namespace flowfe {
@@ -348,16 +350,14 @@ std::string hex_channel_deck(int steps, double dt) {
           }
         d += "         1\n";
       }
-  d += "      1.00    0    0\n";
-  std::snprintf(b, sizeof b, "%10.2E%10.2E%10.2E%10.2E%10.2E%10.2E\n", 0.0, 0.0, 0.0, 1.0, 0.0,
-                0.0);
-  d += b;
-  std::snprintf(b, sizeof b, "%5d%5d\n", nzad, 0);
-  d += b;
-  d += zad;
-  d += "     0.000     0.000     0.000     0.000     0.000\n";
-  d += "    1    2\n    1    2\n 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\n";
-  d += "STOP\n";
+  std::ostringstream tail;
+  testing::material_cards(tail, 1.0, 0, 0);
+  testing::gravity_card(tail, "%10.2E", 0.0, 0.0, 0.0, 1.0);
+  testing::counts_card(tail, static_cast<std::size_t>(nzad), 0);
+  tail << zad;
+  testing::initial_values_card(tail);
+  testing::constant_time_function(tail);
+  d += tail.str() + "STOP\n";
   return d;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 
 namespace flowfe::testing {
@@ -70,17 +71,12 @@ inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOL
       o << "\n";
     }
   }
-  o << fmt("%10.2f", 1.0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", m.FY) << fmt("%10.3E", m.FZ) << fmt("%10.3E", 1.0)
-    << fmt("%10.3E", 0.0) << fmt("%10.3E", 0.0) << "\n";
-  o << ifmt(5, static_cast<long>(m.zad.size())) << ifmt(5, 0) << "\n";
-  for (const Prescribed& p : m.zad)
-    o << p.node << " " << p.field << " 1 " << fmt("%.15g", p.value) << "\n";
-  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";
-  o << ifmt(5, 1) << ifmt(5, 2) << "\n" << ifmt(5, 1) << ifmt(5, 2) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", 1.0) << "\n"
-    << fmt("%10.3E", 1.0e6) << fmt("%10.3E", 1.0) << "\n";
+  material_cards(o, 1.0, 0, 0);
+  gravity_card(o, "%10.3E", 0.0, m.FY, m.FZ, 1.0);
+  counts_card(o, m.zad.size(), 0);
+  for (const Prescribed& p : m.zad) prescribed_card(o, p.node, p.field, p.value, "%.15g");
+  initial_values_card(o);
+  constant_time_function(o);
   o << "STOP\n";
   return o.str();
 }

@@ -12,7 +12,6 @@
 
 #include "../flow3d/elem_fixture_support.hpp"
 #include "elements/element_checks_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/flow2d/elem2d_ale.hpp"
 
@@ -192,20 +191,12 @@ TEST(AleTangent, IsTheJacobianButTheConvectionNewtonTerms) {
           a.f.u(2, 1, n) = 0.6;
           a.f.u(2, 2, n) = -0.4;
         }
-      a.rhs(ELEM2DALE);
-      const auto K = a.f.matrix;
-      const int neq = a.f.NEQ;
-      const test::FdJacobian J(neq, 1e-6, a.f.value_of_unknown(),
-                               [&] { return a.rhs(ELEM2DALE); });
-      for (int c = 1; c <= neq; ++c) {
-        for (int r = 1; r <= neq; ++r) {
-          if (!uniform && a.velocity(r) && a.velocity(c)) continue;
-          const auto it = K.find({r, c});
-          const double k = it == K.end() ? 0.0 : it->second;
-          EXPECT_NEAR(k, J(r, c), 2e-6 * (1 + std::abs(J(r, c))))
-              << "N=" << N << " row " << r << " col " << c;
-        }
-      }
+      SCOPED_TRACE("N=" + std::to_string(N) + (uniform ? " uniform" : ""));
+      // Each entry within 2e-6 (1 + |J|).
+      test::expect_tangent_is_minus_jacobian(
+          a.f, [&] { return a.rhs(ELEM2DALE); },
+          [&](int r, int c) { return !uniform && a.velocity(r) && a.velocity(c); },
+          [](int, int) { return 0.0; }, test::TangentCheck{0.0, 2e-6, 2e-6});
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 
 namespace flowfe::testing2d {
@@ -200,21 +201,11 @@ std::string write_deck(const DeckInput& s) {
     }
   // Materials: DENS INDAMI INDLDL; CONDUC and SPECH when SPECH > 0 (fluid
   // with heat transfer), none otherwise (fluid only); GX GY GZ AMI BETA TETA0.
-  o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, s.INDLDL) << "\n";
-  if (s.INDLDL != 0) {
-    for (int k = 1; k <= 9; ++k) o << fmt("%10.3E", s.PARLDL[k]);
-    o << "\n";
-    for (int k = 10; k <= 19; ++k) o << fmt("%10.3E", s.PARLDL[k]);
-    o << "\n";
-  }
-  if (s.SPECH > 0.0) o << fmt("%10.2f", 0.0) << "\n" << fmt("%10.2f", s.SPECH) << "\n";
-  o << fmt("%10.2E", s.GX) << fmt("%10.2E", s.GY) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
-    << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
-  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.tractions.size()))
-    << "\n";
-  for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
-  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";  // initial values
+  testing::material_cards(o, s.DENS, 0, s.INDLDL, &s.PARLDL, s.SPECH);
+  testing::gravity_card(o, "%10.2E", s.GX, s.GY, 0.0, s.AMI);
+  testing::counts_card(o, pres.size(), s.tractions.size());
+  for (const Pres& p : pres) testing::prescribed_card(o, p.n, p.f, p.v, "%.12g");
+  testing::initial_values_card(o);
   std::vector<std::pair<double, double>> tf = s.function;
   if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
   const std::vector<std::pair<double, double>> constant = {{0.0, 1.0}, {1.0e6, 1.0}};
@@ -238,10 +229,7 @@ std::string write_deck(const DeckInput& s) {
       }
     }
   }
-  for (const auto& t : s.tractions) {
-    for (int w : t) o << ifmt(10, w);
-    o << "\n";
-  }
+  for (const auto& t : s.tractions) testing::traction_card(o, t);
   o << "STOP\n";
   return o.str();
 }

@@ -7,12 +7,13 @@
 #include <random>
 
 #include "../flow3d/elem_fixture_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
+#include "elements/element_checks_support.hpp"
 
 namespace flowfe {
 namespace {
 
 using test::ElemFixture;
+using test::iota_nodes;
 
 // Reference coordinates of the 9 quadrilateral nodes.
 constexpr double RN[9] = {1, -1, -1, 1, 0, -1, 0, 1, 0};
@@ -27,12 +28,6 @@ std::vector<std::array<double, 3>> quad_nodes(int N, double h = 1.0, double x0 =
     xyz.push_back({x0 + h * (x + skew * 0.1 * y * y), h * (y + skew * 0.15 * x * y), 0.0});
   }
   return xyz;
-}
-
-std::vector<int> iota_nodes(int n) {
-  std::vector<int> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k + 1;
-  return v;
 }
 
 void set_constants(Switches& sw) {
@@ -67,28 +62,6 @@ void setup(ElemFixture& f, int N, int type, int nstac, int indax, unsigned seed)
   std::fill(f.indel.begin(), f.indel.end(), 1);
 }
 
-// Compares the assembled matrix with minus the central difference of the
-// assembled vector over every numbered unknown.
-void expect_tangent(ElemFixture& f, void (*routine)(ElemCtx&), double rtol = 1e-6) {
-  f.assemble(routine);
-  const auto K = f.matrix;
-  double scale = 0;
-  for (const auto& [rc, v] : K) scale = std::max(scale, std::fabs(v));
-  ASSERT_GT(scale, 0.0);
-  const test::FdJacobian J(f.NEQ, 1e-6, f.value_of_unknown(),
-                           [&] { return f.assemble(routine); });
-  for (int col = 1; col <= f.NEQ; ++col) {
-    const auto [fld, node] = f.unknown(col);
-    for (int row = 1; row <= f.NEQ; ++row) {
-      const double fd = J(row, col);
-      auto it = K.find({row, col});
-      const auto [rf, rn] = f.unknown(row);
-      ASSERT_NEAR(it == K.end() ? 0.0 : it->second, fd, rtol * scale + 1e-8)
-          << "row field " << rf << " node " << rn << ", column field " << fld << " node " << node;
-    }
-  }
-}
-
 struct Case {
   const char* name;
   int model, N, type, nstac, indax;
@@ -109,17 +82,13 @@ TEST_P(TransportTangent, MatrixIsMinusJacobianOfResidual) {
   ElemFixture f(quad_nodes(N, 1.0, tc.indax ? 0.5 : 0.0), {iota_nodes(N)}, N, 10 * N + 4);
   setup(f, N, tc.type, tc.nstac, tc.indax, 7);
   f.c.PENALT() = tc.penalt;
-  std::fill(f.id.begin(), f.id.end(), 0);
-  int neq = 0;
-  for (int n = 1; n <= N; ++n)
-    for (int fld : tc.fields)
-      if (fld != 4 || n <= 4) f.id[11 * (n - 1) + fld - 1] = ++neq;
-  f.NEQ = neq;
-  f.rhs.assign(neq, 0.0);
-  f.rebind();
+  test::number_with_corner_pressure(f, tc.fields, 4);
   if (tc.record) f.add_face({1, 1, 2, 1, 0, 0, 0, 0});
   for (int n = 1; n <= N; ++n) f.wss[3 * (n - 1)] = n % 2 ? 0.0 : 0.3;
-  expect_tangent(f, tc.model == 1 ? ELEM2DM1 : ELEM2DM2);
+  void (*routine)(ElemCtx&) = tc.model == 1 ? ELEM2DM1 : ELEM2DM2;
+  test::expect_tangent_is_minus_jacobian(
+      f, [&] { return f.assemble(routine); }, [](int, int) { return false; },
+      [](int, int) { return 0.0; }, test::TangentCheck{1e-6, 1e-8});
 }
 
 const std::vector<int> M1_TRANSPORT{5, 6, 7, 8, 9, 10, 11};

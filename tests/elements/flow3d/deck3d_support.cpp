@@ -6,6 +6,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 
 namespace flowfe::testing3d {
@@ -265,25 +266,15 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
     }
   }
   // Materials: DENS INDAMI INDLDL; GX GY GZ AMI BETA TETA0.
-  o << fmt("%10.2f", s.DENS) << ifmt(5, s.INDAMI) << ifmt(5, 0) << "\n";
-  o << fmt("%10.3E", 0.0) << fmt("%10.3E", s.FY) << fmt("%10.3E", s.FZ) << fmt("%10.3E", s.AMI)
-    << fmt("%10.3E", 0.0) << fmt("%10.3E", 0.0) << "\n";
-  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(d.tractions.size()))
-    << "\n";
-  for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.15g", p.v) << "\n";
-  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";  // initial values
+  testing::material_cards(o, s.DENS, s.INDAMI, 0);
+  testing::gravity_card(o, "%10.3E", 0.0, s.FY, s.FZ, s.AMI);
+  testing::counts_card(o, pres.size(), d.tractions.size());
+  for (const Pres& p : pres) testing::prescribed_card(o, p.n, p.f, p.v, "%.15g");
+  testing::initial_values_card(o);
   std::vector<std::pair<double, double>> fn = s.function;
   if (fn.empty()) fn = {{0.0, s.ramp ? 0.0 : 1.0}, {1.0e6, s.ramp ? 1.0e6 : 1.0}};
-  const long points = static_cast<long>(fn.size());
-  o << ifmt(5, 1) << ifmt(5, points) << "\n";  // NTABFT MAXTFT
-  o << ifmt(5, 1) << ifmt(5, points) << "\n";  // function 1
-  for (const auto& [t, f] : fn) o << testing::real10(t) << testing::real10(f) << "\n";
-  for (const auto& t : d.tractions) {
-    for (int w : t) o << ifmt(10, w);
-    for (std::size_t k = t.size(); k < 8; ++k) o << ifmt(10, 0);
-    o << "\n";
-  }
+  testing::time_function_cards(o, fn, testing::real10);
+  for (const auto& t : d.tractions) testing::traction_card(o, t, 8);
   o << "STOP\n";
   return o.str();
 }

@@ -3,36 +3,22 @@
 // and face records whose words 6-8 are 1, 1, 1 the answers are those of the
 // flow element.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "core/deck_run_support.hpp"
+
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using flowfe::testing::slurp;
 
-std::string i10(long v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%10ld", v);
-  return b;
-}
-std::string i5(long v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%5ld", v);
-  return b;
-}
+std::string i10(long v) { return flowfe::testing::ifmt(10, v); }
+std::string i5(long v) { return flowfe::testing::ifmt(5, v); }
 
 // A channel [0,3] x [0,1] x [0,1] of 3 x 3 x 3 eight-node hexahedra: the
 // inflow 16 y(1-y) z(1-z) at x = 0, no slip on the four walls, the outlet
@@ -103,17 +89,14 @@ struct Result {
 // nodal velocity dataset of the graphics file.
 Result run(const std::string& deck) {
   Result r;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-ale3d-XXXXXX").string();
-  const std::filesystem::path dir(mkdtemp(tmpl.data()));
-  std::ofstream(dir / "box.dat") << deck;
-  std::ofstream(dir / "answers.txt") << "box.dat\n\n\n";
-  const std::string cmd =
-      "cd '" + dir.string() + "' && '" FLOWFE_BINARY "' < answers.txt > screen.txt 2>&1";
-  const int st = std::system(cmd.c_str());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.screen = slurp(dir / "screen.txt");
-  r.listing = slurp(dir / "box.lst");
-  const std::string unv = slurp(dir / "box.unv");
+  std::string unv;
+  const flowfe::testing::BinaryRun b =
+      flowfe::testing::run_binary(deck, "box.dat", [&](const std::filesystem::path& dir) {
+        unv = slurp(dir / "box.unv");
+      });
+  r.status = b.status;
+  r.screen = b.screen;
+  r.listing = b.listing;
   const auto at = unv.rfind("\nNODAL VELOCITIES AND ANGLE VELOCITIES\n");
   if (at != std::string::npos) {
     std::istringstream in(unv.substr(at + 1));
@@ -128,8 +111,6 @@ Result run(const std::string& deck) {
       vl >> v[0] >> v[1] >> v[2];
     }
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return r;
 }
 

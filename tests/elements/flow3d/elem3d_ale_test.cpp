@@ -15,7 +15,6 @@
 #include "core/run_stop.hpp"
 #include "elem_fixture_support.hpp"
 #include "elements/element_checks_support.hpp"
-#include "elements/fd_jacobian_support.hpp"
 #include "elements/flow3d/elem3d.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 
@@ -154,14 +153,11 @@ TEST(Ale3dTangent, IsTheJacobianOnAFixedMesh) {
     HexAle a(N);
     a.f.c.PENALT() = 0.5;
     a.f.c.NSTAC() = 0;
-    a.rhs(ELEM3DALE);
-    const auto K = a.f.matrix;
-    const test::FdJacobian J(a.f.NEQ, 1e-6, a.f.value_of_unknown(),
-                             [&] { return a.rhs(ELEM3DALE); });
-    for (int c = 1; c <= a.f.NEQ; ++c)
-      for (int r = 1; r <= a.f.NEQ; ++r)
-        EXPECT_NEAR(at(K, {r, c}), J(r, c), 2e-6 * (1 + std::abs(J(r, c))))
-            << "N=" << N << " row " << r << " col " << c;
+    SCOPED_TRACE("N=" + std::to_string(N));
+    // Each entry within 2e-6 (1 + |J|).
+    test::expect_tangent_is_minus_jacobian(
+        a.f, [&] { return a.rhs(ELEM3DALE); }, [](int, int) { return false; },
+        [](int, int) { return 0.0; }, test::TangentCheck{0.0, 2e-6, 2e-6});
   }
 }
 

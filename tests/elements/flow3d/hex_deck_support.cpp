@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 
 namespace flowfe::testing3d {
@@ -82,30 +83,14 @@ std::string write_hex_deck(const HexDeck& s) {
         for (int n : hex_element(m, ex, ey, ez)) o << ifmt(10, n);
         o << ifmt(10, s.etype ? s.etype(ex, ey, ez) : 1) << "\n";
       }
-  o << fmt("%10.2f", s.DENS) << ifmt(5, 0) << ifmt(5, s.INDLDL) << "\n";
-  if (s.INDLDL != 0) {
-    for (int k = 1; k <= 9; ++k) o << fmt("%10.3E", s.PARLDL[k]);
-    o << "\n";
-    for (int k = 10; k <= 19; ++k) o << fmt("%10.3E", s.PARLDL[k]);
-    o << "\n";
-  }
-  if (s.SPECH > 0.0) o << fmt("%10.2f", 0.0) << "\n" << fmt("%10.2f", s.SPECH) << "\n";
-  o << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << fmt("%10.2E", s.AMI)
-    << fmt("%10.2E", 0.0) << fmt("%10.2E", 0.0) << "\n";
-  o << ifmt(5, static_cast<long>(pres.size())) << ifmt(5, static_cast<long>(s.records.size()))
-    << "\n";
-  for (const Pres& p : pres) o << p.n << " " << p.f << " 1 " << fmt("%.12g", p.v) << "\n";
-  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";
-  std::vector<std::pair<double, double>> tf = s.function;
-  if (tf.empty()) tf = {{0.0, 1.0}, {1.0e6, 1.0}};
-  const long npts = static_cast<long>(tf.size());
-  o << ifmt(5, 1) << ifmt(5, npts) << "\n" << ifmt(5, 1) << ifmt(5, npts) << "\n";
-  for (const auto& [t, f] : tf) o << fmt("%10.3E", t) << fmt("%10.3E", f) << "\n";
-  for (const auto& r : s.records) {
-    for (int w : r) o << ifmt(10, w);
-    o << "\n";
-  }
+  testing::material_cards(o, s.DENS, 0, s.INDLDL, &s.PARLDL, s.SPECH);
+  testing::gravity_card(o, "%10.2E", 0.0, 0.0, 0.0, s.AMI);
+  testing::counts_card(o, pres.size(), s.records.size());
+  for (const Pres& p : pres) testing::prescribed_card(o, p.n, p.f, p.v, "%.12g");
+  testing::initial_values_card(o);
+  testing::time_function_cards(o, s.function.empty() ? testing::CONSTANT_FUNCTION : s.function,
+                               [](double v) { return fmt("%10.3E", v); });
+  for (const auto& r : s.records) testing::traction_card(o, r);
   o << "STOP\n";
   return o.str();
 }
