@@ -22,7 +22,7 @@ def velocities(path):
                 continue
             if direction is None:
                 continue
-            pairs = re.findall(r"(\d+)\s+(-?\d\.\d+D[+-]\d+)", line)
+            pairs = re.findall(r"(\d+)\s*(-?\d\.\d+D[+-]\d\d)", line)
             if not pairs and line.strip() and not line.lstrip().startswith(("NODE", "No.")):
                 direction = None
                 continue
