@@ -51,10 +51,52 @@ std::string lock_holder(int fd) {
 }
 }  // namespace
 
+namespace {
+// The folder a file goes to ("." for a bare name).
+std::string folder_of(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// A new lock file is readable by all and writable by whoever may write the
+// folder (its group, or everyone in a world-writable one), whatever this
+// user's umask: a run of another user there opens it read-write.
+void share_lock_file(int fd, const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
+  mode_t mode = 0644;
+  if ((st.st_mode & S_IWGRP) != 0) mode |= S_IWGRP;
+  if ((st.st_mode & S_IWOTH) != 0) mode |= S_IWOTH;
+  ::fchmod(fd, mode);
+}
+
+// Opens the lock file: made anew, or the one that is there, read-write or,
+// when this user may not write it (another user's), read-only: a lock needs
+// no write access.  -1 with errno when it cannot be opened at all.
+int open_lock_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    share_lock_file(fd, folder_of(path));
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+}  // namespace
+
 FolderLock::Outcome FolderLock::take(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = open_lock_file(path);
   if (fd < 0) {
-    why = std::string("CANNOT BE OPENED: ") + std::strerror(errno);
+    const int err = errno;
+    // A folder this user cannot write takes none of this run's files: it
+    // needs no lock (a file named into it fails at its own open).
+    if ((err == EACCES || err == EPERM || err == EROFS) &&
+        ::access(folder_of(path).c_str(), W_OK) != 0)
+      return Outcome::NotNeeded;
+    why = std::string("CANNOT BE OPENED: ") + std::strerror(err);
     return Outcome::Failed;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -71,12 +113,6 @@ FolderLock::Outcome FolderLock::take(const std::string& path, std::string& why) 
 }
 
 namespace {
-// The folder a file goes to ("." for a bare name).
-std::string folder_of(const std::string& file) {
-  const std::string folder = std::filesystem::path(file).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
-
 std::string lock_path(const std::string& folder) {
   return folder == "." ? std::string(LOCK_FILE)
                        : (std::filesystem::path(folder) / LOCK_FILE).string();
@@ -102,6 +138,7 @@ void RunLocks::take(Units& units, const std::string& folder, const std::string& 
   auto lock = std::make_unique<FolderLock>();
   std::string why;
   const FolderLock::Outcome got = lock->take(path, why);
+  if (got == FolderLock::Outcome::NotNeeded) return;
   if (got == FolderLock::Outcome::Failed)
     lock_stop(units, "LOCK FILE " + path + " " + why + ": RUN STOPPED");
   if (got == FolderLock::Outcome::Busy) {
@@ -141,7 +178,13 @@ void watch_interrupts() {
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a read of the console returns at once
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    // A signal the run was started with ignored stays ignored: SIGHUP under
+    // nohup, SIGINT and SIGQUIT in a job a shell started in the background.
+    struct sigaction was {};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   ignore_file_size_signal();
 }
 
@@ -236,7 +279,7 @@ bool address_room_for(double mb) {
 constexpr double BLAS_SLACK_MB = 8.0;
 }  // namespace
 
-double map_blas_buffers(Units& units, const MemoryRoom& room) {
+double try_map_blas_buffers() {
   const double mb = blas_buffer_mb();
   using Gemm = void (*)(const char*, const char*, const int*, const int*, const int*,
                         const double*, const double*, const int*, const double*, const int*,
@@ -247,15 +290,7 @@ double map_blas_buffers(Units& units, const MemoryRoom& room) {
   // thread; its matrices are made before the room is probed.
   constexpr int n = 256;
   std::vector<double> m(3 * static_cast<std::size_t>(n) * n, 0.0);
-  if (!address_room_for(mb + BLAS_SLACK_MB)) {
-    const MemoryRoom now = memory_room();  // the product's matrices included
-    char text[240];
-    std::snprintf(text, sizeof text,
-                  "THE BLAS LIBRARY NEEDS %.0f MB OF ADDRESS SPACE FOR ITS BUFFERS (%.0f MB IN "
-                  "USE), MORE THAN THE LIMIT OF %.0f MB (ulimit -v) LEAVES: RUN STOPPED",
-                  mb + BLAS_SLACK_MB, now.address_used_mb, room.address_limit_mb);
-    memory_stop(units, text, "");
-  }
+  if (!address_room_for(mb + BLAS_SLACK_MB)) return -1.0;
   const double before = memory_room().address_used_mb;
   const double one = 1.0, zero = 0.0;
   gemm("N", "N", &n, &n, &n, &one, m.data(), &n, m.data() + n * n, &n, &zero,
@@ -263,6 +298,29 @@ double map_blas_buffers(Units& units, const MemoryRoom& room) {
   // A threaded BLAS whose product left some of its threads idle maps their
   // buffers later: that part is still to come.
   return std::max(0.0, mb - (memory_room().address_used_mb - before));
+}
+
+double map_blas_buffers(Units& units, const MemoryRoom& room) {
+  const double left = try_map_blas_buffers();
+  if (left >= 0.0) return left;
+  const double mb = blas_buffer_mb();
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "THE BLAS LIBRARY NEEDS %.0f MB OF ADDRESS SPACE FOR ITS BUFFERS (%.0f MB IN "
+                "USE), MORE THAN THE LIMIT OF %.0f MB (ulimit -v) LEAVES: RUN STOPPED",
+                mb + BLAS_SLACK_MB, memory_room().address_used_mb, room.address_limit_mb);
+  memory_stop(units, text, "");
+}
+
+void check_process_fits(Units& units, const char* solver, int process, double more_address_mb,
+                        double used_mb, double limit_mb) {
+  if (limit_mb <= 0 || used_mb + more_address_mb <= limit_mb) return;
+  char text[260];
+  std::snprintf(text, sizeof text,
+                "THE %s SOLVER NEEDS %.0f MB MORE ADDRESS SPACE ON PROCESS %d (%.0f MB IN USE "
+                "THERE), MORE THAN ITS LIMIT OF %.0f MB (ulimit -v) LEAVES: RUN STOPPED",
+                solver, more_address_mb, process, used_mb, limit_mb);
+  memory_stop(units, text, "");
 }
 
 void check_memory_fits(Units& units, const char* solver, double need_mb, double more_address_mb,

@@ -19,7 +19,7 @@ inline constexpr const char* LOCK_FILE = "flowfe.lock";
 // this object.  The file itself stays, empty: a run never writes to it.
 class FolderLock {
  public:
-  enum class Outcome { Taken, Busy, Failed };
+  enum class Outcome { Taken, Busy, Failed, NotNeeded };
   FolderLock() = default;
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
@@ -27,7 +27,11 @@ class FolderLock {
   // Takes the lock on `path`.  Busy when another run holds it: `why` then
   // names it (its pid, from /proc/locks; "" when unknown).  Failed when the
   // file cannot be made, opened or locked at all (a folder of that name, no
-  // permission): `why` is the reason.
+  // permission): `why` is the reason.  The file is opened read-only when
+  // this user may not write it (another user's lock file in a shared
+  // folder); one made anew is writable by the folder's users.  NotNeeded
+  // when it cannot be made because this user may not write the folder: the
+  // run writes nothing there.
   Outcome take(const std::string& path, std::string& why);
 
  private:
@@ -71,7 +75,9 @@ class RunLocks {
 // point (check_interrupt).  The console read is not restarted, so an
 // interruption at a prompt is seen at once; a write to a closed pipe fails
 // (EPIPE) instead of killing the run, which then stops as a screen that
-// cannot be written does.  SIGXFSZ is ignored (ignore_file_size_signal).
+// cannot be written does.  A signal the process inherited as ignored stays
+// ignored (nohup, a background job of a script).  SIGXFSZ is ignored
+// (ignore_file_size_signal).
 void watch_interrupts();
 // SIGXFSZ ignored: a write past a file-size limit (ulimit -f) fails (EFBIG)
 // like one to a full disk, and the program keeps what was whole instead of
@@ -103,6 +109,9 @@ double blas_buffer_mb();
 // the product did not map (threads it left idle map theirs later; 0 for a
 // serial BLAS), which a solver's check counts as still to come.
 double map_blas_buffers(Units& units, const MemoryRoom& room);
+// The same without a message: -1 when the limit leaves no room for the
+// buffers (nothing mapped), else the MB still to come.
+double try_map_blas_buffers();
 // Before a solver's storage is made: `need_mb` is the resident memory the
 // run needs in all (its report's figure), `more_address_mb` the address space
 // the solver is still to map.  Stops the run with a message on the screen and
@@ -110,5 +119,10 @@ double map_blas_buffers(Units& units, const MemoryRoom& room);
 // a line on what would fit.
 void check_memory_fits(Units& units, const char* solver, double need_mb, double more_address_mb,
                        const MemoryRoom& room, const std::string& advice = "");
+// The address-space check of another process of a parallel run against its
+// own limit (`limit_mb`, 0: none), with what it has in use: stops the run
+// naming the process when its share does not fit.
+void check_process_fits(Units& units, const char* solver, int process, double more_address_mb,
+                        double used_mb, double limit_mb);
 
 }  // namespace flowfe

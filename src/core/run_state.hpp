@@ -56,6 +56,9 @@ struct Run {
   // files flushed and marked whole), for the line of an interrupted run.
   int step = 0;
   int whole_step = 0;
+  // The staged listing and graphics file have taken their names (and the
+  // earlier series is gone): commit_run_files has run.
+  bool files_committed = false;
   // The locks of the folders the run writes into, held from the start of
   // the run to its end; taken only when lock_folder is set (the program's
   // own runs).

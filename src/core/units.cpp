@@ -1,5 +1,6 @@
 #include "core/units.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,11 @@ struct Units::File {
   long whole_size = -1;        // its length after the last whole step (-1: none yet)
   int whole_step = 0;          // that step (0: the input stage)
   bool keep_when_new = false;  // staged, yet kept by a failed run when its name is free
+  // Kept whole beside (keep_beside): the file's own name, which holds its
+  // last whole step, open on whole_fd while `path` (its staged name) is
+  // written.
+  std::string whole_name;
+  int whole_fd = -1;
 };
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
@@ -41,7 +47,8 @@ Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
 Units::~Units() {
   for (auto& [n, f] : files_) {
     std::fclose(f->fp);
-    if (!f->final_path.empty()) std::remove(f->path.c_str());
+    if (f->whole_fd >= 0) ::close(f->whole_fd);
+    if (!f->final_path.empty() || !f->whole_name.empty()) std::remove(f->path.c_str());
   }
   files_.clear();
 }
@@ -65,7 +72,9 @@ constexpr int LISTING = 56;
 
 // The name a user knows the file by: a staged file's own name.
 std::string Units::write_failure_text(const File& f, int err) const {
-  const std::string& name = f.final_path.empty() ? f.path : f.final_path;
+  const std::string& name = !f.whole_name.empty()  ? f.whole_name
+                            : f.final_path.empty() ? f.path
+                                                   : f.final_path;
   return "CANNOT WRITE FILE " + name + ": " + (err != 0 ? std::strerror(err) : "WRITE ERROR");
 }
 
@@ -100,6 +109,12 @@ std::vector<std::string> Units::settle(File& f, int err) {
   std::vector<std::string> lines{write_failure_text(f, err)};
   if (f.fp) std::fclose(f.fp);
   f.fp = nullptr;
+  if (!f.whole_name.empty()) {
+    // Its own name holds the last whole step already.
+    drop_beside(f);
+    lines.push_back(kept_text(f.whole_name, f.whole_step));
+    return lines;
+  }
   if (!f.final_path.empty() || (f.created && f.whole_size < 0)) {
     std::remove(f.path.c_str());
     return lines;
@@ -238,6 +253,8 @@ void Units::finish(int n, File& f, Ending ending) {
   if (ending == Ending::Remove) {
     std::fclose(f.fp);
     std::remove(f.path.c_str());
+    if (!f.whole_name.empty()) std::remove(f.whole_name.c_str());
+    drop_beside(f);
     return;
   }
   const bool write_failed = std::ferror(f.fp) != 0;
@@ -246,6 +263,10 @@ void Units::finish(int n, File& f, Ending ending) {
   f.fp = nullptr;
   const int err = close_failed && errno != 0 ? errno : f.write_errno;
   const bool failed = write_failed || close_failed || f.write_errno != 0;
+  if (ending == Ending::Abandon && !f.whole_name.empty()) {
+    drop_beside(f);  // its own name holds the last whole step
+    return;
+  }
   if (ending == Ending::Abandon) {
     // A failed run has said why already.  A staged file goes; a file of
     // whole steps other than the listing (whose last lines say why the run
@@ -271,6 +292,14 @@ void Units::finish(int n, File& f, Ending ending) {
     const std::vector<std::string> lines = settle(f, err);
     tell_listing(lines, n == LISTING ? &f : nullptr);
     stop_run(lines.front());
+  }
+  if (!f.whole_name.empty()) {
+    ::close(f.whole_fd);
+    f.whole_fd = -1;
+    if (std::rename(f.path.c_str(), f.whole_name.c_str()) != 0)
+      io_failure(*this,
+                 "CANNOT RENAME " + f.path + " TO " + f.whole_name + ": " + std::strerror(errno));
+    return;
   }
   if (!staged) return;
   if (std::rename(f.path.c_str(), f.final_path.c_str()) != 0) {
@@ -313,9 +342,114 @@ void Units::mark_whole(int step) {
     check_written(*f, std::fflush(f->fp) == 0);
     const long at = std::ftell(f->fp);
     if (at < 0) continue;
+    if (!f->whole_name.empty() && at != f->whole_size) {
+      pass_whole_name(*f, at, step);
+      continue;
+    }
     f->whole_size = at;
     f->whole_step = step;
   }
+}
+
+namespace {
+// Copies bytes [from, to) of file `in` to the same place in `out`: in the
+// kernel, or through a buffer where the file system cannot.
+bool copy_bytes(int in, int out, long from, long to) {
+  auto off_in = static_cast<loff_t>(from), off_out = static_cast<loff_t>(from);
+  while (off_in < to) {
+    const ssize_t n =
+        ::copy_file_range(in, &off_in, out, &off_out, static_cast<std::size_t>(to - off_in), 0);
+    if (n > 0) continue;
+    if (n == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+      return false;
+    break;
+  }
+  if (off_in >= to) return true;
+  std::vector<char> buf(static_cast<std::size_t>(std::min<loff_t>(to - off_in, 1 << 20)));
+  while (off_in < to) {
+    const auto want = std::min(static_cast<std::size_t>(to - off_in), buf.size());
+    const ssize_t got = ::pread(in, buf.data(), want, off_in);
+    if (got <= 0 || ::pwrite(out, buf.data(), static_cast<std::size_t>(got), off_in) != got)
+      return false;
+    off_in += got;
+  }
+  return true;
+}
+}  // namespace
+
+void Units::keep_beside(int n) {
+  auto it = files_.find(n);
+  if (it == files_.end() || !it->second->final_path.empty() || !it->second->whole_name.empty())
+    return;
+  File& f = *it->second;
+  check_written(f, std::fflush(f.fp) == 0);
+  struct stat st {};
+  if (::fstat(fileno(f.fp), &st) != 0 || !S_ISREG(st.st_mode)) return;  // /dev/null
+  const long size = std::ftell(f.fp);
+  const std::string part = staged_name(f.path);
+  const int out = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) io_failure(*this, "CANNOT OPEN FILE " + part + ": " + std::strerror(errno));
+  std::FILE* fp =
+      size >= 0 && copy_bytes(fileno(f.fp), out, 0, size) ? ::fdopen(out, "r+b") : nullptr;
+  if (fp == nullptr || std::fseek(fp, 0, SEEK_END) != 0) {
+    f.write_errno = errno != 0 ? errno : EIO;
+    if (fp)
+      std::fclose(fp);
+    else
+      ::close(out);
+    std::remove(part.c_str());
+    write_failed(f);
+  }
+  f.whole_fd = ::dup(fileno(f.fp));
+  std::fclose(f.fp);
+  f.fp = fp;
+  f.whole_name = f.path;
+  f.path = part;
+  f.whole_size = size;
+  f.writing = false;
+}
+
+// The file written holds a new whole step: it takes the own name at once
+// (the two names exchanged, or, where the file system cannot exchange,
+// renamed over the old copy), and the other file, under the staged name,
+// is brought up to it and written on from here.
+void Units::pass_whole_name(File& f, long at, int step) {
+  const int written = fileno(f.fp);
+  int other = f.whole_fd;
+  long from = std::max(f.whole_size, 0L);
+  if (::renameat2(AT_FDCWD, f.path.c_str(), AT_FDCWD, f.whole_name.c_str(), RENAME_EXCHANGE) !=
+      0) {
+    if (std::rename(f.path.c_str(), f.whole_name.c_str()) != 0) {
+      f.write_errno = errno;
+      write_failed(f);
+    }
+    ::close(other);
+    other = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    from = 0;
+  }
+  // The own name holds the new whole step.
+  f.whole_size = at;
+  f.whole_step = step;
+  f.whole_fd = ::dup(written);
+  std::FILE* fp =
+      other >= 0 && copy_bytes(written, other, from, at) ? ::fdopen(other, "r+b") : nullptr;
+  if (fp == nullptr || std::fseek(fp, 0, SEEK_END) != 0) {
+    f.write_errno = errno != 0 ? errno : EIO;
+    if (fp)
+      std::fclose(fp);
+    else if (other >= 0)
+      ::close(other);
+    write_failed(f);
+  }
+  std::fclose(f.fp);
+  f.fp = fp;
+  f.writing = false;
+}
+
+void Units::drop_beside(File& f) {
+  if (f.whole_fd >= 0) ::close(f.whole_fd);
+  f.whole_fd = -1;
+  std::remove(f.path.c_str());
 }
 
 void Units::rewind(int n) {

@@ -82,6 +82,14 @@ class Units {
   // and the screen and the listing say which step is the last whole one.
   void keep_whole_steps(int n);
   void mark_whole(int step);
+  // Unit n, a file of whole steps under its own name, is written from here
+  // on under its staged name (".part") while its own name holds a copy of
+  // its last whole step: mark_whole gives the own name to the written file
+  // (the two names exchanged in one step) and brings the other file up to
+  // it, so that no kill (SIGKILL included) leaves the own name cut mid-step.
+  // Closed complete, the written file takes the own name; a failed run
+  // removes the staged one, the own name keeping the last whole step.
+  void keep_beside(int n);
   bool is_open(int n) const;
   // Every file opened for reading through these units, open or closed since:
   // the inputs that no output may replace.
@@ -197,6 +205,9 @@ class Units {
   std::vector<std::string> settle(File& f, int err);
   void tell_listing(const std::vector<std::string>& lines, const File* failed);
   int unit_of(const File& f) const;
+  void pass_whole_name(File& f, long at, int step);
+  // Closes the copy of a file kept beside and removes the staged file.
+  static void drop_beside(File& f);
   std::map<int, std::unique_ptr<File>> files_;
   std::vector<int> failed_units_;
   bool unit_failed(int n) const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
@@ -54,11 +55,11 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
   ICOPY(w.word(lhead + 2), static_cast<std::int32_t>(lint));
   ICOPY(w.word(lhead + 3), static_cast<std::int32_t>(lreal));
   if (stages.input) stages.input(run, lint, lreal, LMAX);
-  // Every answer is in and the whole deck has passed: only now are the
-  // earlier files replaced.
-  commit_run_files(run);
+  // The earlier files are replaced only once the first step has passed the
+  // memory check of its solver (commit_run_files, from the step), or ends.
   // A check-only deck has passed every check a run makes before its first step.
   if (run.check_only) {
+    commit_run_files(run);
     run.units.write(SCREEN, "(' THE DECK PASSED THE INPUT CHECK (IREST = 0: NO ANALYSIS)')");
     RSTCHK(run.units, 0, IIZLAZ);
   }
@@ -67,17 +68,27 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
 }
 
 void commit_run_files(Run& run) {
+  if (run.files_committed) return;
   check_interrupt();
   Units& u = run.units;
   for (int n : {IIZLAZ, IGRAF}) u.commit_staged(n);
   remove_earlier_series(u, run.earlier_series, IIZLAZ);
   run.earlier_series.clear();
   for (int n : {IIZLAZ, IGRAF}) u.keep_whole_steps(n);
+  // The graphics file grows under its staged name; its own name always
+  // holds whole steps.
+  u.keep_beside(IGRAF);
   u.mark_whole(0);
+  run.files_committed = true;
 }
 
 void confirm_earlier_step_files(Run& run, const Periods& /*periods*/) {
-  confirm_earlier_series(run.units, run.sw.NPRINT, run.sw.INDSC, IIZLAZ);
+  // The run's own staged listing and graphics file are not an earlier run's,
+  // and the series the input stage let go goes with its first step.
+  std::vector<std::string> own = run.earlier_series;
+  for (int n : {IIZLAZ, IGRAF})
+    if (run.units.is_open(n)) own.push_back(run.units.path(n));
+  confirm_earlier_series(run.units, run.sw.NPRINT, run.sw.INDSC, IIZLAZ, own);
 }
 
 namespace {
@@ -117,6 +128,7 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       // A run killed later keeps every finished step in the listing and the
       // graphics file; one that fails later cuts them back to this point.
+      commit_run_files(run);
       run.units.flush_all();
       run.units.mark_whole(kkorak);
       run.whole_step = kkorak;
@@ -126,6 +138,7 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
 }
 
 void ENDRUN(Run& run, int iunit) {
+  commit_run_files(run);
   run.units.write(iunit,
                   "(/,/,78('*'),/,'.............................END OF ANALYSIS"
                   "....................................',/,78('*'),/)",
@@ -134,6 +147,15 @@ void ENDRUN(Run& run, int iunit) {
   run.units.flush_all();
   run.units.write_list(SCREEN, {"END OF CALCULATION"});
   end_run();
+}
+
+void tell_run_end(Run& run, const std::string& text) {
+  try {
+    if (run.units.is_open(IIZLAZ)) run.units.write_list(IIZLAZ, {text});
+    run.units.write_list(SCREEN, {text});
+  } catch (const RunStop&) {
+    // the listing or the screen cannot take it; the status says it all the same
+  }
 }
 
 int MAINPR(Run& run, const Stages& stages) {
@@ -150,8 +172,9 @@ int MAINPR(Run& run, const Stages& stages) {
     status = stop.status;
   } catch (const std::exception& e) {
     // Not a condition the program reports itself (memory exhausted, a
-    // programming error): say so and fail, with every file still closed.
-    run.units.write_list(SCREEN, {"RUN STOPPED: ", e.what()});
+    // programming error): say so on the screen and in the listing, and
+    // fail, with every file still closed.
+    tell_run_end(run, std::string("RUN STOPPED: ") + e.what());
     status = 2;
   }
   // A signal: the run stopped at its next safe point (or at a write to a
@@ -174,13 +197,7 @@ std::string interruption_text(int sig, int step, int whole_step) {
 }
 
 int interrupted(Run& run, int sig) {
-  const std::string text = interruption_text(sig, run.step, run.whole_step);
-  try {
-    if (run.units.is_open(IIZLAZ)) run.units.write_list(IIZLAZ, {text});
-    run.units.write_list(SCREEN, {text});
-  } catch (const RunStop&) {
-    // the listing or the screen cannot take it; the status says it all the same
-  }
+  tell_run_end(run, interruption_text(sig, run.step, run.whole_step));
   return 128 + sig;
 }
 

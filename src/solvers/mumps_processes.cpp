@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/run_guards.hpp"
 #include "solvers/heap.hpp"
 
 #ifdef FLOWFE_MPI
@@ -38,6 +39,10 @@ void call_mumps(DMUMPS_STRUC_C& id) { dmumps_c(&id); }
 
 int run_on_every_process(int&, char**&, const std::function<int()>& program) { return program(); }
 
+std::vector<ProcessShare> process_shares(DMUMPS_STRUC_C&, const ProcessShare& host) {
+  return {host};
+}
+
 #else
 
 namespace {
@@ -54,6 +59,37 @@ struct Call {
   double cntl[15] = {};
 };
 constexpr int QUIT = 1000;
+// Not a MUMPS job: every rank sends rank 0 its share of an instance.
+constexpr int SHARE = 1001;
+constexpr int SHARE_WORDS = 4;
+
+// A rank's own share after an analysis: its BLAS buffers are mapped first
+// (as on the host), so that what is in use counts them.
+ProcessShare own_share(const DMUMPS_STRUC_C& id) {
+  ProcessShare s;
+  s.blas_mb = try_map_blas_buffers();
+  if (s.blas_mb < 0) s.blas_mb = blas_buffer_mb();
+  const MemoryRoom room = memory_room();
+  s.used_mb = room.address_used_mb;
+  s.limit_mb = room.address_limit_mb;
+  s.mumps_mb = id.info[14];  // INFO(15)
+  return s;
+}
+
+// The shares of every rank gathered on rank 0 (on the others: unused).
+std::vector<ProcessShare> gather_shares(const ProcessShare& s) {
+  const double mine[SHARE_WORDS] = {s.used_mb, s.limit_mb, s.mumps_mb, s.blas_mb};
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  std::vector<double> all(static_cast<std::size_t>(size) * SHARE_WORDS);
+  MPI_Gather(mine, SHARE_WORDS, MPI_DOUBLE, all.data(), SHARE_WORDS, MPI_DOUBLE, 0,
+             MPI_COMM_WORLD);
+  std::vector<ProcessShare> out;
+  for (std::size_t r = 0; r < static_cast<std::size_t>(size); ++r)
+    out.push_back({all[SHARE_WORDS * r], all[SHARE_WORDS * r + 1], all[SHARE_WORDS * r + 2],
+                   all[SHARE_WORDS * r + 3]});
+  return out;
+}
 
 int rank() {
   int r = 0;
@@ -96,6 +132,10 @@ void serve() {
     auto& slot = instances[c.instance];
     if (!slot) slot = std::make_unique<DMUMPS_STRUC_C>();
     DMUMPS_STRUC_C& id = *slot;
+    if (c.job == SHARE) {
+      gather_shares(own_share(id));
+      continue;
+    }
     if (c.job == -1) {
       id.sym = c.sym;
       id.par = c.par;
@@ -136,6 +176,15 @@ void call_mumps(DMUMPS_STRUC_C& id) {
     broadcast(c);
   }
   dmumps_c(&id);
+}
+
+std::vector<ProcessShare> process_shares(DMUMPS_STRUC_C& id, const ProcessShare& host) {
+  if (mumps_processes() == 1) return {host};
+  Call c;
+  c.instance = reinterpret_cast<std::uintptr_t>(&id);
+  c.job = SHARE;
+  broadcast(c);
+  return gather_shares(host);
 }
 
 int run_on_every_process(int& argc, char**& argv, const std::function<int()>& program) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <dmumps_c.h>
 
@@ -30,6 +31,18 @@ int mumps_processes();
 // known to the other ranks by the address of its record on the host, from
 // its initialisation (JOB = -1) to its termination (JOB = -2).
 void call_mumps(DMUMPS_STRUC_C& id);
+
+// The address space of one process after an analysis, MB: what it holds
+// now, its own limit (ulimit -v; 0: none), MUMPS's estimate of its own
+// share of the factorisation (INFO(15), the enlarged working space
+// included) and the BLAS buffers it has still to map.
+struct ProcessShare {
+  double used_mb = 0, limit_mb = 0, mumps_mb = 0, blas_mb = 0;
+};
+// Each process's share after the analysis of `id`, by rank: `host` (rank
+// 0's, measured by the caller) first, then every other rank's, each
+// measured by that process (the parallel build asks them).
+std::vector<ProcessShare> process_shares(DMUMPS_STRUC_C& id, const ProcessShare& host);
 
 // The parallel build's whole process: on rank 0 runs `program` and returns
 // its status (a nonzero status aborts every rank), on the other ranks serves

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dot.hpp"
+#include "core/run_guards.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
@@ -72,6 +73,9 @@ int factor(double* A, const std::int32_t* M, int NN, Units& units, const Switche
   int first_zero = 0;
   if (lost) *lost = 0;
   for (long N = 1; N <= NN; ++N) {
+    // A signal stops the run between columns: a large profile takes
+    // minutes to factorise, one of its columns a fraction of a second.
+    check_interrupt();
     reduce_column(A, M, N);
     const double formed = form_pivot(A, M, N);
     const double pivot = A[M[N]];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dot.hpp"
+#include "core/run_guards.hpp"
 #include "core/run_state.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -62,6 +63,8 @@ int factor(double* U, double* L, Addresses M, int NEQ, int* lost) {
   int first_zero = 0;
   for (long j = 1; j <= NEQ; ++j) L[M(j)] = 1.0;
   for (long j = 1; j <= NEQ; ++j) {
+    // A signal stops the run between columns (one flag read each).
+    check_interrupt();
     if (M(j) - M(j - 1) - 1 > 0) {
       reduce_column(U, L, M, j);
       form_pivot(U, L, M, j, lost);

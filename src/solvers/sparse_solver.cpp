@@ -143,9 +143,34 @@ void analyse(SparseSolver& s, Units& units) {
   prepare_heap_for_factorisation(INFOG(id, 17));
 }
 
+// The working space MUMPS found too small (INFO(1) = -8 or -9): its
+// enlargement ICNTL(14) is doubled, as MUMPS's guide advises, once the
+// memory check says the larger space fits (or the run stops there with the
+// figures).  The analysis's estimate INFOG(17) holds the enlargement the
+// analysis was made with; the larger space adds the same share again.
+void grow_working_space(SparseSolver& s, Units& units) {
+  DMUMPS_STRUC_C& id = s.MUMPSID;
+  const int was = ICNTL(id, 14), now = 2 * std::max(was, 20);
+  const double base = INFOG(id, 17) / (1.0 + was / 100.0);
+  const double more = base * (now - was) / 100.0;
+  tell(units,
+       "(' THE SPARSE SOLVER (MUMPS) ASKS FOR A LARGER WORKING SPACE (INFO(1) =',I4,"
+       "'): ICNTL(14) RAISED FROM',I6,' TO',I6,' PERCENT (',F10.2,' MB MORE)')",
+       {INFOG(id, 1), was, now, more});
+  check_memory_fits(units, "SPARSE", std::ceil(resident_mb() + more), more, memory_room());
+  ICNTL(id, 14) = now;
+}
+
 void factorise(SparseSolver& s, Units& units) {
   units.write_list(SCREEN, {"Starting factorization..."});
   call(s, 2);
+  for (int grown = 0;
+       grown < MAX_WORKSPACE_GROWTHS && (INFOG(s.MUMPSID, 1) == -8 || INFOG(s.MUMPSID, 1) == -9);
+       ++grown) {
+    grow_working_space(s, units);
+    units.write_list(SCREEN, {"Starting factorization..."});
+    call(s, 2);
+  }
   if (INFOG(s.MUMPSID, 1) != 0) fail(s, units, "FACTORIZATION");
 }
 
@@ -383,6 +408,7 @@ void SparseSystem::record_estimates(int NEQ) {
   const double margin = std::max(id.icntl[13], 0) / 100.0;
   const double total = INFOG(id, 17);
   stats_.mumps_total_mb = total;
+  stats_.mumps_own_mb = id.info[14];  // INFO(15): this process's share
   stats_.mumps_estimate_mb = std::max(total - margin * factors, total / (1.0 + margin));
   // What the run takes beyond that estimate and the matrix (the structures
   // MUMPS's analysis keeps, the entries it copies into its own order, the
@@ -491,12 +517,12 @@ SparseSystem& SparsePasses::pass(int ipass) {
   if (!systems_[k - 1]) {
     systems_[k - 1] = std::make_unique<SparseSystem>(*units_);
     systems_[k - 1]->blr = blr_;
-    systems_[k - 1]->after_analysis = [this](const SparseSystem& s) { report_memory(s); };
+    systems_[k - 1]->after_analysis = [this](SparseSystem& s) { report_memory(s); };
   }
   return *systems_[k - 1];
 }
 
-void SparsePasses::report_memory(const SparseSystem& s) {
+void SparsePasses::report_memory(SparseSystem& s) {
   if (reported_) return;
   reported_ = true;
   const SparseStats& st = s.stats();
@@ -516,16 +542,25 @@ void SparsePasses::report_memory(const SparseSystem& s) {
   tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
   // Before the factorisation maps its memory: a need that the machine or
   // the address-space limit cannot meet stops here.  The address space
-  // still to come is MUMPS's whole estimate, the enlarged working space
-  // included (ICNTL(14)), and the BLAS buffers the product did not map:
-  // everything else is mapped already.
-  check_memory_fits(*units_, "SPARSE", need, st.mumps_total_mb + blas_to_come, room);
+  // still to come is MUMPS's estimate, the enlarged working space included
+  // (ICNTL(14)), and the BLAS buffers the product did not map: everything
+  // else is mapped already.  Each process checks its own share (INFO(15))
+  // against its own limit; alone, its share is the whole (INFOG(17)).
   const int np = mumps_processes();
+  const std::vector<ProcessShare> shares =
+      s.shares({room.address_used_mb, room.address_limit_mb, st.mumps_total_mb, blas_to_come});
+  const double own = np > 1 ? st.mumps_own_mb : st.mumps_total_mb;
+  check_memory_fits(*units_, "SPARSE", need, own + blas_to_come, room);
+  for (std::size_t r = 1; r < shares.size(); ++r)
+    check_process_fits(*units_, "SPARSE", static_cast<int>(r),
+                       shares[r].mumps_mb + shares[r].blas_mb, shares[r].used_mb,
+                       shares[r].limit_mb);
   if (np > 1)
     tell(*units_,
          "(' THE SPARSE SOLVER RUNS ON',I5,' PROCESSES, EACH NEEDING AT MOST',F10.2,"
          "'  MB RAM MEMORY')",
          {np, st.estimate_process_mb});
+  if (after_memory_check) after_memory_check();
 }
 
 double blr_tolerance(const char* text, Units& units) {

@@ -34,6 +34,7 @@
 
 #include <dmumps_c.h>
 
+#include "solvers/mumps_processes.hpp"
 #include "solvers/singular_system.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -108,6 +109,10 @@ void SPSOLV(double* V, int NEQ, int ISYM, SparseAssembler& sa, Units& units);
 // COMM 9) and allocates IRN, JCN, A (NZ) and RHS (N).
 void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units);
 // ICNTL(1..4) = -1,-1,-1,0, ICNTL(14) = 150; analysis and factorisation.
+// A factorisation whose working space proves too small (INFO(1) = -8 or -9)
+// is made again with ICNTL(14) doubled, up to MAX_WORKSPACE_GROWTHS times
+// (150 % to 9,600 %), each time after the memory check passes for the
+// larger space.
 void SPFACT(SparseSolver& s, Units& units);
 // Solves with the factors: V(N, NRHS) in and out, the right-hand sides
 // column after column.
@@ -117,6 +122,8 @@ void SPKILL(SparseSolver& s, Units& units);
 
 // What a SparseSystem has done: counts, the wall time of each phase, and the
 // factorisation's figures.
+inline constexpr int MAX_WORKSPACE_GROWTHS = 6;
+
 struct SparseStats {
   int analyses = 0;        // JOB = 1 calls
   int factorizations = 0;  // JOB = 2 calls
@@ -150,6 +157,7 @@ struct SparseStats {
   // MUMPS's estimate INFOG(17) whole, its enlarged working space included:
   // the address space the factorisation maps.
   double mumps_total_mb = 0;
+  double mumps_own_mb = 0;  // INFO(15): the host's own share of it, MB
 };
 
 // The system of one pass on the sparse path, kept across iterations and steps.
@@ -201,7 +209,12 @@ class SparseSystem {
   // compression tolerance (CNTL(7)); 0: the full-rank factorisation.
   double blr = 0.0;
   // Called after each analysis.
-  std::function<void(const SparseSystem&)> after_analysis;
+  std::function<void(SparseSystem&)> after_analysis;
+  // Each process's share of the memory after the analysis, rank 0's being
+  // `host` (see process_shares).
+  std::vector<ProcessShare> shares(const ProcessShare& host) {
+    return process_shares(s_.MUMPSID, host);
+  }
 
  private:
   // The memory estimates of stats_ after an analysis of NEQ equations.
@@ -252,6 +265,9 @@ class SparsePasses {
   // The words of the work array in use at the first step, MB (the memory
   // report counts the resident work array through the resident size).
   double work_mb = 0.0;
+  // Called once the memory check after the first analysis has passed: the
+  // last refusal a run can meet before its first step.
+  std::function<void()> after_memory_check;
 
  private:
   Units* units_;
@@ -264,7 +280,7 @@ class SparsePasses {
   // estimate of the factorisation without the margin it never touches
   // (SparseStats::estimate_mb); with more than one process also the most
   // that one process needs.
-  void report_memory(const SparseSystem& s);
+  void report_memory(SparseSystem& s);
   std::vector<std::unique_ptr<SparseSystem>> systems_;
 };
 

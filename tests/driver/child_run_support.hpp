@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/deck_run_support.hpp"
 #include "core/hex_channel_deck.hpp"
@@ -66,6 +67,12 @@ struct ChildOptions {
   // Called while the child runs with its pid and the folder; the test may
   // signal it (the screen so far is not read before the child ends).
   std::function<void(pid_t, const std::filesystem::path&)> while_running;
+  // Signals the child starts with ignored (as nohup or a background job of
+  // a script leaves them).
+  std::vector<int> ignored_signals;
+  // Run as this user and group (from root only; 0: as the test runs).
+  uid_t user = 0;
+  gid_t group = 0;
 };
 
 struct ChildRun {
@@ -110,6 +117,9 @@ inline ChildRun run_child(const std::filesystem::path& dir, const ChildOptions& 
       const rlimit r{o.address_space, o.address_space};
       setrlimit(RLIMIT_AS, &r);
     }
+    for (int sig : o.ignored_signals) signal(sig, SIG_IGN);
+    if (o.user != 0 && geteuid() == 0 && (setgid(o.group) != 0 || setuid(o.user) != 0))
+      _exit(125);
     execl(FLOWFE_BINARY, FLOWFE_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -124,8 +124,9 @@ TEST_F(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
   };
   EXPECT_NE(MAINPR(run, s), 0);
   EXPECT_FALSE(run.units.is_open(IIZLAZ));
-  EXPECT_EQ(read_file("run.lst"), "STEP LINE\n");
-  EXPECT_NE(screen.str().find("RUN STOPPED"), std::string::npos);
+  // The reason ends the listing as well as the screen.
+  EXPECT_EQ(read_file("run.lst"), "STEP LINE\n RUN STOPPED: std::bad_alloc\n");
+  EXPECT_NE(screen.str().find("RUN STOPPED: std::bad_alloc"), std::string::npos);
 }
 
 TEST_F(RunSpine, TitleRoundTripsThroughWork) {
