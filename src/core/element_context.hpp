@@ -223,8 +223,8 @@ struct ElemCtx {
                             // round-off (0: none); set by each factorisation
   mutable int IFACT1v = 0;  // see IFACT1()
   ConvergenceRecord* convergence = nullptr;  // the pass's last decisions (CONVRG)
-  // The refinement step of the pass's skyline solves (solvers/pass_solvers.hpp);
-  // its corrections go to `convergence`.  nullptr: the solves are not refined.
+  // The assembled matrix of the pass's skyline factor, kept for the rounding
+  // floor of the solution (solvers/pass_solvers.hpp).  nullptr: not kept.
   Refinement* refinement = nullptr;
   // Makes the step's profile arrays ASKYU (and ASKYL) hold NWK terms, zero,
   // their contents gone, and raises NWKF to it for this step and the next;

@@ -315,8 +315,8 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
   return static_cast<double>(n.seg.NWK) * 8.0 / 1e6;
 }
 
-// The nonzeros of the assembled matrix that the refinement step of the
-// element passes keeps while the solver factorises the profile in place
+// The nonzeros of the assembled matrix that the element passes keep for the
+// rounding floor while the solver factorises the profile in place
 // (solvers/refinement.hpp: a row number and one or two terms a pair, a
 // diagonal and a column start an equation), at most: every pair of
 // equations that share an element, in the larger of the two passes (the
@@ -343,7 +343,7 @@ double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
 // the first step, and stopped before it starts when the machine or the
 // address-space limit cannot hold it.  The need is what the run holds
 // resident now (the program, its libraries, the words of WORK touched), the
-// profile, the nonzeros kept for the refinement step and the right-hand side still to
+// profile, the nonzeros kept for the rounding floor and the right-hand side still to
 // come, and the mesh solve's profile (`later_mb`, in WORK, which is mapped
 // already), each once, with an allowance of 5 % and 1 MB for what the steps page in besides (element
 // routines, output buffers): the figure stays at or above the peak.  Where
@@ -584,8 +584,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           sw.ISPARS == 1 ? 0.0 : refinement_copy_mb(w, ICTRL, sw), iizlaz,
-                           KKORAK);
+                           refinement_copy_mb(w, ICTRL, sw), iizlaz, KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
     // The skyline's memory is checked and taken: the earlier files go now.

@@ -8,7 +8,7 @@
 // velocities of its elements (as MBAND = 1 does).  A pressure numbered after
 // some velocities whose coupling to it cancels over its elements meets one
 // too, which only the factorisation sees: the pass solvers then number the
-// pressures so, put the assembled system kept for the refinement step into
+// pressures so, put the assembled system kept for the rounding floor into
 // the new profile and factorise again, and the later passes and steps number
 // so from their start.
 #pragma once

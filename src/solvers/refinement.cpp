@@ -1,5 +1,4 @@
-// Matrix products of the assembled systems for the refinement step and the
-// rounding floor.
+// Matrix products of the assembled systems for the rounding floor.
 #include "solvers/refinement.hpp"
 
 #include <algorithm>

@@ -1,13 +1,9 @@
-// Two measures of the accuracy of a direct solve, taken on the system that
-// was solved.
+// Products of the assembled matrix, for the accuracy a direct solve of it can
+// reach.
 //
-// The solve's own error.  A direct solve of A x = b returns x with an error
-// that grows with the condition of A: a penalty system carries its penalty
-// factor over the viscosity in it, a nearly singular system far more.  The
-// true residual r = b - A x of the assembled matrix, solved once more with
-// the same factors (one step of iterative refinement), gives the correction
-// d that the solve left out; |d| / |x| is the relative error of that solve.
-// It depends on the solver: its ordering, scaling and pivots.
+// A direct solve of A x = b returns x with an error that grows with the
+// condition of A: a penalty system carries its penalty factor over the
+// viscosity in it, a nearly singular system far more.
 //
 // The system's rounding floor.  Any solver that is backward stable solves
 // the system with its data perturbed by rounding, |dA| <= u |A| (u the unit
@@ -18,8 +14,9 @@
 // system can improve on.  It is a property of the matrix and the solution,
 // not of the solver: the skyline and the sparse path measure it alike.
 //
-// The cost of each is one product with the matrix and one forward and back
-// substitution, little next to a factorisation.
+// Its cost is one product with the matrix and one forward and back
+// substitution, little next to a factorisation; the pass takes it only where
+// a decision needs it (driver/solve_check.hpp).
 #pragma once
 
 #include <cstdint>
