@@ -107,6 +107,31 @@ void check_group_card(Units& units, const Card& first, Switches& sw, const Input
                     std::to_string(sw.IMOTN()));
 }
 
+// 4- and 5-node tetrahedra in the penalty form lock: the penalty is one
+// divergence constraint per element, integrated at the centroid, against
+// three velocities per node (a mesh holds five or six tetrahedra per node),
+// and the 5-node element's bubble, whose derivatives vanish at the centroid,
+// adds none.  The velocity is frozen to what the boundary forces on it (a
+// duct carries its inflow profile unchanged down its whole length, a bent
+// pipe loses two thirds of its flow) and every nodal pressure is 0.  With
+// IPENAL = 1 and no penalty factor nothing would hold the divergence at all.
+void check_penalty_tetrahedra(Units& units, const Card& second, const InputData& d) {
+  if (d.NETIP != 3 || (d.NP2DMX != 4 && d.NP2DMX != 5)) return;
+  if (d.IPENAL != 1 && !(d.PENALT >= 1.0)) return;
+  const std::string form =
+      d.IPENAL == 1 ? "IPENAL = 1 (FIELD 8 OF THE BASIC DATA CARD AT LINE " +
+                          std::to_string(d.basic_line) + ")"
+                    : "PENALT =" + real_text(d.PENALT) + " (FIELD 4)";
+  input_fault(units, second,
+              std::to_string(d.NP2DMX) + "-NODE TETRAHEDRA (NP2DMX = " +
+                  std::to_string(d.NP2DMX) + ", FIELD 3) IN THE PENALTY FORM, " + form +
+                  ", LOCK: ONE DIVERGENCE CONSTRAINT PER ELEMENT AGAINST THREE VELOCITIES PER "
+                  "NODE" +
+                  (d.NP2DMX == 5 ? " (THE BUBBLE ADDS NONE AT THE CENTROID)" : "") +
+                  "; USE 5- OR 10-NODE TETRAHEDRA IN THE MIXED FORM (IPENAL = 0, PENALT = 0, "
+                  "PRESSURE CODE 0 AT THE CORNERS)");
+}
+
 }  // namespace
 
 void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
@@ -170,6 +195,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                     std::to_string(d.basic_line) +
                     " (FIELD 4): THE FRACTIONAL STEP ONLY ADVANCES IN TIME; USE METOD = 1 FOR "
                     "A STEADY RUN, OR NSTAC = 0");
+  check_penalty_tetrahedra(units, second, d);
   if (sw.IALE() == 2 && card_family(d.NETIP) == 3 && d.NP2DMX != 8 && d.NP2DMX != 21)
     input_fault(units, second,
                 "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = " +
