@@ -26,12 +26,6 @@ int card_family(int netip) {
   return netip;
 }
 
-bool valid_ndim(int family, int ndim) {
-  if (family == 2) return ndim == 4 || ndim == 9;
-  if (family == 3) return ndim == 4 || ndim == 5 || ndim == 8 || ndim == 10 || ndim == 21;
-  return false;
-}
-
 // Whether a card read for the material card is one more element card of the
 // group: a first-card layout of element number and node numbers, all of them
 // within the mesh, with no decimal point in the density field.
@@ -118,10 +112,9 @@ void check_group_card(Units& units, const Card& first, Switches& sw, const Input
 void check_penalty_tetrahedra(Units& units, const Card& second, const InputData& d) {
   if (d.NETIP != 3 || (d.NP2DMX != 4 && d.NP2DMX != 5)) return;
   if (d.IPENAL != 1 && !(d.PENALT >= 1.0)) return;
-  const std::string form =
-      d.IPENAL == 1 ? "IPENAL = 1 (FIELD 8 OF THE BASIC DATA CARD AT LINE " +
-                          std::to_string(d.basic_line) + ")"
-                    : "PENALT =" + real_text(d.PENALT) + " (FIELD 4)";
+  const std::string form = d.IPENAL == 1 ? "IPENAL = 1 (FIELD 8 OF THE BASIC DATA CARD AT LINE " +
+                                               std::to_string(d.basic_line) + ")"
+                                         : "PENALT =" + real_text(d.PENALT) + " (FIELD 4)";
   input_fault(units, second,
               std::to_string(d.NP2DMX) + "-NODE TETRAHEDRA (NP2DMX = " +
                   std::to_string(d.NP2DMX) + ", FIELD 3) IN THE PENALTY FORM, " + form +
@@ -174,7 +167,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
             "CANNOT TAKE A PENALTY FORMULATION; USE METOD = 1, OR PENALT = 0 WITH PRESSURE "
             "UNKNOWNS");
   if (d.NP2DMX == 0) d.NP2DMX = 4;
-  if (!valid_ndim(card_family(d.NETIP), d.NP2DMX))
+  if (!is_element_kind(card_family(d.NETIP), d.NP2DMX))
     input_fault(units, "SECOND ELEMENT GROUP", second.line,
                 "NODES PER ELEMENT NP2DMX = " + std::to_string(d.NP2DMX) +
                     " DOES NOT FIT ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) +
@@ -535,37 +528,22 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 }
 
 void check_element_shapes(Units& units, Work& work, const InputData& d) {
-  const int ndim = d.NDIM, net = d.NET, np = d.NP;
   const int family = card_family(d.NETIP);
-  if (family != 2 && family != 3) return;
-  IMat NEL = imat(work, d.LNEL, ndim + 1, net);
-  RMat CORD = rmat(work, d.LCORD, 3, np);
-  const ElementShape shape(family, ndim);
-  std::array<double, 21> x{}, y{}, z{};
-  for (int e = 1; e <= net; ++e) {
-    for (int k = 1; k <= ndim; ++k) {
-      const int n = NEL(k, e);
-      x[static_cast<std::size_t>(k - 1)] = CORD(1, n);
-      y[static_cast<std::size_t>(k - 1)] = CORD(2, n);
-      z[static_cast<std::size_t>(k - 1)] = CORD(3, n);
-    }
-    // The points of the rule first, then the nodes: an element folded
-    // between the points (a curved edge) is as wrong as one folded at them.
-    double q = 0.0;
-    const int p = shape.first_bad(x.data(), y.data(), z.data(), q);
-    if (p < 0) continue;
-    const std::string where = p < shape.rule_points()
-                                  ? "AT INTEGRATION POINT " + std::to_string(p + 1) + " OF " +
-                                        std::to_string(shape.rule_points())
-                                  : "AT ITS NODE " + std::to_string(p - shape.rule_points() + 1) +
-                                        " (NODE " +
-                                        std::to_string(NEL(p - shape.rule_points() + 1, e)) + ")";
-    const std::size_t at = static_cast<std::size_t>(e);
-    input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
-                "ELEMENT " + std::to_string(e) + " IS " + (q < 0.0 ? "INVERTED" : "DEGENERATE") +
-                    " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
-                    real_text(q, "(1PE10.2)") + " " + where);
-  }
+  if (!is_element_kind(family, d.NDIM)) return;
+  const IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  const RMat CORD = rmat(work, d.LCORD, 3, d.NP);
+  // The points of the rule first, then the nodes: an element folded
+  // between the points (a curved edge) is as wrong as one folded at them.
+  const ElementShape shape(family, d.NDIM);
+  double q = 0.0;
+  int p = -1;
+  const int e = first_folded_element(shape, NEL, d.NET, CORD, q, p);
+  if (e == 0) return;
+  const std::size_t at = static_cast<std::size_t>(e);
+  input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
+              "ELEMENT " + std::to_string(e) + " IS " + (q < 0.0 ? "INVERTED" : "DEGENERATE") +
+                  " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
+                  real_text(q, "(1PE10.2)") + " " + shape_point_text(shape, NEL, e, p));
 }
 
 }  // namespace flowfe
