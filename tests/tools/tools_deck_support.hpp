@@ -108,33 +108,8 @@ inline DeckMesh hex_box(int nx, int ny, int nz, double h = 1.0) {
   return m;
 }
 
-// The cards of a fragment file: the records after the comment record `head`
-// up to the next comment record (a record starting with a blank), each split
-// into its whitespace-separated words.
-inline std::vector<std::vector<std::string>> group(const std::string& text,
-                                                   const std::string& head) {
-  std::vector<std::vector<std::string>> out;
-  std::istringstream in(text);
-  std::string line;
-  bool on = false;
-  while (std::getline(in, line)) {
-    const bool comment =
-        !line.empty() && line[0] == ' ' && line.size() > 1 && (line[1] == 'C' || line[1] == 'c');
-    if (comment) {
-      on = line.substr(1) == head;
-      continue;
-    }
-    if (!on) continue;
-    std::istringstream w(line);
-    std::vector<std::string> words;
-    for (std::string s; w >> s;) words.push_back(s);
-    out.push_back(words);
-  }
-  return out;
-}
-
-// The records after the comment record `head` up to the next comment record,
-// as they stand (each with its newline).
+// The records after the comment record `head` up to the next comment record
+// (a record starting with a blank), as they stand (each with its newline).
 inline std::string group_text(const std::string& text, const std::string& head) {
   std::string out;
   std::istringstream in(text);
@@ -148,6 +123,20 @@ inline std::string group_text(const std::string& text, const std::string& head) 
       continue;
     }
     if (on) out += line + "\n";
+  }
+  return out;
+}
+
+// The same records, each split into its whitespace-separated words.
+inline std::vector<std::vector<std::string>> group(const std::string& text,
+                                                   const std::string& head) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(group_text(text, head));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::vector<std::string> words;
+    for (std::string s; w >> s;) words.push_back(s);
+    out.push_back(words);
   }
   return out;
 }
