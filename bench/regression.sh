@@ -1,6 +1,6 @@
 #!/bin/sh
 # The regression table of the numerics: runs the decks users run (blood in SI
-# and CGS units on penalty bricks and tetrahedra, the axisymmetric penalty
+# and CGS units on penalty bricks and mixed 5-node tetrahedra, the axisymmetric penalty
 # pipe, Kovasznay flow, a Casson duct, two-piece singular decks; skyline and
 # sparse paths) with two builds side by side and prints per deck:
 #   exit status (old, new), iterations (old, new), the largest distance of
@@ -12,7 +12,7 @@
 #   bench/regression.sh OLD_BUILD NEW_BUILD [--large] [--mpi N]
 #
 # The default set runs in a few minutes on a quiet machine; --large adds the
-# 47k-equation ducts (24^3 bricks) and a 16^3 tetrahedral duct, tens of
+# 47k-equation ducts (24^3 bricks) and a 12^3 tetrahedral duct, tens of
 # minutes.  --mpi N also runs the sparse decks under NEW_BUILD/flowfe-mpi on
 # N processes (mpirun on PATH).
 set -u
@@ -51,9 +51,9 @@ duct-si-12-1e10-sparse|duct 12 si 1e10 --sparse|duct 12 si 3.5e3
 duct-cgs-12-1e9|duct 12 cgs 1e9|duct 12 cgs 3.5e4
 duct-cgs-12-1e10|duct 12 cgs 1e10|duct 12 cgs 3.5e4
 duct-cgs-12-1e10-sparse|duct 12 cgs 1e10 --sparse|duct 12 cgs 3.5e4
-tet-si-10-1e9|duct 10 si 1e9 --tet|duct 10 si 3.5e3 --tet
-tet-si-10-1e9-sparse|duct 10 si 1e9 --tet --sparse|duct 10 si 3.5e3 --tet
-tet-cgs-10-1e10-sparse|duct 10 cgs 1e10 --tet --sparse|duct 10 cgs 3.5e4 --tet
+tet5-si-6|duct 6 si 0 --tet|duct 6 si 0 --tet
+tet5-si-6-sparse|duct 6 si 0 --tet --sparse|duct 6 si 0 --tet
+tet5-cgs-6-sparse|duct 6 cgs 0 --tet --sparse|duct 6 cgs 0 --tet
 pipe-20x40-1e8|pipe 20 40 1e8 0.005 0.05 --force|pipe 20 40 3.5e3 0.005 0.05 --force
 pipe-20x40-1e9|pipe 20 40 1e9 0.005 0.05 --force|pipe 20 40 3.5e3 0.005 0.05 --force
 pipe-20x40-1e9-sparse|pipe 20 40 1e9 0.005 0.05 --force --sparse|pipe 20 40 3.5e3 0.005 0.05 --force
@@ -74,7 +74,7 @@ EOF
 duct-si-24-1e9-sparse|duct 24 si 1e9 --sparse|duct 24 si 3.5e3 --sparse
 duct-cgs-24-1e10-sparse|duct 24 cgs 1e10 --sparse|duct 24 cgs 3.5e4 --sparse
 duct-si-24-2p9e12-sparse|duct 24 si 1e10 --sparse|duct 24 si 3.5e3 --sparse
-tet-si-16-1e9-sparse|duct 16 si 1e9 --tet --sparse|duct 16 si 3.5e3 --tet --sparse
+tet5-si-12-sparse|duct 12 si 0 --tet --sparse|duct 12 si 0 --tet --sparse
 EOF
   fi
 }

@@ -3,8 +3,10 @@
 
   regression_decks.py duct N UNITS PENALT [--sparse] [--tet]
       developed flow of blood along a square duct of N x N x N 8-node
-      penalty bricks (or, with --tet, each brick cut into six 4-node
-      tetrahedra), driven by a body force along z, walls at rest, open ends;
+      penalty bricks (or, with --tet, each brick cut into six 5-node
+      tetrahedra in the mixed form, a node at each centre, as the gmsh
+      importer writes them: PENALT is not used), driven by a body force
+      along z, walls at rest, open ends;
       UNITS si (side 0.01 m, density 1050, viscosity 3.5e-3, force 0.1) or
       cgs (side 1 cm, density 1.05, viscosity 0.035, force 10)
   regression_decks.py casson N PENALT [--sparse]
@@ -29,9 +31,9 @@ def fi(w, v):
     return f"{v:{w}d}"
 
 
-def header(title, np_, sparse, maxit=30, epstr=1e-6, mband=0):
+def header(title, np_, sparse, maxit=30, epstr=1e-6, mband=0, ipenal=1):
     return [title[:80], fi(5, 2),
-            fi(10, np_) + "".join(fi(5, v) for v in (1, 1, 1, 1, 0, 1, 1, 0, 0, 0)),
+            fi(10, np_) + "".join(fi(5, v) for v in (1, 1, 1, 1, 0, 1, ipenal, 0, 0, 0)),
             "".join(fi(5, v) for v in (1, 0, 0, maxit)) + f"{0.0:10.2E}{epstr:10.2E}" +
             "".join(fi(5, v) for v in (1, mband, 0, 0, 1 if sparse else 0)),
             fi(5, 1) + fi(5, 0), fi(5, 1) + f"{1.0:10.3E}"]
@@ -55,9 +57,9 @@ def tail(netip, elements, ndim, penalt, dens, indami, force, ami, prescribed, in
     return out
 
 
-def node(n, fix, x, y, z):
-    return f"{n} " + " ".join(str(int(f)) for f in fix) + " 1 1 1 1 1 1 1 1 " + \
-        f"{x:.12g} {y:.12g} {z:.12g}"
+def node(n, fix, x, y, z, pressure=False):
+    return f"{n} " + " ".join(str(int(f)) for f in fix) + (" 0" if pressure else " 1") + \
+        " 1 1 1 1 1 1 1 " + f"{x:.12g} {y:.12g} {z:.12g}"
 
 
 def brick_mesh(n, side, length, offset=0, x0=0.0):
@@ -104,15 +106,34 @@ def tets_of(c, xyz):
 def duct(n, units, penalt, sparse, tet=False, indami=0):
     side, dens, ami, fz = (0.01, 1050.0, 3.5e-3, 0.1) if units == "si" else (1.0, 1.05, 0.035, 10.0)
     xyz, cells = brick_mesh(n, side, side)
+    corners = len(xyz)
+    corner = set()
+    elements = cells
+    if tet:
+        # A centre node for each tetrahedron; then every node numbered plane
+        # by plane along z (y, then x, within a plane), so that the skyline
+        # of the analysis stays narrow.
+        elements = []
+        for t in (t for c in cells for t in tets_of(c, xyz)):
+            xyz[len(xyz) + 1] = tuple(sum(xyz[k][i] for k in t) / 4 for i in range(3))
+            elements.append(t + [len(xyz)])
+        order = sorted(xyz, key=lambda k: tuple(round(xyz[k][i], 12) for i in (2, 1, 0)))
+        new = {old: i for i, old in enumerate(order, 1)}
+        corner = {new[k] for k in range(1, corners + 1)}
+        xyz = {new[k]: v for k, v in xyz.items()}
+        elements = [[new[k] for k in e] for e in elements]
+        penalt = 0.0
     nodes = []
     for k, (x, y, z) in sorted(xyz.items()):
         wall = x in (0.0, side) or y in (0.0, side)
         end = z in (0.0, side)
-        nodes.append(node(k, (wall or end, wall or end, wall), x, y, z))
-    elements = [t for c in cells for t in tets_of(c, xyz)] if tet else cells
-    title = f"{'CASSON ' if indami else ''}BLOOD DUCT {units.upper()} {n}^3 PENALT {penalt:.1E}"
-    return (header(title, len(xyz), sparse, maxit=40 if indami else 30) + nodes +
-            tail(3, elements, 4 if tet else 8, penalt, dens, indami, (0.0, 0.0, fz), ami, []))
+        nodes.append(node(k, (wall or end, wall or end, wall), x, y, z,
+                          pressure=tet and k in corner))
+    title = (f"{'CASSON ' if indami else ''}BLOOD DUCT {units.upper()} {n}^3 " +
+             ("5-NODE TETRAHEDRA" if tet else f"PENALT {penalt:.1E}"))
+    return (header(title, len(xyz), sparse, maxit=40 if indami else 30, ipenal=0 if tet else 1) +
+            nodes + tail(3, elements, 5 if tet else 8, penalt, dens, indami, (0.0, 0.0, fz), ami,
+                         []))
 
 
 def kovasznay(nx, ny, re, ami, ratio, sparse):

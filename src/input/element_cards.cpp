@@ -26,12 +26,6 @@ int card_family(int netip) {
   return netip;
 }
 
-bool valid_ndim(int family, int ndim) {
-  if (family == 2) return ndim == 4 || ndim == 9;
-  if (family == 3) return ndim == 4 || ndim == 5 || ndim == 8 || ndim == 10 || ndim == 21;
-  return false;
-}
-
 // Whether a card read for the material card is one more element card of the
 // group: a first-card layout of element number and node numbers, all of them
 // within the mesh, with no decimal point in the density field.
@@ -107,6 +101,30 @@ void check_group_card(Units& units, const Card& first, Switches& sw, const Input
                     std::to_string(sw.IMOTN()));
 }
 
+// 4- and 5-node tetrahedra in the penalty form lock: the penalty is one
+// divergence constraint per element, integrated at the centroid, against
+// three velocities per node (a mesh holds five or six tetrahedra per node),
+// and the 5-node element's bubble, whose derivatives vanish at the centroid,
+// adds none.  The velocity is frozen to what the boundary forces on it (a
+// duct carries its inflow profile unchanged down its whole length, a bent
+// pipe loses two thirds of its flow) and every nodal pressure is 0.  With
+// IPENAL = 1 and no penalty factor nothing would hold the divergence at all.
+void check_penalty_tetrahedra(Units& units, const Card& second, const InputData& d) {
+  if (d.NETIP != 3 || (d.NP2DMX != 4 && d.NP2DMX != 5)) return;
+  if (d.IPENAL != 1 && !(d.PENALT >= 1.0)) return;
+  const std::string form = d.IPENAL == 1 ? "IPENAL = 1 (FIELD 8 OF THE BASIC DATA CARD AT LINE " +
+                                               std::to_string(d.basic_line) + ")"
+                                         : "PENALT =" + real_text(d.PENALT) + " (FIELD 4)";
+  input_fault(units, second,
+              std::to_string(d.NP2DMX) + "-NODE TETRAHEDRA (NP2DMX = " +
+                  std::to_string(d.NP2DMX) + ", FIELD 3) IN THE PENALTY FORM, " + form +
+                  ", LOCK: ONE DIVERGENCE CONSTRAINT PER ELEMENT AGAINST THREE VELOCITIES PER "
+                  "NODE" +
+                  (d.NP2DMX == 5 ? " (THE BUBBLE ADDS NONE AT THE CENTROID)" : "") +
+                  "; USE 5- OR 10-NODE TETRAHEDRA IN THE MIXED FORM (IPENAL = 0, PENALT = 0, "
+                  "PRESSURE CODE 0 AT THE CORNERS)");
+}
+
 }  // namespace
 
 void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
@@ -149,7 +167,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
             "CANNOT TAKE A PENALTY FORMULATION; USE METOD = 1, OR PENALT = 0 WITH PRESSURE "
             "UNKNOWNS");
   if (d.NP2DMX == 0) d.NP2DMX = 4;
-  if (!valid_ndim(card_family(d.NETIP), d.NP2DMX))
+  if (!is_element_kind(card_family(d.NETIP), d.NP2DMX))
     input_fault(units, "SECOND ELEMENT GROUP", second.line,
                 "NODES PER ELEMENT NP2DMX = " + std::to_string(d.NP2DMX) +
                     " DOES NOT FIT ELEMENT TYPE NETIP = " + std::to_string(d.NETIP) +
@@ -170,6 +188,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
                     std::to_string(d.basic_line) +
                     " (FIELD 4): THE FRACTIONAL STEP ONLY ADVANCES IN TIME; USE METOD = 1 FOR "
                     "A STEADY RUN, OR NSTAC = 0");
+  check_penalty_tetrahedra(units, second, d);
   if (sw.IALE() == 2 && card_family(d.NETIP) == 3 && d.NP2DMX != 8 && d.NP2DMX != 21)
     input_fault(units, second,
                 "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = " +
@@ -509,37 +528,22 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
 }
 
 void check_element_shapes(Units& units, Work& work, const InputData& d) {
-  const int ndim = d.NDIM, net = d.NET, np = d.NP;
   const int family = card_family(d.NETIP);
-  if (family != 2 && family != 3) return;
-  IMat NEL = imat(work, d.LNEL, ndim + 1, net);
-  RMat CORD = rmat(work, d.LCORD, 3, np);
-  const ElementShape shape(family, ndim);
-  std::array<double, 21> x{}, y{}, z{};
-  for (int e = 1; e <= net; ++e) {
-    for (int k = 1; k <= ndim; ++k) {
-      const int n = NEL(k, e);
-      x[static_cast<std::size_t>(k - 1)] = CORD(1, n);
-      y[static_cast<std::size_t>(k - 1)] = CORD(2, n);
-      z[static_cast<std::size_t>(k - 1)] = CORD(3, n);
-    }
-    // The points of the rule first, then the nodes: an element folded
-    // between the points (a curved edge) is as wrong as one folded at them.
-    double q = 0.0;
-    const int p = shape.first_bad(x.data(), y.data(), z.data(), q);
-    if (p < 0) continue;
-    const std::string where = p < shape.rule_points()
-                                  ? "AT INTEGRATION POINT " + std::to_string(p + 1) + " OF " +
-                                        std::to_string(shape.rule_points())
-                                  : "AT ITS NODE " + std::to_string(p - shape.rule_points() + 1) +
-                                        " (NODE " +
-                                        std::to_string(NEL(p - shape.rule_points() + 1, e)) + ")";
-    const std::size_t at = static_cast<std::size_t>(e);
-    input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
-                "ELEMENT " + std::to_string(e) + " IS " + (q < 0.0 ? "INVERTED" : "DEGENERATE") +
-                    " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
-                    real_text(q, "(1PE10.2)") + " " + where);
-  }
+  if (!is_element_kind(family, d.NDIM)) return;
+  const IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
+  const RMat CORD = rmat(work, d.LCORD, 3, d.NP);
+  // The points of the rule first, then the nodes: an element folded
+  // between the points (a curved edge) is as wrong as one folded at them.
+  const ElementShape shape(family, d.NDIM);
+  double q = 0.0;
+  int p = -1;
+  const int e = first_folded_element(shape, NEL, d.NET, CORD, q, p);
+  if (e == 0) return;
+  const std::size_t at = static_cast<std::size_t>(e);
+  input_fault(units, "ELEMENT", at < d.element_lines.size() ? d.element_lines[at] : 0,
+              "ELEMENT " + std::to_string(e) + " IS " + (q < 0.0 ? "INVERTED" : "DEGENERATE") +
+                  " (NODE ORDER OR COORDINATES): JACOBIAN OVER TANGENT LENGTHS =" +
+                  real_text(q, "(1PE10.2)") + " " + shape_point_text(shape, NEL, e, p));
 }
 
 }  // namespace flowfe

@@ -27,6 +27,31 @@ void move(MotionArgs& a, int k, int n, double x) {
   a.WMESH(k, n) = (x - from) / a.DT;
 }
 
+// The same for a pulsation law, which also knows where it had the node at the
+// start of the step (`from`): in the first step of a run that is the start.
+// The deck's coordinates are the reference the law scales, not the mesh at
+// the start time (the factor there is 1 - c), and a first step taken from
+// them would give the mesh a velocity c x / DT that grows without bound as DT
+// shrinks: the moving-mesh elements (IALE 2), which carry the mesh velocity
+// in their correction terms, then do not converge in that step.
+void move_by_law(MotionArgs& a, int k, int n, double x, double from) {
+  if (a.KKORAK != 1) return move(a, k, n, x);
+  a.CCORD(k, n) = x;
+  a.WMESH(k, n) = (x - from) / a.DT;
+}
+
+// The pulsation factor g = 1 + c sin(omega (t - TPER/4)) of modes 1 and of
+// the three-dimensional domain at time t, and its rate of change.
+struct Pulse {
+  double g = 1.0, rate = 0.0;
+};
+Pulse pulse_at(const MotionItems& m, double t) {
+  const double c = m.pulsation();
+  const double w = m.omega();
+  const double b = w * (t - m.TPER() / 4.0);
+  return {1.0 + c * std::sin(b), w * c * std::cos(b)};
+}
+
 // Motion data that would make a law divide by zero or run past the node or
 // value arrays: the message on the screen and the listing, then the stop.
 [[noreturn]] void refuse(Units& units, int iizlaz, const std::string& text) {
@@ -59,24 +84,31 @@ void mode1_table(Units& units, const MotionItems& m, MotionArgs& a) {
 }
 
 // Mode 1: pulsation about x = -0.0215 (first coordinate) and 0 (second).
+// The nodes with both velocities prescribed (the walls) get the velocity of
+// the motion, as in modes 5 and the three-dimensional domain: a wall that
+// moved without them would leave its fluid at rest while the volume changed.
 void mode1_pulse(Units& units, const MotionItems& m, MotionArgs& a) {
   if (a.NPT <= 0) return;
   need_period(units, a, m);
-  const double c = m.pulsation();
-  const double w = m.omega();
-  const double g = 1.0 + c * std::sin(w * (*a.VVREME - m.TPER() / 4.0));
+  const Pulse now = pulse_at(m, *a.VVREME);
+  const double g0 = pulse_at(m, *a.VVREME - a.DT).g;
   const int sub = m.ISUBMD();
   const bool mx = sub == 0 || sub == 1;
   const bool my = sub == 0 || sub == 2;
   for (int n = 1; n <= a.NPT; ++n) {
+    const double x0 = a.CORD(1, n) + 0.0215, y0 = a.CORD(2, n);
     if (mx)
-      move(a, 1, n, (a.CORD(1, n) + 0.0215) * g - 0.0215);
+      move_by_law(a, 1, n, x0 * now.g - 0.0215, x0 * g0 - 0.0215);
     else
       a.WMESH(1, n) = 0.0;
     if (my)
-      move(a, 2, n, a.CORD(2, n) * g);
+      move_by_law(a, 2, n, y0 * now.g, y0 * g0);
     else
       a.WMESH(2, n) = 0.0;
+    if ((mx || my) && fixed(a, 1, n) && fixed(a, 2, n)) {
+      a.GNODE(2, 1, n) = mx ? x0 * now.rate : 0.0;
+      a.GNODE(2, 2, n) = my ? y0 * now.rate : 0.0;
+    }
   }
 }
 
@@ -303,21 +335,18 @@ void PULS3D(Units& units, const Motion& motion, MotionArgs& a) {
   const MotionItems m(motion);
   if (m.IMOTN() == 0) return;
   need_period(units, a, m);
-  const double c = m.pulsation();
-  const double w0 = m.omega();
-  const double b = w0 * (*a.VVREME - m.TPER() / 4.0);
-  const double g = 1.0 + c * std::sin(b);
-  const double w = w0 * c * std::cos(b);
+  const Pulse now = pulse_at(m, *a.VVREME);
+  const double g0 = pulse_at(m, *a.VVREME - a.DT).g;
   if (a.NPT < 1) return;
   for (int k = 1; k <= a.NPT; ++k) {
-    const double x0 = a.CORD(1, k), y0 = a.CORD(2, k), z0 = a.CORD(3, k);
-    move(a, 1, k, g * x0);
-    move(a, 2, k, g * y0);
-    move(a, 3, k, g * (z0 + 0.0215) - 0.0215);
+    const double x0 = a.CORD(1, k), y0 = a.CORD(2, k), z0 = a.CORD(3, k) + 0.0215;
+    move_by_law(a, 1, k, now.g * x0, g0 * x0);
+    move_by_law(a, 2, k, now.g * y0, g0 * y0);
+    move_by_law(a, 3, k, now.g * z0 - 0.0215, g0 * z0 - 0.0215);
     if (fixed(a, 1, k) && fixed(a, 2, k) && fixed(a, 3, k)) {
-      a.GNODE(2, 1, k) = x0 * w;
-      a.GNODE(2, 2, k) = y0 * w;
-      a.GNODE(2, 3, k) = (z0 + 0.0215) * w;
+      a.GNODE(2, 1, k) = x0 * now.rate;
+      a.GNODE(2, 2, k) = y0 * now.rate;
+      a.GNODE(2, 3, k) = z0 * now.rate;
     }
   }
 }

@@ -7,7 +7,10 @@
 // iterations of one step give the same mesh.  The mesh velocity of a mode that
 // moves the mesh is the step's: the new position less the position at the
 // start of the step (CSTEP), over DT, so every iteration and pass of a step
-// sees the same mesh velocity.
+// sees the same mesh velocity.  The pulsations of mode 1 and of the
+// three-dimensional domain take the start of the run's first step from their
+// law at the start time, not from the deck's coordinates (the reference that
+// they scale).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,8 @@ struct MotionArgs {
 };
 
 // Modes 1, 2, 3, 5 and 11 of two-dimensional meshes; 0 and 4 do nothing.
+// The pulsations of modes 1 and 5 give the nodes with both velocities
+// prescribed the velocity of the motion.
 // Mode 5 reads its four coefficients from "CONST.TXT" (unit 47) at every call.
 // A contracting wall of mode 2 (REWALL < 0) that would reach the axis stops
 // the run, naming the step, the time and the row.

@@ -325,13 +325,6 @@ void solve_system(Units& units, const Switches& sw, MovmshArgs& a, MeshSystem& s
   }
 }
 
-// Every node with equations back at its reference position.
-void reset_nodes(MovmshArgs& a, const IMat& IDMSH) {
-  for (int n = 1; n <= a.NP; ++n)
-    for (int c = 1; c <= 3; ++c)
-      if (IDMSH(c, n) != 0) a.CCORD(c, n) = a.CORD(c, n);
-}
-
 // Every node with equations at its reference position plus its displacement.
 void move_nodes(MovmshArgs& a, const IMat& IDMSH, const double* disp) {
   for (int n = 1; n <= a.NP; ++n)
@@ -352,11 +345,12 @@ void mesh_solve(Units& units, const Switches& sw, MovmshArgs& a, const MeshSolve
   const int neq = number_equations(a, IDMSH, driven);
   if (v.print_neq) units.write_list(SCREEN, {"neq=", neq});
   if (neq == 0) return;  // every node is held: nothing moves
-  // Without a driven node no load acts: the displacement is zero.
-  if (!driven) {
-    reset_nodes(a, IDMSH);
-    return;
-  }
+  // Without a driven node the solve has no load and the growth moved no
+  // node with equations: the mesh stays where it is.  A pulsating domain
+  // put every node at its law this step; putting them back on the
+  // reference would undo the motion and give the next step a mesh velocity
+  // from the reference instead of from this step's mesh.
+  if (!driven) return;
   MeshSystem s = lay_out_system(units, a, v.sparse_allowed && sw.ISPARS != 0, neq);
   assemble_elements(units, sw, a, v, IDMSH, s);
   impose_driven_nodes(a, IDMSH, s);

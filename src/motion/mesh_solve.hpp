@@ -6,6 +6,8 @@
 // penalty of 1e35 to their present displacement CCORD - CORD, and every node
 // with equations gets CCORD = CORD + the solved displacement.  The system is
 // symmetric: skyline layout SKYSYM with SACTCL, or the symmetric sparse path.
+// A mesh with no driven node has nothing to solve and keeps CCORD as it is
+// (the positions a motion mode gave it this step).
 #pragma once
 
 #include <cstdint>

@@ -24,16 +24,12 @@ struct MovedMesh {
   std::string motion;  // what moved the mesh: "MOTION MODE 2", "WALL GROWTH", ...
 };
 
-// The first element whose Jacobian over the product of its tangent lengths
-// is not above MIN_SHAPE_QUALITY, or 0; `quality` and `point` (0-based, the
-// points of the rule and then the nodes, as ElementShape numbers them) say
-// where.
-int first_folded_element(const MovedMesh& m, double& quality, int& point);
-
 // Stops the run at the first folded element: "ELEMENT e INVERTED BY motion
 // IN STEP k (...)" on the screen and the listing, nonzero exit; the files of
 // whole steps are cut back to the last whole step by the ending of a failed
-// run.  Does nothing for element types without a shape check.
+// run.  The check is the input stage's (first_folded_element of
+// elements/geometry/element_shape.hpp) with the points of the face rules
+// added.  Does nothing for element kinds the analysis does not know.
 void stop_on_folded_element(Units& units, int iizlaz, const MovedMesh& m);
 
 }  // namespace flowfe

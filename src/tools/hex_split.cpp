@@ -125,7 +125,7 @@ namespace {
           cards.card(mrg::TETRA, {e, a, b, c, c, d, d, d, d}, "element card of element", e);
           break;
         case Card::Four:
-          cards.card(mrg::TETRA, {e, a, b, c, d}, "element card of element", e);
+          cards.card(mrg::TETRA4, {e, a, b, c, d, 1}, "element card of element", e);
           break;
         case Card::FourPlusExtra:
           cards.card(mrg::TETRA, {e, a, b, c, d, NP + e}, "element card of element", e);

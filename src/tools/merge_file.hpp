@@ -29,6 +29,9 @@ inline constexpr std::string_view NODE_PLACEHOLDER = "(6I5,3F10.4)";
 inline constexpr std::string_view NODE_CONVERTER = "(6I5,3(1P,E10.3))";
 inline constexpr std::string_view ELEMENT_MERGE = "(10I5)";
 inline constexpr std::string_view TETRA = "(11I5)";
+// The 4-node tetrahedron's card as the analysis reads it: number, four
+// nodes, type word.
+inline constexpr std::string_view TETRA4 = "(11I10)";
 inline constexpr std::string_view HEX21 = "(13I5)";
 inline constexpr std::string_view PRESCRIBED_MERGE = "(3I5,F10.7)";
 inline constexpr std::string_view PRESCRIBED_CONVERTER = "(3I5,F10.4)";

@@ -103,6 +103,40 @@ TEST(FFORC2, PressureTermFollowsPenaltyFactorAndAxisymmetry) {
   }
 }
 
+// The unit of the axisymmetric forces: a constant pressure p0 in the annulus
+// R < r < R + 0.25, 0 < z < L, presses on the wall r = R with the force
+// p0 R L per radian (2 pi p0 R L for the whole ring); the nodes of that wall
+// carry p0 L / (2 pi) whatever R: the force per unit length of the circle
+// through the wall (the per-radian force over R), divided by 2 pi.
+struct RingCase {
+  const char* name;
+  double R;
+  int N;
+};
+
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
+
+class AxisymmetricUnit : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(AxisymmetricUnit, WallForceIsThePerRadianForceOverTwoPiR) {
+  const RingCase& k = GetParam();
+  const double L = 2.0, p0 = 1.5;
+  test::ForceFixture f(22, k.N, 2, 4, 0, {k.R, 0, 0}, {k.R + 0.25, L, 0});
+  f.ictrl[ictrl::INDAX - 1] = 1;
+  f.set([](const P3&) { return P3{0, 0, 0}; }, [&](const P3&) { return p0; });
+  FFORC2(f.c);
+  const double per_radian = -p0 * k.R * L;
+  EXPECT_NEAR(f.sum(1, [&](const P3& x) { return x[0] == k.R; }), per_radian / (2 * M_PI * k.R),
+              kTol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, AxisymmetricUnit,
+                         ::testing::Values(RingCase{"R1_Quad4", 1.0, 4},
+                                           RingCase{"R1_Quad9", 1.0, 9},
+                                           RingCase{"R0_5_Quad4", 0.5, 4},
+                                           RingCase{"R0_5_Quad9", 0.5, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A uniform velocity change of 0.8 over DT = 0.5 gives the total force
 // -rho A 0.8 / DT in a transient run; none in a steady run, and none in the
 // second iteration of step 1, where the previous values are the current ones.

@@ -82,9 +82,14 @@ TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
   f.m.AMPL = 0.5;
   f.m.ISUBMD = k.isubmd;
   f.t = 0.3;
-  const double g = 1.0 + pulse_c(0.5) * std::sin(TWO_PI / 2.0 * (0.3 - 0.5));
+  f.args.KKORAK = 2;  // a later step: the mesh velocity from where the step started
+  for (int c = 1; c <= 2; ++c) f.a.ID()(c, 3) = 1;  // node 3 free, the others walls
+  const double b = TWO_PI / 2.0 * (0.3 - 0.5);
+  const double g = 1.0 + pulse_c(0.5) * std::sin(b);
+  const double rate = TWO_PI / 2.0 * pulse_c(0.5) * std::cos(b);
   f.movbnd();
   RMat C = f.a.CCORD(), X = f.a.CORD(), W = f.a.WMESH();
+  RArr3 G = f.a.GNODE();
   for (int n = 1; n <= 6; ++n) {
     const double x = k.moves_x ? (X(1, n) + 0.0215) * g - 0.0215 : X(1, n);
     const double y = k.moves_y ? X(2, n) * g : X(2, n);
@@ -93,6 +98,11 @@ TEST_P(Mode1Pulsation, FollowsTheLawAndRepeatsAtTheSameTime) {
     EXPECT_DOUBLE_EQ(W(1, n), (x - X(1, n)) / 0.25) << n;
     EXPECT_DOUBLE_EQ(W(2, n), (y - X(2, n)) / 0.25) << n;
     EXPECT_EQ(W(3, n), -99.0);
+    // A wall moves its fluid: the motion's velocity on the nodes with both
+    // velocities prescribed; the free node keeps its own.
+    const bool wall = n != 3 && (k.moves_x || k.moves_y);
+    EXPECT_NEAR(G(2, 1, n), wall && k.moves_x ? (X(1, n) + 0.0215) * rate : 0.0, 1e-14) << n;
+    EXPECT_NEAR(G(2, 2, n), wall && k.moves_y ? X(2, n) * rate : 0.0, 1e-14) << n;
   }
   // A second iteration of the same step: same positions, same mesh velocity.
   f.movbnd();
@@ -502,6 +512,7 @@ TEST(Puls3d, DomainPulsatesAboutItsCentre) {
       for (int k = 1; k <= 3; ++k) f.a.ID()(k, n) = 1;
     f.a.ID()(1, 2) = f.a.ID()(2, 2) = f.a.ID()(3, 2) = 0;  // fully prescribed
     f.a.ID()(1, 3) = f.a.ID()(3, 3) = 0;                   // only two of three
+    f.args.KKORAK = 2;                                     // a later step
     PULS3D(f.q.units, f.m, f.args);
     const double c = pulse_c(0.7), w0 = TWO_PI / 2.0, b = w0 * (0.35 - 0.5);
     const double g = 1 + c * std::sin(b), w = w0 * c * std::cos(b);
@@ -522,6 +533,53 @@ TEST(Puls3d, DomainPulsatesAboutItsCentre) {
       for (int k = 1; k <= 3; ++k) EXPECT_DOUBLE_EQ(W(k, n), (C(k, n) - S(k, n)) / 0.25);
   }
 }
+
+// The first step of a run starts from the law's mesh at the start time, not
+// from the deck's coordinates (the law's reference, where the factor is 1,
+// while at t = 0 it is 1 - c): the step's mesh velocity is the law's change
+// over the step, which vanishes with DT, not the jump c x / DT to the law,
+// which grows as DT shrinks.
+struct FirstStepCase {
+  const char* name;
+  bool three_d;
+  double DT;
+};
+
+void PrintTo(const FirstStepCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstStep : public ::testing::TestWithParam<FirstStepCase> {};
+
+TEST_P(FirstStep, MeshVelocityIsTheLawsChangeOverTheStep) {
+  const FirstStepCase& k = GetParam();
+  TwoQuads f;
+  f.m.IMOTN = 1;
+  f.m.TPER = 1.0;
+  f.m.AMPL = 0.3;
+  f.args.DT = k.DT;
+  f.t = k.DT;  // the first step's time
+  if (k.three_d)
+    PULS3D(f.q.units, f.m, f.args);
+  else
+    f.movbnd();
+  const double c = pulse_c(0.3);
+  const auto g = [&](double t) { return 1.0 + c * std::sin(TWO_PI * (t - 0.25)); };
+  RMat C = f.a.CCORD(), X = f.a.CORD(), W = f.a.WMESH();
+  for (int n = 1; n <= 6; ++n) {
+    const double x = k.three_d ? X(1, n) : X(1, n) + 0.0215;
+    EXPECT_NEAR(C(1, n), x * g(k.DT) - (k.three_d ? 0.0 : 0.0215), 1e-14) << n;
+    EXPECT_NEAR(W(1, n), x * (g(k.DT) - g(0.0)) / k.DT, 1e-9) << n;
+    EXPECT_NEAR(W(2, n), X(2, n) * (g(k.DT) - g(0.0)) / k.DT, 1e-9) << n;
+    // Below the rate of the law over the step, whatever DT.
+    EXPECT_LE(std::fabs(W(2, n)), std::fabs(X(2, n)) * c * TWO_PI * TWO_PI * k.DT) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstStep,
+                         ::testing::Values(FirstStepCase{"plane_dt_0_02", false, 0.02},
+                                           FirstStepCase{"plane_dt_0_001", false, 0.001},
+                                           FirstStepCase{"solid_dt_0_02", true, 0.02},
+                                           FirstStepCase{"solid_dt_0_001", true, 0.001}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The second pass numbers no velocity equation; with the constraint codes
 // given, only the nodes whose codes prescribe the velocities receive them.

@@ -150,7 +150,9 @@ TEST(Movmsh, RepeatedSolveGivesTheSamePositions) {
     }
 }
 
-TEST(Movmsh, WithoutADrivenNodeTheMeshReturnsToItsReference) {
+// A fluid-only mesh (no wall element, so no driven node) that a motion moved
+// keeps the motion's positions: the solve has no load to apply.
+TEST(Movmsh, WithoutADrivenNodeTheMeshStaysWhereTheMotionPutIt) {
   BoxMesh m(2, 1, 1, 0.0, [](int, int, int) { return 1; });
   for (double& v : m.a.ccord) v += 0.125;
   std::vector<std::int32_t> idmsh(4 * m.a.np);
@@ -168,8 +170,9 @@ TEST(Movmsh, WithoutADrivenNodeTheMeshReturnsToItsReference) {
   a.work = &work;
   a.LMAX = &lmax;
   a.NTOT = work.ntot();
+  const std::vector<double> moved = m.a.ccord;
   MOVMSH(q.units, sw, a);
-  EXPECT_EQ(m.a.ccord, m.a.cord);
+  EXPECT_EQ(m.a.ccord, moved);
   EXPECT_EQ(q.out.str().find("POSITIVE"), std::string::npos);
 }
 

@@ -494,5 +494,81 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
   }
 }
 
+// Mode 1 pulsates a plane channel or an axisymmetric pipe (x the radius):
+// 0 < x < 1, 0 < y < 2 of 4 x 8 nine-node elements, the wall x = 1 and the
+// end y = 0 closed (both velocities prescribed, 0 on the cards), the axis or
+// the second wall x = 0, the end y = 2 open.  The walls take the motion's
+// velocity, so the fluid leaves through the open end as the volume shrinks:
+// the outflow relative to the moving end is minus the volume's rate of
+// change.  Before, the mesh moved and the fluid stayed at rest.
+// IALE 2 loses mass at first order in DT (0.15 % here).
+struct Mode1WallCase {
+  const char* name;
+  bool pipe;
+  int IALE;
+  double tol;  // relative
+};
+
+void PrintTo(const Mode1WallCase& c, std::ostream* os) { *os << c.name; }
+
+class Mode1Wall : public ::testing::TestWithParam<Mode1WallCase> {};
+
+TEST_P(Mode1Wall, MovesItsFluid) {
+  const Mode1WallCase& k = GetParam();
+  DeckInput in;
+  in.N = 9;
+  in.nx = 4;
+  in.ny = 8;
+  in.y1 = 2.0;
+  in.INDAX = k.pipe ? 1 : 0;
+  in.IALE = k.IALE;
+  in.NSTAC = 0;
+  in.NKORP = 30;
+  in.DT = 0.01;
+  in.EPSTR = 1e-8;
+  in.MAXIT = 30;
+  in.bc = [&k](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    const bool wall = x == 1.0 || y == 0.0 || (x == 0.0 && !k.pipe);
+    fu = wall || x == 0.0;
+    fv = wall;
+    u = v = 0.0;
+  };
+  const double ampl = 0.3;
+  const std::string cards =
+      card("%10.3f", 1.0) + card("%10.7f", ampl) + std::string(50, ' ') + "    0\n    0    0\n";
+  const RunResult r = run_deck(with_motion(in, 1, cards));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  const double q = std::cbrt(1.0 + ampl), c = (q - 1.0) / (q + 1.0), w = 6.283185307179586;
+  const double t = 0.3, b = w * (t - 0.25);
+  const double g = 1.0 + c * std::sin(b), rate = c * w * std::cos(b);
+  // The outflow by Simpson's rule over each element's side on y = 2, which
+  // moves at 2 g'.
+  const DeckMesh d = deck_mesh(in);
+  const auto radius = [&](int ix) { return (ix / 8.0 + 0.0215) * g - 0.0215; };
+  double outflow = 0.0;
+  for (int ix = 0; ix + 2 < d.gx; ix += 2) {
+    double f[3];
+    for (int j = 0; j < 3; ++j) {
+      const double relative = r.gv.at(d.node(ix + j, d.gy - 1)) - 2.0 * rate;
+      f[j] = (k.pipe ? 6.283185307179586 * radius(ix + j) : 1.0) * relative;
+    }
+    outflow += (radius(ix + 2) - radius(ix)) / 6.0 * (f[0] + 4.0 * f[1] + f[2]);
+  }
+  // The volume: the channel (x_w - x_0) L with L = 2 g; the pipe the annulus
+  // between the wall and the axis nodes, which the pivot moves off x = 0.
+  const auto volume = [&](double G) {
+    const double xw = 1.0215 * G - 0.0215, x0 = 0.0215 * (G - 1.0);
+    return k.pipe ? 3.141592653589793 * (xw * xw - x0 * x0) * 2.0 * G : (xw - x0) * 2.0 * G;
+  };
+  const double dVdt = (volume(g + 1e-6) - volume(g - 1e-6)) / 2e-6 * rate;
+  EXPECT_NEAR(outflow, -dVdt, k.tol * std::fabs(dVdt));
+}
+
+INSTANTIATE_TEST_SUITE_P(MotionDeck, Mode1Wall,
+                         ::testing::Values(Mode1WallCase{"ChannelIALE1", false, 1, 1e-4},
+                                           Mode1WallCase{"PipeIALE1", true, 1, 1e-4},
+                                           Mode1WallCase{"PipeIALE2", true, 2, 3e-3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace flowfe

@@ -263,7 +263,10 @@ TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
       m.elements.push_back(e);
     }
   } else {
-    for (const auto& c : cards) m.elements.push_back(std::vector<int>(c.begin() + 1, c.end()));
+    // A 4-node card ends with its type word.
+    const bool type_word = head == "c tethra4 elements" && k.kind != "5c8";
+    for (const auto& c : cards)
+      m.elements.push_back(std::vector<int>(c.begin() + 1, type_word ? c.begin() + 5 : c.end()));
     m.ndim = static_cast<int>(m.elements.front().size());
   }
   // A 4-node tetrahedron holds its one pressure at its first node: the deck
@@ -276,6 +279,10 @@ TEST_P(AnalysisReads, TheOutputOfEverySplitAndConverter) {
       if (!first[n]) d.nodes[n - 1].fix[3] = 1;
   };
   pressure_at_first_nodes(m);
+  // The element cards as the tool wrote them: the analysis reads them in its
+  // own layout.  (The collapsed cards of 5c8 are no analysis card: they are
+  // written anew below to show what the analysis says of their nodes.)
+  if (k.kind != "5c8") m.element_cards = testing::group_text(text, head);
   auto run = testing::run_binary(check_only(deck_text(m)));
   if (k.kind == "5c8") {
     EXPECT_NE(run.status, 0) << run.screen;

@@ -47,10 +47,14 @@ TEST(HexSplit, FourNodeCardsOfOneHexahedron) {
   Units units;
   HexMesh m = separate_cubes(1);
   EXPECT_EQ(stop_status([&] { SPL5T4(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
-  EXPECT_EQ(file_lines("MERGE.DAT"),
-            (std::vector<std::string>{" c tethra4 elements", "    1    1    8    3    4",
-                                      "    2    1    6    2    3", "    3    1    8    5    6",
-                                      "    4    1    6    3    8", "    5    3    8    6    7"}));
+  EXPECT_EQ(
+      file_lines("MERGE.DAT"),
+      (std::vector<std::string>{" c tethra4 elements",
+                                "         1         1         8         3         4         1",
+                                "         2         1         6         2         3         1",
+                                "         3         1         8         5         6         1",
+                                "         4         1         6         3         8         1",
+                                "         5         3         8         6         7         1"}));
   EXPECT_FALSE(units.is_open(IUMRG));
 
   EXPECT_EQ(stop_status([&] { SPL5C8(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
@@ -61,8 +65,8 @@ TEST(HexSplit, FourNodeCardsOfOneHexahedron) {
   EXPECT_EQ(stop_status([&] { SPL6T4(units, m.X(), m.NEL(), 8, m.NP, 1); }), 0);
   lines = file_lines("MERGE.DAT");
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[1], "    1    1    2    4    5");
-  EXPECT_EQ(lines[6], "    6    3    4    5    7");
+  EXPECT_EQ(lines[1], "         1         1         2         4         5         1");
+  EXPECT_EQ(lines[6], "         6         3         4         5         7         1");
 }
 
 TEST(HexSplit, FiveNodeCardsGetCentroidNodes) {

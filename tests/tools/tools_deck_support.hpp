@@ -33,6 +33,9 @@ struct DeckMesh {
   std::vector<Prescribed> zad;
   double FY = 0.0, FZ = 0.0;  // body force of the y rows (word GY) and z rows (word GZ)
   int ISPARS = 0;             // 1: the sparse direct solver (pivots)
+  // When not empty, the element cards as a tool wrote them, taken verbatim
+  // in place of cards written from `elements`.
+  std::string element_cards;
 };
 
 inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOLS TEST DECK") {
@@ -55,7 +58,8 @@ inline std::string deck_text(const DeckMesh& m, const std::string& title = "TOOL
   o << ifmt(5, 3) << ifmt(10, static_cast<long>(m.elements.size())) << ifmt(5, 0) << ifmt(5, 0)
     << ifmt(5, 0) << "\n";
   o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, m.ndim) << fmt("%10.3E", 0.0) << "\n";
-  for (std::size_t e = 0; e < m.elements.size(); ++e) {
+  o << m.element_cards;
+  for (std::size_t e = 0; m.element_cards.empty() && e < m.elements.size(); ++e) {
     if (m.ndim == 4 || m.ndim == 8) {
       o << ifmt(10, static_cast<long>(e + 1));
       for (int n : m.elements[e]) o << ifmt(10, n);
@@ -104,12 +108,10 @@ inline DeckMesh hex_box(int nx, int ny, int nz, double h = 1.0) {
   return m;
 }
 
-// The cards of a fragment file: the records after the comment record `head`
-// up to the next comment record (a record starting with a blank), each split
-// into its whitespace-separated words.
-inline std::vector<std::vector<std::string>> group(const std::string& text,
-                                                   const std::string& head) {
-  std::vector<std::vector<std::string>> out;
+// The records after the comment record `head` up to the next comment record
+// (a record starting with a blank), as they stand (each with its newline).
+inline std::string group_text(const std::string& text, const std::string& head) {
+  std::string out;
   std::istringstream in(text);
   std::string line;
   bool on = false;
@@ -120,7 +122,17 @@ inline std::vector<std::vector<std::string>> group(const std::string& text,
       on = line.substr(1) == head;
       continue;
     }
-    if (!on) continue;
+    if (on) out += line + "\n";
+  }
+  return out;
+}
+
+// The same records, each split into its whitespace-separated words.
+inline std::vector<std::vector<std::string>> group(const std::string& text,
+                                                   const std::string& head) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(group_text(text, head));
+  for (std::string line; std::getline(in, line);) {
     std::istringstream w(line);
     std::vector<std::string> words;
     for (std::string s; w >> s;) words.push_back(s);

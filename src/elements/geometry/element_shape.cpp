@@ -155,4 +155,39 @@ int ElementShape::first_bad(const double* x, const double* y, const double* z, d
   return -1;
 }
 
+bool is_element_kind(int family, int ndim) {
+  if (family == 2) return ndim == 4 || ndim == 9;
+  if (family == 3) return ndim == 4 || ndim == 5 || ndim == 8 || ndim == 10 || ndim == 21;
+  return false;
+}
+
+int first_folded_element(const ElementShape& shape, const IMat& NEL, int net, const RMat& X,
+                         double& quality, int& point) {
+  const int ndim = shape.nodes();
+  const bool solid = shape.family() == 3;
+  std::array<double, 21> x{}, y{}, z{};
+  for (int e = 1; e <= net; ++e) {
+    for (int k = 1; k <= ndim; ++k) {
+      const int n = NEL(k, e);
+      const auto i = static_cast<std::size_t>(k - 1);
+      x[i] = X(1, n);
+      y[i] = X(2, n);
+      z[i] = solid ? X(3, n) : 0.0;
+    }
+    point = shape.first_bad(x.data(), y.data(), z.data(), quality);
+    if (point >= 0) return e;
+  }
+  return 0;
+}
+
+std::string shape_point_text(const ElementShape& shape, const IMat& NEL, int e, int point) {
+  const int rule = shape.rule_points();
+  if (point < rule)
+    return "AT INTEGRATION POINT " + std::to_string(point + 1) + " OF " + std::to_string(rule);
+  if (point < rule + shape.nodes())
+    return "AT ITS NODE " + std::to_string(point - rule + 1) + " (NODE " +
+           std::to_string(NEL(point - rule + 1, e)) + ")";
+  return "AT A POINT OF ITS FACES";
+}
+
 }  // namespace flowfe

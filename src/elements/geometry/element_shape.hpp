@@ -1,12 +1,16 @@
 // The shape check of an element as the analysis needs it, shared by the input
-// stage and the mesh tools: the Jacobian determinant over the product of the
-// lengths of its tangent vectors (1 for a right-angled element, 0 for a flat
-// one, negative for an inverted one, whatever its size) at the points of the
-// element's volume rule and at its nodes, and the signed volume of a
-// tetrahedron by which the tools orient the elements they write.
+// stage, the moving mesh and the mesh tools: the Jacobian determinant over
+// the product of the lengths of its tangent vectors (1 for a right-angled
+// element, 0 for a flat one, negative for an inverted one, whatever its
+// size) at the points of the element's volume rule and at its nodes, and the
+// signed volume of a tetrahedron by which the tools orient the elements they
+// write.
 #pragma once
 
 #include <array>
+#include <string>
+
+#include "core/work.hpp"
 
 namespace flowfe {
 
@@ -27,6 +31,7 @@ class ElementShape {
   ElementShape(int family, int ndim);
   int rule_points() const { return rule_points_; }
   int nodes() const { return nodes_; }
+  int family() const { return family_; }
   // Adds the points of the face (side) rules of a quadrilateral or a brick,
   // numbered after the nodes: where the surface terms evaluate the
   // Jacobian, which may fold there while the volume points and the nodes
@@ -47,5 +52,24 @@ class ElementShape {
   int family_ = 2, rule_points_ = 0, points_ = 0, nodes_ = 0, shape_nodes_ = 0, ndim_ = 4;
   void add(double r, double s, double t, int ndim);
 };
+
+// The element kinds of the analysis, which the shape check serves: `family` 2
+// (plane or axisymmetric) with 4 or 9 nodes, 3 (solid) with 4, 5, 8, 10 or
+// 21.
+bool is_element_kind(int family, int ndim);
+
+// The check of a whole mesh, shared by the input stage (on the deck's
+// coordinates) and the moving mesh (on the moved ones): the first element
+// of NEL(ndim+1, net) (ndim = shape.nodes()) whose quality at a point of
+// `shape` is not above MIN_SHAPE_QUALITY, or 0 when every element is in
+// shape; `quality` and `point` (0-based, as ElementShape numbers the
+// points) say where.  X(3, NP) holds the coordinates; a plane mesh reads
+// only x and y.
+int first_folded_element(const ElementShape& shape, const IMat& NEL, int net, const RMat& X,
+                         double& quality, int& point);
+
+// Where point `point` of element e lies, for a message: "AT INTEGRATION
+// POINT i OF n", "AT ITS NODE k (NODE n)" or "AT A POINT OF ITS FACES".
+std::string shape_point_text(const ElementShape& shape, const IMat& NEL, int e, int point);
 
 }  // namespace flowfe

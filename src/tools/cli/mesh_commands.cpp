@@ -448,11 +448,14 @@ const Command SPLIT_COMMAND{
     "reads:   the flow deck (argument, or asked for; --deck answers the question)\n"
     "writes:  MERGE.DAT\n"
     "options: --kind 5t4|6t4|5c8|5t5|6t5  the split (asked when absent; default 5t4)\n"
-    "           5t4, 6t4  five or six 4-node tetrahedra\n"
+    "           5t4, 6t4  five or six 4-node tetrahedra, in the deck's card layout;\n"
+    "                     the analysis runs them in the mixed form only (one pressure\n"
+    "                     per element, at its first node), which checkerboards\n"
     "           5c8       five tetrahedra as collapsed 8-node cards (a b c c d d d d);\n"
     "                     the analysis does not read them: it refuses an element with\n"
-    "                     a node given twice.  For an analysis mesh use 5t4.\n"
-    "           5t5, 6t5  five or six 5-node tetrahedra with centroid nodes\n"
+    "                     a node given twice\n"
+    "           5t5, 6t5  five or six 5-node tetrahedra with centroid nodes: for an\n"
+    "                     analysis mesh (mixed form, pressures at the corners)\n"
     "         -o DIR  output folder (default: current folder)\n",
     split};
 const Command CONVERT_COMMAND{

@@ -212,7 +212,7 @@ std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK (step files
   // only when IVTK = 1)
   o << ifmt(10, d.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
-    << ifmt(5, s.IVTK == 1 ? std::max(s.NPRINT, 1) : s.NPRINT) << ifmt(5, 1) << ifmt(5, 0)
+    << ifmt(5, s.IVTK == 1 ? std::max(s.NPRINT, 1) : s.NPRINT) << ifmt(5, 1) << ifmt(5, s.IPENAL)
     << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.IVTK) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, s.IALFA) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)

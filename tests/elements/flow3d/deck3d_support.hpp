@@ -71,6 +71,7 @@ struct Deck3Spec {
   // otherwise the nodes with a free velocity component come first.
   bool fixed_first = false;
   double PENALT = 0.0;  // > 0: penalty formulation, no pressure unknowns
+  int IPENAL = 0;       // 1: every pressure code fixed (the penalty switch of the deck)
   double DENS = 1.0, AMI = 1.0;
   int INDAMI = 0;  // 1: Casson viscosity
   // Body force of the y rows and of the z rows: material card words GY and GZ.

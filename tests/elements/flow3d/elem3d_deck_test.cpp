@@ -565,8 +565,11 @@ TEST(Hex3DDeck, ExampleDuctDeckRuns) {
 
 class TetCouette : public ::testing::TestWithParam<KindCase> {};
 
-// Couette flow is reproduced exactly by every kind (4-node with penalty, 5-
-// and 10-node mixed), velocities and pressure.
+// Couette flow is reproduced exactly by the 5- and 10-node mixed kinds,
+// velocities and pressure.  (The 4-node element's penalty form is refused,
+// see TetrahedralForms; its mixed form, one pressure per element at its
+// first node, holds more pressures than this closed box has velocities to
+// balance, and the system is singular.)
 TEST_P(TetCouette, IsExact) {
   const KindCase c = GetParam();
   Deck3Spec s = couette(c.kind, 2);
@@ -589,8 +592,7 @@ TEST_P(TetCouette, IsExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TetCouette,
-                         ::testing::Values(KindCase{"Linear4Penalty", Kind::T4, 1.0e6},
-                                           KindCase{"Bubble5", Kind::T5, 0.0},
+                         ::testing::Values(KindCase{"Bubble5", Kind::T5, 0.0},
                                            KindCase{"Quadratic10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -668,7 +670,6 @@ TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
   }
   {
     Deck3Spec s = couette(Kind::T4, 2);
-    s.PENALT = 1.0e6;
     s.traction_face = [](double, double, double z) { return z == 1.0; };
     const Mesh3 m = make_mesh(s);
     ASSERT_GT(m.tractions.size(), 0u);
@@ -695,17 +696,71 @@ TEST_P(TetDuct, ConvergesUnderRefinement) {
   }
   const double wc = duct_w(0.5, 0.5);
   EXPECT_LT(e[1], 0.5 * e[0]) << e[0] << " " << e[1];
-  // Measured on 4 x 4 sections: 4.6 % (4-node), 18 % (5-node: the pressure
+  // Measured on 4 x 4 sections: 4.6 % (4-node, mixed or penalty alike on this
+  // one-layer mesh, whose flow needs no divergence), 18 % (5-node: the pressure
   // of this one-layer mesh does not refine along z), 1.6 % (10-node).
   const double bound = c.kind == Kind::T4 ? 0.06 : c.kind == Kind::T5 ? 0.2 : 0.02;
   EXPECT_LT(e[1], bound * wc) << e[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TetDuct,
-                         ::testing::Values(KindCase{"Linear4Penalty", Kind::T4, 1.0e6},
+                         ::testing::Values(KindCase{"Linear4", Kind::T4, 0.0},
                                            KindCase{"Bubble5", Kind::T5, 0.0},
                                            KindCase{"Quadratic10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every tetrahedral kind in each pressure form, on the body-force duct of
+// 4 x 4 x 1 cells.  The penalty form of the 4- and 5-node elements locks
+// (one divergence constraint per element, at the centroid, against three
+// velocities per node): the input stage refuses it, on the second element
+// group card, naming the field that chose it and the remedy.  The other
+// forms run and give the centre velocity of the series.
+struct TetFormCase {
+  const char* name;
+  Kind kind;
+  double PENALT;
+  int IPENAL;
+  const char* refusal;  // the field named, or nullptr: the deck runs
+};
+
+void PrintTo(const TetFormCase& c, std::ostream* os) { *os << c.name; }
+
+class TetrahedralForms : public ::testing::TestWithParam<TetFormCase> {};
+
+TEST_P(TetrahedralForms, PenaltyFormOfLinearElementsIsRefused) {
+  const TetFormCase& c = GetParam();
+  Deck3Spec s = duct(c.kind, 4, 1);
+  s.PENALT = c.PENALT;
+  s.IPENAL = c.IPENAL;
+  const Mesh3 m = make_mesh(s);
+  const Run3 r = run3(write_deck(s, m));
+  if (c.refusal != nullptr) {
+    EXPECT_EQ(r.status, 1) << tail(r.screen, 2000);
+    const std::string head = "INPUT ERROR: SECOND ELEMENT GROUP CARD AT LINE ";
+    EXPECT_NE(r.screen.find(head), std::string::npos) << tail(r.screen, 2000);
+    EXPECT_NE(r.screen.find(c.refusal), std::string::npos) << tail(r.screen, 2000);
+    EXPECT_NE(r.screen.find("LOCK"), std::string::npos) << tail(r.screen, 2000);
+    EXPECT_NE(r.screen.find("USE 5- OR 10-NODE TETRAHEDRA IN THE MIXED FORM"), std::string::npos);
+    EXPECT_TRUE(r.w.empty()) << "a refused deck lists no velocities";
+    return;
+  }
+  ASSERT_RAN(r);
+  const double wc = duct_w(0.5, 0.5);
+  double wmax = 0.0;
+  for (const auto& [n, w] : r.w) wmax = std::max(wmax, w);
+  EXPECT_NEAR(wmax, wc, 0.2 * wc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TetrahedralForms,
+    ::testing::Values(TetFormCase{"Linear4Penalty", Kind::T4, 1.0e6, 1, "IPENAL = 1"},
+                      TetFormCase{"Linear4PenaltyFactorOnly", Kind::T4, 1.0e6, 0, "PENALT ="},
+                      TetFormCase{"Linear4Mixed", Kind::T4, 0.0, 0, nullptr},
+                      TetFormCase{"Bubble5Penalty", Kind::T5, 1.0e6, 1, "IPENAL = 1"},
+                      TetFormCase{"Bubble5Mixed", Kind::T5, 0.0, 0, nullptr},
+                      TetFormCase{"Quadratic10Penalty", Kind::T10, 1.0e6, 1, nullptr},
+                      TetFormCase{"Quadratic10Mixed", Kind::T10, 0.0, 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A duct flow whose profile is quadratic in both section coordinates,
 // w = (x (1 - x) + y (1 - y))/4 for -lap w = 1, prescribed on the walls: the
@@ -807,7 +862,6 @@ TEST_P(VtkReadBack, LoadsInVtk) {
 INSTANTIATE_TEST_SUITE_P(Kinds, VtkReadBack,
                          ::testing::Values(KindCase{"Hexahedra8Penalty", Kind::H8, 1.0e6},
                                            KindCase{"Hexahedra21", Kind::H21, 0.0},
-                                           KindCase{"Tetrahedra4Penalty", Kind::T4, 1.0e6},
                                            KindCase{"Tetrahedra5", Kind::T5, 0.0},
                                            KindCase{"Tetrahedra10", Kind::T10, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -44,9 +44,9 @@ std::string write_hex_deck(const HexDeck& s) {
   std::ostringstream o;
   o << s.title << "\n" << ifmt(5, 2) << "\n";
   // NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-  o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1) << ifmt(5, 0)
-    << ifmt(5, s.SPECH > 0.0 ? 0 : 1) << ifmt(5, s.PENALT > 0.0 ? 1 : 0) << ifmt(5, 0)
-    << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  o << ifmt(10, m.NP) << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, s.NSTAC) << ifmt(5, 1)
+    << ifmt(5, s.NPRINT) << ifmt(5, s.SPECH > 0.0 ? 0 : 1) << ifmt(5, s.PENALT > 0.0 ? 1 : 0)
+    << ifmt(5, s.IALE) << ifmt(5, 0) << ifmt(5, s.IVTK) << "\n";
   // IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
   o << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, s.MAXIT) << fmt("%10.2E", 0.0)
     << fmt("%10.2E", s.EPSTR) << ifmt(5, 1) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0)
@@ -73,7 +73,11 @@ std::string write_hex_deck(const HexDeck& s) {
     o << c.str() << "\n";
   }
   const int NET = s.nx * s.ny * s.nz;
-  o << ifmt(5, 3) << ifmt(10, NET) << ifmt(5, 0) << ifmt(5, 0) << ifmt(5, 0) << "\n";
+  o << ifmt(5, 3) << ifmt(10, NET) << ifmt(5, 0) << ifmt(5, s.IMOTN) << ifmt(5, 0) << "\n";
+  if (s.IMOTN == 1 || s.IMOTN == 2 || s.IMOTN == 4 || s.IMOTN == 5)
+    o << fmt("%10.3f", s.TPER) << fmt("%10.7f", s.AMPL) << std::string(50, ' ') << ifmt(5, 0)
+      << "\n"
+      << ifmt(5, 0) << ifmt(5, 0) << "\n";
   o << ifmt(5, 1) << ifmt(5, 1) << ifmt(5, 8) << fmt("%10.3E", s.PENALT) << "\n";
   int e = 0;
   for (int ez = 0; ez < s.nz; ++ez)
@@ -95,8 +99,9 @@ std::string write_hex_deck(const HexDeck& s) {
   return o.str();
 }
 
-HexRun run_hex_deck(const std::string& deck) {
-  const testing::BinaryRun b = testing::run_binary(deck, "hex.dat");
+HexRun run_hex_deck(const std::string& deck,
+                    const std::function<void(const std::filesystem::path&)>& inspect) {
+  const testing::BinaryRun b = testing::run_binary(deck, "hex.dat", inspect);
   HexRun r;
   r.status = b.status;
   r.listing = b.listing;

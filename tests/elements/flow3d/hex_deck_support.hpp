@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +40,11 @@ struct HexDeck {
   std::function<void(double x, double y, double z, int f, bool& fixed, double& value)> bc;
   // Surface records (8 words each).
   std::vector<std::array<int, 8>> records;
+  // Moving mesh: IALE, the motion mode (with TPER and AMPL on card MA when
+  // it reads the cards MA and MB), and the step files (NPRINT, IVTK).
+  int IALE = 0, IMOTN = 0;
+  double TPER = 0.0, AMPL = 0.0;
+  int NPRINT = 0, IVTK = 0;
 };
 
 struct HexMesh {
@@ -60,6 +66,8 @@ struct HexRun {
   std::string listing, screen;
   std::array<std::map<int, double>, 8> field;  // fields 1..7 by node
 };
-HexRun run_hex_deck(const std::string& deck);
+// `inspect`, when given, sees the run's folder before it is removed.
+HexRun run_hex_deck(const std::string& deck,
+                    const std::function<void(const std::filesystem::path&)>& inspect = {});
 
 }  // namespace flowfe::testing3d
