@@ -432,7 +432,7 @@ void expect_same_answer(Deck3Spec base, const char* what) {
   struct Case {
     int isymsk, ifact1, ispars;
   };
-  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
+  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{0, 1, 1}}) {
     Deck3Spec s = base;
     s.ISYMSK = c.isymsk;
     s.IFACT1 = c.ifact1;
