@@ -98,12 +98,14 @@ Routines make_program_routines() {
     s.begin(0, c.NEQ, n);
   };
   // A penalty system's null pivots are judged against its penalty ratio; a
-  // singular system names the pass, iteration and step it met.
+  // singular system names the pass, iteration and step it met.  With
+  // IFACT1 = 1 the factors of the pass's first iteration solve the later
+  // iterations, as on the skyline path.
   r.SPSOLV = [](ElemCtx& c) {
     SparseSystem& s = *c.SPASSES->current;
     s.penalty_ratio = c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
     s.where = {c.IPASS, c.ITER, c.KKORAK()};
-    s.solve(first_of(c.RHSVEC), c.NEQ);
+    s.solve(first_of(c.RHSVEC), c.NEQ, c.IFACT1() == 1 && c.ITER > 0);
   };
   // Fields 1 to 3 are the velocity.
   r.CONVRG = [](ElemCtx& c, int k) {

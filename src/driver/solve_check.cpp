@@ -307,19 +307,24 @@ void stop_on_free_piece(ElemCtx& c) {
     auto& s = seen[static_cast<std::size_t>(piece_of(parent, n))];
     for (int k = 1; k <= 3; ++k) s[static_cast<std::size_t>(k - 1)] |= c.ID(k, n) != 0 ? 1U : 2U;
   }
-  // A piece is held when a field it solves for is prescribed somewhere in
-  // it; a field prescribed at every node of it is no field of the piece.
+  // Each velocity field free somewhere in a piece must be prescribed
+  // somewhere in it: a uniform value of that field alone is strained by no
+  // viscous or penalty term (a mode of the Stokes system; only a flow that
+  // already varies couples it, through Newton's convective term).  The
+  // radial velocity of axisymmetric elements is held by the elements
+  // themselves (the hoop terms v_r / r^2 and the penalty on v_r / r).
+  const int radial = c.NETIP() == 2 && c.INDAX() == 1 ? 1 : 0;
   for (int n = 1; n <= np; ++n) {
     if (!used[static_cast<std::size_t>(n)] || piece_of(parent, n) != n) continue;
     const auto& s = seen[static_cast<std::size_t>(n)];
-    const bool solved = std::ranges::any_of(s, [](unsigned char b) { return (b & 1U) != 0; });
-    const bool held = std::ranges::any_of(s, [](unsigned char b) { return b == 3U; });
-    if (!solved || held) continue;
+    int unheld = 1;
+    while (unheld <= 3 && (unheld == radial || s[static_cast<std::size_t>(unheld - 1)] != 1U))
+      ++unheld;
+    if (unheld > 3) continue;
     std::vector<int> free;
     for (int m = 1; m <= np; ++m)
-      if (used[static_cast<std::size_t>(m)] && piece_of(parent, m) == n)
-        for (int k = 1; k <= 3; ++k)
-          if (c.ID(k, m) > 0) free.push_back(c.ID(k, m));
+      if (used[static_cast<std::size_t>(m)] && piece_of(parent, m) == n && c.ID(unheld, m) > 0)
+        free.push_back(c.ID(unheld, m));
     stop_as_singular(c, 0, free);
   }
 }

@@ -123,10 +123,11 @@ void measure_solution_floor(ElemCtx& c);
 void judge_floor(ElemCtx& c, bool ending);
 
 // Stops the run as a singular system, before the first solve of a steady
-// pass 1, when a piece of the mesh (elements joined by their nodes) has
-// velocity equations but no prescribed velocity at any of its nodes: its
-// velocities have a mode that nothing holds, whatever a penalty or a load
-// makes of the matrix.  It names the first free value of that piece.
+// pass 1, when a velocity field free somewhere in a piece of the mesh
+// (elements joined by their nodes) is prescribed at none of its nodes (the
+// radial velocity of axisymmetric elements excepted): a uniform value of it
+// is a mode that nothing holds, whatever a penalty or a load makes of the
+// matrix.  It names the first free value of that field in that piece.
 void stop_on_free_piece(ElemCtx& c);
 
 }  // namespace flowfe

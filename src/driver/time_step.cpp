@@ -556,9 +556,6 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
   Units& u = run.units;
   Switches& sw = run.sw;
   const std::int64_t ntot = w.ntot();
-  // The factor of a pass's first iteration is reused only on the skyline path.
-  const int ifact1 = sw.ISPARS == 1 ? 0 : sw.IFACT1;
-
   keep_convergence_reference(w, ICTRL);
 
   // With IBOUND = 1 the step runs twice.  The preliminary run's state is put
@@ -591,7 +588,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     if (sw.ISPARS != 1) commit_run_files(run);
 
     // Clear the carved words (not with IFACT1 = 1).
-    if (ifact1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
+    if (sw.IFACT1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
 
     if (sw.flags.METOD == 4) carve_segregated_slices(u, ICTRL, L, ntot, counts, slices);
     carve_equation_arrays(w, u, ICTRL, L, ntot, counts, slices);
@@ -603,7 +600,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     const std::unique_ptr<SparseAssembler> sa = attach_sparse(run, c, L, KKORAK);
     c.NNPER = NNPER;
     c.IPRELM = iprelm;
-    c.IFACT1v = ifact1;
+    c.IFACT1v = sw.IFACT1;
 
     std::int64_t grown = 0;
     c.grow_profile = [&](std::int64_t nwk) {

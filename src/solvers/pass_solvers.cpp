@@ -70,7 +70,8 @@ void pass_unsym_solve(ElemCtx& c, int KKK) {
   int lost = 0;
   int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA),
                     c.NEQ, KKK, *c.units, *c.sw, &lost);
-  if (KKK == 1 && delay_pressures_after_zero_pivot(c, zero)) {
+  if (KKK == 1 &&
+      (delay_pressures_after_zero_pivot(c, zero) || delay_pressures_after_zero_pivot(c, lost))) {
     c.refinement->keep_matrix(c);
     zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA),
                   c.NEQ, 1, *c.units, *c.sw, &lost);
@@ -94,7 +95,8 @@ void pass_sym_solve(ElemCtx& c, int KKK) {
   int lost = 0;
   int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, KKK,
                     *c.units, *c.sw, &lost);
-  if (KKK == 1 && delay_pressures_after_zero_pivot(c, zero)) {
+  if (KKK == 1 &&
+      (delay_pressures_after_zero_pivot(c, zero) || delay_pressures_after_zero_pivot(c, lost))) {
     c.refinement->keep_matrix(c);
     zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, 1,
                   *c.units, *c.sw, &lost);

@@ -7,10 +7,10 @@
 // sees that from the node numbers and numbers every pressure after the
 // velocities of its elements (as MBAND = 1 does).  A pressure numbered after
 // some velocities whose coupling to it cancels over its elements meets one
-// too, which only the factorisation sees: the pass solvers then number the
-// pressures so, put the assembled system kept for the rounding floor into
-// the new profile and factorise again, and the later passes and steps number
-// so from their start.
+// too, exactly zero or cancelled to round-off, which only the factorisation
+// sees: the pass solvers then number the pressures so, put the assembled
+// system kept for the rounding floor into the new profile and factorise
+// again, and the later passes and steps number so from their start.
 #pragma once
 
 #include "core/element_context.hpp"
@@ -18,7 +18,8 @@
 namespace flowfe {
 
 // After a factorisation of the pass's assembled matrix that met its first
-// zero pivot at equation `zero`: when that is a pressure of a mixed deck in
+// zero pivot, or its first pivot cancelled to round-off, at equation `zero`:
+// when that is a pressure of a mixed deck in
 // node order (MBAND 0, stable corner pressures, no penalty, the full
 // implicit method) that something couples to, numbers the pass's pressures
 // after the velocities of their elements, says so in the listing, sizes the

@@ -66,12 +66,33 @@ inline double form_pivot(double* A, const std::int32_t* M, long N) {
   return formed;
 }
 
+// The coupling scale of each equation whose assembled diagonal is zero (see
+// CANCELLED_PIVOT), by equation; empty when no diagonal is zero.
+std::vector<double> coupling_scales(const double* A, const std::int32_t* M, int NN) {
+  std::vector<double> scale;
+  for (long N = 1; N <= NN && scale.empty(); ++N)
+    if (A[M[N]] == 0.0) scale.assign(static_cast<std::size_t>(NN) + 1, 0.0);
+  if (scale.empty()) return scale;
+  for (long N = 1; N <= NN; ++N) {
+    const double dn = std::fabs(A[M[N]]);
+    for (long KK = M[N] + 1, row = N - 1; KK < M[N + 1]; ++KK, --row) {
+      const double square = A[KK] * A[KK], dr = std::fabs(A[M[row]]);
+      if (dn == 0.0 && dr != 0.0) scale[static_cast<std::size_t>(N)] += square / dr;
+      if (dr == 0.0 && dn != 0.0) scale[static_cast<std::size_t>(row)] += square / dn;
+    }
+  }
+  return scale;
+}
+
 // L*D*Lt in place, column by column; returns the first zero pivot (0: none)
-// and, with `lost`, the first pivot lost to round-off.
+// and, with `lost`, the first pivot lost to round-off: of the magnitudes it
+// was formed from, or of its coupling scale (CANCELLED_PIVOT).
 int factor(double* A, const std::int32_t* M, int NN, Units& units, const Switches& sw,
            int* lost) {
   int first_zero = 0;
   if (lost) *lost = 0;
+  const std::vector<double> scale =
+      lost != nullptr ? coupling_scales(A, M, NN) : std::vector<double>();
   for (long N = 1; N <= NN; ++N) {
     // A signal stops the run between columns: a large profile takes
     // minutes to factorise, one of its columns a fraction of a second.
@@ -81,8 +102,10 @@ int factor(double* A, const std::int32_t* M, int NN, Units& units, const Switche
     const double pivot = A[M[N]];
     if (pivot <= 0.0) report_pivot(units, sw.LANG, static_cast<int>(N), pivot);
     if (!(std::fabs(pivot) > ZERO_PIVOT) && first_zero == 0) first_zero = static_cast<int>(N);
+    const double cancelled =
+        scale.empty() ? -1.0 : CANCELLED_PIVOT * scale[static_cast<std::size_t>(N)];
     if (lost && *lost == 0 && std::fabs(pivot) > ZERO_PIVOT &&
-        std::fabs(pivot) <= LOST_PIVOT * formed)
+        (std::fabs(pivot) <= LOST_PIVOT * formed || std::fabs(pivot) <= cancelled))
       *lost = static_cast<int>(N);
   }
   return first_zero;

@@ -20,7 +20,9 @@ struct Switches;
 // what an undetermined equation means for its problem.
 // With `lost`, KKK < 2 also sets *lost to the first equation whose pivot is
 // above the zero-pivot limit but at most LOST_PIVOT (skyline_unsymmetric.hpp)
-// of the sum of the magnitudes it was formed from; 0 when there is none.
+// of the sum of the magnitudes it was formed from, or (an equation with a
+// zero assembled diagonal) at most CANCELLED_PIVOT (skyline_unsymmetric.hpp)
+// of its coupling scale; 0 when there is none.
 // KKK >= 2 reduces and back-substitutes V(NN) with the factors (ASYM untouched)
 // and returns 0.
 // NWK is not needed by the algorithm.

@@ -44,8 +44,10 @@ inline void reduce_column(double* U, double* L, Addresses M, long j) {
 
 // Pivot j formed from column j of U and row j of L.  With `lost` not yet
 // set, the sum of the magnitudes it is formed from is measured and *lost set
-// to j when the pivot is divided by but round-off of that sum.
-inline void form_pivot(double* U, const double* L, Addresses M, long j, int* lost) {
+// to j when the pivot is divided by but round-off of that sum, or at most
+// `cancelled`.
+inline void form_pivot(double* U, const double* L, Addresses M, long j, int* lost,
+                       double cancelled) {
   const long p0 = M(j - 1), h = M(j) - p0 - 1;
   double formed = 0.0;
   if (lost && *lost == 0) {
@@ -53,21 +55,45 @@ inline void form_pivot(double* U, const double* L, Addresses M, long j, int* los
     for (long p = p0 + 1; p < M(j); ++p) formed += std::fabs(U[p] * L[p]);
   }
   U[M(j)] -= solvers::DOT(&U[p0 + 1], &L[p0 + 1], h);
-  if (formed > 0.0 && divisible(U[M(j)]) && std::fabs(U[M(j)]) <= LOST_PIVOT * formed)
+  const double pivot = std::fabs(U[M(j)]);
+  if (lost && *lost == 0 && divisible(U[M(j)]) &&
+      (pivot <= LOST_PIVOT * formed || pivot <= cancelled))
     *lost = static_cast<int>(j);
 }
 
+// The coupling scale of each equation whose assembled diagonal is zero (see
+// CANCELLED_PIVOT), by equation; empty when no diagonal is zero.
+std::vector<double> coupling_scales(const double* U, const double* L, Addresses M, int NEQ) {
+  std::vector<double> scale;
+  for (long j = 1; j <= NEQ && scale.empty(); ++j)
+    if (U[M(j)] == 0.0) scale.assign(static_cast<std::size_t>(NEQ) + 1, 0.0);
+  if (scale.empty()) return scale;
+  for (long k = 1; k <= NEQ; ++k) {
+    const long p0 = M(k - 1), f = k - (M(k) - p0 - 1);
+    const double dk = std::fabs(U[M(k)]);
+    for (long r = f, p = p0 + 1; r < k; ++r, ++p) {
+      const double product = std::fabs(U[p] * L[p]), dr = std::fabs(U[M(r)]);
+      if (dk == 0.0 && dr != 0.0) scale[static_cast<std::size_t>(k)] += product / dr;
+      if (dr == 0.0 && dk != 0.0) scale[static_cast<std::size_t>(r)] += product / dk;
+    }
+  }
+  return scale;
+}
+
 // L*U in place with unit diagonals of L; returns the first pivot not divided
-// by (0: none).
+// by (0: none), and with `lost` the first pivot that cancelled to round-off.
 int factor(double* U, double* L, Addresses M, int NEQ, int* lost) {
   int first_zero = 0;
+  const std::vector<double> scale =
+      lost != nullptr ? coupling_scales(U, L, M, NEQ) : std::vector<double>();
   for (long j = 1; j <= NEQ; ++j) L[M(j)] = 1.0;
   for (long j = 1; j <= NEQ; ++j) {
     // A signal stops the run between columns (one flag read each).
     check_interrupt();
     if (M(j) - M(j - 1) - 1 > 0) {
       reduce_column(U, L, M, j);
-      form_pivot(U, L, M, j, lost);
+      form_pivot(U, L, M, j, lost,
+                 scale.empty() ? -1.0 : CANCELLED_PIVOT * scale[static_cast<std::size_t>(j)]);
     }
     if (!divisible(U[M(j)]) && first_zero == 0) first_zero = static_cast<int>(j);
   }

@@ -24,7 +24,11 @@ struct Switches;
 // divided by but is at most LOST_PIVOT of the sum of the magnitudes it was
 // formed from (the diagonal and the products subtracted from it): a pivot
 // that cancels to round-off, the zero pivot of a singular matrix that
-// rounding has left nonzero; 0 when there is none.
+// rounding has left nonzero; 0 when there is none.  The pivot of an
+// equation whose assembled diagonal is zero (a pressure of the mixed
+// elements) counts as such also when it is at most CANCELLED_PIVOT of that
+// equation's coupling scale: its couplings to the equations eliminated
+// before it cancelled to round-off, in the assembly or in the elimination.
 // KKK = 2 reduces and back-substitutes V(NEQ) with the factors; a component
 // whose pivot is not divided by keeps its reduced value.
 // Trace " UACTCL" on the screen when sw.IDEBUG > 0.
@@ -34,6 +38,19 @@ int UACTCL(double* AU, double* AL, double* V, const std::int32_t* MAXA, int NEQ,
 // The share of the magnitudes a pivot is formed from below which it is
 // round-off (the sparse solver's null-pivot threshold).
 inline constexpr double LOST_PIVOT = 1e-13;
+
+// The share of its coupling scale at or below which the pivot of an
+// equation with a zero diagonal has cancelled to round-off.  The coupling
+// scale of such an equation j is the pivot it would get from its couplings
+// alone, sum over the equations r it couples to of |a(r,j) a(j,r)| / |a(r,r)|
+// (the assembled entries, before any elimination).  Measured over the
+// 27,523 factorisations with a zero diagonal of the test suite's decks and
+// on a pipe of 10-node tetrahedra from the gmsh importer with its free nodes
+// numbered first: the first cancelled pivot of a factorisation lay at 3e-15
+// to 3.3e-13 of its scale, every pivot before it at 6e-3 or more.  Only the
+// pressure modes of a closed cavity of 4-node elements (a singular system)
+// gave pivots in between, from 1e-8 of the scale.
+inline constexpr double CANCELLED_PIVOT = 1e-8;
 
 // After a factorisation (KKK = 1) that met a zero pivot: the equations, in
 // order, whose pivot is zero and whose row and column hold no entry off the

@@ -306,7 +306,7 @@ void SparseSystem::release_solver() {
 static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t),
               "the pattern's columns go to MUMPS as they are");
 
-void SparseSystem::solve(double* V, int NEQ) {
+void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   sa_.fold();
   DMUMPS_STRUC_C& id = s_.MUMPSID;
   const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
@@ -351,6 +351,15 @@ void SparseSystem::solve(double* V, int NEQ) {
   stats_.last_assembly_s = seconds_since(started_) - analysis;
   stats_.assembly_s += stats_.last_assembly_s;
   auto t = Clock::now();
+  // Kept factors (modified Newton) solve this system as they are; a new
+  // pattern, whose analysis released them, is factorised.
+  if (keep_factors && !fresh) {
+    stats_.last_factor_s = 0.0;
+    SPSUBS(s_, V, *units_);
+    stats_.last_solve_s = seconds_since(t);
+    stats_.solve_s += stats_.last_solve_s;
+    return;
+  }
   CNTL(id, 3) = NULL_PIVOT_THRESHOLD / std::max(1.0, penalty_ratio);
   factorise(s_, *units_);
   if (INFOG(id, 28) > 0) zero_pivots(id.pivnul_list, INFOG(id, 28));

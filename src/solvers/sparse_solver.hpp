@@ -177,9 +177,12 @@ class SparseSystem {
   SparseAssembler& assembler() { return sa_; }
   // Solves the assembled system with right-hand side V(NEQ), leaving the
   // solution in V.  The instance is (re)created and analysed when the
-  // pattern is new or has grown; then factorisation and solution.  The
-  // messages and stops are those of SPSOLV.
-  void solve(double* V, int NEQ);
+  // pattern is new or has grown; then factorisation and solution.  With
+  // `keep_factors` (modified Newton, IFACT1 = 1, after the pass's first
+  // iteration) the factors held solve the system: only the solution phase
+  // runs, unless the pattern is new.  The messages and stops are those of
+  // SPSOLV.
+  void solve(double* V, int NEQ, bool keep_factors = false);
   // The rounding floor of the solution U (NEQ values by equation) of the
   // system last solved (solvers/refinement.hpp): z = A^-1 (s u |A| |U|),
   // one solve with the factors in hand, into spread() (U into

@@ -274,13 +274,13 @@ TEST(Iterations, SparsePassWithoutEquationsIsNotSolvedAndForceTypesAssembleNothi
     flowfe::Run run(200000);
     Console con(run);
     run.sw.ISPARS = 1;
-    run.sw.IFACT1 = 1;  // ignored on the sparse path: no factor survives a solve
+    run.sw.IFACT1 = 1;  // kept on the sparse path: its first factors solve later iterations
     Record rec;
     Routines r = drv::dense_routines(rec);
     r.ELEM2D = [&rec](ElemCtx& c) {
       ++rec.element_calls;
       rec.events.push_back("ELEM p=" + std::to_string(c.IPASS));
-      EXPECT_EQ(c.IFACT1(), 0);
+      EXPECT_EQ(c.IFACT1(), 1);
     };
     Problem p;
     EXPECT_EQ(MAINPR(run, drv::stages_for(p, r)), 0);

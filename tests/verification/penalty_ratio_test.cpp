@@ -306,14 +306,15 @@ INSTANTIATE_TEST_SUITE_P(Cgs, VerifyCasson,
 // both solver paths: a converging deck ends 0 with the answer of its
 // low-PENALT twin (within 1e-3 of that answer's largest velocity); a deck
 // whose floor puts the accuracy out of reach ends nonzero (or right); a deck
-// with a piece no prescribed value holds stops as a singular system.
+// with a piece in which a velocity field is nowhere prescribed stops as a
+// singular system, naming that field.
 enum class Expect { Converges, StopsOrRight, Singular };
 
 struct DeckRow {
   const char* name;
   std::function<std::string(double PENALT)> deck;  // the deck at a PENALT
   double PENALT, low;  // the PENALT of the row and of its low-PENALT twin
-  int axis;            // the velocity compared: 1 u, 3 w
+  int axis;            // the velocity compared (1 u, 2 v, 3 w), or the field a stop names
   Expect expect;
 };
 
@@ -355,9 +356,11 @@ std::function<std::string(double)> kovasznay_re100(int ISPARS) {
 }
 
 // Two pieces of penalty elements that share no node: the first held by
-// prescribed velocities, the second by none (with a body force on it when
-// `force`).  2x2 4-node quadrilaterals each, or 2x2x2 8-node bricks each.
-std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPARS, int MBAND) {
+// prescribed velocities, the second by none, or (`half`) by u at one node
+// alone, its v (and w) free everywhere; with a body force along y on both
+// when `force`.  2x2 4-node quadrilaterals each, or 2x2x2 8-node bricks each.
+std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPARS, int MBAND,
+                                              bool half = false) {
   return [=](double PENALT) {
     std::ostringstream o;
     const auto i5 = [](long v) {
@@ -387,7 +390,8 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
             const bool held = piece == 0 && (i == 0 || i == g - 1);
             if (held && i == 0) inlet.push_back(n);
             const int h = held ? 1 : 0;
-            o << n << " " << h << " " << h << " " << (bricks ? h : 1) << " 1 1 1 1 1 1 1 1 "
+            const int hu = half && piece == 1 && i + j + k == 0 ? 1 : h;
+            o << n << " " << hu << " " << h << " " << (bricks ? h : 1) << " 1 1 1 1 1 1 1 1 "
               << 3 * piece + i << " " << j << " " << k << "\n";
           }
     const int cells = bricks ? 8 : 4;
@@ -425,6 +429,35 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
   };
 }
 
+// An axisymmetric annulus 1 < r < 2, 0 < z < 4 of 4-node penalty elements
+// (x the radius), driven along the axis by a body force, the axial velocity
+// held on both walls and the radial velocity prescribed nowhere: the hoop
+// terms of the elements hold it, and the deck runs.
+std::function<std::string(double)> annulus_radial_free(int ISPARS) {
+  return [=](double PENALT) {
+    testing2d::DeckInput s;
+    s.title = "ANNULUS, RADIAL VELOCITY FREE";
+    s.N = 4;
+    s.nx = 4;
+    s.ny = 8;
+    s.x0 = 1.0;
+    s.x1 = 2.0;
+    s.y1 = 4.0;
+    s.INDAX = 1;
+    s.IPENAL = 1;
+    s.PENALT = PENALT;
+    s.GY = 1.0;
+    s.ISPARS = ISPARS;
+    s.EPSTR = 1e-6;
+    s.bc = [](double x, double, bool& fu, double& u, bool& fv, double& v) {
+      fu = false;
+      fv = x == 1.0 || x == 2.0;
+      u = v = 0.0;
+    };
+    return testing2d::write_deck(s);
+  };
+}
+
 class VerifyFloorDecision : public ::testing::TestWithParam<DeckRow> {};
 
 TEST_P(VerifyFloorDecision, EndsAsTheDeckDeserves) {
@@ -432,14 +465,17 @@ TEST_P(VerifyFloorDecision, EndsAsTheDeckDeserves) {
   const testing3d::Run3 r = testing3d::run3(c.deck(c.PENALT));
   if (c.expect == Expect::Singular) {
     EXPECT_NE(r.status, 0) << tail(r.screen);
-    EXPECT_NE(r.screen.find("SINGULAR SYSTEM"), std::string::npos) << tail(r.screen);
-    EXPECT_NE(r.listing.find("SINGULAR SYSTEM"), std::string::npos);
+    const std::string stop =
+        " SINGULAR SYSTEM: THE SOLUTION AT FIELD  " + std::to_string(c.axis) + " OF NODE";
+    EXPECT_NE(r.screen.find(stop), std::string::npos) << tail(r.screen);
+    EXPECT_NE(r.listing.find(stop), std::string::npos);
+    EXPECT_EQ(r.screen.find("LOWER PENALT"), std::string::npos) << tail(r.screen);
     return;
   }
   const testing3d::Run3 low = testing3d::run3(c.deck(c.low));
   ASSERT_EQ(low.status, 0) << tail(low.screen);
-  const auto& want = c.axis == 3 ? low.w : low.u;
-  const auto& got = c.axis == 3 ? r.w : r.u;
+  const auto& want = c.axis == 3 ? low.w : c.axis == 2 ? low.v : low.u;
+  const auto& got = c.axis == 3 ? r.w : c.axis == 2 ? r.v : r.u;
   if (r.status != 0) {
     report(c.name, "stopped, iterations " + std::to_string(iterations(r.screen)), 0.0, 1e-3);
     EXPECT_EQ(c.expect, Expect::StopsOrRight) << tail(r.screen);
@@ -470,6 +506,23 @@ const DeckRow kDeckRows[] = {
     {"TwoQuadPiecesSparse", two_pieces(false, false, 1, 0), 1e6, 0, 1, Expect::Singular},
     {"TwoBrickPieces", two_pieces(true, false, 0, 0), 1e6, 0, 1, Expect::Singular},
     {"TwoBrickPiecesForceSparse", two_pieces(true, true, 1, 0), 1e6, 0, 1, Expect::Singular},
+    // A second piece held in u at one node, its v (and w) free everywhere:
+    // ended 0 on main with v = 0 there, or (loaded along y) advised LOWER
+    // PENALT, naming 9e2 (quadrilaterals, skyline), 2e2 (sparse), 3e2
+    // (bricks, sparse).
+    {"HalfHeldQuadPiece", two_pieces(false, false, 0, 0, true), 1e6, 0, 2, Expect::Singular},
+    {"HalfHeldQuadPieceForceMband1", two_pieces(false, true, 0, 1, true), 1e6, 0, 2,
+     Expect::Singular},
+    {"HalfHeldQuadPieceForceSparse", two_pieces(false, true, 1, 0, true), 1e6, 0, 2,
+     Expect::Singular},
+    {"HalfHeldBrickPieceForce", two_pieces(true, true, 0, 0, true), 1e6, 0, 2, Expect::Singular},
+    {"HalfHeldBrickPieceMband1", two_pieces(true, false, 0, 1, true), 1e6, 0, 2,
+     Expect::Singular},
+    {"HalfHeldBrickPieceSparse", two_pieces(true, false, 1, 0, true), 1e6, 0, 2,
+     Expect::Singular},
+    // A field prescribed nowhere that the elements hold all the same runs.
+    {"AnnulusRadialFree", annulus_radial_free(0), 1e8, 1e6, 2, Expect::Converges},
+    {"AnnulusRadialFreeSparse", annulus_radial_free(1), 1e8, 1e6, 2, Expect::Converges},
 };
 
 INSTANTIATE_TEST_SUITE_P(Decks, VerifyFloorDecision, ::testing::ValuesIn(kDeckRows),

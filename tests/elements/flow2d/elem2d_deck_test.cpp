@@ -264,7 +264,10 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
   struct Case {
     int isymsk, ifact1, ispars;
   };
-  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
+  // IFACT1 = 1 keeps the factor of the first iteration on both paths: the
+  // sparse path factorises once and takes the skyline path's iterations.
+  long modified_newton = -1;
+  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{0, 1, 1}}) {
     DeckInput s = base;
     s.ISYMSK = c.isymsk;
     s.IFACT1 = c.ifact1;
@@ -272,8 +275,17 @@ TEST(Elem2DDeck, AssemblyPathsGiveTheSameAnswer) {
     s.MAXIT = 60;
     const RunResult r = run_deck(write_deck(s));
     ASSERT_RUN_OK(r);
+    SCOPED_TRACE(std::to_string(c.isymsk) + std::to_string(c.ifact1) + std::to_string(c.ispars));
+    const long iterations = count_of(r.screen, " ITER= ");
     if (c.ispars == 1) {
       EXPECT_NE(r.screen.find("Nonzero count"), std::string::npos);
+      EXPECT_EQ(count_of(r.screen, "Starting factorization..."),
+                c.ifact1 == 1 ? 1 : iterations - 1);
+    }
+    if (c.ifact1 == 1 && c.ispars == 0) modified_newton = iterations;
+    if (c.ifact1 == 1 && c.ispars == 1) {
+      EXPECT_EQ(iterations, modified_newton);
+      EXPECT_GT(iterations, count_of(ref.screen, " ITER= "));
     }
     ASSERT_EQ(r.gu.size(), ref.gu.size());
     for (const auto& [n, val] : ref.gu) EXPECT_NEAR(r.gu.at(n), val, 1e-6) << "u " << n;

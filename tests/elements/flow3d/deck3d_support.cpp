@@ -150,7 +150,12 @@ Mesh3 make_mesh(const Deck3Spec& s) {
     const VelFix f = s.bc(p[0], p[1], p[2]);
     return !(f.fx && f.fy && f.fz);
   };
+  auto first = [&](long k) {
+    const auto& p = pts.at(k);
+    return s.numbered_first && s.numbered_first(p[0], p[1], p[2]);
+  };
   std::stable_sort(ids.begin(), ids.end(), [&](long a, long b) {
+    if (first(a) != first(b)) return first(a);
     const bool fa = free_velocity(a), fb = free_velocity(b);
     if (fa != fb) return s.fixed_first ? fb : fa;
     const auto &pa = pts.at(a), &pb = pts.at(b);

@@ -70,6 +70,8 @@ struct Deck3Spec {
   // Node numbers: the fully constrained nodes (an inlet, the walls) first;
   // otherwise the nodes with a free velocity component come first.
   bool fixed_first = false;
+  // Nodes numbered before all others (before either group), when set.
+  std::function<bool(double x, double y, double z)> numbered_first;
   double PENALT = 0.0;  // > 0: penalty formulation, no pressure unknowns
   int IPENAL = 0;       // 1: every pressure code fixed (the penalty switch of the deck)
   double DENS = 1.0, AMI = 1.0;

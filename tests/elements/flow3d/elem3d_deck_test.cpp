@@ -432,7 +432,7 @@ void expect_same_answer(Deck3Spec base, const char* what) {
   struct Case {
     int isymsk, ifact1, ispars;
   };
-  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
+  for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{0, 1, 1}}) {
     Deck3Spec s = base;
     s.ISYMSK = c.isymsk;
     s.IFACT1 = c.ifact1;
@@ -876,23 +876,39 @@ TEST(Tet3DDeck, AssemblyPathsGiveTheSameAnswer) {
 // stage sees it and numbers each pressure after the velocities of its
 // elements, as MBAND = 1 does, saying so in the listing: the skyline path
 // meets no zero pivot and converges to the sparse path's answer, on the
-// profile of MBAND = 1.
+// profile of MBAND = 1.  With the free velocities first, a corner of the
+// x = 0 wall first of all, the pressure of node 1 follows its own velocities
+// only, whose coupling to it cancels over its elements to round-off (a pivot
+// of 2e-14 of its coupling scale, not an exact zero): its first
+// factorisation renumbers the pressures the same way.  Stopped at iteration
+// 0 as a singular system on main.
 TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
   struct Case {
     const char* what;
     Kind kind;
     double dens;
+    bool fixed_first;
+    std::function<bool(double, double, double)> first;
+    const char* cause;
   };
   const std::string note = "EACH PRESSURE IS NUMBERED AFTER THE VELOCITIES OF ITS ELEMENTS";
+  const auto wall_corner = [](double x, double y, double z) {
+    return x == 0.0 && y == 0.5 && z == 1.0;
+  };
   for (const Case& k :
-       {Case{"10-node tetrahedra", Kind::T10, 2.0}, Case{"21-node hexahedra", Kind::H21, 20.0}}) {
+       {Case{"10-node tetrahedra", Kind::T10, 2.0, true, {}, "WOULD BE NUMBERED BEFORE EVERY"},
+        Case{"21-node hexahedra", Kind::H21, 20.0, true, {}, "WOULD BE NUMBERED BEFORE EVERY"},
+        Case{"10-node tetrahedra, a free wall corner first", Kind::T10, 2.0, false, wall_corner,
+             "GETS NO PIVOT FROM THE VELOCITIES NUMBERED BEFORE IT"}}) {
     SCOPED_TRACE(k.what);
     Deck3Spec s = entrance(k.kind, k.dens);
-    s.fixed_first = true;
+    s.fixed_first = k.fixed_first;
+    s.numbered_first = k.first;
     const Mesh3 m = make_mesh(s);
     const Run3 r0 = run3(write_deck(s, m));
     ASSERT_RAN(r0);
     EXPECT_EQ(count_of(r0.listing, note), 1);
+    EXPECT_EQ(count_of(r0.listing, k.cause), 1);
     EXPECT_EQ(count_of(r0.screen, "ZERO PIVOT"), 0);
     Deck3Spec sparse = s;
     sparse.ISPARS = 1;
@@ -909,7 +925,11 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
       return at == std::string::npos ? -1L : std::stol(listing.substr(at + 4, 12));
     };
     EXPECT_GT(nwk(r.listing), 0);
-    EXPECT_EQ(nwk(r0.listing), nwk(r.listing));
+    // The profile the input stage sized (the listing's): MBAND 1's where it
+    // renumbered; a renumbering at the factorisation comes after it.
+    if (k.fixed_first) {
+      EXPECT_EQ(nwk(r0.listing), nwk(r.listing));
+    }
     for (const Run3* got : {&r, &r0}) {
       for (const auto& [n, val] : ref.w) EXPECT_NEAR(got->w.at(n), val, 1e-5) << n;
       for (const auto& [n, val] : ref.v) EXPECT_NEAR(got->v.at(n), val, 1e-5) << n;
