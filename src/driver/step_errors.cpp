@@ -152,10 +152,20 @@ double velocity_peak(const ElemCtx& c, const std::vector<double>& v) {
         "1PE10.2,' AND ABOVE',1PE10.2,' (THE FLOOR OF THE STEP:',1PE10.2,')')",
         {c.KKORAK(), a.built, c.EPSTR(), allowed, d.floor});
     say_floor_rate(c, unit, d.rate);
-    if (penalty) advise_lower_penalty(c, unit, allowed / a.built);
+    // The PENALT that keeps the steps to come within the limit as well.
+    if (penalty) advise_lower_penalty(c, unit, allowed / std::max(a.built, a.projected));
     c.units->write(unit, "(' STOPPING CALCULATION')", {});
   }
   stop_run("rounding errors of the steps");
+}
+
+// The steps of the run, over all its periods.
+int run_steps(const ElemCtx& c) {
+  if (c.work == nullptr || c.NPER() <= 0) return c.KKORAK();
+  const IVec NKORP = ivec(*c.work, c.ICTRL(ictrl::LNTABF), c.NPER());
+  int n = 0;
+  for (int p = 1; p <= c.NPER(); ++p) n += std::max(NKORP(p), 0);
+  return n;
 }
 
 // The preliminary run of a step that switches constraints by the flow
@@ -192,7 +202,8 @@ void carry_step_errors(ElemCtx& c, const Decision& d) {
   const bool earlier = a->carried.size() == size && r.carried.size() == r.spread.size();
   const double theta = c.ALFA > 0.0 ? c.ALFA : 1.0;
   const double amp = 1.0 / (1.0 - d.rate);
-  std::vector<double> next(size, 0.0), u(size, 0.0);
+  std::vector<double> next(size, 0.0), u(size, 0.0), own(size, 0.0);
+  double kept = 0.0, before = 0.0;  // |R E(n-1)|^2 and |E(n-1)|^2
   for (int n = 1; n <= c.NPT(); ++n)
     for (int k = 1; k <= 3; ++k) {
       const std::size_t i = at_node(n, k);
@@ -200,15 +211,26 @@ void carry_step_errors(ElemCtx& c, const Decision& d) {
       const int e = c.ID(k, n);
       if (e <= 0 || e > c.NEQ) continue;
       const auto q = static_cast<std::size_t>(e - 1);
-      next[i] = amp * r.spread[q];
-      if (earlier)
-        next[i] += r.carried[q] / (theta * c.DT) - (1.0 - theta) / theta * a->carried[i];
+      own[i] = amp * r.spread[q];
+      if (!earlier) continue;
+      const double left = r.carried[q] / (theta * c.DT) - (1.0 - theta) / theta * a->carried[i];
+      kept += left * left;
+      before += a->carried[i] * a->carried[i];
+      next[i] = left;
     }
+  for (std::size_t i = 0; i < size; ++i) next[i] += own[i];
   a->carried = std::move(next);
   a->solution = std::max(a->solution, velocity_peak(c, u));
-  a->built = a->solution > 0.0
-                 ? r.limits.CARRY_SAFETY * velocity_peak(c, a->carried) / a->solution
-                 : 0.0;
+  const double scale = a->solution > 0.0 ? r.limits.CARRY_SAFETY / a->solution : 0.0;
+  a->built = scale * velocity_peak(c, a->carried);
+  // Where the errors go from here: each step to come adds this step's own
+  // share and keeps the share g (measured on the errors carried, which
+  // their slowest modes dominate) of what came before, g / (1 - g) steps'
+  // worth in all, at most the steps left.
+  const double g = before > 0.0 ? std::sqrt(kept / before) : 1.0;
+  const double left = std::max(0.0, static_cast<double>(run_steps(c) - c.KKORAK()));
+  const double ahead = g < 1.0 ? std::min(g / (1.0 - g), left) : left;
+  a->projected = a->built + scale * velocity_peak(c, own) * ahead;
   if (a->built > a->largest_built) {
     a->largest_built = a->built;
     a->built_step = c.KKORAK();

@@ -249,6 +249,8 @@ struct RunAccuracy {
   double solution = 0.0;
   double built = 0.0, largest_built = 0.0;
   int built_step = 0;
+  // What the errors may come to by the end of the run, from the last step.
+  double projected = 0.0;
   void keep(int step, int pass, const Decision& d, double epstr);
   // Whether the run's answers are less accurate than EPSTR: its end says so.
   bool worth_saying() const { return largest > EPSTR || largest_built > EPSTR; }
