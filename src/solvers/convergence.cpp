@@ -285,22 +285,30 @@ double ConvergenceRecord::pass_rate(int ITER) const {
 }
 
 double ConvergenceRecord::pass_rest(int ITER) const {
-  double rest = 0.0;
+  double most = 0.0;
   for (std::size_t k = 0; k < iter.size(); ++k) {
-    if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0)) continue;
+    if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0) || !(norm[k] > 0.0)) continue;
     // A field settled in its noise has no trend left to see: its rest lies
     // in the floor's share (the floor over 1 - rate).
     if (settled[k] && !trend[k]) continue;
-    // The field's rate, or the rate of the model of this increment when the
-    // increment lies above the noise band and the model explains it (a
-    // slower mode that takes over as the faster ones die out).
-    double q = field_rate(k);
-    const IncrementModel& m = model[k];
-    if (norm[k] > limits.NOISE_BAND * floor[k] && m.fit <= limits.FIT && m.rate < 1.0)
-      q = std::max(q, std::min(m.rate, limits.RATE_CAP));
-    rest = std::max(rest, peak[k] * q / (1.0 - q) / peak_value[k]);
+    // A trend's own rest, as a share of its increment; otherwise that of a
+    // linear iteration at the field's rate, or at the rate of the model of
+    // this increment when the increment lies above the noise band and the
+    // model explains it (a slower mode that takes over as the faster ones
+    // die out).
+    double share = 0.0;
+    if (trend[k] && rest[k] >= 0.0) {
+      share = rest[k] / norm[k];
+    } else {
+      double q = field_rate(k);
+      const IncrementModel& m = model[k];
+      if (norm[k] > limits.NOISE_BAND * floor[k] && m.fit <= limits.FIT && m.rate < 1.0)
+        q = std::max(q, std::min(m.rate, limits.RATE_CAP));
+      share = q / (1.0 - q);
+    }
+    most = std::max(most, peak[k] * share / peak_value[k]);
   }
-  return rest;
+  return most;
 }
 
 bool ConvergenceRecord::needs_floor(int ITER, const PassFacts& facts) const {

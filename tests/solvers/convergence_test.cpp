@@ -410,7 +410,8 @@ TEST(ConvergenceSequence, AccuracyCountsTheRateAndTheRest) {
                             30};
   const SequenceEnd n = run_sequence(newton, 1.0);
   EXPECT_DOUBLE_EQ(n.d.rate, 0.0);
-  EXPECT_NEAR(n.d.accuracy, LIMITS.SAFETY * 1e-7, 1e-12);
+  // (Its rest, 1e-9 at a ratio of 1e-6, adds nothing to see.)
+  EXPECT_NEAR(n.d.accuracy, LIMITS.SAFETY * 1e-7, 1e-10);
   const SequenceCase slow{"", linear(1e-3, 0.9),       1e-7, 1e-6, 200,
                           0,  Outcome::BelowTolerance, 0,    200};
   const SequenceEnd s = run_sequence(slow, 1.0);
