@@ -66,30 +66,9 @@ Deck kovasznay(double DT, int IFACT1, double EPSTR = 1e-6) {
   };
 }
 
-// Casson blood in CGS units along a square duct of 8 x 8 x 2 8-node
-// penalty bricks (side 1 cm, length 1 cm), body force 10, open ends.
+// The Casson duct of 8 x 8 x 2 bricks (verification_support.hpp).
 Deck casson(double EPSTR) {
-  return [=](double PENALT) {
-    testing3d::Deck3Spec s;
-    s.title = "CASSON DUCT, CGS";
-    s.kind = testing3d::Kind::H8;
-    s.nx = s.ny = 8;
-    s.nz = 2;
-    s.DENS = 1.05;
-    s.AMI = 0.035;
-    s.INDAMI = 1;
-    s.FZ = 10.0;
-    s.PENALT = PENALT;
-    s.EPSTR = EPSTR;
-    s.MAXIT = 300;
-    s.bc = [](double x, double y, double z) {
-      testing3d::VelFix f;
-      if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) f.fx = f.fy = f.fz = true;
-      if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
-      return f;
-    };
-    return testing3d::write_deck(s);
-  };
+  return [=](double PENALT) { return testing3d::write_deck(casson_duct(PENALT, EPSTR)); };
 }
 
 // SI blood along a square duct of side 1 cm on 8 x 8 x 4 8-node penalty
