@@ -288,16 +288,17 @@ double ConvergenceRecord::pass_rest(int ITER) const {
   double most = 0.0;
   for (std::size_t k = 0; k < iter.size(); ++k) {
     if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0) || !(norm[k] > 0.0)) continue;
-    // A field settled in its noise has no trend left to see: its rest lies
-    // in the floor's share (the floor over 1 - rate).
-    if (settled[k] && !trend[k]) continue;
+    // A field that settled at its floor has its rest within the floor (in
+    // its noise, or a trend's rest that settled it): the floor's share
+    // holds it.  A field that passed its tolerance may have more to go.
+    if (settled[k] || !below[k]) continue;
     // A trend's own rest, as a share of its increment; otherwise that of a
     // linear iteration at the field's rate, or at the rate of the model of
     // this increment when the increment lies above the noise band and the
     // model explains it (a slower mode that takes over as the faster ones
     // die out).
     double share = 0.0;
-    if (trend[k] && rest[k] >= 0.0) {
+    if (trend[k] && rest[k] >= 0.0 && std::isfinite(rest[k])) {
       share = rest[k] / norm[k];
     } else {
       double q = field_rate(k);

@@ -229,9 +229,10 @@ struct ConvergenceRecord {
   // The rate of the pass: the largest of its fields' rates.
   double pass_rate(int ITER) const;
   // What the iteration still had to go: the largest over the fields that
-  // did not settle in their noise of max |DU| times the share of the
-  // increment still to come (a trend's own rest, or q / (1 - q) at the
-  // field's rate q), over the field's largest value.
+  // passed their tolerance of max |DU| times the share of the increment
+  // still to come (a trend's own rest, or q / (1 - q) at the field's rate
+  // q), over the field's largest value.  (A field that settled at the floor
+  // has its rest within the floor.)
   double pass_rest(int ITER) const;
 };
 
