@@ -4,37 +4,40 @@
 // calls in turn:
 //   1. CONVRG, field by field: the norm of the field's increment against its
 //      tolerance, the report line on the screen, and the history the record
-//      keeps (the norm, the one before, the angle between the increment and
-//      the previous one).
+//      keeps (the norms, the inner products with the two increments before,
+//      the linear model of the increment and whether it trends).
 //   2. ConvergenceRecord::needs_floor: whether the decision of this iteration
-//      needs the rounding floor of the solution and holds none that serves.
-//      The driver then measures it (one solve with the factors in hand, see
-//      solvers/refinement.hpp) and hands it over with take_floor.
+//      needs the rounding floor of the solution, which a pass measures at
+//      most once.  The driver then measures it (one solve with the factors
+//      in hand, see solvers/refinement.hpp) and hands it over with
+//      take_floor.
 //   3. ConvergenceRecord::decide: the outcome of the iteration.
 //
 // The outcomes:
 //   - below the tolerance: every field's increment is within EPSTR (or
 //     EPSTA) of its scale;
 //   - settled at the measured floor: every field is below the tolerance or
-//     has settled within the rounding floor, where no increment can fall
-//     further: either what a linear iteration at the increment's last rate
-//     still has to go lies within the floor, or the increments no longer
-//     trend (rounding noise turns from one iteration to the next; a slow
-//     iteration keeps its direction);
+//     has settled within the noise band of the rounding floor, where no
+//     increment falls further: its increments no longer trend (rounding
+//     noise takes a new direction, or a new rate, each iteration; a slow
+//     iteration keeps them), or what their trend still has to go lies
+//     within the floor;
 //   - not yet: iterate on;
-//   - stop, floor out of reach: the pass would end on an answer whose
-//     accuracy (below) is worse than both EPSTR and ACCURACY_LIMIT;
-//   - stop, diverging: the iteration limit is reached with increments that
-//     grow;
+//   - stop, floor out of reach: the floor's share of the accuracy (below)
+//     is worse than both EPSTR and ACCURACY_LIMIT, as the pass ends or
+//     settles, or at MAXIT in the noise of that floor;
+//   - stop, diverging: MAXIT is reached with increments that grew;
 //   - stop, singular: a floor out of reach in a system without a penalty
 //     (a mode its equations hardly fix).
 //
-// The accuracy a pass states for its answer is SAFETY times the floor over
-// one minus the rate of the iteration: an iteration that converges at rate q
-// on a tangent other than the system's own (IFACT1 = 1, a Casson viscosity
-// iterated on the viscosity of the previous iterate) amplifies the rounding
-// of each residual by 1 / (1 - q).  Every threshold of the decision is in
-// DecisionLimits.
+// The accuracy a pass states for its answer, relative to its largest
+// velocity, is SAFETY times the floor over one minus the rate of the
+// iteration, plus SAFETY times what a trend still had to go when the pass
+// passed its tolerance: an iteration that converges at rate q on a tangent
+// other than the system's own (IFACT1 = 1, a Casson viscosity taken from the
+// previous iterate) adds the rounding of each residual up 1 / (1 - q) times.
+// Every threshold of the decision is in DecisionLimits; the figures of its
+// values are those of the regression set (docs/time-integration.md).
 #pragma once
 
 #include <array>
@@ -50,10 +53,11 @@ struct DecisionLimits {
   // An increment within this many floors can be rounding noise.
   double NOISE_BAND = 4.0;
   // An increment trends when the linear model of the two before it
-  // explains all but this fraction of it with a rate that agrees within
-  // RATE_AGREE with the rate of the iteration before; otherwise it is
-  // rounding noise (whose model, when it explains the increment at all,
-  // gives a new rate each iteration).
+  // explains all but this fraction of it, unless its rate differs by more
+  // than RATE_AGREE from the rate of the model before while the increments
+  // do not fall steadily (rounding noise that a few slow modes shape, whose
+  // model gives a new rate each iteration); one that the model leaves
+  // unexplained trends only while the increments fall steadily.
   double FIT = 0.5;
   double RATE_AGREE = 0.05;
   // The stated accuracy is SAFETY times the floor over (1 - rate), the
@@ -64,12 +68,13 @@ struct DecisionLimits {
   double CARRY_SAFETY = 4.5;
   // The rate of an iteration counts at most this (1 / (1 - rate) at most 100).
   double RATE_CAP = 0.99;
-  // The least accuracy a converged answer may carry, relative to the
-  // solution: a pass whose stated accuracy is above both EPSTR and this
-  // stops.
+  // The least accuracy a converged answer may carry, relative to its
+  // largest velocity: a pass whose floor's share of its stated accuracy is
+  // above both EPSTR and this stops.
   double ACCURACY_LIMIT = 1e-3;
   // A field whose increment is above this fraction of its scale is out of
-  // reach of any floor that passes: the floor is not measured for it.
+  // reach of any floor that passes: the floor is not measured for it
+  // (unless it stalled).
   double REACH = 4e-3;
   // An increment at least this share of the one two iterations before
   // makes no progress: the floor is measured for it whatever its size.
