@@ -1,8 +1,10 @@
 #!/bin/sh
 # The regression table of the numerics: runs the decks users run (blood in SI
-# and CGS units on penalty bricks and mixed 5-node tetrahedra, the axisymmetric penalty
-# pipe, Kovasznay flow, a Casson duct, two-piece singular decks; skyline and
-# sparse paths) with two builds side by side and prints per deck:
+# and CGS units on penalty bricks and mixed 5-node tetrahedra, the axisymmetric
+# penalty pipe, Kovasznay flow, a Casson duct, two-piece singular decks,
+# modified Newton, pulsatile and starting transients, diverging Newton
+# iterations; skyline and sparse paths) with two builds side by side and
+# prints per deck:
 #   exit status (old, new), iterations (old, new), the largest distance of
 #   each answer's velocity from the reference over the reference's largest
 #   velocity (the reference: the same deck at PENALT 1e6 x viscosity-scale,
@@ -68,6 +70,26 @@ twopiece-quad-force-mband|twopiece quad --force --mband|
 twopiece-quad-sparse|twopiece quad --sparse|
 twopiece-hex|twopiece hex|
 twopiece-hex-force-sparse|twopiece hex --force --sparse|
+kovasznay-re100-1e13|kovasznay 24 32 100 1e-3 1e13|kovasznay 24 32 100 1e-3 1e6
+kovasznay-re100-1e13-sparse|kovasznay 24 32 100 1e-3 1e13 --sparse|kovasznay 24 32 100 1e-3 1e6
+kovasznay-re100-2e12|kovasznay 24 32 100 1e-3 2e12|kovasznay 24 32 100 1e-3 1e6
+kovasznay-cn-ifact1-1e12|kovasznay 24 32 100 1e-3 1e12 --steps 1 --dt 0.09 --ifact1 --maxit 300|kovasznay 24 32 100 1e-3 1e9 --steps 1 --dt 0.09 --epstr 1e-10 --maxit 300
+kovasznay-cn-ifact1-2e12|kovasznay 24 32 100 1e-3 2e12 --steps 1 --dt 0.085 --ifact1 --maxit 300|kovasznay 24 32 100 1e-3 1e9 --steps 1 --dt 0.085 --epstr 1e-10 --maxit 300
+kovasznay-cn-ifact1-1e11|kovasznay 24 32 100 1e-3 1e11 --steps 1 --dt 0.085 --ifact1 --maxit 300|kovasznay 24 32 100 1e-3 1e9 --steps 1 --dt 0.085 --epstr 1e-10 --maxit 300
+casson-cgs-2x8x8-1e9|casson 8 1e9 --nz 2 --maxit 300|casson 8 1e6 --nz 2 --maxit 300 --epstr 1e-10
+casson-cgs-2x8x8-3e11|casson 8 3e11 --nz 2 --maxit 300|casson 8 1e6 --nz 2 --maxit 300 --epstr 1e-10
+casson-cgs-2x8x8-3e11-sparse|casson 8 3e11 --nz 2 --maxit 300 --sparse|casson 8 1e6 --nz 2 --maxit 300 --epstr 1e-10
+pipe-pulse-10x20-1e9|pipe 10 20 1e9 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0
+pipe-pulse-10x20-1e9-sparse|pipe 10 20 1e9 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0 --sparse|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0
+pipe-pulse-10x20-1e10-sparse|pipe 10 20 1e10 0.005 0.05 --force --steps 40 --dt 0.25 --pulse 1.0 --sparse|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 0.25 --pulse 1.0
+duct-t-si-4x8x8-1e9-sparse|duct 8 si 1e9 --nz 4 --steps 40 --dt 0.5 --sparse|duct 8 si 1e6 --nz 4 --steps 40 --dt 0.5 --sparse
+duct-t-si-4x8x8-1e9|duct 8 si 1e9 --nz 4 --steps 40 --dt 0.5|duct 8 si 1e6 --nz 4 --steps 40 --dt 0.5 --sparse
+pipe-cgs-10x30-1e10|pipe 10 30 1e10 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 --cgs --force
+pipe-cgs-10x30-1e11|pipe 10 30 1e11 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 --cgs --force
+pipe-cgs-10x30-4e9|pipe 10 30 4e9 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 --cgs --force
+pipe-cgs-inflow-10x30-1e10|pipe 10 30 1e10 1.0 30 --cgs|pipe 10 30 3.5e4 1.0 30 --cgs
+cavity-re1000|cavity 32 1000 1e10|
+cavity-re2000|cavity 32 2000 1e10|
 EOF
   if [ "$large" = 1 ]; then
     cat <<'EOF'

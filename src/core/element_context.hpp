@@ -109,6 +109,7 @@ class Units;
 class SparseAssembler;
 class SparsePasses;
 struct ConvergenceRecord;
+struct RunAccuracy;
 struct Refinement;
 
 // Positions of ICTRL (1-based).
@@ -149,6 +150,7 @@ struct ElemCtx {
   std::int64_t LMAX = 0;               // the step's current top of WORK
   std::int64_t NTOT = 0;               // size of WORK
   long* solves = nullptr;              // the run's count of equation solves
+  RunAccuracy* accuracy = nullptr;     // the accuracies the run's passes ended with
   std::vector<char>* functions_past_end = nullptr;  // the run's told time functions
   // Called before the step's first results: the run's earlier files are
   // replaced at the first step that gets this far (empty: nothing to do).

@@ -16,6 +16,7 @@
 namespace flowfe {
 
 class SparsePasses;
+struct RunAccuracy;
 
 inline constexpr int IULAZ = 57;   // input deck
 inline constexpr int IIZLAZ = 56;  // listing
@@ -44,6 +45,8 @@ struct Run {
   // Equation solves of the run so far (the iterations of every pass), for
   // the progress line of a transient run.
   long solves = 0;
+  // The accuracies the passes of the run ended with (made by the first step).
+  std::shared_ptr<RunAccuracy> accuracy;
   // The time functions the run has said it is past the last point of (one
   // flag per function, 1-based), so that each is said once.
   std::vector<char> functions_past_end;

@@ -311,7 +311,10 @@ void check_iteration_limit(ElemCtx& c) {
       "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)";
   for (int unit : {c.IIZLAZ(), SCREEN}) {
     c.units->write(unit, layout, {c.MAXIT()});
-    if (c.convergence) report_unconverged(*c.convergence, c.ITER - 1, *c.units, unit);
+    if (c.convergence) {
+      report_unconverged(*c.convergence, c.ITER - 1, *c.units, unit);
+      report_limit_decision(*c.convergence, c, unit);
+    }
   }
   stop_run("iteration limit");
 }
@@ -370,19 +373,28 @@ void solve_and_update(const StepRoutines& s, ElemCtx& c, SolveCheck& check) {
   check_pass_values(c, s.sel);
 }
 
-// The convergence test of the iteration: field by field with METOD 1, and
-// a last solve on a factor with a zero pivot must have left a small residual
-// (small increments alone may be a stall); the other methods converge in one
-// iteration.
-bool converged(const Routines& R, ElemCtx& c, const SolveCheck& check) {
-  bool all = true;
+// The decision of the iteration (solvers/convergence.hpp), in its three
+// steps: the norms field by field with METOD 1 (the other methods take one
+// iteration), the rounding floor measured when the decision needs it (the
+// elements' own systems only), and the outcome.  A last solve on a factor
+// with a zero pivot must also have left a small residual: small increments
+// alone may be a stall.
+Decision decide_iteration(const Routines& R, ElemCtx& c, const SolveCheck& check, bool element) {
+  ConvergenceRecord& record = *c.convergence;
+  std::array<bool, ConvergenceRecord::FIELDS> failed{};
   if (c.METOD() == 1) {
     if (!R.CONVRG) not_in_build(c, "CONVRG");
-    for (int k = 1; k <= 11; ++k)
-      if (R.CONVRG(c, k) == 0) all = false;
-    all = all && check.sound();
+    for (int k = 1; k <= 11; ++k) failed[static_cast<std::size_t>(k - 1)] = R.CONVRG(c, k) == 0;
   }
-  return all;
+  const PassFacts facts = pass_facts(c);
+  if (element && record.needs_floor(c.ITER, facts)) measure_solution_floor(c);
+  Decision d = record.decide(c.ITER, facts, c.NEQ > 0 ? &c.RHSVEC(1) : nullptr, c.NEQ, failed);
+  if (!check.sound() &&
+      (d.outcome == Outcome::BelowTolerance || d.outcome == Outcome::SettledAtFloor)) {
+    d.outcome = Outcome::NotYet;
+    record.last_decision = d;
+  }
+  return d;
 }
 
 // One pass: iterations until convergence.  Element types 22 and 33 assemble
@@ -397,8 +409,9 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   // The matrix of the skyline factor, for the rounding floor of the
   // solution that the decisions of the pass measure when they need it.
   Refinement refinement;
-  // The pass's convergence decisions, for the stall test and the report at
-  // the iteration limit; the context holds them while the pass runs.
+  // The pass's convergence decisions, for the history of its increments, the
+  // floor and the report at the iteration limit; the context holds them
+  // while the pass runs.
   ConvergenceRecord record;
   struct Holder {
     ElemCtx& c;
@@ -411,7 +424,6 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   const bool element = s.sel.kind == Selection::Kind::Element;
   if (element) {
     c.refinement = &refinement;
-    record.measure = [&c] { measure_solution_floor(c); };
     stop_on_free_piece(c);
   }
   for (;;) {
@@ -420,9 +432,9 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     assemble(s, c);
     if (element) solve_and_update(s, c, check);
     screen_lines(c);
-    const bool done = converged(s.R, c, check);
-    if (element) judge_floor(c, done);
-    if (done) break;
+    const Decision d = decide_iteration(s.R, c, check, element);
+    if (element) act_on_decision(c, d);
+    if (d.outcome == Outcome::BelowTolerance || d.outcome == Outcome::SettledAtFloor) break;
     ++c.ITER;
     if (c.NETIP() == 2) pressures_2d(s.R, c);
   }

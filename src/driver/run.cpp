@@ -20,6 +20,7 @@
 #include "core/utilities.hpp"
 #include "input/control_cards.hpp"
 #include "output/step_files.hpp"
+#include "solvers/convergence.hpp"
 
 namespace flowfe {
 
@@ -137,8 +138,33 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
   ENDRUN(run, IIZLAZ);
 }
 
+namespace {
+
+// The end of a run whose answers are less accurate than EPSTR says how
+// accurate: the largest floor of its passes with its step, and for a
+// transient what the rounding errors its steps carry came to.
+void say_run_accuracy(Run& run, int iunit) {
+  if (!run.accuracy || !run.accuracy->worth_saying()) return;
+  const RunAccuracy& a = *run.accuracy;
+  for (int unit : {iunit, SCREEN}) {
+    run.units.write(
+        unit,
+        "(/,' THE LARGEST ROUNDING FLOOR OF THE RUN IS',1PE10.2,' OF THE SOLUTION, IN "
+        "STEP',I6,' (PASS',I2,'):',/,' ITS ANSWER IS ACCURATE TO ABOUT',1PE10.2)",
+        {a.largest_floor, a.largest_step, a.largest_pass, a.largest});
+    if (a.largest_built > 0.0)
+      run.units.write(unit,
+                      "(' THE ROUNDING ERRORS THE STEPS CARRY CAME TO',1PE10.2,' OF THE LARGEST "
+                      "SOLUTION OF THE RUN (STEP',I6,')')",
+                      {a.largest_built, a.built_step});
+  }
+}
+
+}  // namespace
+
 void ENDRUN(Run& run, int iunit) {
   commit_run_files(run);
+  say_run_accuracy(run, iunit);
   run.units.write(iunit,
                   "(/,/,78('*'),/,'.............................END OF ANALYSIS"
                   "....................................',/,78('*'),/)",

@@ -6,6 +6,7 @@
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "driver/step_errors.hpp"
 #include "input/node_cards.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/pass_solvers.hpp"
@@ -163,59 +164,24 @@ double penalty_ratio(const ElemCtx& c) {
   return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
 }
 
-// The largest value below x with one significant digit.
-double one_digit_below(double x) {
-  if (!(x > 0.0) || !std::isfinite(x)) return 0.0;
-  const double p = std::pow(10.0, std::floor(std::log10(x)));
-  return std::max(1.0, std::floor(x / p)) * p;
-}
-
-// The floor of the solution measured in this iteration, over all the
-// pass's equations; -1 when none was.
-double solution_floor(const ElemCtx& c) {
-  const ConvergenceRecord& r = *c.convergence;
-  if (r.measured_iter != c.ITER || r.spread.size() != r.spread_base.size()) return -1.0;
-  return measured_accuracy(r.spread_base.data(), r.spread, c.ID.data(), c.NPT(), 11, 1, 11);
-}
-
-// Whether an unconverged increment of this iteration grew against the
-// iteration before while lying well above its floor (STALL floors: no
-// rounding noise).
-bool increments_grow(const ConvergenceRecord& r, int ITER) {
-  for (std::size_t k = 0; k < r.iter.size(); ++k)
-    if (r.iter[k] == ITER && !r.passed[k] && r.before[k] > 0.0 && r.norm[k] > r.before[k] &&
-        r.norm[k] > STALL * r.floor[k])
-      return true;
-  return false;
-}
-
-[[noreturn]] void stop_on_floor(ElemCtx& c, double floor, double limit, bool growing) {
+[[noreturn]] void stop_on_floor(ElemCtx& c, const Decision& d) {
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
   for (int unit : {SCREEN, c.IIZLAZ()}) {
     c.units->write(unit,
                    "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
-                   "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION,',/,' ABOVE EPSTR =',1PE10.2,"
-                   "' AND ABOVE',1PE10.2,': NO ITERATION CAN REACH THE REQUESTED ACCURACY')",
-                   {c.IPASS, c.ITER, c.KKORAK(), floor, c.EPSTR(), FLOOR_LIMIT});
-    if (growing)
-      c.units->write(unit,
-                     "(' THE INCREMENTS GREW IN ITERATION',I5,': THE ITERATES MAY BE DIVERGING',"
-                     "/,' (SEE THE NORMS OF THE ITERATIONS ABOVE)')",
-                     {c.ITER});
-    if (ratio > 0.0) {
-      c.units->write(unit,
-                     "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD "
-                     "4 OF THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE "
-                     "VISCOSITY AMI (FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
-                     {ratio, c.sw->penalty_line, c.sw->viscosity_line});
-      c.units->write(unit,
-                     "(' THE FLOOR IS PROPORTIONAL TO PENALT: THE LARGEST PENALT THAT WOULD PASS "
-                     "IS',1PE10.2)",
-                     {one_digit_below(c.PENALT() * limit / floor)});
+                   "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION:',/,' ITS ANSWER IS ACCURATE TO "
+                   "ABOUT',1PE10.2,', ABOVE EPSTR =',1PE10.2,' AND ABOVE',1PE10.2,/,' NO "
+                   "ITERATION CAN REACH THE REQUESTED ACCURACY')",
+                   {c.IPASS, c.ITER, c.KKORAK(), d.floor, d.accuracy, c.EPSTR(),
+                    c.convergence->limits.ACCURACY_LIMIT});
+    say_floor_rate(c, unit, d.rate);
+    if (d.outcome == Outcome::FloorOutOfReach && ratio > 0.0) {
+      advise_lower_penalty(c, unit, d.penalty_factor);
       c.units->write(unit, "(' STOPPING CALCULATION')", {});
     }
   }
-  if (ratio > 0.0) stop_run("rounding floor of the penalty");
+  if (d.outcome == Outcome::FloorOutOfReach && ratio > 0.0)
+    stop_run("rounding floor of the penalty");
   // Without a penalty a floor that high is a system with a mode its
   // equations hardly fix: the rounding's response z (the spread) is that
   // mode, and names the value it moves most.  The mode belongs to the
@@ -227,48 +193,88 @@ bool increments_grow(const ConvergenceRecord& r, int ITER) {
 
 }  // namespace
 
+PassFacts pass_facts(const ElemCtx& c) {
+  PassFacts f;
+  f.penalty_ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
+  f.MAXIT = c.MAXIT();
+  f.EPSTR = c.EPSTR();
+  f.carried = carries_step_errors(c);
+  return f;
+}
+
+void say_floor_rate(ElemCtx& c, int unit, double rate) {
+  if (rate < 0.5) return;
+  c.units->write(unit,
+                 "(' THE ITERATIONS CONVERGE AT A RATE OF',F6.3,' AN ITERATION: THE ROUNDING OF "
+                 "EACH RESIDUAL',/,' ADDS UP TO',1PE10.2,' TIMES THE FLOOR IN THE ANSWER')",
+                 {rate, 1.0 / (1.0 - rate)});
+}
+
+void advise_lower_penalty(ElemCtx& c, int unit, double factor) {
+  c.units->write(
+      unit,
+      "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD 4 OF "
+      "THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE VISCOSITY AMI "
+      "(FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
+      {penalty_ratio(c), c.sw->penalty_line, c.sw->viscosity_line});
+  c.units->write(unit,
+                 "(' THE FLOOR IS PROPORTIONAL TO PENALT: THE LARGEST PENALT THAT WOULD PASS IS',"
+                 "1PE10.2)",
+                 {advised_penalty(c.PENALT(), factor)});
+}
+
 void measure_solution_floor(ElemCtx& c) {
   ConvergenceRecord& r = *c.convergence;
-  r.spread.clear();
-  r.spread_base.clear();
   if (c.NEQ <= 0) return;
   std::vector<double> u(static_cast<std::size_t>(c.NEQ), 0.0);
   for (int n = 1; n <= c.NPT(); ++n)
     for (int k = 1; k <= 11; ++k)
       if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
         u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
+  const std::vector<double> load = carried_load(c);
+  const double* carried = load.empty() ? nullptr : load.data();
+  std::vector<double> z, w;
   if (c.ISPARS() == 1) {
     if (c.SPASSES == nullptr || c.SPASSES->current == nullptr) return;
     SparseSystem& s = *c.SPASSES->current;
-    s.measure_floor(u.data(), c.NEQ);
-    r.spread = s.spread();
-  } else if (!skyline_floor(c, u.data(), r.spread)) {
+    s.measure_floor(u.data(), c.NEQ, carried);
+    z = s.spread();
+    w = s.carried();
+  } else if (!skyline_floor(c, u.data(), z, carried, &w)) {
     return;
   }
-  r.spread_base = std::move(u);
+  ConvergenceRule rule;
+  rule.velocity = 3;
+  r.take_floor(std::move(z), std::move(u), c.ID.data(), c.NPT(), 11, rule, c.ITER);
+  r.carried = std::move(w);
 }
 
-void judge_floor(ElemCtx& c, bool ending) {
-  if (c.convergence == nullptr) return;
-  ConvergenceRecord& r = *c.convergence;
-  if (ending) r.measure_floor(c.ITER);
-  const double floor = solution_floor(c);
-  const double limit = std::max(c.EPSTR(), FLOOR_LIMIT);
-  if (!(floor > c.EPSTR())) return;
-  if (!ending) {
-    if (floor > limit && increments_grow(r, c.ITER)) stop_on_floor(c, floor, limit, true);
-    return;
-  }
-  if (floor > limit) stop_on_floor(c, floor, limit, false);
-  if (c.sw->IFLORP != 0) return;
+void act_on_decision(ElemCtx& c, const Decision& d) {
+  if (d.outcome == Outcome::FloorOutOfReach || d.outcome == Outcome::Singular)
+    stop_on_floor(c, d);
+  if (d.outcome != Outcome::BelowTolerance && d.outcome != Outcome::SettledAtFloor) return;
+  if (c.accuracy != nullptr) c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
+  carry_step_errors(c, d);
+  if (!(d.accuracy > c.EPSTR()) || c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  for (int unit : {SCREEN, c.IIZLAZ()})
+  for (int unit : {SCREEN, c.IIZLAZ()}) {
     c.units->write(unit,
-                   "(/,' THE SOLVE OF PASS',I2,' MEASURES ITS ROUNDING FLOOR AT',1PE10.2,' OF "
-                   "THE SOLUTION, ABOVE EPSTR =',1PE10.2,/,' (PENALT / VISCOSITY =',1PE10.2,"
-                   "'): THE ITERATIONS CONVERGE AT THAT FLOOR')",
-                   {c.IPASS, floor, c.EPSTR(), ratio});
+                   "(/,' THE SOLVE OF PASS',I2,' OF STEP',I6,' MEASURES ITS ROUNDING FLOOR AT',"
+                   "1PE10.2,' OF THE SOLUTION (PENALT / VISCOSITY =',1PE10.2,')',/,' THE "
+                   "ITERATIONS CONVERGE AT THAT FLOOR: THE ANSWER IS ACCURATE TO ABOUT',1PE10.2,"
+                   "', ABOVE EPSTR =',1PE10.2)",
+                   {c.IPASS, c.KKORAK(), d.floor, ratio, d.accuracy, c.EPSTR()});
+    say_floor_rate(c, unit, d.rate);
+  }
+}
+
+void report_limit_decision(const ConvergenceRecord& r, ElemCtx& c, int unit) {
+  if (r.last_decision.outcome != Outcome::Diverging) return;
+  c.units->write(unit,
+                 "(' THE INCREMENTS GREW TO',I4,' TIMES THEIR LEAST OF THE PASS OR MORE: THE "
+                 "ITERATION DIVERGES',/,' (SEE THE NORMS OF THE ITERATIONS ABOVE)')",
+                 {static_cast<int>(r.limits.GROWN)});
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/element_context.hpp"
+#include "solvers/convergence.hpp"
 #include "solvers/singular_system.hpp"
 
 namespace flowfe {
@@ -91,36 +92,46 @@ void stop_on_lost_pivot(ElemCtx& c, const char* routine);
 // velocities; then the message of a singular system.
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine);
 
-// The least accuracy a converged answer may carry, relative to its scale:
-// an answer whose system has a rounding floor above both EPSTR and this
-// is refused (its velocities would be off by more than the digits its
-// results are used with).
-inline constexpr double FLOOR_LIMIT = 1e-3;
+// The facts of the pass that the convergence decision weighs: the penalty
+// ratio PENALT / AMI of pass 1 (0 in pass 2 and without a penalty), MAXIT,
+// EPSTR, and whether the run judges its floor over the steps (the flow pass
+// of a transient).
+PassFacts pass_facts(const ElemCtx& c);
 
 // The rounding floor of the current iterate U (GNODE level 2 at the pass's
-// equations) with the factors of the pass's last solve, into the record of
-// c.convergence (spread, spread_base): the sparse path's
-// SparseSystem::measure_floor, the skyline path's skyline_floor.
+// equations) with the factors of the pass's last solve, handed to the
+// record of c.convergence (ConvergenceRecord::take_floor): the sparse path's
+// SparseSystem::measure_floor, the skyline path's skyline_floor.  A system
+// that cannot be measured leaves the record without a floor.
 void measure_solution_floor(ElemCtx& c);
 
-// The floor of the solution judged when the pass decides, after its
-// convergence test: |z| / |U| over all the pass's equations.
-//   - A pass that ends (`ending`: converged, or a method without a
-//     convergence test) measures it.  Above EPSTR the run says so once, on
-//     the screen and in the listing, with the floor, EPSTR and the penalty
-//     ratio PENALT / AMI: the iterations converged at that floor.  Above
-//     FLOOR_LIMIT as well the requested accuracy is out of reach and the run
-//     stops: a penalty system names the cards of PENALT and the viscosity
-//     AMI and the largest PENALT that would pass (the floor is proportional
-//     to PENALT); a system without a penalty is singular.
-//   - A pass that goes on stops the same way only when its floor, measured
-//     for the decision of this iteration, is out of reach and an increment
-//     that has not converged grew while well above its floor (STALL
-//     floors): the stop adds that the iterates may be diverging.  An
-//     increment that stalls at such a floor settles there, and the pass
-//     stops as it ends, on the floor of its converged iterate, alike on
-//     every solver path.
-void judge_floor(ElemCtx& c, bool ending);
+// Acts on the decision `d` of the pass's iteration:
+//   - a pass that ends (below the tolerance or settled at the floor) with
+//     an accuracy above EPSTR says so, the first time in the run, on the
+//     screen and in the listing, with the floor, the rate and the penalty
+//     ratio; the run keeps every step's accuracy (c.accuracy);
+//   - a floor out of reach stops the run: the floor, the accuracy, EPSTR
+//     and the limit, the rate when it multiplies the floor, the cards of
+//     PENALT and the viscosity AMI and the largest PENALT that would pass
+//     (the floor is proportional to PENALT);
+//   - a singular system (a floor out of reach without a penalty) stops as
+//     singular, naming the value the rounding's response moves most.
+// A diverging pass stops at the iteration limit (check_iteration_limit).
+void act_on_decision(ElemCtx& c, const Decision& d);
+
+// The line of an iteration whose rate (0.5 or more) multiplies the floor of
+// its answer by 1 / (1 - rate), on the unit.
+void say_floor_rate(ElemCtx& c, int unit, double rate);
+
+// The lines that name the remedy of a penalty system whose rounding floor
+// is out of reach, on the unit: the penalty ratio PENALT / AMI with the deck
+// lines of both cards, and the largest PENALT that would pass
+// (advised_penalty of the factor by which the floor must fall).
+void advise_lower_penalty(ElemCtx& c, int unit, double factor);
+
+// The line that the iteration limit adds for the record's last decision:
+// increments that grew say that the iteration diverges.
+void report_limit_decision(const ConvergenceRecord& r, ElemCtx& c, int unit);
 
 // Stops the run as a singular system, before the first solve of a steady
 // pass 1, when a velocity field free somewhere in a piece of the mesh

@@ -36,6 +36,7 @@
 #include "driver/run.hpp"
 #include "motion/mesh_solve.hpp"
 #include "schemes/segregated.hpp"
+#include "solvers/convergence.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"
@@ -457,6 +458,8 @@ void fill_context(ElemCtx& c, Run& run, Work& w, const std::string& title, IVec 
   c.LMAX = L;
   c.NTOT = ntot;
   c.solves = &run.solves;
+  if (!run.accuracy) run.accuracy = std::make_shared<RunAccuracy>();
+  c.accuracy = run.accuracy.get();
   c.functions_past_end = &run.functions_past_end;
   const int ndim = ICTRL(ictrl::NDIM);
   const int numzad = ICTRL(ictrl::NUMZAD);

@@ -1,4 +1,4 @@
-// Relative norm test of the latest increment of one field.
+// The convergence decision of the equilibrium iterations.
 #include "solvers/convergence.hpp"
 
 #include <algorithm>
@@ -27,7 +27,11 @@ struct FieldNorms {
   double scale = 0.0;  // the norm it is judged against
   double all = 0.0;    // the largest |UREF| of all fields
   double norm = 0.0;   // |DU| of the field
+  double peak = 0.0;   // the largest |DU| of the field
+  double dot1 = 0.0;   // DU . (the record's last increment) over the field
+  double dot2 = 0.0;   // DU . (the increment before it)
   bool velocity = false;
+  bool equations = false;  // the field has equations
 };
 
 // The decision takes Euclidean norms and no absolute limit, so the same flow
@@ -40,10 +44,16 @@ struct FieldNorms {
 // against that largest reference, never merely because its own reference is
 // small.
 FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::int32_t* ID,
-                       int NP, const ConvergenceRule& rule, int NDOF) {
+                       int NP, const ConvergenceRule& rule, int NDOF,
+                       const ConvergenceRecord* record) {
   std::array<double, ConvergenceRecord::FIELDS> su{};
-  double SD = 0.0;
+  double SD = 0.0, dot1 = 0.0, dot2 = 0.0, peak = 0.0;
   const int nf = std::min(NDOF, static_cast<int>(su.size()));
+  const std::vector<double>* last = record != nullptr ? &record->last : nullptr;
+  const std::vector<double>* older = record != nullptr ? &record->older : nullptr;
+  const auto nlast = last != nullptr ? static_cast<std::int32_t>(last->size()) : 0;
+  const auto nolder = older != nullptr ? static_cast<std::int32_t>(older->size()) : 0;
+  bool equations = false;
   for (long n = 1; n <= NP; ++n) {
     const std::int32_t* idn = ID + static_cast<long>(NDOF) * (n - 1);
     for (int k = 1; k <= nf; ++k) {
@@ -51,11 +61,20 @@ FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::i
       if (e != 0) su[k - 1] += UREF[e - 1] * UREF[e - 1];
     }
     const std::int32_t e = idn[K - 1];
-    if (e != 0) SD += DU[e - 1] * DU[e - 1];
+    if (e == 0) continue;
+    equations = true;
+    SD += DU[e - 1] * DU[e - 1];
+    peak = std::max(peak, std::fabs(DU[e - 1]));
+    if (e > 0 && e <= nlast) dot1 += DU[e - 1] * (*last)[static_cast<std::size_t>(e - 1)];
+    if (e > 0 && e <= nolder) dot2 += DU[e - 1] * (*older)[static_cast<std::size_t>(e - 1)];
   }
   FieldNorms f;
   f.own = std::sqrt(su[K - 1]);
   f.norm = std::sqrt(SD);
+  f.dot1 = dot1;
+  f.dot2 = dot2;
+  f.peak = peak;
+  f.equations = equations;
   f.velocity = K <= std::min(rule.velocity, nf);
   f.scale = f.own;
   if (f.velocity) {
@@ -82,71 +101,106 @@ double equations_norm(const std::vector<double>& z, const std::int32_t* ID, int 
   return std::sqrt(s);
 }
 
-// The previous iteration's |DU| of field K in `record`, -1 when it has none.
-double previous_norm(const ConvergenceRecord* record, int K, int ITER) {
-  if (record == nullptr || ITER < 1 || K > ConvergenceRecord::FIELDS) return -1.0;
+// The linear model of an increment of norm n from its inner products h1,
+// h2 with the two increments before it (norms n1, n2, their own inner
+// product h12; n2 < 0: none).
+IncrementModel increment_model(double n, double h1, double h2, double n1, double n2, double h12) {
+  IncrementModel m;
+  if (!(n > 0.0) || !(n1 > 0.0)) return m;
+  const double g11 = n1 * n1;
+  double a = h1 / g11, b = 0.0;
+  double explained = a * h1;
+  if (n2 > 0.0) {
+    const double g22 = n2 * n2, det = g11 * g22 - h12 * h12;
+    // Two increments that are (anti)parallel span one direction only.
+    if (det > 1e-6 * g11 * g22) {
+      m.plane = true;
+      a = (h1 * g22 - h2 * h12) / det;
+      b = (h2 * g11 - h1 * h12) / det;
+      explained = a * h1 + b * h2;
+    }
+  }
+  m.fit = std::sqrt(std::max(n * n - explained, 0.0)) / n;
+  // The roots of l^2 = a l + b: complex ones have the modulus sqrt(-b).
+  const double disc = a * a + 4.0 * b;
+  m.rate = disc >= 0.0 ? 0.5 * (std::fabs(a) + std::sqrt(disc)) : std::sqrt(-b);
+  if (m.rate >= 1.0) {
+    m.rest = HUGE_VAL;
+    return m;
+  }
+  // The rest S = sum d(k+j), j >= 1, of d(k+1) = a d(k) + b d(k-1):
+  // S (1 - a - b) = (a + b) d + b d1.
+  const double c = a + b, den = 1.0 - a - b;
+  const double s2 = c * c * n * n + 2.0 * c * b * h1 + b * b * g11;
+  m.rest = std::sqrt(std::max(s2, 0.0)) / std::fabs(den);
+  return m;
+}
+
+// Whether the model of field k (0-based) explains its increment, with a
+// rate that agrees with that of the model before, both fitted alike.
+bool confirmed(const ConvergenceRecord& r, std::size_t k) {
+  const IncrementModel &m = r.model[k], &mb = r.model_before[k];
+  return m.fit <= r.limits.FIT && m.rate >= 0.0 && mb.rate >= 0.0 && mb.plane == m.plane &&
+         std::fabs(m.rate - mb.rate) <= r.limits.RATE_AGREE;
+}
+
+// Whether the increment of field k (0-based) trends, and what it still has
+// to go then (`rest`).  An increment that its model explains trends unless
+// its rate disagrees with the model's before while the increments do not
+// fall steadily (rounding noise that a few slow modes shape, whose model
+// gives a new rate each time); its rest is the model's.  One that the
+// model leaves unexplained trends only while the increments fall steadily,
+// two falls in a row, with a linear iteration's rest at the larger of the
+// two ratios.
+bool trends(const ConvergenceRecord& r, std::size_t k, double& rest) {
+  const IncrementModel &m = r.model[k], &mb = r.model_before[k];
+  const double n = r.norm[k], p = r.previous[k], b = r.before[k];
+  const bool steady = p > 0.0 && b > 0.0 && n < p && p < b;
+  if (m.fit <= r.limits.FIT && m.rate >= 0.0) {
+    rest = m.rest;
+    const bool comparable = mb.rate >= 0.0 && mb.plane == m.plane;
+    return !comparable || steady || confirmed(r, k);
+  }
+  if (!steady) return false;
+  const double q = std::max(n / p, p / b);
+  rest = n * q / (1.0 - q);
+  return true;
+}
+
+// Keeps field K's norms of iteration ITER in the record: the history of its
+// norms, the model of its increment and, when the increment trends, the
+// rate of its model.
+void keep_norms(ConvergenceRecord& r, int K, int ITER, const FieldNorms& f, double limit,
+                bool below) {
+  if (K > ConvergenceRecord::FIELDS) return;
   const auto k = static_cast<std::size_t>(K - 1);
-  return record->iter[k] == ITER - 1 ? record->norm[k] : -1.0;
-}
-
-// The floor of field K's increment: |z| of the floor of the solution over
-// the field (or the whole velocity); 0 when nothing was measured.  It is
-// measured only where it can decide: an increment above the limit, from
-// the second iteration on, that fell by less than the factor MEASURE_RATE or
-// lies below MEASURE_BELOW of its scale.
-double measured_floor(int K, const std::int32_t* ID, int NP, int NDOF, int ITER,
-                      const ConvergenceRule& rule, const FieldNorms& f, double limit,
-                      ConvergenceRecord* record) {
-  if (record == nullptr) return 0.0;
-  const double previous = previous_norm(record, K, ITER);
-  const bool near = f.norm >= MEASURE_RATE * previous || f.norm <= MEASURE_BELOW * f.scale;
-  if (f.norm > limit && previous > 0.0 && near) record->measure_floor(ITER);
-  if (record->measured_iter != ITER || record->spread.size() != record->spread_base.size())
-    return 0.0;
-  const int k1 = f.velocity ? 1 : K, k2 = f.velocity ? rule.velocity : K;
-  return equations_norm(record->spread, ID, NP, NDOF, k1, k2);
-}
-
-// Whether the iteration has settled within the measured floor: with q the
-// ratio of this increment to the previous one, a linear iteration at rate q
-// has norm * q / (1 - q) still to go; with this increment that is within
-// the floor.  An increment within the floor that no longer falls (by the
-// factor NO_DECREASE) is the rounding noise of the solution: settled too.
-bool settled_at_floor(double norm, double previous, double floor) {
-  if (floor <= 0.0 || previous <= 0.0) return false;
-  // Within the floor and no longer falling: rounding noise of the solution.
-  if (norm <= AT_FLOOR * floor && norm >= NO_DECREASE * previous) return true;
-  if (norm >= previous) return false;
-  const double q = norm / previous;
-  return norm <= AT_FLOOR * floor * (1.0 - q);
-}
-
-// Whether the increment stalled at the measured floor: within STALL floors,
-// after two iterations in a row whose ratio lay near 1 (within the factor
-// NO_DECREASE either way).
-bool stalled_at_floor(const ConvergenceRecord* record, int K, int ITER, double norm,
-                      double floor) {
-  const double previous = previous_norm(record, K, ITER);
-  if (floor <= 0.0 || ITER < 2 || previous < 0.0) return false;
-  const double before = record->before[static_cast<std::size_t>(K - 1)];
-  if (before < 0.0) return false;
-  const auto near_one = [](double now, double then) {
-    return now >= NO_DECREASE * then && NO_DECREASE * now <= then;
-  };
-  return norm <= STALL * floor && near_one(norm, previous) && near_one(previous, before);
-}
-
-void keep_decision(ConvergenceRecord* record, int K, int ITER, const FieldNorms& f, double floor,
-                   double limit, bool converged) {
-  if (record == nullptr || K > ConvergenceRecord::FIELDS) return;
-  const auto k = static_cast<std::size_t>(K - 1);
-  record->before[k] = record->iter[k] == ITER - 1 ? record->norm[k] : -1.0;
-  record->iter[k] = ITER;
-  record->norm[k] = f.norm;
-  record->scale[k] = f.scale;
-  record->floor[k] = floor;
-  record->limit[k] = limit;
-  record->passed[k] = converged;
+  const bool follows = r.iter[k] == ITER - 1 && ITER > 0;
+  const bool two = follows && r.previous[k] >= 0.0;
+  r.before[k] = two ? r.previous[k] : -1.0;
+  r.previous[k] = follows ? r.norm[k] : -1.0;
+  r.dot12[k] = two ? r.dot1[k] : 0.0;
+  r.model_before[k] = follows ? r.model[k] : IncrementModel{};
+  r.trend_before[k] = follows && r.trend[k];
+  r.iter[k] = ITER;
+  r.norm[k] = f.norm;
+  r.peak[k] = f.peak;
+  r.dot1[k] = follows ? f.dot1 : 0.0;
+  r.dot2[k] = two ? f.dot2 : 0.0;
+  r.scale[k] = f.scale;
+  r.limit[k] = limit;
+  r.below[k] = below;
+  r.settled[k] = false;
+  r.counted[k] = f.equations;
+  r.least[k] = ITER == 0 || r.least[k] <= 0.0 ? f.norm : std::min(r.least[k], f.norm);
+  if (!follows) r.history[k].clear();
+  r.model[k] = follows ? increment_model(f.norm, r.dot1[k], r.dot2[k], r.previous[k], r.before[k],
+                                         r.dot12[k])
+                       : IncrementModel{};
+  double rest = -1.0;
+  r.trend[k] = trends(r, k, rest);
+  r.rest[k] = r.trend[k] ? rest : -1.0;
+  if (follows && r.previous[k] > 0.0)
+    r.history[k].push_back({f.norm, f.norm / r.previous[k], r.model[k].rate, confirmed(r, k)});
 }
 
 // The report shows the quantities compared: |DU| and its ratio to the
@@ -169,7 +223,235 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
                 {ITER, f.norm, ITER, ratio, K});
 }
 
+// Whether field k (0-based) of iteration ITER has settled within its floor
+// f: its increment lies within the noise band of the floor, and either it
+// does not trend (rounding noise) or what its model still has to go lies
+// within the floor.  The first increment of a pass is no evidence of
+// either, and the second, whose model has one increment to go by, no
+// evidence of noise (a slow iteration that turns in a plane needs two):
+// it settles only on its ratio to the first.
+bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const DecisionLimits& L) {
+  const double n = r.norm[k], f = r.floor[k];
+  if (ITER < 1 || f <= 0.0 || n > L.NOISE_BAND * f) return false;
+  if (r.trend[k]) return r.rest[k] >= 0.0 && r.rest[k] <= f;
+  if (ITER >= 2) return true;
+  // The second increment of a pass: settled when it fell so far that a
+  // linear iteration at its ratio q would have q / (1 - q) of it to go,
+  // within the floor (Newton's fall onto its floor).
+  const double p = r.previous[k];
+  if (!(p > 0.0) || n >= p) return false;
+  const double q = n / p;
+  return n * q / (1.0 - q) <= f;
+}
+
 }  // namespace
+
+const char* outcome_name(Outcome o) {
+  switch (o) {
+    case Outcome::BelowTolerance:
+      return "below the tolerance";
+    case Outcome::SettledAtFloor:
+      return "settled at the measured floor";
+    case Outcome::NotYet:
+      return "not yet";
+    case Outcome::FloorOutOfReach:
+      return "stop: floor out of reach";
+    case Outcome::Diverging:
+      return "stop: diverging";
+    case Outcome::Singular:
+      return "stop: singular";
+  }
+  return "";
+}
+
+double ConvergenceRecord::field_rate(std::size_t k) const {
+  double rate = 0.0;
+  for (const Step& s : history[k]) {
+    const bool within = s.norm <= limits.NOISE_BAND * floor[k];
+    if (s.trend && !within)
+      rate = s.rate;
+    else if (s.ratio < 0.5 * rate)
+      rate = s.ratio;
+    if (within) break;
+  }
+  return std::min(rate, limits.RATE_CAP);
+}
+
+double ConvergenceRecord::pass_rate(int ITER) const {
+  double rate = 0.0;
+  for (std::size_t k = 0; k < iter.size(); ++k)
+    if (iter[k] == ITER && counted[k]) rate = std::max(rate, field_rate(k));
+  return rate;
+}
+
+double ConvergenceRecord::pass_rest(int ITER) const {
+  double most = 0.0;
+  for (std::size_t k = 0; k < iter.size(); ++k) {
+    if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0) || !(norm[k] > 0.0)) continue;
+    // A field that settled at its floor has its rest within the floor (in
+    // its noise, or a trend's rest that settled it): the floor's share
+    // holds it.  A field that passed its tolerance may have more to go.
+    if (settled[k] || !below[k]) continue;
+    // A trend's own rest, as a share of its increment; otherwise that of a
+    // linear iteration at the field's rate, or at the rate of the model of
+    // this increment when the increment lies above the noise band and the
+    // model explains it (a slower mode that takes over as the faster ones
+    // die out).
+    double share = 0.0;
+    if (trend[k] && rest[k] >= 0.0 && std::isfinite(rest[k])) {
+      share = rest[k] / norm[k];
+    } else {
+      double q = field_rate(k);
+      const IncrementModel& m = model[k];
+      if (norm[k] > limits.NOISE_BAND * floor[k] && m.fit <= limits.FIT && m.rate < 1.0)
+        q = std::max(q, std::min(m.rate, limits.RATE_CAP));
+      share = q / (1.0 - q);
+    }
+    most = std::max(most, peak[k] * share / peak_value[k]);
+  }
+  return most;
+}
+
+bool ConvergenceRecord::needs_floor(int ITER, const PassFacts& facts) const {
+  if (measurements > 0) return false;
+  if (ITER >= facts.MAXIT) return true;
+  // Each field that has not passed its tolerance must be one the floor can
+  // decide: from the second iteration on, an increment within reach of a
+  // floor that passes (a small one without a trend, or whose rest at its
+  // model's rate is within the accuracy limit), or, from the third on, one
+  // that makes no progress at any size (it did not fall by the factor
+  // STALLED in two iterations: a mode its equations hardly fix wanders in
+  // the noise of its floor).  With every field below the tolerance the pass
+  // ends, and its accuracy needs the floor.
+  const DecisionLimits& L = limits;
+  for (std::size_t k = 0; k < iter.size(); ++k) {
+    if (iter[k] != ITER || !counted[k] || below[k]) continue;
+    if (ITER < 1) return false;
+    const double n = norm[k], s = scale[k];
+    const bool small_rest = trend[k] && rest[k] >= 0.0 && rest[k] <= L.ACCURACY_LIMIT * s;
+    const bool reach = n <= L.REACH * s && (!trend[k] || small_rest);
+    const bool stalled = ITER >= 2 && before[k] > 0.0 && n >= L.STALLED * before[k];
+    if (!reach && !stalled) return false;
+  }
+  return true;
+}
+
+void ConvergenceRecord::take_floor(std::vector<double> z, std::vector<double> U,
+                                   const std::int32_t* ID, int NP, int NDOF,
+                                   const ConvergenceRule& rule, int ITER) {
+  spread = std::move(z);
+  spread_base = std::move(U);
+  measured_iter = ITER;
+  ++measurements;
+  relative = 0.0;
+  floor_share.fill(0.0);
+  peak_value.fill(0.0);
+  if (spread.size() != spread_base.size()) return;
+  const int nv = std::min(rule.velocity, NDOF);
+  const auto neq = static_cast<std::int32_t>(spread.size());
+  // The largest |z| and |U| of each field, the velocity's components taken
+  // together.
+  std::array<double, FIELDS> zpeak{};
+  for (long n = 1; n <= NP; ++n)
+    for (int k = 1; k <= std::min(NDOF, FIELDS); ++k) {
+      const std::int32_t e = ID[static_cast<long>(NDOF) * (n - 1) + k - 1];
+      if (e <= 0 || e > neq) continue;
+      const auto g = static_cast<std::size_t>(k <= nv ? 0 : k - 1);
+      zpeak[g] = std::max(zpeak[g], std::fabs(spread[static_cast<std::size_t>(e - 1)]));
+      peak_value[g] =
+          std::max(peak_value[g], std::fabs(spread_base[static_cast<std::size_t>(e - 1)]));
+    }
+  for (int k = 1; k <= std::min(NDOF, FIELDS); ++k) {
+    const bool v = k <= nv;
+    const int k1 = v ? 1 : k, k2 = v ? nv : k;
+    const auto i = static_cast<std::size_t>(k - 1);
+    floor_share[i] =
+        scale[i] > 0.0 ? equations_norm(spread, ID, NP, NDOF, k1, k2) / scale[i] : 0.0;
+    if (v && k > 1) peak_value[static_cast<std::size_t>(k - 1)] = peak_value[0];
+  }
+  // The floor of the answer: the velocity's largest |z| over its largest
+  // |U| (the accuracy of its largest value), or |z| / |U| over all the
+  // pass's equations where that is larger (a mode of another field that its
+  // equations hardly fix) or where the pass has no velocity.
+  if (nv > 0 && peak_value[0] > 0.0) relative = zpeak[0] / peak_value[0];
+  relative = std::max(relative, measured_accuracy(spread_base.data(), spread, ID, NP, NDOF, 1,
+                                                  std::min(NDOF, FIELDS)));
+}
+
+Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const double* DU, int NEQ,
+                                   const std::array<bool, FIELDS>& failed) {
+  const DecisionLimits& L = limits;
+  // The floor, once measured, serves the rest of the pass at its size
+  // relative to each field's scale.
+  const bool measured = measurements > 0 && spread.size() == spread_base.size();
+  for (std::size_t k = 0; k < iter.size(); ++k)
+    floor[k] = measured ? floor_share[k] * scale[k] : 0.0;
+  bool all_below = true, all_done = true;
+  bool grown = false;
+  for (std::size_t k = 0; k < iter.size(); ++k) {
+    const bool kept = iter[k] == ITER && counted[k];
+    if (failed[k] && !(kept && !below[k])) all_below = all_done = false;
+    if (!kept || below[k]) continue;
+    all_below = false;
+    settled[k] = measured && settles(*this, k, ITER, L);
+    if (!settled[k]) all_done = false;
+    if (least[k] > 0.0 && norm[k] >= L.GROWN * least[k]) grown = true;
+  }
+  older.swap(last);
+  last.assign(DU, DU + std::max(NEQ, 0));
+  Decision d;
+  // The floor's part of the accuracy, which the floor alone decides (and
+  // PENALT scales), and the rest the iteration still had to go.
+  double floor_part = 0.0;
+  if (measured) {
+    d.rate = pass_rate(ITER);
+    d.floor = relative;
+    d.rest = pass_rest(ITER);
+    floor_part = L.SAFETY * relative / (1.0 - d.rate);
+    d.accuracy = floor_part + L.SAFETY * d.rest;
+  }
+  const double allowed = std::max(facts.EPSTR, L.ACCURACY_LIMIT);
+  const auto out_of_reach = [&] {
+    d.outcome = facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular;
+    d.penalty_factor = facts.penalty_ratio > 0.0 ? allowed / floor_part : 0.0;
+  };
+  if (all_done) {
+    d.outcome = all_below ? Outcome::BelowTolerance : Outcome::SettledAtFloor;
+    const bool own = !facts.carried || facts.penalty_ratio <= 0.0;
+    if (own && floor_part > allowed) out_of_reach();
+  } else if (ITER >= facts.MAXIT) {
+    // The last iteration the limit allows: why the pass has not converged.
+    // Increments within the noise of a floor out of reach are its noise,
+    // however they wander; otherwise increments that grew diverge.
+    bool noise = measured;
+    for (std::size_t k = 0; k < iter.size() && noise; ++k)
+      if (iter[k] == ITER && counted[k] && !below[k] && norm[k] > L.NOISE_BAND * floor[k])
+        noise = false;
+    if (noise && floor_part > allowed)
+      out_of_reach();
+    else if (grown)
+      d.outcome = Outcome::Diverging;
+  }
+  last_decision = d;
+  return d;
+}
+
+void RunAccuracy::keep(int step, int pass, const Decision& d, double epstr) {
+  ++passes;
+  EPSTR = epstr;
+  if (d.accuracy <= largest) return;
+  largest = d.accuracy;
+  largest_floor = d.floor;
+  largest_step = step;
+  largest_pass = pass;
+}
+
+double advised_penalty(double PENALT, double factor, const DecisionLimits& limits) {
+  const double x = limits.ADVICE_MARGIN * PENALT * factor;
+  if (!(x > 0.0) || !std::isfinite(x)) return 0.0;
+  const double p = std::pow(10.0, std::floor(std::log10(x)));
+  return std::max(1.0, std::floor(x / p)) * p;
+}
 
 double measured_accuracy(const double* U, const std::vector<double>& z, const std::int32_t* ID,
                          int NP, int NDOF, int K1, int K2) {
@@ -189,20 +471,13 @@ double measured_accuracy(const double* U, const std::vector<double>& z, const st
 void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
             int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
             Units& units, ConvergenceRecord* record) {
-  const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF);
+  const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF, record);
   const bool finite = std::isfinite(f.own) && std::isfinite(f.norm) && std::isfinite(f.scale);
   const double limit =
       std::max({rule.EPS * f.scale, ROUNDOFF * f.all, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
-  // The floor of the solution: an iteration that has settled within it has
-  // converged whatever the tolerance, from the second iteration on (the
-  // first increment of a pass is no evidence that the iterations converge);
-  // so has one near it that stopped changing.
-  const double floor = measured_floor(K, ID, NP, NDOF, ITER, rule, f, limit, record);
-  const bool at_floor = settled_at_floor(f.norm, previous_norm(record, K, ITER), floor) ||
-                        stalled_at_floor(record, K, ITER, f.norm, floor);
-  const bool converged = finite && (f.norm <= limit || at_floor);
+  const bool converged = finite && f.norm <= limit;
   ICONV = converged ? 1 : 0;
-  keep_decision(record, K, ITER, f, floor, limit, converged);
+  if (record != nullptr) keep_norms(*record, K, ITER, f, limit, converged);
   report_norm(units, LANG, ITER, K, f, converged, finite);
   if (!finite) {
     static constexpr const char* layout =
@@ -229,7 +504,7 @@ void report_unconverged(const ConvergenceRecord& record, int ITER, Units& units,
       "D12.4,' (SCALE',D12.4,')')";
   for (int k = 1; k <= ConvergenceRecord::FIELDS; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    if (record.iter[i] != ITER || record.passed[i]) continue;
+    if (record.iter[i] != ITER || record.below[i] || record.settled[i]) continue;
     units.write(IUNIT, layout, {k, ITER, record.norm[i], record.limit[i], record.scale[i]});
   }
 }

@@ -1,84 +1,278 @@
-// Convergence test of the equilibrium iterations for one field.
+// The convergence decision of the equilibrium iterations.
+//
+// An iteration of a pass ends in one decision, in three steps the driver
+// calls in turn:
+//   1. CONVRG, field by field: the norm of the field's increment against its
+//      tolerance, the report line on the screen, and the history the record
+//      keeps (the norms, the inner products with the two increments before,
+//      the linear model of the increment and whether it trends).
+//   2. ConvergenceRecord::needs_floor: whether the decision of this iteration
+//      needs the rounding floor of the solution, which a pass measures at
+//      most once.  The driver then measures it (one solve with the factors
+//      in hand, see solvers/refinement.hpp) and hands it over with
+//      take_floor.
+//   3. ConvergenceRecord::decide: the outcome of the iteration.
+//
+// The outcomes:
+//   - below the tolerance: every field's increment is within EPSTR (or
+//     EPSTA) of its scale;
+//   - settled at the measured floor: every field is below the tolerance or
+//     has settled within the noise band of the rounding floor, where no
+//     increment falls further: its increments no longer trend (rounding
+//     noise takes a new direction, or a new rate, each iteration; a slow
+//     iteration keeps them), or what their trend still has to go lies
+//     within the floor;
+//   - not yet: iterate on;
+//   - stop, floor out of reach: the floor's share of the accuracy (below)
+//     is worse than both EPSTR and ACCURACY_LIMIT, as the pass ends or
+//     settles, or at MAXIT in the noise of that floor;
+//   - stop, diverging: MAXIT is reached with increments that grew;
+//   - stop, singular: a floor out of reach in a system without a penalty
+//     (a mode its equations hardly fix).
+//
+// The accuracy a pass states for its answer, relative to its largest
+// velocity, is SAFETY times the floor over one minus the rate of the
+// iteration, plus SAFETY times what a trend still had to go when the pass
+// passed its tolerance: an iteration that converges at rate q on a tangent
+// other than the system's own (IFACT1 = 1, a Casson viscosity taken from the
+// previous iterate) adds the rounding of each residual up 1 / (1 - q) times.
+// Every threshold of the decision is in DecisionLimits; the figures of its
+// values are those of the regression set (docs/time-integration.md).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace flowfe {
 
 class Units;
 
-// What the decision of a pass compares.  EPS is the relative tolerance
-// (EPSTR), EPSA > 0 an absolute one (EPSTA).  The first `velocity` fields
-// are the components of the velocity: each is judged against the norm of the
-// whole velocity, not against its own.
+// Every threshold of the decision.
+struct DecisionLimits {
+  // An increment within this many floors can be rounding noise.
+  double NOISE_BAND = 4.0;
+  // An increment trends when the linear model of the two before it
+  // explains all but this fraction of it, unless its rate differs by more
+  // than RATE_AGREE from the rate of the model before while the increments
+  // do not fall steadily (rounding noise that a few slow modes shape, whose
+  // model gives a new rate each iteration); one that the model leaves
+  // unexplained trends only while the increments fall steadily.
+  double FIT = 0.5;
+  double RATE_AGREE = 0.05;
+  // The stated accuracy is SAFETY times the floor over (1 - rate), the
+  // floor the largest |z| of the velocity over its largest value.
+  double SAFETY = 2.0;
+  // A transient states CARRY_SAFETY times the largest error its steps carry
+  // (driver/step_errors.hpp) over the largest velocity of its steps.
+  double CARRY_SAFETY = 4.5;
+  // The rate of an iteration counts at most this (1 / (1 - rate) at most 100).
+  double RATE_CAP = 0.99;
+  // The least accuracy a converged answer may carry, relative to its
+  // largest velocity: a pass whose floor's share of its stated accuracy is
+  // above both EPSTR and this stops.
+  double ACCURACY_LIMIT = 1e-3;
+  // A field whose increment is above this fraction of its scale is out of
+  // reach of any floor that passes: the floor is not measured for it
+  // (unless it stalled).
+  double REACH = 4e-3;
+  // An increment at least this share of the one two iterations before
+  // makes no progress: the floor is measured for it whatever its size.
+  double STALLED = 0.5;
+  // At the iteration limit, increments this many times their least in the
+  // pass have grown: the iteration diverges.
+  double GROWN = 10.0;
+  // The PENALT a stop names is this share of the one that would just pass
+  // (the floor is proportional to PENALT), rounded down to one digit.
+  double ADVICE_MARGIN = 0.8;
+};
+inline constexpr DecisionLimits LIMITS{};
+
+enum class Outcome {
+  BelowTolerance,
+  SettledAtFloor,
+  NotYet,
+  FloorOutOfReach,
+  Diverging,
+  Singular,
+};
+
+// The name of an outcome, for reports and test names.
+const char* outcome_name(Outcome o);
+
+// What the decision compares.  EPS is the relative tolerance (EPSTR), EPSA
+// > 0 an absolute one (EPSTA).  The first `velocity` fields are the
+// components of the velocity: each is judged against the norm of the whole
+// velocity, not against its own.
 struct ConvergenceRule {
   double EPS = 1e-3;
   double EPSA = 0.0;
   int velocity = 0;
 };
 
-// The last decisions of every field of a pass, kept from one iteration to the
-// next: they tell a stalled increment from a decreasing one, and name the
-// field that did not converge when the iteration limit ends a run.  It also
-// holds the rounding floor of the solution (solvers/refinement.hpp), taken
-// only when a decision needs it: z = A^-1 (s u |A| |U|) for the current
-// iterate U and the system just factorised, the spread of U under the
-// rounding of that system's data, below which no increment can fall.
+// What the pass knows beyond the record: the penalty ratio PENALT /
+// viscosity (0: no penalty), the iteration limit and EPSTR.
+// `carried`: the flow pass of a transient step, whose floor the run judges
+// with the errors the steps carry (driver/step_errors.hpp) rather than on
+// its own.
+struct PassFacts {
+  double penalty_ratio = 0.0;
+  int MAXIT = 15;
+  double EPSTR = 1e-3;
+  bool carried = false;
+};
+
+// The outcome of an iteration with its figures: the accuracy the answer
+// carries (relative to the solution; 0: no floor measured), SAFETY times
+// the floor over (1 - rate) plus the rest the iteration still had to go;
+// the floor, the rate and the rest it was made of; and for a floor out of
+// reach the factor by which the penalty must fall for the floor's part to
+// pass (0: none helps).
+struct Decision {
+  Outcome outcome = Outcome::NotYet;
+  double accuracy = 0.0;
+  double floor = 0.0;
+  double rate = 0.0;
+  double rest = 0.0;
+  double penalty_factor = 0.0;
+};
+
+// The linear model of a field's increments: the increment d of an
+// iteration fitted as a d1 + b d2 of the two before it (d1 alone when there
+// is one, or when the two are parallel), as a linear iteration's increments
+// follow d(k+1) = G d(k) on the span of its slowest modes.  `fit` is the
+// part of d the model leaves unexplained, relative to |d| (rounding noise
+// takes a new direction each iteration: near 1); `rate` the largest modulus
+// of the roots of l^2 = a l + b (the rate of the iteration); `rest` the norm
+// of the increments still to come, sum d(k+j), j >= 1 (infinite when the
+// rate is 1 or more).
+struct IncrementModel {
+  double fit = 2.0;
+  double rate = -1.0;
+  double rest = -1.0;
+  bool plane = false;  // fitted on two increments that span a plane
+};
+
+// The decisions of a pass, kept from one iteration to the next.
 struct ConvergenceRecord {
   static constexpr int FIELDS = 16;
-  std::array<int, FIELDS> iter{};       // iteration of the entry (-1: none)
-  std::array<double, FIELDS> norm{};    // |DU| of the field
-  std::array<double, FIELDS> before{};  // |DU| of the iteration before (-1: none)
-  std::array<double, FIELDS> scale{};   // the norm it was judged against
-  std::array<double, FIELDS> floor{};   // the floor of the field's increment (0: none)
-  std::array<double, FIELDS> limit{};   // the largest |DU| that passed
-  std::array<bool, FIELDS> passed{};    // the decision
+  // Per field (index k - 1): the iteration of the entry (-1: none), the norm
+  // |DU| and those of the two iterations before (-1: none), the scale it was
+  // judged against and its tolerance, the least norm of the pass, the inner
+  // products of DU with the two increments before it (`dot1`, `dot2`) and
+  // that of those two (`dot12`), the model of the iteration and of the one
+  // before, the floor (|z| over the field or the whole velocity; 0: none),
+  // whether it passed the tolerance and whether it settled at the floor.
+  std::array<int, FIELDS> iter{};
+  std::array<double, FIELDS> norm{}, previous{}, before{}, scale{}, limit{}, least{};
+  std::array<double, FIELDS> dot1{}, dot2{}, dot12{}, floor{}, peak{};
+  std::array<IncrementModel, FIELDS> model{}, model_before{};
+  // Whether the increment trends (and whether the one before did), and
+  // what it still has to go then (-1: no trend; see trends() in
+  // convergence.cpp).
+  std::array<bool, FIELDS> trend{}, trend_before{};
+  std::array<double, FIELDS> rest{};
+  std::array<bool, FIELDS> below{}, settled{}, counted{};
+  // Per field, each iteration's norm, its ratio to the norm before, the
+  // rate of its model and whether it trended: the field's rate is read from
+  // them once the floor is known (field_rate).
+  struct Step {
+    double norm = 0.0, ratio = 0.0, rate = 0.0;
+    bool trend = false;
+  };
+  std::array<std::vector<Step>, FIELDS> history;
+  // The increments of the last two iterations, by equation.
+  std::vector<double> last, older;
   // The floor of the solution: z (`spread`) and the iterate U it is of
   // (`spread_base`), by equation, measured in iteration `measured_iter`
-  // (-1: never); empty when the system could not be measured.
+  // (-1: never), at most once a pass; its size relative to the solution
+  // (`relative`: the largest |z| of the velocity over its largest value, or
+  // |z| / |U| over all equations where larger); each field's |z| over the
+  // field's scale then (`floor_share`: the floor serves the rest of the pass
+  // at that share of the scale).
   std::vector<double> spread, spread_base;
+  // With the floor, for a transient step, A^-1 of the mass times the errors
+  // the previous step left (driver/step_errors.hpp; empty: none).
+  std::vector<double> carried;
   int measured_iter = -1;
-  // Measures the floor of the current iterate into spread and spread_base
-  // (the pass's solver, with the factors of its last solve) and sets
-  // measured_iter.  Empty: the pass has no floor to measure.
-  std::function<void()> measure;
+  double relative = 0.0;
+  std::array<double, FIELDS> floor_share{};
+  // The largest |U| of each field at the floor's iterate (of the whole
+  // velocity for its components).
+  std::array<double, FIELDS> peak_value{};
+  int measurements = 0;    // floors measured in the pass (0 or 1)
+  Decision last_decision;  // the outcome of the last iteration decided
+  DecisionLimits limits = LIMITS;
+
   ConvergenceRecord() {
     iter.fill(-1);
+    previous.fill(-1.0);
     before.fill(-1.0);
   }
-  // The floor of iteration ITER, measured now unless it already was.
-  void measure_floor(int ITER) {
-    if (measured_iter == ITER || !measure) return;
-    measure();
-    measured_iter = ITER;
-  }
+
+  // Step 2: whether the decision of iteration ITER needs a floor and the
+  // pass has measured none: every field above its tolerance lies within
+  // reach of a floor that passes, the pass ends, or it reaches MAXIT.
+  bool needs_floor(int ITER, const PassFacts& facts) const;
+  // The floor measured for iteration ITER: z and U by equation, over the
+  // ID of NP nodes of NDOF words, with the rule's velocity grouping.
+  void take_floor(std::vector<double> z, std::vector<double> U, const std::int32_t* ID, int NP,
+                  int NDOF, const ConvergenceRule& rule, int ITER);
+  // Step 3: the outcome of iteration ITER; DU (NEQ values) becomes the
+  // increment the next iteration's models are made of.  `failed`: the
+  // fields whose convergence test (CONVRG, or the routine the driver holds
+  // in its place) said they did not converge; one that the record cannot
+  // settle keeps the pass going.
+  Decision decide(int ITER, const PassFacts& facts, const double* DU, int NEQ,
+                  const std::array<bool, FIELDS>& failed = {});
+  // The rate of field k (0-based), at most RATE_CAP, from its increments
+  // above the noise band of its floor and the first one within it: the rate
+  // of the last that trended, unless a later one (or the first within the
+  // band) fell by a ratio below half that rate, which is then the rate (an
+  // iteration that sped up, as Newton's does); 0 without a trend.
+  double field_rate(std::size_t k) const;
+  // The rate of the pass: the largest of its fields' rates.
+  double pass_rate(int ITER) const;
+  // What the iteration still had to go: the largest over the fields that
+  // passed their tolerance of max |DU| times the share of the increment
+  // still to come (a trend's own rest, or q / (1 - q) at the field's rate
+  // q), over the field's largest value.  (A field that settled at the floor
+  // has its rest within the floor.)
+  double pass_rest(int ITER) const;
 };
+
+// The accuracies the passes of a run ended with, step by step: the largest,
+// with its floor and its step, and for a transient the rounding errors its
+// steps carry from one to the next (driver/step_errors.hpp): E by node and
+// field (11 a node; empty before the first step), the largest velocity norm
+// of the steps, and the accuracy those errors leave (SAFETY |E| over that
+// norm), the last and the largest with its step.
+struct RunAccuracy {
+  double largest = 0.0, largest_floor = 0.0;
+  int largest_step = 0, largest_pass = 0;
+  int passes = 0;      // passes kept
+  double EPSTR = 0.0;  // EPSTR of the run
+  std::vector<double> carried;
+  double solution = 0.0;
+  double built = 0.0, largest_built = 0.0;
+  int built_step = 0;
+  // What the errors may come to by the end of the run, from the last step.
+  double projected = 0.0;
+  void keep(int step, int pass, const Decision& d, double epstr);
+  // Whether the run's answers are less accurate than EPSTR: its end says so.
+  bool worth_saying() const { return largest > EPSTR || largest_built > EPSTR; }
+};
+
+// The PENALT a stop names: ADVICE_MARGIN times PENALT times `factor` (the
+// factor by which the floor must fall), rounded down to one significant
+// digit; 0 when that is not a positive finite number.
+double advised_penalty(double PENALT, double factor, const DecisionLimits& limits = LIMITS);
 
 // The relative size |z| / |U| over the equations e = ID(k, n) != 0 of the
 // fields K1..K2 (z and U of NEQ values each, NEQ = z.size()); -1 when there
 // is no z or U is zero there.
 double measured_accuracy(const double* U, const std::vector<double>& z, const std::int32_t* ID,
                          int NP, int NDOF, int K1, int K2);
-
-// An iteration has settled at the measured floor when its increment and the
-// rest that a linear iteration at the increment's last rate still has to go
-// lie within AT_FLOOR floors.  (The floor is the spread of the solution
-// under rounding; the increments of a converging iteration fall to it, and
-// below it only by chance.)  A stall needs two iterations in a row in which
-// the increment neither fell nor grew by more than the factor NO_DECREASE,
-// within STALL times the floor.  The floor is measured only when one of
-// these can decide: from the second iteration on, for an increment above
-// the tolerance that fell by less than the factor MEASURE_RATE (settling,
-// stalled or growing) or lies below MEASURE_BELOW of its scale (where a
-// floor that lets a pass converge could hold it).
-inline constexpr double AT_FLOOR = 1.0;
-inline constexpr double STALL = 16.0;
-inline constexpr double NO_DECREASE = 0.9;
-inline constexpr double MEASURE_RATE = 0.25;
-inline constexpr double MEASURE_BELOW = 1e-3;
 
 // CONVRG(UREF, DU, ICONV, K, ID, ITER, NP, rule, LANG, NDOF) for step KKORAK.
 // Takes the Euclidean norms |UREF| and |DU| over e = ID(K, n) != 0,
@@ -87,25 +281,13 @@ inline constexpr double MEASURE_BELOW = 1e-3;
 // norm of the reference of all velocity components.  A scale below 1e-5 of
 // the largest reference of all fields counts as zero (a field zero in the
 // flow, its values round-off): the largest reference is the scale then.
-// ICONV = 1 when
-//   - |DU| is at most EPS times the scale, or EPSA when EPSA > 0, or 1e-12
-//     of the largest reference (round-off of the values themselves);
-//   - or, from the second iteration of a pass on, the iteration has settled
-//     at the floor of the solution: |z| over the field (or over the whole
-//     velocity) in record->spread, measured (record->measure_floor) when
-//     the increment is above the first limit and fell by less than the
-//     factor MEASURE_RATE or lies below MEASURE_BELOW of the scale.  With q = |DU| over the previous iteration's
-//     |DU| < 1, |DU| / (1 - q) is at most AT_FLOOR floors; or |DU| is within
-//     AT_FLOOR floors and q is at least NO_DECREASE (rounding noise);
-//   - or it stalled at that floor: from the third iteration on, at most
-//     STALL floors, after two iterations in which |DU| changed by a ratio
-//     near 1 (between NO_DECREASE and its inverse; from `record`).
-// An increment that keeps falling at a steady rate runs on until its rest
-// lies within the floor; one that grows is never converged on the floor.
-// Without a measured floor (no record, or nothing measured) only the first
-// rule applies.  No absolute limit enters the decision: the same flow
-// in other units converges alike.  `record` (when given) receives the
-// decision.
+// ICONV = 1 when |DU| is at most EPS times the scale, or EPSA when EPSA > 0,
+// or 1e-12 of the largest reference (round-off of the values themselves).
+// No absolute limit enters the decision otherwise: the same flow in other
+// units converges alike.  `record` (when given) keeps the norms and the
+// angle between DU and the record's last increment for the decision of the
+// pass (ConvergenceRecord::decide), which may also end the pass on the
+// floor of the solution.
 //
 // A field whose reference norm is below 1e-5 reports only when it has not
 // converged (and has a nonzero reference).  The report
@@ -120,7 +302,7 @@ void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::
             int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
             Units& units, ConvergenceRecord* record = nullptr);
 
-// The same with a rule of EPS and EPSA only (no velocity grouping, no penalty).
+// The same with a rule of EPS and EPSA only (no velocity grouping, no record).
 void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
             int ITER, int NP, double EPS, int LANG, int NDOF, int KKORAK, Units& units,
             double EPSA = 0.0);

@@ -51,17 +51,25 @@ void sym_back_substitute(ElemCtx& c, double* v) {
 
 }  // namespace
 
-bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z) {
+bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const double* carried,
+                   std::vector<double>* w) {
   z.clear();
   // A factor made with a skipped zero pivot is no factor of the kept matrix.
   if (c.refinement == nullptr || !c.refinement->kept || c.SKIPPV != 0 || c.NEQ <= 0) return false;
   z.resize(static_cast<std::size_t>(c.NEQ));
   c.refinement->product(c, U, z.data(), Terms::Absolute);
   rounding_perturbation(z.data(), c.NEQ, c.ID.data(), static_cast<int>(c.ID.dim1()), c.NPT());
-  if (c.ISYMSK() == 1)
-    sym_back_substitute(c, z.data());
-  else
-    unsym_back_substitute(c, z.data());
+  const auto substitute = [&c](double* v) {
+    if (c.ISYMSK() == 1)
+      sym_back_substitute(c, v);
+    else
+      unsym_back_substitute(c, v);
+  };
+  substitute(z.data());
+  if (carried != nullptr && w != nullptr) {
+    w->assign(carried, carried + c.NEQ);
+    substitute(w->data());
+  }
   return true;
 }
 

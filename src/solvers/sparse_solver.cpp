@@ -390,14 +390,17 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   }
 }
 
-void SparseSystem::measure_floor(const double* U, int NEQ) {
+void SparseSystem::measure_floor(const double* U, int NEQ, const double* carried) {
   const auto n = static_cast<std::size_t>(NEQ);
-  spread_.resize(n);
+  spread_.resize(carried != nullptr ? 2 * n : n);
   rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
                spread_.data(), Terms::Absolute);
   const int ld = std::max(ldid_, 1);
   rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
-  SPSUBS(s_, spread_.data(), *units_);
+  if (carried != nullptr) std::copy(carried, carried + n, spread_.begin() + NEQ);
+  SPSUBS(s_, spread_.data(), *units_, carried != nullptr ? 2 : 1);
+  carried_.assign(spread_.begin() + NEQ, spread_.end());
+  spread_.resize(n);
   spread_base_.assign(U, U + NEQ);
 }
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
@@ -121,68 +123,21 @@ TEST(Convrg, DecisionIsTheSameInOtherUnits) {
 // The rule of the flow passes: two nodes of four fields, the velocity
 // components 1 to 3 and the pressure 4.  The axial velocity (field 3) is 10 at
 // both nodes; field 1 (transverse) has the reference `u1` at node 1 and the
-// increment `d` there; fields 2 and 4 are zero.  The floor of the solution
-// is `accuracy` times the velocity's norm (0: nothing to measure).  Increments and previous
-// norms are given in measured floors (accuracy times the velocity's norm)
-// where `in_floors` is set.
+// increment `d` there; fields 2 and 4 are zero.
 struct RuleCase {
   const char* name;
   double u1, d, eps;
   int velocity;
   int iconv;
-  double accuracy = 0.0;
-  double previous = -1.0;  // |DU| of field 1 in the previous iteration (< 0: none)
-  double before = -1.0;    // and in the one before that (< 0: none)
-  int iter = 3;            // the iteration decided
-  bool in_floors = false;
-  bool system_floor = false;  // the floor's spread lies in field 3, not in field 1
 };
 
 const double kVelocity = std::sqrt(200.0 + 1e-6);  // |U| of the velocity for u1 = 1e-3
-constexpr double kAccuracy = 1e-6;                 // a measured floor above EPS = 1e-12
 
 const RuleCase kRuleCases[] = {
     // A transverse component at 1e-4 of the axial one, its increment at 1e-2
     // of itself: it fails against its own norm, passes against the velocity's.
     {"transverse component judged on its own", 1e-3, 1e-5, 1e-3, 0, 0},
     {"transverse component judged against the velocity", 1e-3, 1e-5, 1e-3, 3, 1},
-    // A tolerance below the measured floor: an iteration settled within the
-    // floor (0.5 after 2: at a rate of 0.25 the rest is 0.17 floors) has
-    // converged; without a measurement it is far above the tolerance.
-    {"settled at the measured floor", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3, true},
-    {"same increment without a measured floor", 1e-3, 0.5, 1e-12, 3, 0, 0.0, 2, -1, 3, true},
-    // The same, with the floor's spread in another velocity component: the
-    // floor of a component is that of the whole velocity.
-    {"settled at the floor of another component", 1e-3, 0.5, 1e-12, 3, 1, kAccuracy, 2, -1, 3,
-     true, true},
-    // The first increment of a pass is no evidence of convergence.
-    {"at the floor in iteration 0", 1e-3, 0.5, 1e-12, 3, 0, kAccuracy, -1, -1, 0, true},
-    // Within the floor, but falling steadily at 0.8: four floors still to go
-    // (the Casson duct at a ratio of 2.9e12 stopped 2.5e-3 off on this).
-    {"steadily falling within the floor keeps iterating", 1e-3, 0.8, 1e-12, 3, 0, kAccuracy, 1,
-     -1, 3, true},
-    // Within the floor and no longer falling: the rounding noise of the
-    // solution, settled (a duct at a ratio of 2.9e10 took 6 iterations for 3
-    // waiting for a stall there).
-    {"noise within the floor", 1e-3, 0.9, 1e-12, 3, 1, kAccuracy, 0.7, -1, 2, true},
-    {"falling within the floor is no noise", 1e-3, 0.6, 1e-12, 3, 0, kAccuracy, 0.7, -1, 2, true},
-    // A stall: two iterations in a row without change, near the floor.
-    {"stalled two iterations near the floor", 1e-3, 8, 1e-12, 3, 1, kAccuracy, 8.2, 8.1, 3, true},
-    {"one iteration without decrease is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 8.2, 20, 3,
-     true},
-    // A linear iteration at rate 0.5 keeps iterating near the floor (the old
-    // rule called any increment that did not halve a stall).
-    {"linear iteration at rate 0.5 is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 16, 32, 3,
-     true},
-    {"slow linear iteration at rate 0.8 is no stall", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 10, 12.5,
-     3, true},
-    {"stalled far above the floor", 1e-3, 40, 1e-12, 3, 0, kAccuracy, 40, 40, 3, true},
-    {"no stall before the third iteration", 1e-3, 8, 1e-12, 3, 0, kAccuracy, 8, -1, 1, true},
-    // Growing increments near the floor are no stall either: a diverging
-    // Newton iteration passed the old rule (0.700 after 0.865 at a ratio of
-    // 1e13, which put its floor near the whole velocity).
-    {"growing increments near the floor are no stall", 1e-3, 10, 1e-12, 3, 0, kAccuracy, 8, 6.4,
-     3, true},
 };
 
 void PrintTo(const RuleCase& k, std::ostream* os) { *os << k.name; }
@@ -192,37 +147,15 @@ class ConvrgRule : public ::testing::TestWithParam<RuleCase> {};
 int decide(const RuleCase& k, double f, Units& units, ConvergenceRecord* out = nullptr) {
   std::vector<std::int32_t> ID = {1, 2, 3, 4, 5, 6, 7, 0};
   std::vector<double> U(7, 0.0), D(7, 0.0);
-  const double unit = k.in_floors ? kAccuracy * kVelocity : 1.0;
   U[0] = f * k.u1;
   U[2] = U[6] = f * 10.0;
-  D[0] = f * k.d * unit;
+  D[0] = f * k.d;
   ConvergenceRule rule;
   rule.EPS = k.eps;
   rule.velocity = k.velocity;
   ConvergenceRecord record;
-  // The floor of the solution, |z| = accuracy times the velocity's norm,
-  // measured when the decision asks for it.
-  int measured = 0;
-  if (k.accuracy > 0.0)
-    record.measure = [&record, &U, &measured, &k, f] {
-      ++measured;
-      record.spread_base = U;
-      record.spread.assign(7, 0.0);
-      record.spread[k.system_floor ? 2 : 0] = k.accuracy * f * kVelocity;
-    };
-  if (k.previous >= 0.0) {
-    record.iter[0] = k.iter - 1;
-    record.norm[0] = f * k.previous * unit;
-    record.before[0] = k.before >= 0.0 ? f * k.before * unit : -1.0;
-  }
   int ICONV = -1;
-  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), k.iter, 2, rule, 1, 4, 1, units, &record);
-  // Measured once at most, and never for the first increment of a pass.
-  EXPECT_LE(measured, 1);
-  if (k.previous < 0.0) {
-    EXPECT_EQ(measured, 0);
-  }
-  record.measure = nullptr;
+  CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), 3, 2, rule, 1, 4, 1, units, &record);
   if (out) *out = record;
   return ICONV;
 }
@@ -247,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvrgRule, ::testing::ValuesIn(kRuleCases),
 
 // The norm line of a velocity component shows its increment over the norm
 // of the velocity, the ratio the decision compares; the record keeps the
-// decision, and the report after the iteration limit names the field that
+// norms, and the report after the iteration limit names the field that
 // failed, its norm, its limit and the scale it was judged against.
 TEST(ConvrgRule, ReportShowsWhatWasComparedAndWhatFailed) {
   RuleCase k{"", 1e-3, 0.1, 1e-3, 3, 0};
@@ -263,7 +196,7 @@ TEST(ConvrgRule, ReportShowsWhatWasComparedAndWhatFailed) {
       "          NORM (  3) / NORM ( 0 )  =   " +
           r + "    1\n",
       c.text());
-  EXPECT_FALSE(record.passed[0]);
+  EXPECT_FALSE(record.below[0]);
   EXPECT_DOUBLE_EQ(record.scale[0], kVelocity);
   EXPECT_DOUBLE_EQ(record.limit[0], 1e-3 * kVelocity);
   test::Console m;
@@ -276,6 +209,225 @@ TEST(ConvrgRule, ReportShowsWhatWasComparedAndWhatFailed) {
   test::Console none;
   report_unconverged(record, 4, none.units, SCREEN);
   EXPECT_EQ("", none.text());
+}
+
+// The decision of a pass over a whole sequence of increments, the way the
+// driver takes it: the norms field by field (CONVRG), the floor measured
+// when the record asks for it, the outcome.  One field of NEQ equations
+// whose solution U has unit norm (all values equal); the floor z has the norm
+// `floor` times |U| and random signs; the increment of iteration k is
+// `step(k, rng)`.  A sequence ends at the first outcome that is not "not
+// yet", or at MAXIT.
+constexpr int kNeq = 40;
+
+std::vector<double> direction(std::mt19937& rng) {
+  std::normal_distribution<double> g;
+  std::vector<double> v(kNeq);
+  double s = 0.0;
+  for (double& x : v) {
+    x = g(rng);
+    s += x * x;
+  }
+  for (double& x : v) x /= std::sqrt(s);
+  return v;
+}
+
+using Increment = std::function<std::vector<double>(int k, std::mt19937& rng)>;
+
+// A linear iteration at rate q from size a: one direction (q > 0 keeps it,
+// q < 0 turns it back each time), or, with an angle, a plane in which the
+// increment turns by that angle each iteration.
+Increment linear(double a, double q, double angle = 0.0) {
+  return [=](int k, std::mt19937& rng) {
+    std::mt19937 fixed(7);
+    const std::vector<double> v1 = direction(fixed), v2 = direction(fixed);
+    (void)rng;
+    std::vector<double> d(kNeq);
+    const double size = a * std::pow(std::fabs(q), k) * (q < 0 && k % 2 == 1 ? -1.0 : 1.0);
+    for (int i = 0; i < kNeq; ++i)
+      d[static_cast<std::size_t>(i)] =
+          size * (std::cos(angle * k) * v1[static_cast<std::size_t>(i)] +
+                  std::sin(angle * k) * v2[static_cast<std::size_t>(i)]);
+    return d;
+  };
+}
+
+// Sizes given in turn (each in a new random direction), then rounding noise
+// of size `noise` in new random directions.
+Increment sizes_then_noise(std::vector<double> sizes, double noise) {
+  return [=](int k, std::mt19937& rng) {
+    const double a =
+        k < static_cast<int>(sizes.size()) ? sizes[static_cast<std::size_t>(k)] : noise;
+    std::vector<double> d = direction(rng);
+    for (double& x : d) x *= a;
+    return d;
+  };
+}
+
+struct SequenceCase {
+  const char* name;
+  Increment step;
+  double floor;  // |z| / |U|
+  double EPSTR;
+  int MAXIT;
+  double ratio;     // PENALT / viscosity (0: no penalty)
+  Outcome outcome;  // the last outcome of the sequence
+  int first, last;  // the iteration it came in, at least and at most
+  bool carried = false;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+struct SequenceEnd {
+  Decision d;
+  int iter = -1;
+  int measurements = 0;
+};
+
+SequenceEnd run_sequence(const SequenceCase& c, double units) {
+  std::vector<std::int32_t> ID(kNeq);
+  for (int i = 0; i < kNeq; ++i) ID[static_cast<std::size_t>(i)] = i + 1;
+  std::vector<double> U(kNeq, units / std::sqrt(double(kNeq)));
+  std::mt19937 rng(11), zrng(5);
+  std::vector<double> z(kNeq);
+  for (double& x : z)
+    x = (zrng() % 2 == 0 ? 1.0 : -1.0) * c.floor * units / std::sqrt(double(kNeq));
+  ConvergenceRule rule;
+  rule.EPS = c.EPSTR;
+  rule.velocity = 1;
+  PassFacts facts;
+  facts.penalty_ratio = c.ratio;
+  facts.MAXIT = c.MAXIT;
+  facts.EPSTR = c.EPSTR;
+  facts.carried = c.carried;
+  ConvergenceRecord record;
+  SequenceEnd end;
+  for (int k = 0; k <= c.MAXIT; ++k) {
+    std::vector<double> d = c.step(k, rng);
+    for (double& x : d) x *= units;
+    test::Console console;
+    int ICONV = -1;
+    CONVRG(U.data(), d.data(), ICONV, 1, ID.data(), k, kNeq, rule, 2, 1, 1, console.units,
+           &record);
+    if (record.needs_floor(k, facts)) record.take_floor(z, U, ID.data(), kNeq, 1, rule, k);
+    end.d = record.decide(k, facts, d.data(), kNeq);
+    end.iter = k;
+    if (end.d.outcome != Outcome::NotYet) break;
+  }
+  end.measurements = record.measurements;
+  return end;
+}
+
+// The floor 1e-5 of the solution and EPSTR 1e-8 below it, unless a row says
+// otherwise; MAXIT 30.
+const SequenceCase kSequences[] = {
+    // Newton's increments fall below the tolerance: the floor is measured
+    // once, where the pass ends.
+    {"newton below the tolerance", sizes_then_noise({1, 1e-1, 1e-3, 1e-9}, 1e-9), 1e-10, 1e-6, 30,
+     0, Outcome::BelowTolerance, 3, 3},
+    // ... or into the rounding noise of the floor, which turns at random.
+    {"newton into the noise of the floor", sizes_then_noise({1, 1e-1, 1e-3}, 2e-5), 1e-5, 1e-8,
+     30, 0, Outcome::SettledAtFloor, 3, 6},
+    {"noise within the floor from the start", sizes_then_noise({}, 1.5e-5), 1e-5, 1e-8, 30, 0,
+     Outcome::SettledAtFloor, 1, 4},
+    // Noise far above the floor is no convergence.
+    {"noise forty floors above the floor", sizes_then_noise({}, 4e-4), 1e-5, 1e-8, 30, 0,
+     Outcome::NotYet, 30, 30},
+    // A linear iteration at rate 0.5 settles once its rest (the increment
+    // itself) lies within the floor: 15 floors halving, the fifth increment.
+    {"linear at rate 0.5 runs to its floor", linear(15e-5, 0.5), 1e-5, 1e-8, 30, 0,
+     Outcome::SettledAtFloor, 4, 4},
+    // A slow fall keeps its direction and its rate: within the noise band
+    // from the start, it runs on to MAXIT with 32 times its increment to go.
+    {"slow fall at rate 0.97 runs on", linear(3e-5, 0.97), 1e-5, 1e-8, 30, 0, Outcome::NotYet, 30,
+     30},
+    // Turning back at each step, or turning in a plane (modified Newton on
+    // a convection problem: 93 degrees a step), its increments cancel: the
+    // rest is half the increment turning back, 0.7 of it in the plane, and
+    // the pass settles once that lies within the floor (2 floors at 0.97 a
+    // step from 3: iteration 13; 1.4 floors: iteration 25), never before.
+    {"slow fall turning back settles on its rest", linear(3e-5, -0.97), 1e-5, 1e-8, 60, 0,
+     Outcome::SettledAtFloor, 13, 13},
+    {"slow fall turning in a plane settles on its rest", linear(3e-5, 0.97, 1.62), 1e-5, 1e-8, 60,
+     0, Outcome::SettledAtFloor, 20, 30},
+    {"stalled near the floor runs on", linear(8e-5, 1.0), 1e-5, 1e-8, 30, 0, Outcome::NotYet, 30,
+     30},
+    // Growing increments at the iteration limit: the iteration diverges.
+    {"growing increments diverge", linear(1e-3, 1.3), 1e-5, 1e-8, 30, 0, Outcome::Diverging, 30,
+     30},
+    // A floor out of reach stops the pass, as the noise it settles in shows
+    // or as it ends below the tolerance (the rounding of the residual moves
+    // the answer by the floor however small the increments): with a penalty
+    // for lowering, without one as a singular system.
+    {"noise of a floor out of reach", sizes_then_noise({1, 1e-1}, 3e-2), 1e-2, 1e-6, 30, 1e13,
+     Outcome::FloorOutOfReach, 2, 30},
+    {"below the tolerance on a floor out of reach", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3,
+     1e-6, 30, 1e13, Outcome::FloorOutOfReach, 2, 2},
+    {"floor out of reach without a penalty", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6,
+     30, 0, Outcome::Singular, 2, 2},
+    // The flow pass of a transient leaves its floor to the run's judgement
+    // over the steps.
+    {"floor of a transient step", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6, 30, 1e13,
+     Outcome::BelowTolerance, 2, 2, true},
+};
+
+class ConvergenceSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(ConvergenceSequence, EndsWithItsOutcome) {
+  const SequenceCase& c = GetParam();
+  for (double units : {1.0, 1e-6, 1e6}) {
+    const SequenceEnd end = run_sequence(c, units);
+    EXPECT_EQ(outcome_name(c.outcome), std::string(outcome_name(end.d.outcome)))
+        << "in units " << units << ", iteration " << end.iter;
+    EXPECT_GE(end.iter, c.first) << "in units " << units;
+    EXPECT_LE(end.iter, c.last) << "in units " << units;
+    // The floor is measured once a pass, where a decision first needs it.
+    EXPECT_LE(end.measurements, 1) << "in units " << units;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decision, ConvergenceSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) {
+                           std::string s = info.param.name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
+
+// The accuracy a pass states: SAFETY times the floor (the largest |z| of the
+// velocity over its largest value) over 1 - rate, and what a linear
+// iteration that ended below the tolerance still had to go.  A fall at rate
+// 0.9 ends below the tolerance 1e-6 with nine times its last increment to go.
+TEST(ConvergenceSequence, AccuracyCountsTheRateAndTheRest) {
+  const SequenceCase newton{"",
+                            sizes_then_noise({1, 1e-1, 1e-3, 1e-9}, 1e-9),
+                            1e-7,
+                            1e-6,
+                            30,
+                            0,
+                            Outcome::BelowTolerance,
+                            0,
+                            30};
+  const SequenceEnd n = run_sequence(newton, 1.0);
+  EXPECT_DOUBLE_EQ(n.d.rate, 0.0);
+  // (Its rest, 1e-9 at a ratio of 1e-6, adds nothing to see.)
+  EXPECT_NEAR(n.d.accuracy, LIMITS.SAFETY * 1e-7, 1e-10);
+  const SequenceCase slow{"", linear(1e-3, 0.9),       1e-7, 1e-6, 200,
+                          0,  Outcome::BelowTolerance, 0,    200};
+  const SequenceEnd s = run_sequence(slow, 1.0);
+  ASSERT_EQ(Outcome::BelowTolerance, s.d.outcome);
+  EXPECT_NEAR(s.d.rate, 0.9, 1e-6);
+  // The last increment, at most 1e-6 of |U| = 1, has nine times itself to go.
+  EXPECT_GT(s.d.rest, 8.0 * 0.9e-6 * std::sqrt(double(kNeq)) / std::sqrt(double(kNeq)));
+  EXPECT_GT(s.d.accuracy, LIMITS.SAFETY * (1e-7 / (1.0 - 0.9)));
+}
+
+// The PENALT a stop names: a share of the one that would just pass, rounded
+// down to one digit.
+TEST(ConvergenceSequence, AdvisedPenaltyHasOneDigitAndAMargin) {
+  EXPECT_DOUBLE_EQ(2e9, advised_penalty(1e10, 0.301));  // 0.8 x 3.01e9 = 2.4e9
+  EXPECT_DOUBLE_EQ(1e6, advised_penalty(1e6, 1.5));
+  EXPECT_DOUBLE_EQ(0.0, advised_penalty(1e6, 0.0));
 }
 
 // A norm that is not finite never converges: the report, then a message on the
@@ -316,38 +468,6 @@ TEST(Convrg, NonFiniteNormStopsTheRun) {
   EXPECT_NE(std::string::npos,
             read_file("run.lst").find(
                 "NORM OF FIELD  1 IS NOT FINITE IN ITERATION    1 OF STEP     3"));
-}
-
-// The record keeps the norm of the iteration before the previous one, which
-// the stall test needs: a linear iteration at rate 0.5 that reaches the
-// stall band is no stall, and converges once its rest is within the floor.
-TEST(ConvrgRule, LinearIterationAtHalfRateRunsToTheFloor) {
-  std::vector<std::int32_t> ID = {1, 2, 3, 4, 5, 6, 7, 0};
-  std::vector<double> U(7, 0.0), D(7, 0.0);
-  U[2] = U[6] = 10.0;
-  const double floor = kAccuracy * std::sqrt(200.0);
-  ConvergenceRule rule;
-  rule.EPS = 1e-12;
-  rule.velocity = 3;
-  ConvergenceRecord record;
-  int converged_at = -1;
-  for (int iter = 0; iter < 12 && converged_at < 0; ++iter) {
-    D[0] = 15.0 * floor * std::pow(0.5, iter);
-    record.measure = [&record, &U, floor] {
-      record.spread_base = U;
-      record.spread.assign(7, 0.0);
-      record.spread[0] = floor;
-    };
-    test::Console c;
-    int ICONV = -1;
-    CONVRG(U.data(), D.data(), ICONV, 1, ID.data(), iter, 2, rule, 2, 4, 1, c.units, &record);
-    if (ICONV == 1) converged_at = iter;
-  }
-  // 15, 7.5, ..., 15/32 floors: at rate 0.5 the rest equals the increment,
-  // and the sixth increment is the first whose rest lies within the floor.
-  EXPECT_EQ(5, converged_at);
-  EXPECT_DOUBLE_EQ(record.before[0], 15.0 / 16.0 * floor);
-  EXPECT_DOUBLE_EQ(record.floor[0], floor);
 }
 
 void check_products(bool symmetric, Terms terms) {

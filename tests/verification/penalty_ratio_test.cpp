@@ -231,33 +231,6 @@ INSTANTIATE_TEST_SUITE_P(Kovasznay, VerifySolverPaths,
                                            PathCase{"Re40Ratio1e14Si", 40, 1e-3, 1e14}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Blood in CGS units (density 1.05, viscosity 0.035 where the shear rate
-// vanishes, the Casson law elsewhere) along a square duct of side 1 cm,
-// driven by a body force of 10 cm/s^2, open ends; 8-node penalty bricks on
-// the skyline path.
-testing3d::Deck3Spec casson_duct(double PENALT, double EPSTR) {
-  testing3d::Deck3Spec s;
-  s.title = "CASSON DUCT, CGS";
-  s.kind = testing3d::Kind::H8;
-  s.nx = s.ny = 8;
-  s.nz = 2;
-  s.z1 = 1.0;
-  s.DENS = 1.05;
-  s.AMI = 0.035;
-  s.INDAMI = 1;
-  s.FZ = 10.0;
-  s.PENALT = PENALT;
-  s.EPSTR = EPSTR;
-  s.MAXIT = 300;
-  s.bc = [](double x, double y, double z) {
-    testing3d::VelFix f;
-    if (x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0) f.fx = f.fy = f.fz = true;
-    if (z == 0.0 || z == 1.0) f.fx = f.fy = true;
-    return f;
-  };
-  return s;
-}
-
 struct CassonCase {
   const char* name;
   double PENALT, EPSTR;

@@ -178,10 +178,11 @@ TEST_P(MeasuredFloor, IsReportedAboveEpstrAndStopsWhereUnreachable) {
   }
   ASSERT_RUN_OK(r);
   if (c.reported) {
-    EXPECT_NE(r.screen.find("ABOVE EPSTR =  1.00E-10\n (PENALT / VISCOSITY =  1.00E+12): THE "
-                            "ITERATIONS CONVERGE AT THAT FLOOR"),
+    EXPECT_NE(r.screen.find("OF THE SOLUTION (PENALT / VISCOSITY =  1.00E+12)\n THE ITERATIONS "
+                            "CONVERGE AT THAT FLOOR: THE ANSWER IS ACCURATE TO ABOUT"),
               std::string::npos)
         << tail_of(r.screen);
+    EXPECT_NE(r.screen.find(", ABOVE EPSTR =  1.00E-10\n"), std::string::npos);
   }
   const DeckMesh d = deck_mesh(s);
   double err = 0;

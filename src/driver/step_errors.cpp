@@ -1,0 +1,242 @@
+#include "driver/step_errors.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/run_state.hpp"
+#include "core/run_stop.hpp"
+#include "core/units.hpp"
+#include "driver/solve_check.hpp"
+#include "elements/geometry/hex_kernel.hpp"
+#include "elements/geometry/quad_kernel.hpp"
+#include "elements/geometry/tet_kernels.hpp"
+#include "elements/geometry/tet_rules.hpp"
+
+namespace flowfe {
+
+namespace {
+
+// The index of field k (1-based) of node n (1-based) in a vector of 11
+// values a node.
+std::size_t at_node(int n, int k) {
+  return 11 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(k - 1);
+}
+
+// The consistent mass of one element, int N_i N_j dV (plane area in two
+// dimensions), from its shape functions: Gauss points in each direction of a
+// quadrilateral or hexahedron (2 for the linear, 3 for the quadratic
+// elements, exact for parallelepipeds), the degree-4 rule of a tetrahedron
+// and the exact mass of its bubble element.
+struct ElementMass {
+  static constexpr int MAXN = 21;
+  int N = 0;
+  std::array<double, MAXN * MAXN> m{};
+  double& at(int i, int j) {
+    return m[static_cast<std::size_t>(i) * MAXN + static_cast<std::size_t>(j)];
+  }
+};
+
+// Adds w N_i N_j to the element's mass.
+void add_point(ElementMass& em, const double* SHF, double w) {
+  for (int i = 0; i < em.N; ++i)
+    for (int j = 0; j < em.N; ++j) em.at(i, j) += w * SHF[i] * SHF[j];
+}
+
+// |det J| of the map with reference derivatives DSH(i,k) (d entries a node,
+// d = 2 or 3) of the element's nodes X(k, node).
+double jacobian(const ElemCtx& c, int e, int d, int N, const double* DSH) {
+  std::array<double, 9> J{};
+  for (int k = 0; k < N; ++k) {
+    const int n = c.NEL(k + 1, e);
+    for (int i = 0; i < d; ++i)
+      for (int x = 0; x < d; ++x)
+        J[static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(x)] +=
+            DSH[i + d * k] * c.CCORD(x + 1, n);
+  }
+  if (d == 2) return std::fabs(J[0] * J[4] - J[1] * J[3]);
+  return std::fabs(J[0] * (J[4] * J[8] - J[5] * J[7]) - J[1] * (J[3] * J[8] - J[5] * J[6]) +
+                   J[2] * (J[3] * J[7] - J[4] * J[6]));
+}
+
+void quadrilateral_mass(const ElemCtx& c, int e, ElementMass& em) {
+  std::array<double, 9> SHF{}, DSR{}, DSS{};
+  std::array<double, 18> DSH{};
+  const int ng = em.N > 4 ? 3 : 2;
+  for (int a = 1; a <= ng; ++a)
+    for (int b = 1; b <= ng; ++b) {
+      quad_shape(XGQ(ng, a), XGQ(ng, b), em.N, SHF.data(), DSR.data(), DSS.data());
+      for (int k = 0; k < em.N; ++k) {
+        DSH[2 * static_cast<std::size_t>(k)] = DSR[static_cast<std::size_t>(k)];
+        DSH[2 * static_cast<std::size_t>(k) + 1] = DSS[static_cast<std::size_t>(k)];
+      }
+      add_point(em, SHF.data(), WGQ(ng, a) * WGQ(ng, b) * jacobian(c, e, 2, em.N, DSH.data()));
+    }
+}
+
+void hexahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
+  std::array<double, 21> SHF{};
+  std::array<double, 3 * 21> DSH{};
+  const int ng = em.N > 8 ? 3 : 2;
+  for (int a = 1; a <= ng; ++a)
+    for (int b = 1; b <= ng; ++b)
+      for (int t = 1; t <= ng; ++t) {
+        hex_shape(gauss_x(ng, a), gauss_x(ng, b), gauss_x(ng, t), em.N, SHF, DSH);
+        const double w = gauss_w(ng, a) * gauss_w(ng, b) * gauss_w(ng, t);
+        add_point(em, SHF.data(), w * jacobian(c, e, 3, em.N, DSH.data()));
+      }
+}
+
+void tetrahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
+  std::array<double, MAXNT + 1> SHF{};
+  std::array<double, 3 * MAXNT> DSH{};
+  if (em.N == 5) {
+    tet_shape(0.25, 0.25, 0.25, 4, SHF.data(), DSH.data());
+    const double volume = jacobian(c, e, 3, 4, DSH.data()) / 6.0;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) em.at(i, j) = volume * tet_bubble_mass(i + 1, j + 1);
+    return;
+  }
+  for (int ip = 1; ip <= TET_DEGREE4_POINTS; ++ip) {
+    double r = 0.0, s = 0.0, t = 0.0, w = 0.0;
+    tet_degree4_point(r, s, t, w, ip);
+    tet_shape(r, s, t, em.N, SHF.data(), DSH.data());
+    add_point(em, SHF.data(), w * jacobian(c, e, 3, em.N, DSH.data()) / 6.0);
+  }
+}
+
+// M v for the velocity fields of v (11 values a node), M the consistent
+// mass of the mesh times the density.
+std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
+  std::vector<double> out(v.size(), 0.0);
+  ElementMass em;
+  em.N = c.NDIM();
+  if (em.N > ElementMass::MAXN) return out;
+  const bool plane = c.NETIP() == 2, hexahedron = c.NDIM() == 8 || c.NDIM() == 21;
+  for (int e = 1; e <= c.NET(); ++e) {
+    em.m.fill(0.0);
+    if (plane)
+      quadrilateral_mass(c, e, em);
+    else if (hexahedron)
+      hexahedron_mass(c, e, em);
+    else
+      tetrahedron_mass(c, e, em);
+    for (int i = 0; i < em.N; ++i) {
+      const int ni = c.NEL(i + 1, e);
+      for (int j = 0; j < em.N; ++j) {
+        const int nj = c.NEL(j + 1, e);
+        const double mij = c.GUSM() * em.at(i, j);
+        for (int k = 0; k < 3; ++k) out[at_node(ni, k + 1)] += mij * v[at_node(nj, k + 1)];
+      }
+    }
+  }
+  return out;
+}
+
+// The largest |value| of the velocity fields of v (11 values a node).
+double velocity_peak(const ElemCtx& c, const std::vector<double>& v) {
+  double m = 0.0;
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 3; ++k) m = std::max(m, std::fabs(v[at_node(n, k)]));
+  return m;
+}
+
+[[noreturn]] void stop_on_build_up(ElemCtx& c, const RunAccuracy& a, double allowed) {
+  const Decision& d = c.convergence->last_decision;
+  const bool penalty = c.PENALT() > 1.0 && c.AMI() > 0.0;
+  for (int unit : {SCREEN, c.IIZLAZ()}) {
+    c.units->write(
+        unit,
+        "(/,' THE ROUNDING ERRORS OF THE STEPS LEAVE THE ANSWER OF STEP',I6,' ACCURATE "
+        "TO ABOUT',1PE10.2,/,' OF THE LARGEST SOLUTION OF THE RUN, ABOVE EPSTR =',"
+        "1PE10.2,' AND ABOVE',1PE10.2,' (THE FLOOR OF THE STEP:',1PE10.2,')')",
+        {c.KKORAK(), a.built, c.EPSTR(), allowed, d.floor});
+    say_floor_rate(c, unit, d.rate);
+    // The PENALT that keeps the steps to come within the limit as well.
+    if (penalty) advise_lower_penalty(c, unit, allowed / std::max(a.built, a.projected));
+    c.units->write(unit, "(' STOPPING CALCULATION')", {});
+  }
+  stop_run("rounding errors of the steps");
+}
+
+// The steps of the run, over all its periods.
+int run_steps(const ElemCtx& c) {
+  if (c.work == nullptr || c.NPER() <= 0) return c.KKORAK();
+  const IVec NKORP = ivec(*c.work, c.ICTRL(ictrl::LNTABF), c.NPER());
+  int n = 0;
+  for (int p = 1; p <= c.NPER(); ++p) n += std::max(NKORP(p), 0);
+  return n;
+}
+
+// The preliminary run of a step that switches constraints by the flow
+// direction (IBOUND = 1): its answer is put back.
+bool preliminary(const ElemCtx& c) { return c.IPRELM == 1 && c.sw->IBOUND == 1; }
+
+}  // namespace
+
+bool carries_step_errors(const ElemCtx& c) {
+  return c.accuracy != nullptr && c.NSTAC() == 0 && c.IPASS == 1 && !preliminary(c);
+}
+
+std::vector<double> carried_load(const ElemCtx& c) {
+  const RunAccuracy* a = c.accuracy;
+  if (!carries_step_errors(c) || c.NEQ <= 0 ||
+      a->carried.size() != static_cast<std::size_t>(11) * c.NPT())
+    return {};
+  const std::vector<double> m = mass_times(c, a->carried);
+  std::vector<double> load(static_cast<std::size_t>(c.NEQ), 0.0);
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 3; ++k)
+      if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
+        load[static_cast<std::size_t>(e - 1)] = m[at_node(n, k)];
+  return load;
+}
+
+void carry_step_errors(ElemCtx& c, const Decision& d) {
+  RunAccuracy* a = c.accuracy;
+  const ConvergenceRecord& r = *c.convergence;
+  if (!carries_step_errors(c) || d.floor <= 0.0 ||
+      r.spread.size() != static_cast<std::size_t>(c.NEQ))
+    return;
+  const auto size = static_cast<std::size_t>(11) * c.NPT();
+  const bool earlier = a->carried.size() == size && r.carried.size() == r.spread.size();
+  const double theta = c.ALFA > 0.0 ? c.ALFA : 1.0;
+  const double amp = 1.0 / (1.0 - d.rate);
+  std::vector<double> next(size, 0.0), u(size, 0.0), own(size, 0.0);
+  double kept = 0.0, before = 0.0;  // |R E(n-1)|^2 and |E(n-1)|^2
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 3; ++k) {
+      const std::size_t i = at_node(n, k);
+      u[i] = c.GNODE(2, k, n);
+      const int e = c.ID(k, n);
+      if (e <= 0 || e > c.NEQ) continue;
+      const auto q = static_cast<std::size_t>(e - 1);
+      own[i] = amp * r.spread[q];
+      if (!earlier) continue;
+      const double left = r.carried[q] / (theta * c.DT) - (1.0 - theta) / theta * a->carried[i];
+      kept += left * left;
+      before += a->carried[i] * a->carried[i];
+      next[i] = left;
+    }
+  for (std::size_t i = 0; i < size; ++i) next[i] += own[i];
+  a->carried = std::move(next);
+  a->solution = std::max(a->solution, velocity_peak(c, u));
+  const double scale = a->solution > 0.0 ? r.limits.CARRY_SAFETY / a->solution : 0.0;
+  a->built = scale * velocity_peak(c, a->carried);
+  // Where the errors go from here: each step to come adds this step's own
+  // share and keeps the share g (measured on the errors carried, which
+  // their slowest modes dominate) of what came before, g / (1 - g) steps'
+  // worth in all, at most the steps left.
+  const double g = before > 0.0 ? std::sqrt(kept / before) : 1.0;
+  const double left = std::max(0.0, static_cast<double>(run_steps(c) - c.KKORAK()));
+  const double ahead = g < 1.0 ? std::min(g / (1.0 - g), left) : left;
+  a->projected = a->built + scale * velocity_peak(c, own) * ahead;
+  if (a->built > a->largest_built) {
+    a->largest_built = a->built;
+    a->built_step = c.KKORAK();
+  }
+  const double allowed = std::max(c.EPSTR(), r.limits.ACCURACY_LIMIT);
+  if (a->built > allowed) stop_on_build_up(c, *a, allowed);
+}
+
+}  // namespace flowfe

@@ -1,0 +1,260 @@
+// The convergence decision on the decks users run at blood-flow settings,
+// each against a twin at a low PENALT (or a tightly converged Newton run):
+//   - a run that ends 0 lies within the accuracy it states at its end
+//     ("ITS ANSWER IS ACCURATE TO ABOUT", and for a transient what its steps
+//     carried), of the twin's largest velocity;
+//   - a run whose floor or whose steps' rounding is out of reach stops
+//     naming a PENALT, and the same deck at that PENALT ends 0 within its
+//     own statement;
+//   - a Newton iteration that diverges says so and names no PENALT.
+// Modified Newton falling at a rate of 0.93, a Casson viscosity iteration,
+// a transient that starts from rest, and a floor just under the limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "elements/flow2d/flow2d_deck_support.hpp"
+#include "verification_support.hpp"
+
+namespace flowfe::verification {
+namespace {
+
+using Deck = std::function<std::string(double PENALT)>;
+
+// Kovasznay flow at Re 100 on 24 x 32 4-node penalty elements, viscosity
+// 1e-3: steady, or one Crank-Nicolson step of DT from rest with modified
+// Newton (IFACT1 = 1) when DT > 0.
+Deck kovasznay(double DT, int IFACT1, double EPSTR = 1e-6) {
+  return [=](double PENALT) {
+    const double Re = 100.0, lambda = 0.5 * Re - std::sqrt(0.25 * Re * Re +
+                                                           4.0 * std::pow(std::numbers::pi, 2));
+    testing2d::DeckInput s;
+    s.title = "KOVASZNAY RE 100";
+    s.N = 4;
+    s.nx = 24;
+    s.ny = 32;
+    s.x0 = -0.5;
+    s.x1 = 1.0;
+    s.y0 = -0.5;
+    s.y1 = 1.5;
+    s.IPENAL = 1;
+    s.PENALT = PENALT;
+    s.AMI = 1e-3;
+    s.DENS = Re * 1e-3;
+    s.MAXIT = DT > 0.0 ? 300 : 30;
+    s.EPSTR = EPSTR;
+    if (DT > 0.0) {
+      s.NSTAC = 0;
+      s.DT = DT;
+      s.IALFA = 2;
+      s.IFACT1 = IFACT1;
+    }
+    s.bc = [lambda](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+      const bool edge = x == -0.5 || x == 1.0 || y == -0.5 || y == 1.5;
+      fu = fv = edge;
+      const double e = std::exp(lambda * x), t = 2.0 * std::numbers::pi * y;
+      u = edge ? 1.0 - e * std::cos(t) : 0.0;
+      v = edge ? lambda / (2.0 * std::numbers::pi) * e * std::sin(t) : 0.0;
+    };
+    return testing2d::write_deck(s);
+  };
+}
+
+// The Casson duct of 8 x 8 x 2 bricks (verification_support.hpp).
+Deck casson(double EPSTR) {
+  return [=](double PENALT) { return testing3d::write_deck(casson_duct(PENALT, EPSTR)); };
+}
+
+// SI blood along a square duct of side 1 cm on 8 x 8 x 4 8-node penalty
+// bricks, driven by a body force of 0.1 from rest: 40 Crank-Nicolson steps
+// of 0.5 s, sparse path.
+Deck duct_from_rest() {
+  return [](double PENALT) {
+    testing3d::Deck3Spec s;
+    s.title = "BLOOD DUCT FROM REST, SI";
+    s.kind = testing3d::Kind::H8;
+    s.nx = s.ny = 8;
+    s.nz = 4;
+    s.x1 = s.y1 = s.z1 = 0.01;
+    s.DENS = 1050.0;
+    s.AMI = 3.5e-3;
+    s.FZ = 0.1;
+    s.PENALT = PENALT;
+    s.EPSTR = 1e-6;
+    s.MAXIT = 30;
+    s.NSTAC = 0;
+    s.NKORP = 40;
+    s.DT = 0.5;
+    s.IALFA = 2;
+    s.ISPARS = 1;
+    s.bc = [](double x, double y, double z) {
+      testing3d::VelFix f;
+      if (x == 0.0 || x == 0.01 || y == 0.0 || y == 0.01) f.fx = f.fy = f.fz = true;
+      if (z == 0.0 || z == 0.01) f.fx = f.fy = true;
+      return f;
+    };
+    return testing3d::write_deck(s);
+  };
+}
+
+// The axisymmetric pipe of 10 x 20 4-node penalty elements (radius 0.5,
+// length L), blood: SI (radius 0.005 m) driven from rest by a body force of
+// 0.1 over `steps` Crank-Nicolson steps of DT, both ends open; or CGS
+// (radius 1 cm, length 30 cm) with a parabolic inflow of 10 cm/s, steady.
+Deck pipe(bool si, int steps, double DT, int ISPARS) {
+  return [=](double PENALT) {
+    testing2d::DeckInput s;
+    s.title = si ? "PIPE FROM REST, SI" : "PIPE WITH AN INFLOW, CGS";
+    s.N = 4;
+    s.nx = 10;
+    s.ny = si ? 20 : 30;
+    const double R = si ? 0.005 : 1.0, L = si ? 0.05 : 30.0, U = si ? 0.0 : 10.0;
+    s.x1 = R;
+    s.y1 = L;
+    s.INDAX = 1;
+    s.IPENAL = 1;
+    s.PENALT = PENALT;
+    s.DENS = si ? 1050.0 : 1.05;
+    s.AMI = si ? 3.5e-3 : 0.035;
+    s.GY = si ? 0.1 : 0.0;
+    s.EPSTR = 1e-6;
+    s.MAXIT = 30;
+    s.ISPARS = ISPARS;
+    if (steps > 0) {
+      s.NSTAC = 0;
+      s.NKORP = steps;
+      s.DT = DT;
+      s.IALFA = 2;
+    }
+    s.bc = [=](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+      const bool wall = x == R, axis = x == 0.0, inlet = y == 0.0,
+                 end = si && (y == 0.0 || y == L);
+      fu = wall || axis || inlet || end;
+      fv = wall || (inlet && !si);
+      u = 0.0;
+      v = inlet && !wall && !si ? U * (1.0 - (x / R) * (x / R)) : 0.0;
+    };
+    return testing2d::write_deck(s);
+  };
+}
+
+enum class Expect { WithinStatement, StopsNamingPenalty, Diverges };
+
+struct StatedRow {
+  const char* name;
+  Deck deck;
+  double PENALT;
+  std::function<std::string()> twin;  // the reference (empty: none)
+  int axis;                           // the velocity compared: 1 u, 2 v, 3 w
+  Expect expect;
+};
+
+void PrintTo(const StatedRow& c, std::ostream* os) { *os << c.name; }
+
+// The number after `key` in `text` (the last one), -1 when there is none.
+double number_after(const std::string& text, const std::string& key) {
+  const std::size_t at = text.rfind(key);
+  return at == std::string::npos ? -1.0 : std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+// The accuracy a run states at its end: its largest pass's, or what the
+// steps of a transient carried when larger.
+double stated(const std::string& screen) {
+  return std::max(number_after(screen, "ITS ANSWER IS ACCURATE TO ABOUT"),
+                  number_after(screen, "CARRY CAME TO"));
+}
+
+const std::map<int, double>& velocity(const testing3d::Run3& r, int axis) {
+  return axis == 1 ? r.u : axis == 2 ? r.v : r.w;
+}
+
+// The largest difference of `got` from `want` over want's largest velocity.
+double distance(const testing3d::Run3& got, const testing3d::Run3& want, int axis) {
+  double d = 0.0, peak = 0.0;
+  for (const auto& [n, w] : velocity(want, axis)) {
+    d = std::max(d, std::fabs(velocity(got, axis).at(n) - w));
+    peak = std::max(peak, std::fabs(w));
+  }
+  return d / peak;
+}
+
+void expect_within_statement(const StatedRow& c, const testing3d::Run3& r, const char* what) {
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const testing3d::Run3 want = testing3d::run3(c.twin());
+  ASSERT_EQ(want.status, 0) << tail(want.screen);
+  const double bound = stated(r.screen), d = distance(r, want, c.axis);
+  report(c.name, what, d, bound);
+  ASSERT_GT(bound, 0.0) << tail(r.screen);
+  EXPECT_LE(d, bound) << tail(r.screen);
+}
+
+class StatedAccuracy : public ::testing::TestWithParam<StatedRow> {};
+
+TEST_P(StatedAccuracy, RunEndsWithinItsStatementOrStopsWithAnAdviceThatPasses) {
+  const StatedRow& c = GetParam();
+  const testing3d::Run3 r = testing3d::run3(c.deck(c.PENALT));
+  switch (c.expect) {
+    case Expect::WithinStatement:
+      expect_within_statement(c, r, "|velocity - twin| / largest");
+      return;
+    case Expect::Diverges:
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.screen.find("THE ITERATION DIVERGES"), std::string::npos) << tail(r.screen);
+      EXPECT_EQ(r.screen.find("LOWER PENALT"), std::string::npos) << tail(r.screen);
+      return;
+    case Expect::StopsNamingPenalty:
+      break;
+  }
+  EXPECT_NE(r.status, 0);
+  const double named = number_after(r.screen, "THE LARGEST PENALT THAT WOULD PASS IS");
+  ASSERT_GT(named, 0.0) << tail(r.screen);
+  EXPECT_LT(named, c.PENALT);
+  // The PENALT named passes: the deck at that value ends 0 within its own
+  // statement.
+  const testing3d::Run3 again = testing3d::run3(c.deck(named));
+  expect_within_statement(c, again, "at the PENALT named");
+}
+
+std::function<std::string()> at(const Deck& d, double PENALT) {
+  return [=] { return d(PENALT); };
+}
+
+const StatedRow kRows[] = {
+    // A floor just under the old limit: 9e-4 as |z| / |U|, 2.2e-3 off.
+    {"KovasznayRe100Ratio1e13", kovasznay(0, 0), 1e10, at(kovasznay(0, 0), 1e3), 1,
+     Expect::StopsNamingPenalty},
+    // Modified Newton at a rate of 0.93: its answer carries the floor 15
+    // times over.
+    {"KovasznayCnIfact1Ratio2e12", kovasznay(0.085, 1), 2e9, at(kovasznay(0.085, 0, 1e-10), 1e6),
+     1, Expect::StopsNamingPenalty},
+    // The Casson viscosity iteration at a rate of 0.6 to 0.7, falling
+    // steadily into its noise.
+    {"CassonCgsPenalt3e11", casson(1e-6), 3e11, at(casson(1e-10), 1e6), 3,
+     Expect::WithinStatement},
+    {"CassonCgsPenalt1e9", casson(1e-6), 1e9, at(casson(1e-10), 1e6), 3, Expect::WithinStatement},
+    // Transients from rest at blood settings: every step settles in its
+    // noise, the run judged over its steps.
+    {"PipeFromRestSi1e9", pipe(true, 40, 0.5, 0), 1e9, at(pipe(true, 40, 0.5, 0), 3.5e3), 2,
+     Expect::WithinStatement},
+    {"PipeFromRestSi1e9Sparse", pipe(true, 40, 0.5, 1), 1e9, at(pipe(true, 40, 0.5, 0), 3.5e3), 2,
+     Expect::WithinStatement},
+    {"DuctFromRestSi1e9", duct_from_rest(), 1e9, at(duct_from_rest(), 3.5e3), 3,
+     Expect::WithinStatement},
+    // At a ratio of 2.9e12 the steps' rounding adds up past the limit.
+    {"PipeFromRestSi1e10", pipe(true, 40, 0.25, 1), 1e10, at(pipe(true, 40, 0.25, 0), 3.5e3), 2,
+     Expect::StopsNamingPenalty},
+    // Newton from rest at Re 600 diverges whatever the PENALT.
+    {"PipeInflowCgsRe600", pipe(false, 0, 0.0, 0), 1e10, {}, 2, Expect::Diverges},
+};
+
+INSTANTIATE_TEST_SUITE_P(Decks, StatedAccuracy, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowfe::verification
