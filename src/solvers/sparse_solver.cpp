@@ -132,15 +132,21 @@ void set_controls(SparseSolver& s, int ordering, bool null_pivots = false, doubl
   }
 }
 
-// The analysis, with the heap made ready for it and, after it, for the
-// factorisation (see solvers/heap.hpp).
+// The analysis, with the heap made ready for it (see solvers/heap.hpp).
 void analyse(SparseSolver& s, Units& units) {
   units.write_list(SCREEN, {"Starting analysis..."});
   DMUMPS_STRUC_C& id = s.MUMPSID;
   prepare_heap_for_analysis(id.n, id.nnz);
   call(s, 1);
   if (INFOG(id, 1) < 0) fail(s, units, "ANALYSIS");
-  prepare_heap_for_factorisation(INFOG(id, 17));
+}
+
+// After an analysis, as the last thing before its first factorisation: the
+// heap made ready for the factorisation's estimate.  Nothing may give the
+// heap's free top back in between (a memory report measures before this),
+// or the factorisation meets its memory in 4 KB pages again.
+void prepare_first_factorisation(SparseSolver& s) {
+  prepare_heap_for_factorisation(INFOG(s.MUMPSID, 17));
 }
 
 // The working space MUMPS found too small (INFO(1) = -8 or -9): its
@@ -234,6 +240,7 @@ void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units) {
 void SPFACT(SparseSolver& s, Units& units) {
   set_controls(s, SPARSE_ORDERING);
   analyse(s, units);
+  prepare_first_factorisation(s);
   factorise(s, units);
 }
 
@@ -346,6 +353,10 @@ void SparseSystem::solve(double* V, int NEQ) {
     if (after_analysis) after_analysis(*this);
   }
   if (!empty_.empty()) zero_pivots(empty_.data(), static_cast<int>(empty_.size()));
+  if (fresh) {
+    prepare_first_factorisation(s_);
+    stats_.prepared_heap_mb = heap_free_top_mb();
+  }
   // The assembly: the element routines, the scatter and the checks of the
   // matrix, up to the factorisation (the analysis apart).
   stats_.last_assembly_s = seconds_since(started_) - analysis;
@@ -527,8 +538,9 @@ void SparsePasses::report_memory(SparseSystem& s) {
   reported_ = true;
   const SparseStats& st = s.stats();
   // The address space in use is what is in use: the heap's free top goes
-  // back, and the BLAS maps its buffers now (or the run stops here: an
-  // optimised BLAS that cannot map one later retries without end).
+  // back (the heap is made ready for the factorisation after this report),
+  // and the BLAS maps its buffers now (or the run stops here: an optimised
+  // BLAS that cannot map one later retries without end).
   release_free_memory();
   const double blas_to_come = map_blas_buffers(*units_, memory_room());
   const MemoryRoom room = memory_room();
@@ -536,9 +548,10 @@ void SparsePasses::report_memory(SparseSystem& s) {
   // words of WORK touched, the matrix and the analysis, the BLAS buffers),
   // and what the factorisation adds: MUMPS's estimate without the enlarged
   // working space it maps and never touches, and its own copy of the
-  // matrix.  Each counted once; whole MB, so that the figure is the same
-  // from run to run.
-  const double need = std::ceil(resident_mb() + st.mumps_estimate_mb + st.matrix_mb);
+  // matrix, and the whole huge pages its memory comes in.  Each counted
+  // once; whole MB, so that the figure is the same from run to run.
+  const double need = std::ceil(resident_mb() + st.mumps_estimate_mb + st.matrix_mb +
+                                huge_page_rounding_mb(st.mumps_total_mb));
   tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
   // Before the factorisation maps its memory: a need that the machine or
   // the address-space limit cannot meet stops here.  The address space

@@ -158,6 +158,9 @@ struct SparseStats {
   // the address space the factorisation maps.
   double mumps_total_mb = 0;
   double mumps_own_mb = 0;  // INFO(15): the host's own share of it, MB
+  // The free top of the heap as the last first factorisation started, MB:
+  // what the preparation left ready for it (see solvers/heap.hpp).
+  double prepared_heap_mb = 0;
 };
 
 // The system of one pass on the sparse path, kept across iterations and steps.

@@ -8,6 +8,7 @@
 
 #include "core/run_stop.hpp"
 #include "solver_support.hpp"
+#include "solvers/heap.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -268,6 +269,66 @@ TEST(SparsePasses, ReleaseFreesPatternAndSolver) {
   solve(s);
   EXPECT_EQ(2, s.stats().analyses);
 }
+
+// The heap made ready for the first factorisation (solvers/heap.hpp) is
+// still there when it starts: the memory report after the analysis gives
+// the heap's free top back, and the preparation comes after it.  A 5-point
+// Laplacian (plus the identity) on a G x G grid of 4-node squares, one
+// equation per node, through the passes (which make the memory report).
+struct HeapCase {
+  const char* name;
+  int G;
+  bool huge;  // the estimate at or above HUGE_HEAP_MIN_MB
+};
+void PrintTo(const HeapCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstFactorisationHeap : public ::testing::TestWithParam<HeapCase> {};
+
+TEST_P(FirstFactorisationHeap, IsPreparedAfterTheMemoryReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no heap top";
+#else
+  const HeapCase& c = GetParam();
+  const int m = c.G + 1, n = m * m;
+  IV id(static_cast<std::size_t>(n)), nel;
+  for (int k = 1; k <= n; ++k) id[static_cast<std::size_t>(k - 1)] = k;
+  for (int j = 0; j < c.G; ++j)
+    for (int i = 0; i < c.G; ++i) {
+      const int a = 1 + i + m * j;
+      nel.insert(nel.end(), {a, a + 1, a + 1 + m, a + m});
+    }
+  // The square's stiffness (counter-clockwise nodes) with 1/4 of the
+  // identity at each corner: the row sums are the number of the node's
+  // elements over 4, so the solution of those row sums is all ones.
+  const RV ske = {2.0 / 3 + 0.25, -1.0 / 6,       -1.0 / 3,       -1.0 / 6,
+                  -1.0 / 6,       2.0 / 3 + 0.25, -1.0 / 6,       -1.0 / 3,
+                  -1.0 / 3,       -1.0 / 6,       2.0 / 3 + 0.25, -1.0 / 6,
+                  -1.0 / 6,       -1.0 / 3,       -1.0 / 6,       2.0 / 3 + 0.25};
+  test::Console con;
+  SparsePasses passes(con.units);
+  SparseSystem& s = passes.pass(1);
+  s.begin(0, n, {id, 1, 1, nel, 4, 4});
+  RV x(static_cast<std::size_t>(n), 0.0);
+  for (std::size_t e = 0; e < nel.size(); e += 4) {
+    s.assembler().SA_ADDELM(4, &nel[e], ske.data());
+    for (std::size_t k = 0; k < 4; ++k) x[static_cast<std::size_t>(nel[e + k] - 1)] += 0.25;
+  }
+  s.solve(x.data(), n);
+  for (int k = 0; k < n; k += 97) EXPECT_NEAR(x[static_cast<std::size_t>(k)], 1.0, 1e-9);
+  const SparseStats& st = s.stats();
+  ASSERT_NE(con.text().find("WITH THE SPARSE SOLVER YOU NEED"), std::string::npos);
+  EXPECT_EQ(st.mumps_total_mb >= HUGE_HEAP_MIN_MB, c.huge) << st.mumps_total_mb << " MB";
+  if (c.huge)
+    EXPECT_GE(st.prepared_heap_mb, st.mumps_total_mb);
+  else
+    EXPECT_LT(st.prepared_heap_mb, 2.0);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FirstFactorisationHeap,
+                         ::testing::Values(HeapCase{"BelowTheHugePageSize", 40, false},
+                                           HeapCase{"InHugePages", 200, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Orderings: PORD, asked for, is kept for a large sparse system and replaced
 // by AMD where it would stop the process (a small or dense graph).
