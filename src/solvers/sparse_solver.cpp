@@ -167,9 +167,19 @@ void grow_working_space(SparseSolver& s, Units& units) {
   ICNTL(id, 14) = now;
 }
 
-void factorise(SparseSolver& s, Units& units) {
+// The factorisation.  With `detect_on_failure`, one made without the
+// detection of null pivots (ICNTL(24) = 0) that fails is made again with it
+// before anything else: a singular matrix stops as one, naming its
+// equations, and not as a working space too small (MUMPS's status for a
+// zero pivot it could not place).
+void factorise(SparseSolver& s, Units& units, bool detect_on_failure = false) {
   units.write_list(SCREEN, {"Starting factorization..."});
   call(s, 2);
+  if (detect_on_failure && INFOG(s.MUMPSID, 1) < 0 && ICNTL(s.MUMPSID, 24) == 0) {
+    ICNTL(s.MUMPSID, 24) = 1;
+    units.write_list(SCREEN, {"Starting factorization..."});
+    call(s, 2);
+  }
   for (int grown = 0;
        grown < MAX_WORKSPACE_GROWTHS && (INFOG(s.MUMPSID, 1) == -8 || INFOG(s.MUMPSID, 1) == -9);
        ++grown) {
@@ -362,8 +372,12 @@ void SparseSystem::solve(double* V, int NEQ) {
   stats_.last_assembly_s = seconds_since(started_) - analysis;
   stats_.assembly_s += stats_.last_assembly_s;
   auto t = Clock::now();
+  // Null pivots are looked for where they can decide: in the first
+  // factorisation of a pattern (a value its elements leave free is free in
+  // every iteration on it), and in a later one that fails.
+  ICNTL(id, 24) = fresh ? 1 : 0;
   CNTL(id, 3) = NULL_PIVOT_THRESHOLD / std::max(1.0, penalty_ratio);
-  factorise(s_, *units_);
+  factorise(s_, *units_, !fresh);
   if (INFOG(id, 28) > 0) zero_pivots(id.pivnul_list, INFOG(id, 28));
   stats_.last_factor_s = seconds_since(t);
   stats_.factor_s += stats_.last_factor_s;

@@ -404,6 +404,10 @@ struct SingularCase {
   RV K;               // the dense matrix by columns (neq x neq)
   std::string named;  // the zero pivot's line
   std::string place;  // the field and node the singular stop names
+  // Iterations on the same pattern with a regular matrix before K: the
+  // factorisations after the first of a pattern look for null pivots only
+  // when they fail.
+  int regular_before = 0;
 };
 void PrintTo(const SingularCase& c, std::ostream* os) { *os << c.name; }
 
@@ -415,12 +419,23 @@ TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
   SparseSystem s(c0.units);
   const IV nel = {1, 2, 3};  // one three-node element
   s.where = {2, 5, 7};       // pass 2, iteration 5 of step 7
-  s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
   IV lm(static_cast<std::size_t>(c.neq));
   for (int i = 0; i < c.neq; ++i) lm[static_cast<std::size_t>(i)] = i + 1;
+  // Regular: 4 on the diagonal, 1 elsewhere (the element adds every pair).
+  RV regular(c.K.size(), 1.0);
+  for (std::size_t i = 0; i < lm.size(); ++i) regular[i * (lm.size() + 1)] = 4.0;
+  for (int iter = 0; iter < c.regular_before; ++iter) {
+    s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
+    s.assembler().SA_ADDELM(c.neq, lm.data(), regular.data());
+    RV x(static_cast<std::size_t>(c.neq), 6.0);
+    s.solve(x.data(), c.neq);
+    for (double v : x) EXPECT_NEAR(v, 1.0, 1e-14);
+  }
+  s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
   s.assembler().SA_ADDELM(c.neq, lm.data(), c.K.data());
   RV x(static_cast<std::size_t>(c.neq), 1.0);
   EXPECT_THROW(s.solve(x.data(), c.neq), RunStop);
+  EXPECT_EQ(s.stats().analyses, 1);
   const std::string t = c0.text();
   EXPECT_NE(t.find(c.named), std::string::npos) << t;
   const std::string tail = " SINGULAR SYSTEM: THE SOLUTION AT " + c.place +
@@ -458,7 +473,26 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             {1, 1, 0, 1, 1, 0, 0, 0, 3},
             " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
-            "FIELD  1 OF NODE       1"}),
+            "FIELD  1 OF NODE       1"},
+        // The same after two regular iterations on the pattern: the empty
+        // equation is found before any factorisation, the equal rows by
+        // the factorisation made again with the detection.
+        SingularCase{
+            "NoisePressureEquationInTheThirdIteration",
+            {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+            3,
+            {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
+            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
+            "FIELD  4 OF NODE       3",
+            2},
+        SingularCase{
+            "EqualRowsInTheThirdIteration",
+            {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
+            3,
+            {1, 1, 0, 1, 1, 0, 0, 0, 3},
+            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
+            "FIELD  1 OF NODE       1",
+            2}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
