@@ -448,9 +448,9 @@ void SparseSystem::record_estimates(int NEQ) {
 std::int64_t SparseSystem::find_empty_equations() {
   // The largest magnitude of each row and column, and of the whole matrix.
   const std::int32_t n = sa_.rows();
-  const std::vector<std::int64_t>& start = sa_.row_start();
-  const std::vector<std::int32_t>& col = sa_.columns();
-  const double* v = sa_.values();
+  const std::int64_t* const start = sa_.row_start().data();
+  const std::int32_t* const col = sa_.columns().data();
+  const double* const v = sa_.values();
   empty_.clear();
   magnitude_.assign(2 * static_cast<std::size_t>(n) + 2, 0.0);
   double* row = magnitude_.data();
