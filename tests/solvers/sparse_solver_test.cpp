@@ -446,6 +446,36 @@ TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
   EXPECT_EQ(tail, t.substr(t.size() - tail.size()));
 }
 
+// Its terms cancelled to rounding noise.
+SingularCase noise_pressure_equation() {
+  return {"NoisePressureEquation",
+          {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+          3,
+          {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
+          " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
+          "FIELD  4 OF NODE       3"};
+}
+
+// Field 2 of node 2 and field 1 of node 1 with equal rows: the
+// factorisation meets a null pivot in one of them.
+SingularCase equal_rows() {
+  return {"EqualRows",
+          {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
+          3,
+          {1, 1, 0, 1, 1, 0, 0, 0, 3},
+          " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
+          "FIELD  1 OF NODE       1"};
+}
+
+// The same after two regular iterations on the pattern: the empty equation
+// is found before any factorisation, the equal rows by the factorisation
+// made again with the detection.
+SingularCase in_the_third_iteration(SingularCase c) {
+  c.name += "InTheThirdIteration";
+  c.regular_before = 2;
+  return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SingularSystem,
     ::testing::Values(
@@ -457,42 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
             {2, -1, 0, -1, 2, 0, 0, 0, 0},
             " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
             "FIELD  4 OF NODE       3"},
-        // Its terms cancelled to rounding noise.
-        SingularCase{
-            "NoisePressureEquation",
-            {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-            3,
-            {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
-            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
-            "FIELD  4 OF NODE       3"},
-        // Field 2 of node 2 and field 1 of node 1 with equal rows: the
-        // factorisation meets a null pivot in one of them.
-        SingularCase{
-            "EqualRows",
-            {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
-            3,
-            {1, 1, 0, 1, 1, 0, 0, 0, 3},
-            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
-            "FIELD  1 OF NODE       1"},
-        // The same after two regular iterations on the pattern: the empty
-        // equation is found before any factorisation, the equal rows by
-        // the factorisation made again with the detection.
-        SingularCase{
-            "NoisePressureEquationInTheThirdIteration",
-            {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-            3,
-            {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
-            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
-            "FIELD  4 OF NODE       3",
-            2},
-        SingularCase{
-            "EqualRowsInTheThirdIteration",
-            {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
-            3,
-            {1, 1, 0, 1, 1, 0, 0, 0, 3},
-            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
-            "FIELD  1 OF NODE       1",
-            2}),
+        noise_pressure_equation(), equal_rows(),
+        in_the_third_iteration(noise_pressure_equation()), in_the_third_iteration(equal_rows())),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
