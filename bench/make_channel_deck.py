@@ -9,6 +9,9 @@
                                                             9-node quadrilaterals, mixed
   --free: a free-format deck (INDFOR = 1), every card a list of its values, for
   meshes whose node numbers pass the five columns of the 9-node element cards
+  --steps K --dt DT: a transient run instead of the steady one (NSTAC = 0),
+  K Crank-Nicolson steps (IALFA = 2) of DT from rest, the results written at
+  the last step only
 
 The inlet has a prescribed axial velocity (time function 1, constant), the
 walls have zero velocity, the outlet is free.  The penalty formulation is used
@@ -24,6 +27,8 @@ import math
 import sys
 
 FREE = False  # --free: every card a list of its values, separated by blanks
+STEPS = 0     # --steps K: K Crank-Nicolson steps; 0: one steady step
+DT = 1.0      # --dt DT: their time step
 
 
 def card_i(fmt_widths, values):
@@ -43,16 +48,20 @@ def cat(*parts):
 
 
 def header(np_, sparse, title, ipenal=1, maxit=8, epstr=0.0):
-    out = [title[:80]]
+    steady = STEPS == 0
+    out = [title[:80] if steady else f"{title} TRANSIENT"[:80]]
     out.append(f"{1 if FREE else 2:5d}")                           # card-format card
     # basic: NP NGET NMATT NSTAC NPER NPRINT INDFL IPENAL IALE IBOUND IVTK
-    out.append(cat(card_i([10], [np_]), card_i([5] * 10, [1, 1, 1, 1, 0, 1, ipenal, 0, 0, 0])))
+    out.append(cat(card_i([10], [np_]),
+                   card_i([5] * 10, [1, 1, 1 if steady else 0, 1, 0 if steady else STEPS, 1,
+                                     ipenal, 0, 0, 0])))
     # control: IALFA INDSC IFORM MAXIT EPSTA EPSTR METOD MBAND IFACT1 ISYMSK ISPARS
-    out.append(cat(card_i([5] * 4, [1, 0, 0, maxit]), real(0.0, "10.2f"),
+    out.append(cat(card_i([5] * 4, [1 if steady else 2, 0, 0, maxit]), real(0.0, "10.2f"),
                    real(epstr, "10.2E") if epstr else real(0.0, "10.2f"),
                    card_i([5] * 5, [1, 0, 0, 0, 1 if sparse else 0])))
     out.append(card_i([5, 5], [1, 0]))                            # restart: IREST INIUNV
-    out.append(cat(card_i([5], [1]), real(1.0, "10.3E")))       # one period, one step
+    # one period: one step, or STEPS steps of DT
+    out.append(cat(card_i([5], [1 if steady else STEPS]), real(1.0 if steady else DT, "10.3E")))
     return out
 
 
@@ -193,10 +202,20 @@ def kovasznay_deck(nx, ny, sparse):
 
 
 def main(argv):
-    global FREE
+    global FREE, STEPS, DT
     sparse = "--sparse" in argv
     FREE = "--free" in argv
     args = [a for a in argv[1:] if a not in ("--sparse", "--free")]
+    for flag in ("--steps", "--dt"):
+        if flag in args:
+            at = args.index(flag)
+            if at + 1 >= len(args):
+                sys.exit(__doc__)
+            if flag == "--steps":
+                STEPS = int(args[at + 1])
+            else:
+                DT = float(args[at + 1])
+            del args[at:at + 2]
     if args and args[0] == "hex" and len(args) == 4:
         lines = hex_deck(int(args[1]), int(args[2]), int(args[3]), sparse)
     elif args and args[0] == "quad9" and len(args) == 3:

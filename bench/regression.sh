@@ -8,15 +8,20 @@
 #   exit status (old, new), iterations (old, new), the largest distance of
 #   each answer's velocity from the reference over the reference's largest
 #   velocity (the reference: the same deck at PENALT 1e6 x viscosity-scale,
-#   new build, skyline path), the time ratio new/old and the peak-memory
-#   ratio new/old.
+#   new build, skyline path), the time ratio new/old (user + system time)
+#   and the peak-memory ratio new/old.
+# Each deck runs three times with each build, the builds alternating (old,
+# new, old, new, old, new), so that a change in the machine's load falls on
+# both; the ratios are those of the medians of three, and t_range and m_range
+# the least and the largest ratio of the three pairs (old run k, new run k).
+# Status, iterations and distances are the first pair's; a later run whose
+# status or iterations differ from its first is marked with a '*'.
 #
 #   bench/regression.sh OLD_BUILD NEW_BUILD [--large] [--mpi N]
 #
-# The default set runs in a few minutes on a quiet machine; --large adds the
-# 47k-equation ducts (24^3 bricks) and a 12^3 tetrahedral duct, tens of
-# minutes.  --mpi N also runs the sparse decks under NEW_BUILD/flowfe-mpi on
-# N processes (mpirun on PATH).
+# Every deck runs three times a side; --large adds the 47k-equation ducts
+# (24^3 bricks) and a 12^3 tetrahedral duct.  --mpi N also runs the sparse
+# decks under NEW_BUILD/flowfe-mpi on N processes (mpirun on PATH).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 old=$(cd "$1" && pwd); new=$(cd "$2" && pwd); shift 2
@@ -33,13 +38,13 @@ trap 'rm -rf "$work"' EXIT
 gen=$here/regression_decks.py
 
 # run EXE DIR GENERATOR-ARGS...: runs one deck in DIR; leaves status, time
-# (seconds and peak KB) and the screen there.
+# (user + system seconds and peak KB) and the screen there.
 run() {
   exe=$1; dir=$2; shift 2
   mkdir -p "$dir"
   python3 "$gen" "$@" > "$dir/deck.dat"
   (cd "$dir" && printf 'deck.dat\n\n\n\n\n\n' |
-     /usr/bin/time -f '%e %M' -o time.txt $exe > screen.txt 2>&1; echo $? > status.txt)
+     /usr/bin/time -f '%U %S %M' -o time.txt $exe > screen.txt 2>&1; echo $? > status.txt)
 }
 
 # The decks: name | generator arguments | reference arguments (same mesh).
@@ -101,15 +106,38 @@ EOF
   fi
 }
 
-field() { cut -d' ' -f"$2" "$1" 2>/dev/null || echo -; }
 iters() { grep -c 'ITER=' "$1/screen.txt"; }
+# The user + system seconds and the peak KB of a run.
+# (The last line of time.txt: a run that exits nonzero has a line before it.)
+cpu() { tail -n 1 "$1/time.txt" 2>/dev/null | awk '{ printf "%.2f", $1 + $2 }'; }
+peak() { tail -n 1 "$1/time.txt" 2>/dev/null | awk '{ print $3 }'; }
+# compare FIGURE DIR: the ratio of the medians of three new/old of FIGURE
+# (cpu or peak) of DIR/old.K and DIR/new.K, then the least and the largest
+# ratio of the pairs, as "RATIO LOW-HIGH" ("- -" without figures).
+compare() {
+  for k in 1 2 3; do echo "$($1 "$2/old.$k") $($1 "$2/new.$k")"; done | awk '
+    { o[NR] = $1; n[NR] = $2; if ($1 + 0 > 0 && $2 + 0 > 0) r[++m] = $2 / $1 }
+    function med(a, x, y, z) { x = a[1]; y = a[2]; z = a[3]
+      return x > y ? (y > z ? y : (x > z ? z : x)) : (x > z ? x : (y > z ? z : y)) }
+    END { if (m < 3) { print "- -"; exit }
+          lo = r[1]; hi = r[1]; for (k = 2; k <= 3; ++k) { if (r[k] < lo) lo = r[k]; if (r[k] > hi) hi = r[k] }
+          printf "%.2f %.2f-%.2f\n", med(n) / med(o), lo, hi }'
+}
+# The status (or iterations) of the first run, with '*' when a later run of
+# the same build differs.
+same() {
+  first=$($1 "$2.1"); mark=""
+  for k in 2 3; do [ "$($1 "$2.$k")" = "$first" ] || mark="*"; done
+  echo "$first$mark"
+}
+status() { cat "$1/status.txt"; }
 distance() {
   [ -n "$2" ] && [ -f "$2/deck.lst" ] && [ -f "$1/deck.lst" ] || { echo -; return; }
   python3 "$here/listing_velocities.py" "$1/deck.lst" "$2/deck.lst" | cut -d' ' -f3
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", b / a; else print "-" }'; }
 
-printf '%-28s %5s %5s %5s %5s %10s %10s %6s %6s\n' deck ex_o ex_n it_o it_n dist_o dist_n time mem
+printf '%-28s %5s %5s %5s %5s %10s %10s %6s %9s %6s %9s\n' deck ex_o ex_n it_o it_n dist_o \
+  dist_n time t_range mem m_range
 decks | while IFS='|' read -r name args refargs; do
   d=$work/$name
   ref=""
@@ -117,14 +145,15 @@ decks | while IFS='|' read -r name args refargs; do
     ref=$work/ref-$(echo "$refargs" | tr ' ' '_')
     [ -d "$ref" ] || run "$new/flowfe" "$ref" $refargs
   fi
-  run "$old/flowfe" "$d/old" $args
-  run "$new/flowfe" "$d/new" $args
-  to=$(field "$d/old/time.txt" 1); tn=$(field "$d/new/time.txt" 1)
-  mo=$(field "$d/old/time.txt" 2); mn=$(field "$d/new/time.txt" 2)
-  printf '%-28s %5s %5s %5s %5s %10s %10s %6s %6s\n' "$name" \
-    "$(cat "$d/old/status.txt")" "$(cat "$d/new/status.txt")" "$(iters "$d/old")" \
-    "$(iters "$d/new")" "$(distance "$d/old" "$ref")" "$(distance "$d/new" "$ref")" \
-    "$(ratio "$to" "$tn")" "$(ratio "$mo" "$mn")"
+  for k in 1 2 3; do
+    run "$old/flowfe" "$d/old.$k" $args
+    run "$new/flowfe" "$d/new.$k" $args
+  done
+  set -- $(compare cpu "$d") $(compare peak "$d")
+  printf '%-28s %5s %5s %5s %5s %10s %10s %6s %9s %6s %9s\n' "$name" \
+    "$(same status "$d/old")" "$(same status "$d/new")" "$(same iters "$d/old")" \
+    "$(same iters "$d/new")" "$(distance "$d/old.1" "$ref")" "$(distance "$d/new.1" "$ref")" \
+    "$1" "$2" "$3" "$4"
   if [ "$mpi" -gt 0 ] && echo "$args" | grep -q -- --sparse; then
     run "mpirun -n $mpi $new/flowfe-mpi" "$d/mpi" $args
     printf '%-28s %5s %5s %5s %5s %10s %10s\n' "  flowfe-mpi -n $mpi" - \

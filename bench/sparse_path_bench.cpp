@@ -95,8 +95,9 @@ struct Bare {
   int ordering_used = -1;
 };
 
-// Bare MUMPS on (IRN, JCN, A) with the program's heap: the same preparation
-// before and after the analysis (solvers/heap.hpp).  Analysis once, then
+// Bare MUMPS on (IRN, JCN, A) with the program's heap and controls: the same
+// preparation before and after the analysis (solvers/heap.hpp), the
+// detection of null pivots in the first factorisation only.  Analysis once, then
 // `repeat` factorisations and solutions (at least two); the sequence time
 // counts the first `counted` of them.
 Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
@@ -111,7 +112,8 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
   id.icntl[3] = 0;
   id.icntl[6] = ordering;
   id.icntl[13] = 150;
-  // The program's detection of null pivots.
+  // The program's detection of null pivots: in the first factorisation
+  // after the analysis only.
   id.icntl[23] = 1;
   id.cntl[2] = flowfe::NULL_PIVOT_THRESHOLD;
   id.n = n;
@@ -141,6 +143,7 @@ Bare bare_mumps(int n, std::vector<MUMPS_INT> irn, std::vector<MUMPS_INT> jcn,
     id.job = 3;
     dmumps_c(&id);
     const double s = since(t);
+    id.icntl[23] = 0;
     if (k == 0) {
       b.first_factor_s = f;
     } else {

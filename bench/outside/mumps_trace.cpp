@@ -9,7 +9,8 @@
 // after it (seconds), the order N, the entry count NNZ, and the process's
 // resident memory before and after it and its peak so far (MB), then
 // RINFOG(3) (the factorisation's operations), INFOG(13) (its delayed
-// pivots) and ICNTL(18) (3: the entries given distributed).  matrix.bin gets,
+// pivots), ICNTL(18) (3: the entries given distributed) and the minor page
+// faults of the call (getrusage).  matrix.bin gets,
 // as an instance is terminated, the matrix it factorised last, when it made
 // more factorisations than any instance before it (the system of the
 // iterations, not a one-off solve): SYM, PAR, N, NNZ, ICNTL(1..60),
@@ -20,6 +21,7 @@
 // for it.
 #include <dlfcn.h>
 #include <dmumps_c.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +47,13 @@ double now() {
 }
 
 // The resident memory now and the peak so far (/proc/self/status), MB.
+// The process's minor page faults so far.
+long minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 void resident(double& now, double& peak) {
   now = peak = 0.0;
   std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -104,16 +113,18 @@ extern "C" void dmumps_c(DMUMPS_STRUC_C* id) {
   if (job == -2) dump(*id);
   double rss0 = 0.0, rss1 = 0.0, peak = 0.0;
   if (trace.out != nullptr) resident(rss0, peak);
+  const long faults = minor_faults();
   const double t0 = now();
   trace.real(id);
   const double t1 = now();
+  const long faulted = minor_faults() - faults;
   if (trace.out != nullptr) resident(rss1, peak);
   if (job == -1) trace.factorisations = 0;
   if (job == 2 || job == 4 || job == 5 || job == 6) ++trace.factorisations;
   if (trace.out != nullptr) {
-    std::fprintf(trace.out, "%d %.6f %.6f %lld %lld %.1f %.1f %.1f %.6e %d %d\n", job, t0, t1,
+    std::fprintf(trace.out, "%d %.6f %.6f %lld %lld %.1f %.1f %.1f %.6e %d %d %ld\n", job, t0, t1,
                  static_cast<long long>(id->n), static_cast<long long>(id->nnz), rss0, rss1, peak,
-                 id->rinfog[2], id->infog[12], id->icntl[17]);
+                 id->rinfog[2], id->infog[12], id->icntl[17], faulted);
     std::fflush(trace.out);
   }
 }

@@ -34,6 +34,8 @@ void prepare_heap(std::size_t bytes) {
 
 void release_free_memory() { malloc_trim(0); }
 
+double heap_free_top_mb() { return static_cast<double>(mallinfo2().keepcost) / 1e6; }
+
 double resident_mb() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
   if (f == nullptr) return 0.0;
@@ -56,9 +58,15 @@ void prepare_heap_for_analysis(std::int64_t N, std::int64_t NZ) {
                static_cast<std::size_t>(std::max<std::int64_t>(N, 0)) * 128);
 }
 
+double huge_page_rounding_mb(double estimate_mb) {
+  constexpr double huge_mb = 2.0 * 1048576.0 / 1e6;
+  return estimate_mb >= HUGE_HEAP_MIN_MB ? 4.0 * huge_mb : 0.0;
+}
+
 void prepare_heap_for_factorisation(std::int64_t estimate_mb) {
   release_free_memory();
-  prepare_heap(static_cast<std::size_t>(std::max<std::int64_t>(estimate_mb, 0)) << 20);
+  if (static_cast<double>(estimate_mb) < HUGE_HEAP_MIN_MB) return;
+  prepare_heap(static_cast<std::size_t>(estimate_mb) << 20);
 }
 
 }  // namespace flowfe

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/run_guards.hpp"
@@ -120,11 +121,14 @@ void receive(Call& c) {
 // The loop of a rank other than 0: the instances by their host address.
 // The heap is handled as on the host (solvers/heap.hpp): freed blocks stay
 // in it, so each refactorisation works in the memory of the one before
-// instead of faulting in fresh pages, and after an analysis the top of the
-// heap is made ready for this process's estimate of the factorisation.
+// instead of faulting in fresh pages, and before the first factorisation
+// after an analysis the top of the heap is made ready for this process's
+// estimate of it (after the share of the memory report, which counts the
+// address space in use).
 void serve() {
   keep_freed_memory();
   std::map<std::uint64_t, std::unique_ptr<DMUMPS_STRUC_C> > instances;
+  std::set<std::uint64_t> analysed;  // analysed, not factorised since
   for (;;) {
     Call c;
     receive(c);
@@ -145,10 +149,14 @@ void serve() {
       std::copy(std::begin(c.cntl), std::end(c.cntl), id.cntl);
     }
     id.job = c.job;
-    dmumps_c(&id);
     // INFO(17): this process's estimate of the factorisation's memory, MB.
-    if (c.job == 1 && id.info[0] >= 0) prepare_heap_for_factorisation(id.info[16]);
-    if (c.job == -2) instances.erase(c.instance);
+    if (c.job == 2 && analysed.erase(c.instance) > 0) prepare_heap_for_factorisation(id.info[16]);
+    dmumps_c(&id);
+    if (c.job == 1 && id.info[0] >= 0) analysed.insert(c.instance);
+    if (c.job == -2) {
+      analysed.erase(c.instance);
+      instances.erase(c.instance);
+    }
   }
 }
 

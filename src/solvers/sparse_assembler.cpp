@@ -45,58 +45,62 @@ std::int64_t SparseAssembler::find(std::int32_t row, std::int32_t col) const {
 void SparseAssembler::SA_ADDELM(int ND, const std::int32_t* LM, const double* SKE) {
   const std::int64_t nd = ND;
   if (nd < 1) return;
-  if (static_cast<std::int64_t>(pos_.size()) < nd * nd) pos_.resize(nd * nd);
   if (static_cast<std::int64_t>(sorted_.size()) < nd) sorted_.resize(nd);
   if (static_cast<std::int64_t>(numbered_.size()) < nd) numbered_.resize(nd);
 
   // The local indices with an equation number, in ascending order (the loops
   // below run over them alone, in the order of the element's columns and
   // rows), and the element's equation numbers in ascending order, each with
-  // its local index (equal numbers keep their order).
+  // the rank of its local index among them (equal numbers keep their order).
   std::int64_t ns = 0;
   for (std::int64_t i = 0; i < nd; ++i)
     if (LM[i] > 0) {
       numbered_[ns] = i;
-      sorted_[ns++] = (static_cast<std::int64_t>(LM[i]) << 32) | i;
+      sorted_[ns] = (static_cast<std::int64_t>(LM[i]) << 32) | ns;
+      ++ns;
     }
   std::sort(sorted_.begin(), sorted_.begin() + ns);
   const std::int64_t* num = numbered_.data();
+  // The positions of the numbered pairs alone, by rank (row b, column a at
+  // b + ns a): a block of the element's own size, not of ND x ND.
+  if (static_cast<std::int64_t>(pos_.size()) < ns * ns) pos_.resize(ns * ns);
 
   // Positions: one merge of each row the element touches with its columns.
   // A pair outside the pattern (-1) goes to its row's list of such entries.
+  const std::int64_t* const sorted = sorted_.data();
+  const std::int32_t* const cols = cols_.data();
   for (std::int64_t b = 0; b < ns; ++b) {
-    const std::int64_t j = num[b];
-    const std::int32_t r = LM[j];
+    const std::int32_t r = LM[num[b]];
     std::int64_t p = r <= nrows_ ? rowptr_[r] : 0;
     const std::int64_t e = r <= nrows_ ? rowptr_[r + 1] : 0;
+    std::int64_t* const row = pos_.data() + b;
     for (std::int64_t q = 0; q < ns; ++q) {
-      const auto c = static_cast<std::int32_t>(sorted_[q] >> 32);
-      const std::int64_t i = sorted_[q] & 0xffffffff;
-      while (p < e && cols_[p] < c) ++p;
-      pos_[j + nd * i] = p < e && cols_[p] == c ? p : -1;
+      const auto c = static_cast<std::int32_t>(sorted[q] >> 32);
+      const std::int64_t a = sorted[q] & 0xffffffff;
+      while (p < e && cols[p] < c) ++p;
+      row[ns * a] = p < e && cols[p] == c ? p : -1;
     }
   }
 
   // Scatter in the order of the element's columns and rows.
   if (provisional_) {
-    for (std::int64_t a = 0; a < ns; ++a) {
-      const std::int64_t i = num[a];
+    for (std::int64_t a = 0; a < ns; ++a)
       for (std::int64_t b = isym_ != 0 ? a : 0; b < ns; ++b) {
-        const std::int64_t p = pos_[num[b] + nd * i];
+        const std::int64_t p = pos_[b + ns * a];
         if (p >= 0) touched_[p] = 1;
       }
-    }
   }
+  double* const vals = vals_.data();  // extra() does not move the pattern's values
   for (std::int64_t a = 0; a < ns; ++a) {
     const std::int64_t i = num[a];
     const std::int32_t col = LM[i];
-    const std::int64_t* at = pos_.data() + nd * i;
+    const std::int64_t* at = pos_.data() + ns * a;
     const double* ske = SKE + nd * i;
     for (std::int64_t b = isym_ != 0 ? a : 0; b < ns; ++b) {
       const std::int64_t j = num[b];
       const double v = ske[j];
-      const std::int64_t p = at[j];
-      double& x = p >= 0 ? vals_[p] : extra(LM[j], col);
+      const std::int64_t p = at[b];
+      double& x = p >= 0 ? vals[p] : extra(LM[j], col);
       if (v != 0.0) x += v;
     }
   }

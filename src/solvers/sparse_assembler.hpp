@@ -139,9 +139,10 @@ class SparseAssembler {
   // its pairs were added to (one byte each).
   std::vector<std::uint8_t> touched_;
   bool provisional_ = false;
-  // Scratch of one element: its equation numbers sorted with their local
-  // indices, the pattern position of each of its pairs, and its local
-  // indices that have an equation number.
+  // Scratch of one element: its equation numbers sorted with the ranks of
+  // their local indices among the numbered ones, the pattern position of
+  // each numbered pair (by rank), and its local indices that have an
+  // equation number.
   std::vector<std::int64_t> sorted_;
   std::vector<std::int64_t> pos_;
   std::vector<std::int64_t> numbered_;  // the local indices with an equation number

@@ -132,15 +132,21 @@ void set_controls(SparseSolver& s, int ordering, bool null_pivots = false, doubl
   }
 }
 
-// The analysis, with the heap made ready for it and, after it, for the
-// factorisation (see solvers/heap.hpp).
+// The analysis, with the heap made ready for it (see solvers/heap.hpp).
 void analyse(SparseSolver& s, Units& units) {
   units.write_list(SCREEN, {"Starting analysis..."});
   DMUMPS_STRUC_C& id = s.MUMPSID;
   prepare_heap_for_analysis(id.n, id.nnz);
   call(s, 1);
   if (INFOG(id, 1) < 0) fail(s, units, "ANALYSIS");
-  prepare_heap_for_factorisation(INFOG(id, 17));
+}
+
+// After an analysis, as the last thing before its first factorisation: the
+// heap made ready for the factorisation's estimate.  Nothing may give the
+// heap's free top back in between (a memory report measures before this),
+// or the factorisation meets its memory in 4 KB pages again.
+void prepare_first_factorisation(SparseSolver& s) {
+  prepare_heap_for_factorisation(INFOG(s.MUMPSID, 17));
 }
 
 // The working space MUMPS found too small (INFO(1) = -8 or -9): its
@@ -161,9 +167,19 @@ void grow_working_space(SparseSolver& s, Units& units) {
   ICNTL(id, 14) = now;
 }
 
-void factorise(SparseSolver& s, Units& units) {
+// The factorisation.  With `detect_on_failure`, one made without the
+// detection of null pivots (ICNTL(24) = 0) that fails is made again with it
+// before anything else: a singular matrix stops as one, naming its
+// equations, and not as a working space too small (MUMPS's status for a
+// zero pivot it could not place).
+void factorise(SparseSolver& s, Units& units, bool detect_on_failure = false) {
   units.write_list(SCREEN, {"Starting factorization..."});
   call(s, 2);
+  if (detect_on_failure && INFOG(s.MUMPSID, 1) < 0 && ICNTL(s.MUMPSID, 24) == 0) {
+    ICNTL(s.MUMPSID, 24) = 1;
+    units.write_list(SCREEN, {"Starting factorization..."});
+    call(s, 2);
+  }
   for (int grown = 0;
        grown < MAX_WORKSPACE_GROWTHS && (INFOG(s.MUMPSID, 1) == -8 || INFOG(s.MUMPSID, 1) == -9);
        ++grown) {
@@ -234,6 +250,7 @@ void SPINIT(SparseSolver& s, int N, int NZ, int ISYM, Units& units) {
 void SPFACT(SparseSolver& s, Units& units) {
   set_controls(s, SPARSE_ORDERING);
   analyse(s, units);
+  prepare_first_factorisation(s);
   factorise(s, units);
 }
 
@@ -346,6 +363,10 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
     if (after_analysis) after_analysis(*this);
   }
   if (!empty_.empty()) zero_pivots(empty_.data(), static_cast<int>(empty_.size()));
+  if (fresh) {
+    prepare_first_factorisation(s_);
+    stats_.prepared_heap_mb = heap_free_top_mb();
+  }
   // The assembly: the element routines, the scatter and the checks of the
   // matrix, up to the factorisation (the analysis apart).
   stats_.last_assembly_s = seconds_since(started_) - analysis;
@@ -360,8 +381,12 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
     stats_.solve_s += stats_.last_solve_s;
     return;
   }
+  // Null pivots are looked for where they can decide: in the first
+  // factorisation of a pattern (a value its elements leave free is free in
+  // every iteration on it), and in a later one that fails.
+  ICNTL(id, 24) = fresh ? 1 : 0;
   CNTL(id, 3) = NULL_PIVOT_THRESHOLD / std::max(1.0, penalty_ratio);
-  factorise(s_, *units_);
+  factorise(s_, *units_, !fresh);
   if (INFOG(id, 28) > 0) zero_pivots(id.pivnul_list, INFOG(id, 28));
   stats_.last_factor_s = seconds_since(t);
   stats_.factor_s += stats_.last_factor_s;
@@ -435,9 +460,9 @@ void SparseSystem::record_estimates(int NEQ) {
 std::int64_t SparseSystem::find_empty_equations() {
   // The largest magnitude of each row and column, and of the whole matrix.
   const std::int32_t n = sa_.rows();
-  const std::vector<std::int64_t>& start = sa_.row_start();
-  const std::vector<std::int32_t>& col = sa_.columns();
-  const double* v = sa_.values();
+  const std::int64_t* const start = sa_.row_start().data();
+  const std::int32_t* const col = sa_.columns().data();
+  const double* const v = sa_.values();
   empty_.clear();
   magnitude_.assign(2 * static_cast<std::size_t>(n) + 2, 0.0);
   double* row = magnitude_.data();
@@ -539,8 +564,9 @@ void SparsePasses::report_memory(SparseSystem& s) {
   reported_ = true;
   const SparseStats& st = s.stats();
   // The address space in use is what is in use: the heap's free top goes
-  // back, and the BLAS maps its buffers now (or the run stops here: an
-  // optimised BLAS that cannot map one later retries without end).
+  // back (the heap is made ready for the factorisation after this report),
+  // and the BLAS maps its buffers now (or the run stops here: an optimised
+  // BLAS that cannot map one later retries without end).
   release_free_memory();
   const double blas_to_come = map_blas_buffers(*units_, memory_room());
   const MemoryRoom room = memory_room();
@@ -548,9 +574,10 @@ void SparsePasses::report_memory(SparseSystem& s) {
   // words of WORK touched, the matrix and the analysis, the BLAS buffers),
   // and what the factorisation adds: MUMPS's estimate without the enlarged
   // working space it maps and never touches, and its own copy of the
-  // matrix.  Each counted once; whole MB, so that the figure is the same
-  // from run to run.
-  const double need = std::ceil(resident_mb() + st.mumps_estimate_mb + st.matrix_mb);
+  // matrix, and the whole huge pages its memory comes in.  Each counted
+  // once; whole MB, so that the figure is the same from run to run.
+  const double need = std::ceil(resident_mb() + st.mumps_estimate_mb + st.matrix_mb +
+                                huge_page_rounding_mb(st.mumps_total_mb));
   tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
   // Before the factorisation maps its memory: a need that the machine or
   // the address-space limit cannot meet stops here.  The address space

@@ -15,13 +15,19 @@
 // around every solve: it holds no state, and repeated initialise/finalise
 // pairs would only cost time.
 //
-// Every factorisation of a pass's system looks for null pivots (ICNTL(24));
-// a pivot below NULL_PIVOT_THRESHOLD times the matrix norm (divided by the
-// penalty ratio of a penalty system) names its equation, node and field and
-// stops the run as a singular system (solvers/singular_system.hpp).  The rounding floor of the
-// solution is measured on demand (SparseSystem::measure_floor).  Any failure of the solver
-// prints its status INFO(1), INFO(2) with a plain reading, on the screen and
-// in the listing, and stops the run.
+// The first factorisation of a pass's pattern looks for null pivots
+// (ICNTL(24)), and so does a later one that fails; a pivot below
+// NULL_PIVOT_THRESHOLD times the matrix norm (divided by the penalty ratio of
+// a penalty system) names its equation, node and field and stops the run as
+// a singular system (solvers/singular_system.hpp).  A value the pass's
+// elements and numbering leave free shows in the pattern's first
+// factorisation; the later ones do without the detection (3 % of the
+// instructions of a refactorisation and solution of a 9-node cavity of
+// 36,482 equations).
+// The rounding floor of the solution is measured on demand
+// (SparseSystem::measure_floor).  Any failure of the solver prints its
+// status INFO(1), INFO(2) with a plain reading, on the screen and in the
+// listing, and stops the run.
 #pragma once
 
 #include <chrono>
@@ -158,6 +164,9 @@ struct SparseStats {
   // the address space the factorisation maps.
   double mumps_total_mb = 0;
   double mumps_own_mb = 0;  // INFO(15): the host's own share of it, MB
+  // The free top of the heap as the last first factorisation started, MB:
+  // what the preparation left ready for it (see solvers/heap.hpp).
+  double prepared_heap_mb = 0;
 };
 
 // The system of one pass on the sparse path, kept across iterations and steps.

@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         Size{"SparseExampleDuctOf21NodeBricks", testing::sparse_example_duct},
         Size{"SparseChannel6x6x12", [] { return hex_channel(6, 6, 12); }},
         Size{"SparseChannel10x10x20", [] { return hex_channel(10, 10, 20); }},
+        // MUMPS's estimate above HUGE_HEAP_MIN_MB: the factorisation in huge
+        // pages, whose rounding the figure counts.
+        Size{"SparseChannel14x14x24SlowInHugePages", [] { return hex_channel(14, 14, 24); }},
         Size{"SkylineExampleDuctOf21NodeBricks",
              [] { return testing::slurp(fs::path(FLOWFE_SOURCE_DIR) / "examples/duct3d.dat"); }},
         // The mesh solve after each step reserves its own profile in WORK.

@@ -8,6 +8,7 @@
 
 #include "core/run_stop.hpp"
 #include "solver_support.hpp"
+#include "solvers/heap.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -269,6 +270,66 @@ TEST(SparsePasses, ReleaseFreesPatternAndSolver) {
   EXPECT_EQ(2, s.stats().analyses);
 }
 
+// The heap made ready for the first factorisation (solvers/heap.hpp) is
+// still there when it starts: the memory report after the analysis gives
+// the heap's free top back, and the preparation comes after it.  A 5-point
+// Laplacian (plus the identity) on a G x G grid of 4-node squares, one
+// equation per node, through the passes (which make the memory report).
+struct HeapCase {
+  const char* name;
+  int G;
+  bool huge;  // the estimate at or above HUGE_HEAP_MIN_MB
+};
+void PrintTo(const HeapCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstFactorisationHeap : public ::testing::TestWithParam<HeapCase> {};
+
+TEST_P(FirstFactorisationHeap, IsPreparedAfterTheMemoryReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no heap top";
+#else
+  const HeapCase& c = GetParam();
+  const int m = c.G + 1, n = m * m;
+  IV id(static_cast<std::size_t>(n)), nel;
+  for (int k = 1; k <= n; ++k) id[static_cast<std::size_t>(k - 1)] = k;
+  for (int j = 0; j < c.G; ++j)
+    for (int i = 0; i < c.G; ++i) {
+      const int a = 1 + i + m * j;
+      nel.insert(nel.end(), {a, a + 1, a + 1 + m, a + m});
+    }
+  // The square's stiffness (counter-clockwise nodes) with 1/4 of the
+  // identity at each corner: the row sums are the number of the node's
+  // elements over 4, so the solution of those row sums is all ones.
+  const RV ske = {2.0 / 3 + 0.25, -1.0 / 6,       -1.0 / 3,       -1.0 / 6,
+                  -1.0 / 6,       2.0 / 3 + 0.25, -1.0 / 6,       -1.0 / 3,
+                  -1.0 / 3,       -1.0 / 6,       2.0 / 3 + 0.25, -1.0 / 6,
+                  -1.0 / 6,       -1.0 / 3,       -1.0 / 6,       2.0 / 3 + 0.25};
+  test::Console con;
+  SparsePasses passes(con.units);
+  SparseSystem& s = passes.pass(1);
+  s.begin(0, n, {id, 1, 1, nel, 4, 4});
+  RV x(static_cast<std::size_t>(n), 0.0);
+  for (std::size_t e = 0; e < nel.size(); e += 4) {
+    s.assembler().SA_ADDELM(4, &nel[e], ske.data());
+    for (std::size_t k = 0; k < 4; ++k) x[static_cast<std::size_t>(nel[e + k] - 1)] += 0.25;
+  }
+  s.solve(x.data(), n);
+  for (int k = 0; k < n; k += 97) EXPECT_NEAR(x[static_cast<std::size_t>(k)], 1.0, 1e-9);
+  const SparseStats& st = s.stats();
+  ASSERT_NE(con.text().find("WITH THE SPARSE SOLVER YOU NEED"), std::string::npos);
+  EXPECT_EQ(st.mumps_total_mb >= HUGE_HEAP_MIN_MB, c.huge) << st.mumps_total_mb << " MB";
+  if (c.huge)
+    EXPECT_GE(st.prepared_heap_mb, st.mumps_total_mb);
+  else
+    EXPECT_LT(st.prepared_heap_mb, 2.0);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FirstFactorisationHeap,
+                         ::testing::Values(HeapCase{"BelowTheHugePageSize", 40, false},
+                                           HeapCase{"InHugePages", 200, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Orderings: PORD, asked for, is kept for a large sparse system and replaced
 // by AMD where it would stop the process (a small or dense graph).
 TEST(SparseSystem, OrderingForSmallOrDenseSystems) {
@@ -343,6 +404,10 @@ struct SingularCase {
   RV K;               // the dense matrix by columns (neq x neq)
   std::string named;  // the zero pivot's line
   std::string place;  // the field and node the singular stop names
+  // Iterations on the same pattern with a regular matrix before K: the
+  // factorisations after the first of a pattern look for null pivots only
+  // when they fail.
+  int regular_before = 0;
 };
 void PrintTo(const SingularCase& c, std::ostream* os) { *os << c.name; }
 
@@ -354,12 +419,23 @@ TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
   SparseSystem s(c0.units);
   const IV nel = {1, 2, 3};  // one three-node element
   s.where = {2, 5, 7};       // pass 2, iteration 5 of step 7
-  s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
   IV lm(static_cast<std::size_t>(c.neq));
   for (int i = 0; i < c.neq; ++i) lm[static_cast<std::size_t>(i)] = i + 1;
+  // Regular: 4 on the diagonal, 1 elsewhere (the element adds every pair).
+  RV regular(c.K.size(), 1.0);
+  for (std::size_t i = 0; i < lm.size(); ++i) regular[i * (lm.size() + 1)] = 4.0;
+  for (int iter = 0; iter < c.regular_before; ++iter) {
+    s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
+    s.assembler().SA_ADDELM(c.neq, lm.data(), regular.data());
+    RV x(static_cast<std::size_t>(c.neq), 6.0);
+    s.solve(x.data(), c.neq);
+    for (double v : x) EXPECT_NEAR(v, 1.0, 1e-14);
+  }
+  s.begin(0, c.neq, {c.id, 4, 4, nel, 3, 3});
   s.assembler().SA_ADDELM(c.neq, lm.data(), c.K.data());
   RV x(static_cast<std::size_t>(c.neq), 1.0);
   EXPECT_THROW(s.solve(x.data(), c.neq), RunStop);
+  EXPECT_EQ(s.stats().analyses, 1);
   const std::string t = c0.text();
   EXPECT_NE(t.find(c.named), std::string::npos) << t;
   const std::string tail = " SINGULAR SYSTEM: THE SOLUTION AT " + c.place +
@@ -368,6 +444,36 @@ TEST_P(SingularSystem, NamesNodeAndFieldAndStops) {
                            " STOPPING CALCULATION\n";
   ASSERT_GE(t.size(), tail.size());
   EXPECT_EQ(tail, t.substr(t.size() - tail.size()));
+}
+
+// Its terms cancelled to rounding noise.
+SingularCase noise_pressure_equation() {
+  return {"NoisePressureEquation",
+          {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
+          3,
+          {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
+          " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
+          "FIELD  4 OF NODE       3"};
+}
+
+// Field 2 of node 2 and field 1 of node 1 with equal rows: the
+// factorisation meets a null pivot in one of them.
+SingularCase equal_rows() {
+  return {"EqualRows",
+          {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
+          3,
+          {1, 1, 0, 1, 1, 0, 0, 0, 3},
+          " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
+          "FIELD  1 OF NODE       1"};
+}
+
+// The same after two regular iterations on the pattern: the empty equation
+// is found before any factorisation, the equal rows by the factorisation
+// made again with the detection.
+SingularCase in_the_third_iteration(SingularCase c) {
+  c.name += "InTheThirdIteration";
+  c.regular_before = 2;
+  return c;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -381,23 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
             {2, -1, 0, -1, 2, 0, 0, 0, 0},
             " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
             "FIELD  4 OF NODE       3"},
-        // Its terms cancelled to rounding noise.
-        SingularCase{
-            "NoisePressureEquation",
-            {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-            3,
-            {2, -1, 1e-20, -1, 2, -1e-20, 1e-20, 2e-20, 0},
-            " ZERO PIVOT IN THE PRESSURE EQUATION       3 OF NODE       3 - SPARSE SOLVER.",
-            "FIELD  4 OF NODE       3"},
-        // Field 2 of node 2 and field 1 of node 1 with equal rows: the
-        // factorisation meets a null pivot in one of them.
-        SingularCase{
-            "EqualRows",
-            {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0},
-            3,
-            {1, 1, 0, 1, 1, 0, 0, 0, 3},
-            " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) - SPARSE SOLVER.",
-            "FIELD  1 OF NODE       1"}),
+        noise_pressure_equation(), equal_rows(),
+        in_the_third_iteration(noise_pressure_equation()), in_the_third_iteration(equal_rows())),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -380,9 +380,9 @@ struct Layout2D {
 // carry ALFA; the penalty, pressure, continuity and mass terms stay whole, as
 // they are taken at the new level.
 void fill_matrix(const Flow2DParams& p, const Layout2D& at, const Flow2DBlocks& b, RMat SKE,
-                 int NDES) {
-  for (int c = 1; c <= NDES; ++c)
-    for (int r = 1; r <= NDES; ++r) SKE(r, c) = 0.0;
+                 int cleared) {
+  for (int c = 1; c <= cleared; ++c)
+    for (int r = 1; r <= cleared; ++r) SKE(r, c) = 0.0;
   const int N = at.N;
   const bool ax = p.INDAX == 1, tr = p.NSTAC == 0;
   const double A = tr ? p.ALFA : 1.0, c = p.CC, dt = p.DT;
@@ -513,12 +513,19 @@ void shift_to_old_level(const Flow2DParams& p, const Layout2D& at, const Elem2DL
 }  // namespace
 
 void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, RMat SKE,
-                 double* RHSE, int NDES) {
+                 double* RHSE, int NDES, int cleared) {
   const Layout2D at{e.N};
-  fill_matrix(p, at, b, SKE, NDES);
+  fill_matrix(p, at, b, SKE, cleared > 0 ? std::min(cleared, NDES) : NDES);
   fill_residual(p, at, e, b, RHSE, NDES);
   const bool tr = p.NSTAC == 0;
   if (tr && p.ALFA != 1.0) shift_to_old_level(p, at, e, b, RHSE);
+}
+
+int numbered_extent(const Elem2DLocal& e, int NDES) {
+  const int last = 3 * e.N + 4;
+  for (int q = std::min(NDES, MAXND); q > last; --q)
+    if (e.LM[static_cast<std::size_t>(q)] != 0) return q;
+  return std::min(last, NDES);
 }
 
 void start_element(const Flow2DParams& p, const Elem2DLocal& e, Flow2DBlocks& b,
@@ -533,7 +540,7 @@ void elem2d_element(const Flow2DParams& p, const Elem2DLocal& e, const SideRec* 
   integrate_reduced(p, e, b, msg);
   for (int m = 0; m < nsides; ++m)
     integrate_side(p, e, sides[m].a, sides[m].b, sides[m].f4, sides[m].f5, b, msg);
-  fill_elem2d(p, e, b, SKE, RHSE, NDES);
+  fill_elem2d(p, e, b, SKE, RHSE, NDES, numbered_extent(e, NDES));
 }
 
 KernelMsg enter_element(ElemCtx& ctx, int iel, Elem2DLocal& e, const ElementOpening& how) {

@@ -164,9 +164,21 @@ bool integrate_side(const Flow2DParams& p, const Elem2DLocal& e, int a, int b, i
                     Flow2DBlocks& b_, const KernelMsg& msg);
 
 // Clears SKE (NDES x NDES) and RHSE (NDES) and fills them from the blocks and
-// the current and previous values of the element.
+// the current and previous values of the element.  With `cleared` > 0 only
+// the leading cleared x cleared block of SKE is cleared: for a caller that
+// reads no entry outside it (every local index with an equation number
+// lies within; see numbered_extent).
 void fill_elem2d(const Flow2DParams& p, const Elem2DLocal& e, const Flow2DBlocks& b, RMat SKE,
-                 double* RHSE, int NDES);
+                 double* RHSE, int NDES, int cleared = 0);
+
+// The leading local indices of the element matrix that the element's
+// equations reach: the velocities, the corner pressures and the temperature
+// (3N + 4), or up to the last local index with an equation number where
+// that lies further.  The element matrix has NDES = 94 rows for 9-node
+// elements: clearing all of it for a 31 x 31 element took 6 % of the
+// assembly's instructions and most of its first-level cache misses (cache
+// simulation of a 16 x 16 cavity: 2.7 million misses, 0.4 million without).
+int numbered_extent(const Elem2DLocal& e, int NDES);
 
 // The element matrix and vector of one element: start_element (clears the
 // blocks, runs the main rule), the reduced rule and the given side records

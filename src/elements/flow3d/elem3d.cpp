@@ -81,7 +81,8 @@ void ELEM3D(ElemCtx& c) {
       if (c.NGPSI(1, m) == nbrel) hex_integrate_face(c, W, nbrel, m, traction);
 
     // ---- tangent and residual ------------------------------------------------------
-    W.B.tangent(SKE, NDES, terms);
+    // (Fields 1 to 5 gathered: no equation number beyond nunk.)
+    W.B.tangent(SKE, NDES, terms, nunk);
     W.B.residual(RHSE.data(), NDES, W.UEL.data(), W.UELP.data(), terms);
 
     // ---- wall shear stress (pass 1 only) -------------------------------------------

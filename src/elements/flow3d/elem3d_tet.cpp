@@ -385,7 +385,8 @@ void tet_integrate_faces(ElemCtx& c, const TetCall& k, TetWork& W, int iel) {
 // path, the element file.
 void tet_scatter(ElemCtx& c, const TetCall& k, TetWork& W, ElementAssembler& assembler,
                  RMat SKE) {
-  W.B.tangent(SKE, k.NDES, k.terms);
+  // No equation number past the temperatures (tet_equations).
+  W.B.tangent(SKE, k.NDES, k.terms, k.nt + k.N);
   W.B.residual(W.RHSE.data(), k.NDES, W.UEL.data(), W.UELP.data(), k.terms);
   // With ISYMSK = 1 the assembler symmetrises SKE in place first, and the
   // element file gets SKE as the symmetric path leaves it.

@@ -91,11 +91,12 @@ void FlowBlocks3D::add_penalty(int N, const double* SHD3, double pw) {
     }
 }
 
-void FlowBlocks3D::tangent(RMat SKE, int NDES, const Terms& tm) const {
+void FlowBlocks3D::tangent(RMat SKE, int NDES, const Terms& tm, int cleared) const {
   const int N = tm.N, np = 3 * N, nt = 3 * N + tm.NPRES;
   const double A = tm.ALFA;
   const double rdt = tm.transient ? 1.0 / tm.DT : 0.0;
-  for (int col = 1; col <= NDES; ++col) std::fill_n(SKE.col(col), NDES, 0.0);
+  const int m = cleared > 0 ? std::min(cleared, NDES) : NDES;
+  for (int col = 1; col <= m; ++col) std::fill_n(SKE.col(col), m, 0.0);
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b)
       for (int j = 0; j < N; ++j)

@@ -81,8 +81,11 @@ struct FlowBlocks3D {
     // less the pressure and penalty terms alone.
     bool momentum_operator = true;
   };
-  // SKE(NDES,NDES) is cleared and filled.
-  void tangent(RMat SKE, int NDES, const Terms& t) const;
+  // SKE(NDES,NDES) is cleared and filled; with `cleared` > 0 only its
+  // leading cleared x cleared block is cleared, for a caller whose element
+  // has no equation number beyond it (nothing reads the rest: the element
+  // matrix of NDES = 88 rows of an 8-node brick holds 40 x 40 of them).
+  void tangent(RMat SKE, int NDES, const Terms& t, int cleared = 0) const;
   // RHSE(1..NDES) is cleared and filled from the current (U) and previous-step
   // (UP) element values.
   void residual(double* RHSE, int NDES, const double* U, const double* UP, const Terms& t) const;
