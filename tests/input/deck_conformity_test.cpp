@@ -183,6 +183,20 @@ const std::vector<DeckCase> kDecks = {
      "AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE 15), BUT ITS FIELD 1, THE "
      "RADIAL VELOCITY, IS PRESCRIBED 1.000E+00: THE RADIAL VELOCITY ON THE AXIS MUST BE "
      "PRESCRIBED 0"},
+    // A radial value of rounding size (U cos(pi/2)) is a zero; a tiny one
+    // that is all the deck prescribes is not, and its message keeps the
+    // blank before a three-digit exponent.
+    {"radial velocity of rounding size on the axis",
+     "quad4.dat",
+     {{15, kAxisymmetric}, {23, "    2    1"}, {24, "1, 1, 1, 6.1E-17\n4, 2, 1, 1.0"}},
+     ""},
+    {"radial velocity alone prescribed tiny on the axis",
+     "quad4.dat",
+     {{15, kAxisymmetric}, {24, "1, 1, 1, 1E-300"}},
+     "PRESCRIBED VALUE CARD AT LINE 24: NODE 1 IS ON THE AXIS (X = 0.000E+00) OF AN "
+     "AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE 15), BUT ITS FIELD 1, THE "
+     "RADIAL VELOCITY, IS PRESCRIBED 1.000E-300: THE RADIAL VELOCITY ON THE AXIS MUST BE "
+     "PRESCRIBED 0"},
     {"radial velocity prescribed 0 on the axis",
      "quad4.dat",
      {{15, kAxisymmetric}, {24, "1, 1, 1, 0.0"}},
