@@ -262,9 +262,10 @@ Msh hex27() {
 Msh tet4() {
   Msh m;
   m.X = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
-  // The second one is given with a negative volume.
+  // The second one is given with a negative volume.  The groups lie on the
+  // boundary (their common face 1-2-3 is none).
   m.elements = {{4, 3, 4, {1, 2, 3, 4}}, {4, 3, 4, {1, 2, 3, 5}}};
-  cube_groups(m, 2, {1, 2, 3}, {1, 2, 4});
+  cube_groups(m, 2, {1, 3, 4}, {1, 2, 4});
   return m;
 }
 
