@@ -11,7 +11,8 @@
 //             as needed; the value 0 in Iw.0 is all blanks)
 //   Fw.d      fixed point, d decimals ("0." before the point when there is room;
 //             F0.d: as wide as needed)
-//   Ew.d Dw.d exponent form, mantissa 0.1..1 (kP shifts it), two exponent digits;
+//   Ew.d Dw.d exponent form, mantissa 0.1..1 (kP shifts it), two exponent digits
+//             (E0.d, D0.d: as wide as the value needs, as F0.d);
 //   Ew.dEe    e exponent digits.  A three-digit exponent keeps its letter when
 //             the field has room (0.12345E-100) and otherwise the field is
 //             asterisks

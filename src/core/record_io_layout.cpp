@@ -300,7 +300,7 @@ class LayoutParser {
       if (n.e <= 0) fail("exponent width missing");
     }
     if (n.w > kMaxNumericWidth || n.d > kMaxNumericWidth) fail("field too wide");
-    if (n.w == 0 && n.op != Op::F) fail("zero width");
+    if (n.w == 0 && n.op == Op::G) fail("zero width");
     add(n);
   }
 

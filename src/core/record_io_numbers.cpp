@@ -282,7 +282,7 @@ void format_e(Field& f, double x, int w, int d, int e, int k, char letter, bool 
   const bool with_zero = k <= 0 && len + 1 <= w;
   if (with_zero) ++len;
   f.n = 0;
-  if (len > w) return stars(f, w);
+  if (w > 0 && len > w) return stars(f, w);
   put_sign(f, neg, plus);
   if (with_zero) f.put('0');
   if (k <= 0) {

@@ -354,14 +354,7 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
   read_input_deck(run, d, LMAX);
   // The tools read decks whose mesh is still to be made; an analysis needs
   // every element in shape.
-  check_axisymmetric_radius(u, w, d);
-  check_element_shapes(u, w, d);
-  check_mesh_conformity(u, w, d);
-  check_equations_built(u, w, sw, d);
-  check_axis_radial_velocity(u, w, d);
-  check_motion_deck(u, sw, d);
-  check_prescribed_on_free(u, w, d, d.zad_lines);
-  check_used_time_functions(u, w, d, d.zad_lines);
+  check_read_deck(u, w, sw, d);
   ZATVOF(u, sw, 0, 0, IULAZ);
   write_mesh_graphics(u, w, sw, d);
 
@@ -374,6 +367,17 @@ void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX) 
 
   reserve_flow_arrays(u, w, sw, d, LMAX);
   start_state(u, w, sw, d, LINT, LREAL, LMAX);
+}
+
+void check_read_deck(Units& units, Work& work, const Switches& sw, const InputData& d) {
+  check_axisymmetric_radius(units, work, d);
+  check_element_shapes(units, work, d);
+  check_mesh_conformity(units, work, d);
+  check_equations_built(units, work, sw, d);
+  check_axis_radial_velocity(units, work, d);
+  check_motion_deck(units, sw, d);
+  check_prescribed_on_free(units, work, d, d.zad_lines);
+  check_used_time_functions(units, work, d, d.zad_lines);
 }
 
 void input_warnings(Units& units, Work& work, const Switches& sw, const InputData& d) {

@@ -59,6 +59,13 @@ std::vector<std::string> plan_run_files(Units& units, FileNames& names);
 // it normally before the first step.
 void INPUT(Run& run, std::int64_t LINT, std::int64_t LREAL, std::int64_t& LMAX);
 
+// The checks of a deck read whole that need no file but the deck: the radii
+// of an axisymmetric deck, the element shapes, the conformity of the mesh,
+// an equation for every free code, the radial velocity on the axis, the
+// motion, the prescribed values on free codes and the time functions they
+// use.  INPUT runs them, and so does flowfe-tools gmsh on the deck it wrote.
+void check_read_deck(Units& units, Work& work, const Switches& sw, const InputData& d);
+
 // The warnings of settings that change a result silently: a penalty factor
 // between 0 and 1 with pressure equations, IALFA = 2 on a steady run.  One
 // line each on the screen and the listing.

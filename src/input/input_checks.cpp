@@ -74,6 +74,10 @@ double axis_tolerance(RMat CORD, int np) {
   return axis_rounding(lo, hi);
 }
 
+// The part of the largest prescribed velocity below which a radial value
+// on the axis is rounding of a zero.
+constexpr double VELOCITY_ROUNDING = 1e-6;
+
 bool axisymmetric_deck(const InputData& d) { return d.NETIP == 2 && d.INDAX == 1 && d.NP > 0; }
 
 }  // namespace
@@ -110,18 +114,25 @@ void check_axis_radial_velocity(Units& units, Work& work, const InputData& d) {
   if (d.NUMZAD == 0) return;
   IMat NZAD = imat(work, d.LNZAD, 3, d.NUMZAD);
   RVec ZADVR = rvec(work, d.LZADVR, d.NUMZAD);
+  // A radial value of rounding size (U cos(pi/2) written as 6.1E-17 U, or
+  // a value computed in single precision) is a zero: the rounding is a
+  // millionth of the largest velocity the deck prescribes.
+  double largest = 0.0;
+  for (int i = 1; i <= d.NUMZAD; ++i)
+    if (NZAD(2, i) >= 1 && NZAD(2, i) <= 3) largest = std::max(largest, std::fabs(ZADVR(i)));
   for (int i = 1; i <= d.NUMZAD; ++i) {
     const int n = NZAD(1, i);
-    if (NZAD(2, i) != 1 || ZADVR(i) == 0.0 || n < 1 || n > d.NP ||
-        std::fabs(CORD(1, n)) > tolerance)
+    if (NZAD(2, i) != 1 || !(std::fabs(ZADVR(i)) > VELOCITY_ROUNDING * largest) || n < 1 ||
+        n > d.NP || std::fabs(CORD(1, n)) > tolerance)
       continue;
     input_fault(units, "PRESCRIBED VALUE", line_of(d.zad_lines, i - 1),
                 "NODE " + std::to_string(n) + " IS ON THE AXIS (X =" + real_text(CORD(1, n)) +
                     ") OF AN AXISYMMETRIC DECK (INDAX = 1 ON THE ELEMENT GROUP CARD AT LINE " +
                     std::to_string(d.group_line) +
-                    "), BUT ITS FIELD 1, THE RADIAL VELOCITY, IS " + "PRESCRIBED" +
-                    real_text(ZADVR(i)) +
-                    ": THE RADIAL VELOCITY ON THE AXIS MUST BE PRESCRIBED 0");
+                    "), BUT ITS FIELD 1, THE RADIAL VELOCITY, IS PRESCRIBED" +
+                    real_text(ZADVR(i), "(1X,1PE0.3)") +
+                    ": THE RADIAL VELOCITY ON THE AXIS MUST BE PRESCRIBED 0 (OR A MILLIONTH OF "
+                    "THE LARGEST PRESCRIBED VELOCITY AT MOST)");
   }
 }
 

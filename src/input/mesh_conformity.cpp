@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/card_reader.hpp"
 #include "core/work.hpp"
 #include "elements/geometry/element_shape.hpp"
+#include "elements/geometry/mid_nodes.hpp"
 #include "input/input_data.hpp"
 
 namespace flowfe {
@@ -36,21 +38,52 @@ struct Kind {
   const Face* faces = QUAD_SIDES.data();
   int nfaces = 4;
   int face_corners = 2;
+  // The element's further nodes (mid_nodes.hpp) and the local position of
+  // its centre node (0: none).
+  std::span<const MidNode> mids;
+  int centre = 0;
+  // For face f, the local position of the mid-side (mid-edge) node between
+  // its corners i and i + 1 (its last and first for the last edge; 0: none).
+  std::array<Face, 6> edge_mids{};
+  int edges_per_face() const { return face_corners == 2 ? 1 : face_corners; }
 };
+
+// The mid-side (mid-edge) nodes of each side or face of `k`, from its further
+// nodes, and its centre node.
+void find_mid_nodes(Kind& k) {
+  for (const MidNode& m : k.mids)
+    if (m.n == k.corners) k.centre = m.node;
+  for (int f = 0; f < k.nfaces; ++f)
+    for (int i = 0; i < k.edges_per_face(); ++i) {
+      const Face& local = k.faces[f];
+      const int a = local[static_cast<std::size_t>(i)];
+      const int b = local[static_cast<std::size_t>((i + 1) % k.face_corners)];
+      for (const MidNode& m : k.mids)
+        if (m.n == 2 && ((m.corners[0] == a && m.corners[1] == b) ||
+                         (m.corners[0] == b && m.corners[1] == a)))
+          k.edge_mids[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)] = m.node;
+    }
+}
 
 Kind element_kind(const InputData& d) {
   Kind k;
-  if (d.NETIP == 2 || d.NETIP == 22) return k;
-  k.dim = 3;
-  if (d.NDIM == 8 || d.NDIM == 21) {
-    k.corners = 8;
-    k.faces = HEX_FACES.data();
-    k.nfaces = 6;
-    k.face_corners = 4;
-  } else {
-    k.faces = TET_FACES.data();
-    k.face_corners = 3;
+  int corners = 0;
+  k.mids = mid_nodes(d.NETIP, d.NDIM, corners);
+  if (d.NETIP != 2 && d.NETIP != 22) {
+    k.dim = 3;
+    if (d.NDIM == 8 || d.NDIM == 21) {
+      k.corners = 8;
+      k.faces = HEX_FACES.data();
+      k.nfaces = 6;
+      k.face_corners = 4;
+    } else {
+      k.faces = TET_FACES.data();
+      k.face_corners = 3;
+    }
   }
+  find_mid_nodes(k);
+  // The 5-node tetrahedron's fifth node is its centre (the bubble's).
+  if (k.dim == 3 && d.NDIM == 5) k.centre = 5;
   return k;
 }
 
@@ -175,8 +208,46 @@ std::string card_of(const Mesh& m, int e) {
   return "ELEMENT " + std::to_string(e) + " (CARD AT LINE " + std::to_string(m.line(e)) + ")";
 }
 
+// The mid-side (mid-edge) node between corner nodes a and b of face f of
+// element e (0: none there).
+int mid_between(const Mesh& m, int e, int f, int a, int b) {
+  const Face v = face_nodes(m, e, f);
+  const int n = m.kind.face_corners;
+  for (int i = 0; i < m.kind.edges_per_face(); ++i) {
+    const int p = v[static_cast<std::size_t>(i)], q = v[static_cast<std::size_t>((i + 1) % n)];
+    if ((p == a && q == b) || (p == b && q == a)) {
+      const int at = m.kind.edge_mids[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
+      return at == 0 ? 0 : m.NEL(at, e);
+    }
+  }
+  return 0;
+}
+
+// Two elements that share a side or face by its corners share its mid-side
+// (mid-edge) nodes: a mistyped one leaves both elements positive and
+// convex, each with a flow of its own along the side.
+void check_shared_mids(Units& units, const Mesh& m, int e, int f, const FaceUse& u) {
+  const Face v = face_nodes(m, e, f);
+  const int n = m.kind.face_corners;
+  for (int i = 0; i < m.kind.edges_per_face(); ++i) {
+    const int a = v[static_cast<std::size_t>(i)], b = v[static_cast<std::size_t>((i + 1) % n)];
+    const int mine = mid_between(m, e, f, a, b), theirs = mid_between(m, u.element, u.face, a, b);
+    if (mine == theirs) continue;
+    const bool plane = m.kind.dim == 2;
+    input_fault(units, "ELEMENT", m.line(e),
+                "ELEMENT " + std::to_string(e) + ": THE " +
+                    (plane ? "MID-SIDE NODE OF ITS SIDE " : "MID-EDGE NODE OF ITS EDGE ") +
+                    std::to_string(a) + "-" + std::to_string(b) + " IS NODE " +
+                    std::to_string(mine) + ", BUT " + card_of(m, u.element) + ", WHICH SHARES " +
+                    (plane ? "THE SIDE" : "ITS " + face_text(m, v)) + ", HAS NODE " +
+                    std::to_string(theirs) + " THERE: ELEMENTS THAT SHARE A " +
+                    (plane ? "SIDE SHARE ITS MID-SIDE NODE" : "FACE SHARE ITS MID-EDGE NODES") +
+                    " (A MISTYPED NODE NUMBER?)");
+  }
+}
+
 // Every side or face into the table; a third user, or a second running the
-// same way, is refused.
+// same way or with other mid-side nodes, is refused.
 void match_faces(Units& units, const Mesh& m, FaceTable& table) {
   for (int e = 1; e <= m.d->NET; ++e)
     for (int f = 0; f < m.kind.nfaces; ++f) {
@@ -197,8 +268,83 @@ void match_faces(Units& units, const Mesh& m, FaceTable& table) {
         input_fault(units, "ELEMENT", m.line(e),
                     where + " RUNS THE SAME WAY AS IN " + card_of(m, u.element) +
                         ": THE TWO ELEMENTS LIE ON ONE SIDE OF IT AND OVERLAP");
+      if (!m.kind.mids.empty()) check_shared_mids(units, m, e, f, u);
       u.other = e;
       u.count = 2;
+    }
+}
+
+// What a node is to the elements that hold it: a corner, the mid-side
+// (mid-edge) node of the side between corners a and b, or the centre node of
+// one element; with the first element and local position that made it so.
+struct Role {
+  enum What : std::uint8_t { NONE, CORNER, MID, CENTRE };
+  What what = NONE;
+  int a = 0, b = 0;  // a mid node's corners, a < b
+  int element = 0, position = 0;
+  bool same(const Role& r) const {
+    return what == r.what && a == r.a && b == r.b && (what != CENTRE || element == r.element);
+  }
+};
+
+Role role_at(const Mesh& m, int e, int k) {
+  Role r;
+  r.element = e;
+  r.position = k;
+  if (k <= m.kind.corners) {
+    r.what = Role::CORNER;
+  } else if (k == m.kind.centre) {
+    r.what = Role::CENTRE;
+  } else {
+    for (const MidNode& mid : m.kind.mids)
+      if (mid.node == k && mid.n == 2) {
+        r.what = Role::MID;
+        r.a = std::min(m.NEL(mid.corners[0], e), m.NEL(mid.corners[1], e));
+        r.b = std::max(m.NEL(mid.corners[0], e), m.NEL(mid.corners[1], e));
+      }
+  }
+  return r;
+}
+
+std::string role_text(const Mesh& m, const Role& r) {
+  const bool plane = m.kind.dim == 2;
+  switch (r.what) {
+    case Role::CORNER:
+      return "A CORNER";
+    case Role::MID:
+      return std::string(plane ? "THE MID-SIDE NODE OF SIDE " : "THE MID-EDGE NODE OF EDGE ") +
+             std::to_string(r.a) + "-" + std::to_string(r.b);
+    case Role::CENTRE:
+      return "THE CENTRE NODE";
+    default:
+      return "";
+  }
+}
+
+// A node is a corner, the mid-side (mid-edge) node of one side (edge) or the
+// centre node of one element, whichever elements hold it: a mid-side or
+// centre node mistyped as another node of the mesh gives that node two.
+void check_node_roles(Units& units, const Mesh& m) {
+  if (m.kind.mids.empty() && m.kind.centre == 0) return;
+  std::vector<Role> roles(static_cast<std::size_t>(m.d->NP) + 1);
+  for (int e = 1; e <= m.d->NET; ++e)
+    for (int k = 1; k <= m.d->NDIM; ++k) {
+      const Role r = role_at(m, e, k);
+      const int n = m.NEL(k, e);
+      if (r.what == Role::NONE || n < 1 || n > m.d->NP) continue;
+      Role& had = roles[static_cast<std::size_t>(n)];
+      if (had.what == Role::NONE) had = r;
+      if (had.same(r)) continue;
+      const std::string other =
+          had.element == e ? "OF THIS ELEMENT (ITS NODE " + std::to_string(had.position) + ")"
+                           : "OF " + card_of(m, had.element);
+      input_fault(units, "ELEMENT", m.line(e),
+                  "ELEMENT " + std::to_string(e) + ": ITS NODE " + std::to_string(k) + ", NODE " +
+                      std::to_string(n) + ", IS " + role_text(m, r) + " HERE AND " +
+                      role_text(m, had) + " " + other + ": A NODE IS A CORNER, THE " +
+                      (m.kind.dim == 2 ? "MID-SIDE NODE OF ONE SIDE"
+                                       : "MID-EDGE NODE OF ONE EDGE") +
+                      " OR THE CENTRE NODE OF ONE ELEMENT (A MISTYPED NODE NUMBER?)");
     }
 }
 
@@ -263,6 +409,19 @@ bool tet_holds(const Point& a, const Point& b, const Point& c, const Point& d, c
          tet_volume6(a.data(), b.data(), c.data(), x.data()) * v / std::fabs(v) >= tol;
 }
 
+// A solid element as tetrahedra: a tetrahedron itself, a hexahedron the six
+// about its diagonal 1-7.
+using Tet = std::array<Point, 4>;
+int tets_of(const Mesh& m) { return m.kind.corners == 4 ? 1 : 6; }
+Tet tet_of(const Mesh& m, const Corners& c, int i) {
+  // The ring of corners about the diagonal 1-7, each next to the one before.
+  constexpr std::array<std::size_t, 7> RING{1, 2, 3, 7, 4, 5, 1};  // corners 2 3 4 8 5 6, 0-based
+  const auto& p = c.p;
+  if (m.kind.corners == 4) return {p[0], p[1], p[2], p[3]};
+  return {p[0], p[6], p[RING[static_cast<std::size_t>(i)]],
+          p[RING[static_cast<std::size_t>(i) + 1]]};
+}
+
 // Whether point x lies in the element (its corners; a hexahedron as the six
 // tetrahedra about its diagonal 1-7) or on its boundary.
 bool element_holds(const Mesh& m, const Corners& c, const Point& x) {
@@ -282,11 +441,10 @@ bool element_holds(const Mesh& m, const Corners& c, const Point& x) {
     }
     return true;
   }
-  if (m.kind.corners == 4) return tet_holds(p[0], p[1], p[2], p[3], x);
-  // The ring of corners about the diagonal 1-7, each next to the one before.
-  constexpr std::array<std::size_t, 7> RING{1, 2, 3, 7, 4, 5, 1};  // corners 2 3 4 8 5 6, 0-based
-  for (std::size_t i = 0; i < 6; ++i)
-    if (tet_holds(p[0], p[6], p[RING[i]], p[RING[i + 1]], x)) return true;
+  for (int i = 0; i < tets_of(m); ++i) {
+    const Tet t = tet_of(m, c, i);
+    if (tet_holds(t[0], t[1], t[2], t[3], x)) return true;
+  }
   return false;
 }
 
@@ -321,7 +479,8 @@ class ElementGrid {
       }
     }
   }
-  // The first element of x's cell that holds x and that `counts` accepts, or 0.
+  // The first element of x's cell that holds x and that `counts` then
+  // accepts, or 0.
   template <class Accept>
   int find(const Point& x, Accept counts) const {
     std::array<int, 3> c{};
@@ -330,7 +489,7 @@ class ElementGrid {
     for (int i = start_[static_cast<std::size_t>(at)];
          i < start_[static_cast<std::size_t>(at) + 1]; ++i) {
       const int e = items_[static_cast<std::size_t>(i)];
-      if (counts(e) && element_holds(m_, corners_of(m_, e), x)) return e;
+      if (element_holds(m_, corners_of(m_, e), x) && counts(e)) return e;
     }
     return 0;
   }
@@ -386,24 +545,78 @@ class ElementGrid {
   }
 };
 
-// Whether element f has a side or face that no other element shares lying
-// on `o` (the other side of a slit between coincident nodes: a thin wall).
-bool across_a_slit(const Mesh& m, const FaceTable& table, int f, const Outside& o) {
-  for (int j = 0; j < m.kind.nfaces; ++j) {
-    const Face v = face_nodes(m, f, j);
-    int sense = 0;
-    const FaceUse* u = table.find(face_key(v, m.kind.face_corners, sense));
-    if (u == nullptr || u->count != 1) continue;
-    const Outside p = outside_of(m, v);
-    double gap = 0.0;
-    for (int a = 0; a < 3; ++a) gap += std::fabs(p.centre[a] - o.centre[a]);
-    if (gap <= 1e-6 * o.size) return true;
-  }
+// Two elements overlap when no axis separates them: for convex sets of
+// points, an edge normal of either (plane elements) or a face normal of
+// either or the cross product of an edge of each (tetrahedra, a hexahedron
+// as its six).  Projections that overlap by no more than this part of the
+// shorter one only touch: two faces of a slit on one line or plane, or
+// coordinates rounded on the cards.  A thin plate or gap leaves them apart
+// whatever its thickness.
+constexpr double OVERLAP_ROUNDING = 1e-3;
+
+Point minus(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Point cross(const Point& a, const Point& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Whether the projections of P and Q on `axis` overlap beyond the rounding;
+// an axis of no length separates nothing.
+bool overlap_along(const Point& axis, std::span<const Point> P, std::span<const Point> Q) {
+  if (axis[0] == 0.0 && axis[1] == 0.0 && axis[2] == 0.0) return true;
+  auto range = [&](std::span<const Point> S) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const Point& p : S) {
+      const double t = axis[0] * p[0] + axis[1] * p[1] + axis[2] * p[2];
+      lo = std::min(lo, t);
+      hi = std::max(hi, t);
+    }
+    return std::array<double, 2>{lo, hi};
+  };
+  const auto p = range(P), q = range(Q);
+  const double depth = std::min(p[1], q[1]) - std::max(p[0], q[0]);
+  return depth > OVERLAP_ROUNDING * std::min(p[1] - p[0], q[1] - q[0]);
+}
+
+bool quads_overlap(const Corners& a, const Corners& b) {
+  const std::span<const Point> P(a.p.data(), 4), Q(b.p.data(), 4);
+  for (const Corners* c : {&a, &b})
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Point side = minus(c->p[(i + 1) % 4], c->p[i]);
+      if (!overlap_along({-side[1], side[0], 0.0}, P, Q)) return false;
+    }
+  return true;
+}
+
+bool tets_overlap(const Tet& a, const Tet& b) {
+  constexpr std::array<std::array<std::size_t, 2>, 6> EDGES{
+      {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
+  constexpr std::array<std::array<std::size_t, 3>, 4> FACES{
+      {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}};
+  for (const Tet* t : {&a, &b})
+    for (const auto& f : FACES) {
+      const Tet& c = *t;
+      if (!overlap_along(cross(minus(c[f[1]], c[f[0]]), minus(c[f[2]], c[f[0]])), a, b))
+        return false;
+    }
+  for (const auto& i : EDGES)
+    for (const auto& j : EDGES)
+      if (!overlap_along(cross(minus(a[i[1]], a[i[0]]), minus(b[j[1]], b[j[0]])), a, b))
+        return false;
+  return true;
+}
+
+bool elements_overlap(const Mesh& m, int e, int f) {
+  const Corners a = corners_of(m, e), b = corners_of(m, f);
+  if (m.kind.dim == 2) return quads_overlap(a, b);
+  for (int i = 0; i < tets_of(m); ++i)
+    for (int j = 0; j < tets_of(m); ++j)
+      if (tets_overlap(tet_of(m, a, i), tet_of(m, b, j))) return true;
   return false;
 }
 
 // A point just outside each side or face that no other element shares lies
-// in no element: one that does overlaps the element of the side.
+// in no element that overlaps the element of the side.  (Across a thin gap
+// or a slit it may lie in an element that only comes close.)
 void check_outer_sides(Units& units, const Mesh& m, const FaceTable& table) {
   const std::vector<std::pair<int, int>> sides = table.unshared();
   if (sides.empty()) return;
@@ -414,7 +627,7 @@ void check_outer_sides(Units& units, const Mesh& m, const FaceTable& table) {
     const Outside o = outside_of(m, v);
     Point x{};
     for (int a = 0; a < 3; ++a) x[a] = o.centre[a] + 1e-3 * o.size * o.normal[a];
-    const int f = grid.find(x, [&](int g) { return g != e && !across_a_slit(m, table, g, o); });
+    const int f = grid.find(x, [&](int g) { return g != e && elements_overlap(m, e, g); });
     if (f == 0) continue;
     input_fault(units, "ELEMENT", m.line(e),
                 "ELEMENT " + std::to_string(e) + " OVERLAPS " + card_of(m, f) + ": ITS " +
@@ -436,6 +649,7 @@ void check_mesh_conformity(Units& units, Work& work, const InputData& d) {
   // Each interior side or face is met twice: about half as many keys as uses.
   FaceTable table(static_cast<std::size_t>(d.NET) * static_cast<std::size_t>(m.kind.nfaces) / 2);
   match_faces(units, m, table);
+  check_node_roles(units, m);
   check_outer_sides(units, m, table);
 }
 

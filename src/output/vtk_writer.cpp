@@ -198,6 +198,23 @@ void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, std::span<const MidNo
     }
 }
 
+// The centre node of a 5-node tetrahedron (its bubble's) has no pressure of
+// its own: it takes its element's pressure there, the mean of the corners'
+// (linear pressure), or the one pressure of the node its type word names.
+void tet5_centres(RArr3 GNODE, IMat NEL, int NET, int NP, std::vector<double>& P) {
+  for (int e = 1; e <= NET; ++e) {
+    const int named = NEL(6, e);
+    double p = 0.0;
+    if (named >= 1 && named <= NP)
+      p = GNODE(2, 4, named);
+    else
+      for (int k = 1; k <= 4; ++k) p += 0.25 * GNODE(2, 4, NEL(k, e));
+    const int centre = NEL(5, e);
+    if (centre >= 1 && centre <= NP && centre != named)
+      P[static_cast<std::size_t>(centre - 1)] = p;
+  }
+}
+
 }  // namespace
 
 void vtk_pressures(RArr3 GNODE, IMat NEL, int NDIM, int NET, int NETIP, int NP, double PENALT,
@@ -206,6 +223,7 @@ void vtk_pressures(RArr3 GNODE, IMat NEL, int NDIM, int NET, int NETIP, int NP, 
   for (int n = 1; n <= NP; ++n) P[static_cast<std::size_t>(n - 1)] = GNODE(2, 4, n);
   // A penalty run averages its element pressures to every node.
   if (PENALT > 1.0) return;
+  if ((NETIP == 3 || NETIP == 33) && NDIM == 5) return tet5_centres(GNODE, NEL, NET, NP, P);
   std::vector<double> sum(static_cast<std::size_t>(NP) + 1, 0.0);
   std::vector<int> count(static_cast<std::size_t>(NP) + 1, 0);
   int ncorner = 0;

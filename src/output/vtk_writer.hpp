@@ -48,7 +48,8 @@ void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, 
             int IUNIT, IMat NEL, int NDIM, int NET, double PENALT);
 // The nodal pressures of the VTK file (P(n-1) for node n): GNODE's, with the
 // nodes of mixed elements that are no element's corner interpolated from the
-// corners of the elements they belong to (the mean over those elements).
+// corners of the elements they belong to (the mean over those elements), and
+// the centre node of a 5-node tetrahedron its element's pressure there.
 void vtk_pressures(RArr3 GNODE, IMat NEL, int NDIM, int NET, int NETIP, int NP, double PENALT,
                    std::vector<double>& P);
 

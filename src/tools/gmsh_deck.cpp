@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "core/axis_rounding.hpp"
@@ -125,8 +126,42 @@ Boundary boundary_of(const MshMesh& mesh, int dim) {
 // "-1.5e-08" for the messages: a coordinate as it is, not rounded to zero.
 std::string coordinate_text(double v) {
   char b[32];
-  std::snprintf(b, sizeof b, "%.9g", v);
+  std::snprintf(b, sizeof b, "%.12g", v);
   return b;
+}
+
+// A node of the domain far outside the box of all the others, in one of the
+// axes: alone at one end of the sorted coordinates, a thousand times the
+// extent of the others beyond them.  The elements through it would span the
+// mesh (a mistyped or overflowed coordinate, x = -2147483649), and every
+// other check would be judged on the wrong scale: refused, naming it.
+void check_no_stray_node(const MshMesh& mesh, const std::map<std::int64_t, int>& number,
+                         const DeckModel& deck) {
+  if (number.size() < 3) return;
+  std::vector<std::pair<double, std::int64_t>> v;
+  v.reserve(number.size());
+  for (std::size_t a = 0; a < 3; ++a) {
+    v.clear();
+    for (const auto& [tag, n] : number)
+      v.emplace_back(deck.X[static_cast<std::size_t>(n - 1)][a], tag);
+    std::sort(v.begin(), v.end());
+    const std::size_t last = v.size() - 1;
+    const double low_gap = v[1].first - v[0].first, high_gap = v[last].first - v[last - 1].first;
+    for (const bool low : {true, false}) {
+      const double gap = low ? low_gap : high_gap;
+      const double rest = low ? v[last].first - v[1].first : v[last - 1].first - v[0].first;
+      if (!(gap > 1e3 * rest) || !(rest > 0.0)) continue;
+      const std::int64_t tag = (low ? v[0] : v[last]).second;
+      const char axis = static_cast<char>('x' + a);
+      throw ImportError(at_line(mesh, mesh.node_lines.at(tag)) + "node " + std::to_string(tag) +
+                        " has " + axis + " = " + coordinate_text((low ? v[0] : v[last]).first) +
+                        ", far outside the rest of the mesh (" + axis + " from " +
+                        coordinate_text(low ? v[1].first : v[0].first) + " to " +
+                        coordinate_text(low ? v[last].first : v[last - 1].first) +
+                        "): a stray node (a mistyped coordinate?); its elements would span the "
+                        "mesh");
+    }
+  }
 }
 
 // Deck numbers 1..NP of the nodes of the domain, in the order of their tags,
@@ -145,6 +180,7 @@ double number_nodes(const MshMesh& mesh, const Domain& dom, const Options& opt,
     deck.X.push_back(mesh.nodes.at(tag));
     n = static_cast<int>(deck.X.size());
   }
+  check_no_stray_node(mesh, number, deck);
   double size = 0.0, lo = deck.X.front()[0], hi = lo;
   for (const auto& x : deck.X) {
     for (int a = 0; a < 3; ++a) size = std::max(size, std::abs(x[static_cast<std::size_t>(a)]));
@@ -229,7 +265,10 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   deck.point_elements = boundary.points;
   std::map<std::int64_t, int> number;
   const double axis = number_nodes(mesh, dom, opt, number, deck);
-  check_no_crack(mesh, dom, deck, number);
+  std::set<std::int64_t> no_slip;
+  std::set_difference(boundary.wall.begin(), boundary.wall.end(), boundary.inlet.begin(),
+                      boundary.inlet.end(), std::inserter(no_slip, no_slip.end()));
+  deck.baffle_pairs = check_no_crack(mesh, dom, deck, number, no_slip);
   deck.open_sides = check_boundary_named(mesh, dom, opt, axis);
   std::vector<bool> corner;
   place_elements(mesh, dom, number, deck, corner);

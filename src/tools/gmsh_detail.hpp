@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,14 +82,22 @@ void check_shapes(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
 
 // A mesh in one conforming piece: two nodes of the domain at one place (a
 // crack between two surfaces or volumes that do not share their common curve
-// or surface) are refused, naming them and the extent of all such pairs.
-void check_no_crack(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
-                    const std::map<std::int64_t, int>& number);
+// or surface) are refused, naming them and the extent of all such pairs,
+// unless both nodes of every pair are no-slip nodes (`no_slip`, gmsh tags): a
+// wall split in two faces, a baffle of no thickness, on which the flow is at
+// rest whatever the pressure does.  Returns the count of such pairs.
+int check_no_crack(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
+                   const std::map<std::int64_t, int>& number,
+                   const std::set<std::int64_t>& no_slip);
 
 // Every side of the boundary (a side of one element only) in a physical
 // group, but the sides on the axis of an axisymmetric mesh (within `axis` of
 // x = 0): others are refused with their count and extent, unless
-// --open-untagged leaves them open; returns their count.
+// --open-untagged leaves them open (sides by the axis but beyond `axis` are
+// refused as an axis off x = 0 all the same); returns their count.  A side of
+// a group between two elements of the domain (a wall curve embedded in a
+// surface, a surface between two volumes in a group) is refused, naming the
+// group and its curve or surface.
 int check_boundary_named(const MshMesh& mesh, const Domain& dom, const Options& opt, double axis);
 
 }  // namespace flowfe::gmsh::detail

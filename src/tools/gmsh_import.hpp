@@ -35,8 +35,12 @@
 // one it would refuse, or an element given twice, is refused here naming the
 // line of the mesh file and the element tag.  The mesh must be one
 // conforming piece with a named boundary (gmsh_whole.cpp): two nodes of the
-// domain at one place (a crack) are refused, and so are boundary sides in no
-// physical group, unless Options::open_untagged leaves them open.  The
+// domain at one place (a crack) are refused, unless both are wall nodes (a
+// wall split into two faces, a baffle), and so are boundary sides in no
+// physical group, unless Options::open_untagged leaves them open, and sides
+// of a group that two elements of the domain share (a wall curve embedded in
+// a surface, the surface between two volumes).  A node far outside the rest
+// of the mesh is refused as a stray node.  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
 // (by default the inlet's inward normal, gmsh_inlet.cpp), "outlet" free (no
@@ -80,6 +84,7 @@ struct MshElement {
   int type = 0;                     // gmsh element type
   std::vector<std::int64_t> nodes;  // gmsh node tags, gmsh's local order
   std::vector<int> physicals;       // physical group tags (none: empty)
+  int entity = 0;                   // its curve, surface or volume (0: not given)
   long line = 0;                    // line of the file (for messages)
 };
 
@@ -149,6 +154,7 @@ struct DeckModel {
   int straightened = 0;  // 10-node tetrahedra folded by their curved edges, made straight
   int centre_nodes = 0;  // nodes added at the centres of 4-node tetrahedra
   int open_sides = 0;    // boundary sides in no group, left open (--open-untagged)
+  int baffle_pairs = 0;  // pairs of wall nodes at one place: a wall split in two faces
   int wall_nodes = 0, inlet_nodes = 0, outlet_nodes = 0;
   int point_elements = 0;  // elements of groups of points, left out
   // The inlet group's inward unit normal (the mean of its faces' normals) and

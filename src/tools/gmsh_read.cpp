@@ -179,6 +179,7 @@ void read_elements_2(Lines& L, MshMesh& m) {
     if (ntags >= 1 && to_int(L, w[3]) != 0)
       e.physicals.push_back(static_cast<int>(to_int(L, w[3])));
     const std::int64_t entity = ntags >= 2 ? to_int(L, w[4]) : 0;
+    e.entity = static_cast<int>(entity);
     for (std::size_t k = 3 + static_cast<std::size_t>(ntags); k < w.size(); ++k)
       e.nodes.push_back(to_int(L, w[k]));
     if (!m.elements.empty() && merged_copy(m.elements.back(), last_entity, e, entity)) continue;
@@ -197,6 +198,7 @@ void read_elements_2(Lines& L, MshMesh& m) {
 struct Entities {
   bool given = false;  // $Entities read
   std::map<std::pair<int, int>, std::vector<int>> groups, pieces;
+  std::map<std::pair<int, int>, int> parents;  // a piece's model entity of its dimension
   std::set<std::pair<int, int>> left_out;
   std::set<int> ghosts;  // entity tags of ghost cells
   // The partitions of a partitioned file, and those its pieces of each
@@ -249,6 +251,7 @@ void read_piece(Lines& L, Entities& E, int dim) {
     L.fail("partitioned entity " + w[0] + " of dimension " + std::to_string(dim) +
            " is given twice");
   if (parent_dim > dim) E.left_out.insert(key);
+  if (parent_dim == dim) E.parents[key] = static_cast<int>(to_int(L, w[2]));
   for (std::size_t k = 0; parent_dim == dim && k < static_cast<std::size_t>(nparts); ++k)
     E.parts_of_dim[static_cast<std::size_t>(dim)].insert(to_int(L, w[4 + k]));
 }
@@ -356,7 +359,9 @@ void read_elements_4(Lines& L, MshMesh& m, const Entities& E) {
   for (std::int64_t b = 0; b < head.blocks; ++b) {
     const auto bh = fields(L, "$Elements", 4);
     const int dim = static_cast<int>(to_int(L, bh[0]));
-    const std::vector<int>* groups = block_groups(L, E, dim, static_cast<int>(to_int(L, bh[1])));
+    const int entity = static_cast<int>(to_int(L, bh[1]));
+    const std::vector<int>* groups = block_groups(L, E, dim, entity);
+    const auto parent = E.parents.find({dim, entity});
     const int type = static_cast<int>(to_int(L, bh[2]));
     if (type_dim(type) >= 0 && type_dim(type) != dim)
       L.fail("a block of dimension " + std::to_string(dim) + " holds " + plural(type_name(type)) +
@@ -371,6 +376,7 @@ void read_elements_4(Lines& L, MshMesh& m, const Entities& E) {
       if (groups == nullptr) continue;  // where partitions meet
       e.type = type;
       e.physicals = *groups;
+      e.entity = parent == E.parents.end() ? entity : parent->second;
       for (std::size_t k = 1; k < w.size(); ++k) e.nodes.push_back(to_int(L, w[k]));
       add_element(L, m, std::move(e), tags);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/units.hpp"
 #include "core/utilities.hpp"
@@ -16,6 +17,44 @@ namespace flowfe {
 
 namespace {
 
+// The tolerances of the cut are parts of the size of the elements (their
+// largest extent), so that a mesh in metres is cut as the same mesh in
+// millimetres: a node within ON_PLANE of z = 0 is on the plane, an element
+// with a node ABOVE over it reaches above the plane, and a kept node within
+// ABOVE of z = 0 gets the symmetry condition.  For elements of unit size
+// they are the lengths 1e-5 and 1e-4.
+constexpr double ON_PLANE = 1e-5, ABOVE = 1e-4;
+
+// The largest extent of element e's box.
+double element_size(const RMat& X, const IMat& NEL, int NDIM, int e) {
+  double size = 0.0;
+  for (int a = 1; a <= 3; ++a) {
+    double lo = X(a, NEL(1, e)), hi = lo;
+    for (int k = 2; k <= NDIM; ++k) {
+      lo = std::min(lo, X(a, NEL(k, e)));
+      hi = std::max(hi, X(a, NEL(k, e)));
+    }
+    size = std::max(size, hi - lo);
+  }
+  return size;
+}
+
+// The size of the elements at each node (1-based): the least size of the
+// elements that hold it; 1 for a node that none holds.
+std::vector<double> node_sizes(const RMat& X, const IMat& NEL, int NDIM, int NP, int NET) {
+  std::vector<double> size(static_cast<std::size_t>(NP) + 1, HUGE_VAL);
+  for (int e = 1; e <= NET; ++e) {
+    const double h = element_size(X, NEL, NDIM, e);
+    for (int k = 1; k <= NDIM; ++k) {
+      double& s = size[static_cast<std::size_t>(NEL(k, e))];
+      s = std::min(s, h);
+    }
+  }
+  for (double& s : size)
+    if (s == HUGE_VAL) s = 1.0;
+  return size;
+}
+
 // Elements that the plane z = 0 cuts through their middle (nodes above it and
 // below, too few above to pull the others onto it) would be left out, and the
 // half model would begin above them: refused, naming the layer.
@@ -27,10 +66,11 @@ void refuse_cut_layer(Units& units, const RMat& X, const IMat& NEL, int NDIM, in
     int kept = 0;
     bool above = false, below = false;
     double zlo = X(3, NEL(1, e)), zhi = zlo;
+    const double high = ABOVE * element_size(X, NEL, NDIM, e);
     for (int k = 1; k <= NDIM; ++k) {
       const double z = X(3, NEL(k, e));
       kept += IWNUM(1, NEL(k, e)) == 1 ? 1 : 0;
-      above = above || z >= 1e-4;
+      above = above || z >= high;
       below = below || IWNUM(1, NEL(k, e)) == 0;
       zlo = std::min(zlo, z);
       zhi = std::max(zhi, z);
@@ -60,8 +100,10 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
            const IMat& ID, const IMat& IWNUM, const IMat& NZAD, const RVec& ZADVR, int NUMZAD,
            HalfzCodes& carried) {
   ICLEAR(IWNUM.data(), 2 * static_cast<std::int64_t>(NP));
+  const std::vector<double> size = node_sizes(X, NEL, NDIM, NP, NET);
   for (int n = 1; n <= NP; ++n)
-    if (std::abs(X(3, n)) < 1e-5 || X(3, n) > 0.0) IWNUM(1, n) = 1;
+    if (std::abs(X(3, n)) < ON_PLANE * size[static_cast<std::size_t>(n)] || X(3, n) > 0.0)
+      IWNUM(1, n) = 1;
   refuse_cut_layer(units, X, NEL, NDIM, NET, IWNUM);
 
   // Elements cut by the plane pull their nodes below it onto the plane.
@@ -96,7 +138,7 @@ void HALFZ(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int N
       else if (ID(k, n) > 0)
         c[k - 1] = 0;
     }
-    if (std::abs(X(3, n)) < 1e-4) c[2] = 1;
+    if (std::abs(X(3, n)) < ABOVE * size[static_cast<std::size_t>(n)]) c[2] = 1;
     cards.list_card("(6I5,3F10.7,I5)",
                     {nnode, c[0], c[1], c[2], c[3], c[4], X(1, n), X(2, n), X(3, n)},
                     "node card of input node", n);

@@ -6,7 +6,8 @@
 // to seven of its nodes on or above it); elements that the plane cuts through
 // their middle (fewer above, some below) are refused, naming the layer, before
 // anything is written.  Nodes on the plane get the third velocity component
-// fixed.  A card value too wide for its field
+// fixed.  "On the plane" and "above it" are judged in parts of the size of the
+// elements at the node, whatever the unit of length.  A card value too wide for its field
 // removes the file and stops the run with a message (card_check.hpp).
 #pragma once
 

@@ -497,6 +497,10 @@ const ManyValues kOwnDecisions[] = {
     {"(1P,D12.5)", {2.5e200}, "2.50000D+200"},
     {"(1P,D11.5)", {2.5e200}, "***********"},
     {"(E12.4E3)", {1.5e5}, " 0.1500E+006"},
+    // E0.d as F0.d: as wide as the value needs, no blank before it.
+    {"(1P,E0.3)", {1.0}, "1.000E+00"},
+    {"(1X,1P,E0.3)", {-1e-300}, " -1.000E-300"},
+    {"(1P,D0.3,E0.2)", {2.5e200, 0.0}, "2.500D+2000.00E+00"},
     {"(E10.3E1)", {1.5e15}, "**********"},
     // G chooses its form from the value rounded to d digits: the double nearest
     // 9.9995 is below it, rounds to 9.999 and stays in the fixed form.
@@ -576,7 +580,7 @@ const BadLayout kBadLayouts[] = {
     {"real_without_decimals", "(F10)", "F without decimals"},
     {"exponent_without_decimals", "(E10.)", "E without decimals"},
     {"exponent_width_missing", "(E10.3E)", "exponent width missing"},
-    {"real_zero_width", "(E0.3)", "zero width"},
+    {"real_zero_width", "(G0.3)", "zero width"},
     {"real_too_wide", "(F300.2)", "field too wide"},
     {"text_zero_width", "(A0)", "A0"},
 };

@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VtkCase>& i) { return std::string(i.param.name); });
 
 // A mixed run has no pressure at the mid-side, centre and mid-edge nodes (0
-// in GNODE); the VTK file gives them the pressure interpolated from the
-// element's corners, so a pressure that is linear in space comes out exact at
+// in GNODE), nor at the centre node of a 5-node tetrahedron; the VTK file
+// gives them the pressure interpolated from the element's corners, so a pressure that is linear in space comes out exact at
 // every node, and no false zero is left.  With the penalty form every node
 // has its own pressure and keeps it.
 struct PressureCase {
@@ -186,6 +186,10 @@ TEST_P(VtkPressures, NodesWithoutAPressureGetTheCornersInterpolation) {
       const int n = f.NEL()(k, e);
       f.GNODE()(2, 4, n) = k <= c.corners ? linear(n) : 0.0;
     }
+  // A 5-node tetrahedron whose type word names a node takes that node's one
+  // pressure; with none its pressure is the corners' linear one.
+  if (c.ndim == 5)
+    for (int e = 1; e <= f.NET; ++e) f.NEL()(6, e) = 0;
   for (const double penalt : {0.0, 1e8}) {
     auto args = f.args(1, 0.5);
     args.PENALT = penalt;
@@ -204,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     Meshes, VtkPressures,
     ::testing::Values(PressureCase{"quad9", 2, 9, 4, 0, test::quad_shape(9)},
                       PressureCase{"tet10", 3, 10, 4, 2, test::tet_shape(10)},
+                      PressureCase{"tet5", 3, 5, 4, 2, test::tet_shape(5)},
                       PressureCase{"hex20", 3, 20, 8, 2, test::hex_shape(20)},
                       PressureCase{"hex21", 3, 21, 8, 0, test::hex_shape(21)}),
     [](const ::testing::TestParamInfo<PressureCase>& i) { return std::string(i.param.name); });

@@ -809,6 +809,15 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
   DeckMesh cut = hex_box(1, 1, 3, 0.6);
   for (auto& n : cut.nodes) n.z -= 0.9;
   write_file("cut.dat", deck_text(cut));
+  // The same mesh in units ten thousand times larger (0.6 mm layers in
+  // metres): the same layer cut.
+  DeckMesh cut_small = cut;
+  for (auto& n : cut_small.nodes) {
+    n.x *= 1e-4;
+    n.y *= 1e-4;
+    n.z *= 1e-4;
+  }
+  write_file("cut_small.dat", deck_text(cut_small));
   DeckMesh quads = hex_box(1, 1, 1);
   quads.ndim = 4;
   quads.elements = {{1, 2, 4, 3}};
@@ -843,6 +852,8 @@ TEST(ToolsBadInput, EveryFamilyRefusesWithAMessage) {
       {"split quads.dat", "it needs 8-node hexahedra"},
       {"half quads.dat", "it needs 8-node hexahedra"},
       {"half cut.dat", "the plane z = 0 cuts element 2, the layer from z = -0.3 to z = 0.3,"},
+      {"half cut_small.dat",
+       "the plane z = 0 cuts element 2, the layer from z = -3e-05 to z = 3e-05,"},
       {"convert box.dat --kind 9t9", "option --kind: '9t9' is none of"},
       {"profile --radius -1", "the radius must be positive"},
   };

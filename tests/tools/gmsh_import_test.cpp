@@ -262,9 +262,10 @@ Msh hex27() {
 Msh tet4() {
   Msh m;
   m.X = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
-  // The second one is given with a negative volume.
+  // The second one is given with a negative volume.  The groups lie on the
+  // boundary (their common face 1-2-3 is none).
   m.elements = {{4, 3, 4, {1, 2, 3, 4}}, {4, 3, 4, {1, 2, 3, 5}}};
-  cube_groups(m, 2, {1, 2, 3}, {1, 2, 4});
+  cube_groups(m, 2, {1, 3, 4}, {1, 2, 4});
   return m;
 }
 
@@ -791,6 +792,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "no physical group named wall or inlet"},
         RefusalCase{"not_plane", msh22(lifted(quad9())), {}, "must lie in the plane z = 0"},
+        // One wild coordinate (an overflowed integer) is a stray node, not a
+        // mesh whose every node is one place at its scale.
+        RefusalCase{"stray_node",
+                    msh22([] {
+                      Msh m = quad4();
+                      m.X[5][0] = -2e9;
+                      return m;
+                    }()),
+                    {},
+                    "node 6 has x = -2000000000, far outside the rest of the mesh (x from 0 to "
+                    "2): a stray node"},
         RefusalCase{"negative_radius", msh22([] {
                       Msh m = quad9();
                       for (auto& x : m.X) x[0] -= 0.5;

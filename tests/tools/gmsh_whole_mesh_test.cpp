@@ -5,6 +5,7 @@
 // readable and exact, the axis rounding the run's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -82,8 +83,75 @@ INSTANTIATE_TEST_SUITE_P(
         MeshCase{"split_file_22", "channel.geo", "-2 -order 2 -format msh22 -part 3 -part_split",
                  "mesh_2.msh", "", false, "in no physical group"},
         MeshCase{"linear_tetrahedra", "twobox.geo", "-3 -format msh41", "mesh.msh", "", true,
-                 "5-node tetrahedra (from 4-node, a centre node added), mixed pressure"}),
+                 "5-node tetrahedra (from 4-node, a centre node added), mixed pressure"},
+        // A wall inside the domain whose nodes the elements on both faces
+        // share: the flow would cross it.
+        MeshCase{"wall_curve_in_surface", "baffle.geo", "-2 -order 2", "mesh.msh", "", false,
+                 "of physical group \"wall\" on curve 6, from (1.5, 0.3) to (1.5, 0.7), lie "
+                 "inside the domain, each between two of its elements"},
+        MeshCase{
+            "wall_between_volumes", "twobox.geo", "-3 -setnumber InnerWall 1", "mesh.msh", "",
+            false,
+            "faces of physical group \"wall\" on surface 2, from (1, 0, 0) to (1, 1, 1), lie "
+            "inside the domain"},
+        // The wall split into two faces, each with its own nodes (gmsh's Crack
+        // plugin), meshed on either face its own way, or given a thickness
+        // of 1e-4 in elements of 0.2.
+        MeshCase{"wall_split", "baffle.geo", "-0 -setnumber Kind 1", "mesh.msh", "", true,
+                 "3 pairs of wall nodes at one place: a wall split in two faces"},
+        MeshCase{"wall_faces_not_matching", "baffle.geo",
+                 "-2 -order 2 -setnumber Kind 2 -setnumber Mesh.SubdivisionAlgorithm 1",
+                 "mesh.msh", "", true, "9-node quadrilaterals, mixed pressure"},
+        MeshCase{"thin_plate", "baffle.geo", "-2 -order 2 -setnumber Kind 3", "mesh.msh", "",
+                 true, "9-node quadrilaterals, mixed pressure"},
+        // Two rectangles meshed apart that overlap, every side in a group:
+        // the importer takes it, the run's input check does not.
+        MeshCase{"overlapping_surfaces", "overlap.geo", "-2", "mesh.msh", "", false,
+                 "mesh.dat was written from the mesh, but the run's input check refuses it"}),
     [](const ::testing::TestParamInfo<MeshCase>& i) { return std::string(i.param.name); });
+
+// A baffle 0.3 < y < 0.7 across a channel 4 x 1 (baffle.geo, elements of
+// 0.2) as a split wall, a wall meshed its own way on either face, and a
+// plate 1e-4 thick: each imports, runs, and holds the flow.  By its middle
+// the axial velocity stays under 0.5 (measured 0.18 to 0.28; the wall with
+// shared nodes, which the importer refuses, leaks 1.18), and the gaps above
+// it carry more than 1.7 (1.93 to 2.48; 1.40 with the leak).
+struct BaffleCase {
+  const char* name;
+  const char* gmsh;
+};
+void PrintTo(const BaffleCase& c, std::ostream* os) { *os << c.name; }
+
+class BaffleRun : public ::testing::TestWithParam<BaffleCase> {};
+
+TEST_P(BaffleRun, ImportsRunsAndHoldsTheFlow) {
+  TempDir dir;
+  make_mesh("baffle.geo", GetParam().gmsh, "mesh.msh");
+  const auto t = testing::run_tools("gmsh mesh.msh");
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string text = testing::slurp("mesh.dat");
+  const auto run = testing::run_binary(text, "mesh.dat");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const auto u = testing::last_table(run.listing, testing::VX_TABLE);
+  double by_baffle = 0.0, in_gap = 0.0;
+  for (const auto& [n, x] : testing::node_positions(text)) {
+    if (x[0] < 1.4 || x[0] > 1.6) continue;
+    ASSERT_TRUE(u.count(n)) << n;
+    if (x[1] > 0.42 && x[1] < 0.58) by_baffle = std::max(by_baffle, u.at(n));
+    if (x[1] > 0.8 && x[1] < 0.95) in_gap = std::max(in_gap, u.at(n));
+  }
+  EXPECT_LT(by_baffle, 0.5);
+  EXPECT_GT(in_gap, 1.7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Baffles, BaffleRun,
+    ::testing::Values(BaffleCase{"split", "-0 -setnumber Kind 1"},
+                      BaffleCase{"faces_not_matching",
+                                 "-2 -order 2 -setnumber Kind 2 -setnumber "
+                                 "Mesh.SubdivisionAlgorithm 1"},
+                      BaffleCase{"thin_plate", "-2 -order 2 -setnumber Kind 3"}),
+    [](const ::testing::TestParamInfo<BaffleCase>& i) { return std::string(i.param.name); });
 
 // ---- the deck ------------------------------------------------------------------
 
@@ -171,12 +239,20 @@ TEST(GmshDeck, AxisNodesWithinTheRunsRoundingImportAndRun) {
     const auto run = testing::run_binary(testing::slurp("axi.dat"), "axi.dat");
     EXPECT_EQ(run.status, 0) << x0 << "\n" << run.screen;
   }
-  // Beyond the rounding: a negative radius, named as it is.
+  // Beyond the rounding: a negative radius, or an axis off x = 0, named as
+  // they are (not as sides in no group to be left open).
   TempDir dir;
   write_file("axi.msh", two_quads(-1e-5, true));
-  const auto t = testing::run_tools("gmsh axi.msh --axisymmetric --inlet-direction y");
+  auto t = testing::run_tools("gmsh axi.msh --axisymmetric --inlet-direction y");
   EXPECT_NE(t.status, 0);
   EXPECT_NE(t.err.find("node 1 has x = -1e-05"), std::string::npos) << t.err;
+  write_file("axi.msh", two_quads(1e-5, true));
+  t = testing::run_tools("gmsh axi.msh --axisymmetric --inlet-direction y --open-untagged");
+  EXPECT_NE(t.status, 0);
+  EXPECT_NE(t.err.find("boundary sides from (1e-05, 0) to (1e-05, 1) lie along the axis x = 0 "
+                       "but off it (x up to 1e-05"),
+            std::string::npos)
+      << t.err;
 }
 
 // A pipe of radius 0.5 and length 4 in gmsh's 4-node tetrahedra (size 0.15),

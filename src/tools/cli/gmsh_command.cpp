@@ -8,7 +8,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "input/input.hpp"
 #include "tools/gmsh_import.hpp"
 #include "tools/tool_output.hpp"
 
@@ -51,6 +53,10 @@ void report_notes(const gmsh::DeckModel& deck) {
   if (deck.centre_nodes > 0)
     std::cout << " a linear velocity with a bubble: a few elements across a pipe give an axis "
                  "speed some per cent high (gmsh -order 2 gives 10-node tetrahedra)\n";
+  if (deck.baffle_pairs > 0)
+    std::cout << ' ' << deck.baffle_pairs
+              << " pairs of wall nodes at one place: a wall split in two faces (a baffle), each "
+                 "face its own nodes\n";
   if (deck.open_sides > 0)
     std::cout
         << ' ' << deck.open_sides
@@ -63,6 +69,22 @@ void report_notes(const gmsh::DeckModel& deck) {
                  "the middles of their edges\n";
   if (deck.pressure_fixed_node > 0)
     std::cout << " no outlet: the pressure is fixed at node " << deck.pressure_fixed_node << '\n';
+}
+
+// The deck as the run reads it, through every check the run makes of a
+// deck before its first step: one the run would refuse (its message on the
+// screen names the card) is removed, not said to run.
+void check_as_the_run_reads(const std::string& name) {
+  try {
+    Deck deck(std::filesystem::absolute(name));
+    check_read_deck(deck.run.units, deck.run.work, deck.run.sw, deck.d);
+  } catch (const RunStop&) {
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    fail(name +
+         " was written from the mesh, but the run's input check refuses it (above; the deck's "
+         "element n is the n-th element of the mesh's domain in file order): it is removed");
+  }
 }
 
 int gmsh_import(Args& args) {
@@ -115,6 +137,7 @@ int gmsh_import(Args& args) {
   open_tool_output(units, IUDECK, name, {path});
   cards.write(units, IUDECK);
   units.close(IUDECK);
+  check_as_the_run_reads(name);
 
   const auto& k = *deck.kind;
   std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
@@ -167,8 +190,11 @@ const Command GMSH_COMMAND{
     "normal; on the rim it wins over the wall) or outlet (free, no traction); any\n"
     "other name is refused, groups of points are left out; the group of the domain\n"
     "may have any name.  The mesh must be one conforming piece (no two nodes at one\n"
-    "place: a crack), the whole of a partitioned mesh, and every side of its\n"
-    "boundary in a group (but the axis of an axisymmetric mesh).\n\n"
+    "place: a crack; but a wall split into two faces, each with its own nodes, as\n"
+    "gmsh's Crack plugin leaves it, is a baffle), the whole of a partitioned mesh,\n"
+    "and every side of its boundary in a group (but the axis of an axisymmetric\n"
+    "mesh); no side of a group may lie between two elements.  The deck written is\n"
+    "read back through the run's input check, and removed if that refuses it.\n\n"
     "reads:   MESH.msh, gmsh's ASCII mesh file, format 2.2 or 4.1\n"
     "writes:  MESH.dat\n"
     "options: --inlet-velocity U       inlet speed (default 1)\n"

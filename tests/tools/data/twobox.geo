@@ -1,9 +1,11 @@
 // Two OpenCASCADE boxes side by side, 0 < x < 2, 0 < y, z < 1, in 4-node
 // tetrahedra, groups wall, inlet (x = 0), outlet (x = 2) and fluid.
-//   Crack  the boxes are not joined (no BooleanFragments): each has its own
-//          face at x = 1, and they share no nodes there
+//   Crack      the boxes are not joined (no BooleanFragments): each has its
+//              own face at x = 1, and they share no nodes there
+//   InnerWall  the face between the boxes in "wall" too, as the boundaries
+//              of both volumes (Boundary{Volume{1, 2};}) give it
 SetFactory("OpenCASCADE");
-DefineConstant[ Crack = 0 ];
+DefineConstant[ Crack = 0, InnerWall = 0 ];
 Box(1) = {0, 0, 0, 1, 1, 1};
 Box(2) = {1, 0, 0, 1, 1, 1};
 If (!Crack)
@@ -18,7 +20,9 @@ all() = Surface{:};
 wall() = all();
 wall() -= inlet();
 wall() -= outlet();
-wall() -= mid();
+If (!InnerWall)
+  wall() -= mid();
+EndIf
 Physical Surface("wall") = {wall()};
 Physical Surface("inlet") = {inlet()};
 Physical Surface("outlet") = {outlet()};
