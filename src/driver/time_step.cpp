@@ -522,9 +522,6 @@ std::unique_ptr<SparseAssembler> attach_sparse(Run& run, ElemCtx& c, std::int64_
     c.SA = sa.get();
     if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
     SparsePasses* p = run.sparse.get();
-    // The sparse path's memory is checked after its first analysis: the
-    // earlier files go then.
-    p->after_memory_check = [&run] { commit_run_files(run); };
     c.SPASSES = p;
     if (KKORAK == 1) p->work_mb = static_cast<double>(static_cast<float>(L) * 4.0f) / 1e6;
     c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
@@ -587,8 +584,6 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
                            refinement_copy_mb(w, ICTRL, sw), iizlaz, KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
-    // The skyline's memory is checked and taken: the earlier files go now.
-    if (sw.ISPARS != 1) commit_run_files(run);
 
     // Clear the carved words (not with IFACT1 = 1).
     if (ifact1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
@@ -599,7 +594,6 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     // The context of the iterations.
     ElemCtx c;
     fill_context(c, run, w, TITLE, ICTRL, RCTRL, L, counts, slices, arrays, switched);
-    c.before_results = [&run] { commit_run_files(run); };
     const std::unique_ptr<SparseAssembler> sa = attach_sparse(run, c, L, KKORAK);
     c.NNPER = NNPER;
     c.IPRELM = iprelm;
