@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -96,13 +97,21 @@ RMat rm(Work& w, std::int64_t l, std::int64_t d1, std::int64_t d2) {
   return l > 0 && d1 > 0 && d2 > 0 ? rmat(w, l, d1, d2) : RMat();
 }
 
-// A global array of the step: zero-filled, outside WORK.
+// A global array of the step: zero-filled, outside WORK.  The system hands
+// out zeroed pages as they are first touched, so that a profile of
+// gigabytes is made at once, not page by page while a signal waits (the
+// first clear of the iterations touches it in slices that watch for one).
 struct GlobalArray {
-  std::unique_ptr<double[]> data;
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double[], Free> data;
   std::int64_t n = 0;
   void create(std::int64_t count) {
     n = std::max<std::int64_t>(count, 0);
-    data.reset(new double[static_cast<std::size_t>(std::max<std::int64_t>(n, 1))]());
+    void* p = std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), sizeof(double));
+    if (p == nullptr) throw std::bad_alloc();
+    data.reset(static_cast<double*>(p));
   }
   RVec view() const { return data ? RVec(data.get(), n) : RVec(); }
 };
