@@ -1,5 +1,7 @@
 #include "driver/run.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -192,6 +194,11 @@ int interrupted(Run& run, int sig) {
 }
 
 int run_main() {
+  // Every block of 128 KB and more is mapped on its own and unmapped when
+  // freed: the address space the run holds is then what it has in use, as
+  // the memory checks count it (the default threshold grows with the blocks
+  // freed and leaves them in the heap).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   watch_interrupts();
   std::unique_ptr<Run> run;
   try {

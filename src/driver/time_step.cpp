@@ -329,7 +329,10 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
 // (solvers/refinement.hpp: a row number and one or two terms a pair, a
 // diagonal and a column start an equation), at most: every pair of
 // equations that share an element, in the larger of the two passes (the
-// fractional step and the segregated scheme solve their own systems).
+// fractional step and the segregated scheme solve their own systems).  The
+// measure of the floor takes three vectors of the equations besides while
+// it runs (the iterate, the perturbation and its signs), in the iterations
+// after the check: their room is checked with the rest.
 double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
   if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
   const int nd = ICTRL(ictrl::NDIM), net = ICTRL(ictrl::NET), np = ICTRL(ictrl::NPT);
@@ -343,9 +346,16 @@ double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
     std::int64_t neq = 0;
     for (long k = 0; k < 11L * np; ++k)
       if (const long d = k % 11 + 1; d >= d0 && d <= d1 && id[k] > 0) ++neq;
-    most = std::max(most, static_cast<double>(pairs) * pair + static_cast<double>(neq) * 16.0);
+    most = std::max(most, static_cast<double>(pairs) * pair + static_cast<double>(neq) * 40.0);
   }
   return most / 1e6;
+}
+
+// What the iterations of a step hold outside WORK besides the profile and
+// the kept nonzeros, MB: the coordinates at the start of the step (three a
+// node), from which the motion takes the step's mesh velocity.
+double step_vectors_mb(const IVec& ICTRL) {
+  return 3.0 * static_cast<double>(ICTRL(ictrl::NPT)) * 8.0 / 1e6;
 }
 
 // Before the profile is made: what the skyline path needs in all, said at
@@ -370,7 +380,10 @@ void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, dou
     for (int unit : {iunit, SCREEN})
       u.write(unit, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
   const bool sparse_can = sw.flags.METOD != 2 && sw.flags.METOD != 4;
-  check_memory_fits(u, "SKYLINE", need, arrays, memory_room(),
+  // The address space the iterations map besides what is counted (page
+  // rounding of each block, output buffers) was at most 0.05 MB over the
+  // counted figure on eight decks of 24 to 444 MB; 0.25 MB is allowed.
+  check_memory_fits(u, "SKYLINE", need, arrays + 0.25, memory_room(),
                     sparse_can
                         ? "THE SPARSE SOLVER (ISPARS = 1) STORES ONLY THE NONZEROS OF THE "
                           "FACTOR, NOT THE WHOLE PROFILE: SET ISPARS = 1 ON THE CONTROL CARD"
@@ -590,7 +603,8 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           refinement_copy_mb(w, ICTRL, sw), iizlaz, KKORAK);
+                           refinement_copy_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz,
+                           KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
 
