@@ -213,7 +213,10 @@ void STAG57(Units& u, const Stagp1Args& a, int iu) {
 }
 
 void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
-  if (sw.NPRINT != 0) {
+  // VTK results always go to a file of their own: after the universal-file
+  // mesh of the graphics file no reader would find them.
+  const bool own_file = sw.NPRINT != 0 || sw.IVTK == 1;
+  if (own_file) {
     IUNIT = open_step_file(u, a.KKORAK, sw.IVTK);
     write_step_mesh(u, sw, a.mesh, IUNIT);
   }
@@ -228,9 +231,9 @@ void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
     for (const Scalar55& d : SCALARS) dataset_scalar(u, IUNIT, a, d);
     dataset_translations(u, IUNIT, sw, a);
   }
-  // The step's file is whole now: it takes its name at once, so that a run
-  // stopped later keeps it.
-  if (sw.NPRINT != 0) close_step_file(u);
+  // The step's file is whole now: it takes its name at once (in a run, at
+  // the hand-over of its files), so that a run stopped later keeps it.
+  if (own_file) close_step_file(u);
 }
 
 void STAGPF(Units& u, const Switches& sw, int& IUNIT, int KKORAK, const StepMesh& mesh) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/deck_run_support.hpp"
@@ -70,6 +71,8 @@ struct ChildOptions {
   // Signals the child starts with ignored (as nohup or a background job of
   // a script leaves them).
   std::vector<int> ignored_signals;
+  // Variables set in the child's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
   // Run as this user and group (from root only; 0: as the test runs).
   uid_t user = 0;
   gid_t group = 0;
@@ -118,6 +121,7 @@ inline ChildRun run_child(const std::filesystem::path& dir, const ChildOptions& 
       setrlimit(RLIMIT_AS, &r);
     }
     for (int sig : o.ignored_signals) signal(sig, SIG_IGN);
+    for (const auto& [name, value] : o.environment) setenv(name.c_str(), value.c_str(), 1);
     if (o.user != 0 && geteuid() == 0 && (setgid(o.group) != 0 || setuid(o.user) != 0))
       _exit(125);
     execl(FLOWFE_BINARY, FLOWFE_BINARY, static_cast<char*>(nullptr));
