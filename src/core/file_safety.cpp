@@ -241,6 +241,16 @@ int keep_whole(KeptFile& k, std::FILE* fp, std::string& path, const DiskPlan& pl
         mb(need) + " THE RUN NEEDS WITH A SECOND COPY OF IT (STEPS " +
         std::to_string(plan.step + 1) + " TO " + std::to_string(plan.steps) + " AT " +
         mb(static_cast<double>(growth) / (plan.steps - plan.step)) + " A STEP): " + IN_PLACE_RISK;
+    // Even in place the rest of the run may not fit: said with the step
+    // near which the disk fills, at the pace of the steps so far.
+    const double rest = static_cast<double>(growth + plan.others_growth());
+    if (rest > room) {
+      const double a_step = rest / (plan.steps - plan.step);
+      said += ". NOR DOES IT HOLD THE " + mb(rest) +
+              " THE REST OF THE RUN WRITES: IT WILL STOP FOR WANT OF DISK NEAR STEP " +
+              std::to_string(plan.step + static_cast<int>(room / a_step) + 1) +
+              ", ITS FILES CUT BACK TO THE LAST WHOLE STEP";
+    }
     return start_in_place(k, path);
   }
   const std::string own = path;
