@@ -322,6 +322,40 @@ void drop_kept(KeptFile& k, const std::string& path) {
   }
 }
 
+// ---- files of a failed run -----------------------------------------------------
+
+std::string settle_failed_file(KeptFile& k, const std::string& path, bool created) {
+  if (k.keeping != WholeKeeping::Plain) {
+    // Its own name holds the last whole step (cut back to it in place).
+    const std::string name = k.known_name(path);
+    drop_kept(k, path);
+    return cut_back_text(name, k.whole_step);
+  }
+  if (k.staged() || (created && k.whole_size < 0)) {
+    ::unlink(path.c_str());
+    return "";
+  }
+  if (k.whole_size >= 0 && truncate_to(path, k.whole_size))
+    return cut_back_text(path, k.whole_step);
+  return "";
+}
+
+void abandon_file(KeptFile& k, const std::string& path, bool created, bool failed, bool listing) {
+  if (k.keeping != WholeKeeping::Plain) {
+    drop_kept(k, path);  // its own name holds the last whole step
+    return;
+  }
+  struct stat st {};
+  const bool name_free = k.staged() && ::lstat(k.own.c_str(), &st) != 0 && errno == ENOENT;
+  if (k.staged() && k.keep_when_new && !failed && name_free) {
+    if (std::rename(path.c_str(), k.own.c_str()) != 0) ::unlink(path.c_str());
+  } else if (!k.staged() && k.whole_size >= 0 && (failed || !listing)) {
+    if (!truncate_to(path, k.whole_size) && failed) ::unlink(path.c_str());
+  } else if (k.staged() || (created && failed)) {
+    ::unlink(path.c_str());
+  }
+}
+
 // ---- the hand-over ----------------------------------------------------------
 
 namespace {

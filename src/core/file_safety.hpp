@@ -110,6 +110,23 @@ int finish_kept(KeptFile& k, std::string& path);
 // drops the record.  `path` is the name written.
 void drop_kept(KeptFile& k, const std::string& path);
 
+// ---- files of a failed run -------------------------------------------------
+
+// A file whose write failed, closed, written as `path`: a staged file, or
+// one written anew (`created`) that holds no whole step, is removed (first of
+// all, so that the space it took can take the message); a file of whole
+// steps is cut back to the end of its last one and kept; a file the run
+// appended to keeps what it held.  Returns the line that says which step a
+// kept file ends at ("" when none is kept).
+std::string settle_failed_file(KeptFile& k, const std::string& path, bool created);
+// A failed run closes a file, written as `path`: a staged file goes (the
+// listing of a run in a fresh folder, which says why, takes its name); a
+// file of whole steps other than the listing (whose last lines say why the
+// run stopped) goes back to its last whole step; a file this run wrote anew
+// and could not write whole (`failed`) goes, so that no cut file is left
+// under a name (one the run appended to keeps what it held before).
+void abandon_file(KeptFile& k, const std::string& path, bool created, bool failed, bool listing);
+
 // ---- the hand-over --------------------------------------------------------
 
 struct Rename {

@@ -92,19 +92,8 @@ std::vector<std::string> Units::settle(File& f, int err) {
   std::vector<std::string> lines{write_failure_text(f, err)};
   if (f.fp) std::fclose(f.fp);
   f.fp = nullptr;
-  if (f.keep.keeping != WholeKeeping::Plain) {
-    // Its own name holds the last whole step (cut back to it in place).
-    const std::string name = f.keep.known_name(f.path);
-    drop_kept(f.keep, f.path);
-    lines.push_back(cut_back_text(name, f.keep.whole_step));
-    return lines;
-  }
-  if (f.keep.staged() || (f.created && f.keep.whole_size < 0)) {
-    std::remove(f.path.c_str());
-    return lines;
-  }
-  if (f.keep.whole_size >= 0 && truncate_to(f.path, f.keep.whole_size))
-    lines.push_back(cut_back_text(f.path, f.keep.whole_step));
+  if (std::string kept = settle_failed_file(f.keep, f.path, f.created); !kept.empty())
+    lines.push_back(kept);
   return lines;
 }
 
@@ -233,27 +222,6 @@ void Units::close(int n, bool remove_file) {
   finish(n, *f, remove_file ? Ending::Remove : Ending::Complete);
 }
 
-namespace {
-// A failed run closes a file: a staged file goes (the listing of a run in a
-// fresh folder, which says why, takes its name); a file of whole steps other
-// than the listing (whose last lines say why the run stopped) goes back to
-// its last whole step; a file this run wrote anew and could not write whole
-// goes, so that no cut file is left under a name (one the run appended to
-// keeps what it held before).
-void abandon_file(const std::string& path, const KeptFile& k, bool created, bool failed,
-                  bool listing) {
-  struct stat st {};
-  const bool name_free = k.staged() && ::lstat(k.own.c_str(), &st) != 0 && errno == ENOENT;
-  if (k.staged() && k.keep_when_new && !failed && name_free) {
-    if (std::rename(path.c_str(), k.own.c_str()) != 0) std::remove(path.c_str());
-  } else if (!k.staged() && k.whole_size >= 0 && (failed || !listing)) {
-    if (!truncate_to(path, k.whole_size) && failed) std::remove(path.c_str());
-  } else if (k.staged() || (created && failed)) {
-    std::remove(path.c_str());
-  }
-}
-}  // namespace
-
 void Units::finish(int n, File& f, Ending ending) {
   if (ending == Ending::Remove) {
     std::fclose(f.fp);
@@ -269,10 +237,7 @@ void Units::finish(int n, File& f, Ending ending) {
   const int err = close_failed && errno != 0 ? errno : f.write_errno;
   const bool failed = write_failed || close_failed || f.write_errno != 0;
   if (ending == Ending::Abandon) {
-    if (f.keep.keeping != WholeKeeping::Plain)
-      drop_kept(f.keep, f.path);  // its own name holds the last whole step
-    else
-      abandon_file(f.path, f.keep, f.created, failed, n == LISTING);
+    abandon_file(f.keep, f.path, f.created, failed, n == LISTING);
     return;
   }
   // A file is complete only when every byte of it is written; a staged file
@@ -336,6 +301,10 @@ void Units::mark_whole(int step) {
     f->writing = false;
     if (!said.empty()) tell_listing({said}, nullptr);
     if (err != 0) {
+      // The step a failure names is the one the failed file holds whole:
+      // this step once the file took it (its names exchanged), else the one
+      // before.
+      whole_step_ = f->keep.whole_step;
       f->write_errno = err;
       write_failed(*f);
     }
