@@ -149,6 +149,24 @@ inline ChildRun run_child(const std::filesystem::path& dir, const ChildOptions& 
   return r;
 }
 
+// The screen of a run in `dir` goes into a file beside the folder (not in
+// it, where it would count among the run's files), and `sig` is sent once
+// that screen shows `text` (at most a minute on).  Returns the file's path.
+inline std::filesystem::path signal_on_screen_text(ChildOptions& o,
+                                                   const std::filesystem::path& dir,
+                                                   const std::string& text, int sig) {
+  const std::filesystem::path screen = dir.parent_path() / (dir.filename().string() + ".screen");
+  o.screen_file = screen.string();
+  o.while_running = [screen, text, sig](pid_t pid, const std::filesystem::path&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (slurp(screen).find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+      usleep(2000);
+    ::kill(pid, sig);
+  };
+  return screen;
+}
+
 // A fresh folder holding the deck as deck.dat, removed with the object.
 class DeckFolder {
  public:

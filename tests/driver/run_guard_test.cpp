@@ -79,18 +79,9 @@ TEST_P(Reruns, LeaveEveryEarlierFileByteForByte) {
   ChildOptions o;
   o.answers = p.answers;
   if (p.file_size) o.file_size = p.file_size(first);
-  const std::filesystem::path screen =
-      f.path().parent_path() / (f.path().filename().string() + ".screen");
-  if (p.sigterm_at_an_iteration) {
-    o.screen_file = screen.string();
-    o.while_running = [&](pid_t pid, const std::filesystem::path&) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!has(testing::slurp(screen), "ITERATION =") &&
-             std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      ::kill(pid, SIGTERM);
-    };
-  }
+  std::filesystem::path screen;
+  if (p.sigterm_at_an_iteration)
+    screen = testing::signal_on_screen_text(o, f.path(), "ITERATION =", SIGTERM);
   ChildRun r = f.run(o);
   if (p.sigterm_at_an_iteration) {
     r.screen = testing::slurp(screen);
@@ -210,16 +201,8 @@ TEST(Interruption, SigintAtAQuestionLeavesTheFolderAsItWas) {
   ChildOptions o;
   o.answers = "deck.dat\n\n";  // the deck, ENTER for the earlier series
   o.console_stays_open = true;
-  o.screen_file = "../" + f.path().filename().string() + ".screen";
   const std::filesystem::path screen =
-      f.path().parent_path() / (f.path().filename().string() + ".screen");
-  o.while_running = [&](pid_t pid, const std::filesystem::path&) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!has(testing::slurp(screen), "ENTER NAME OF OUTPUT FILE") &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, SIGINT);
-  };
+      testing::signal_on_screen_text(o, f.path(), "ENTER NAME OF OUTPUT FILE", SIGINT);
   const ChildRun r = f.run(o);
   const std::string text = testing::slurp(screen);
   std::filesystem::remove(screen);
