@@ -211,6 +211,23 @@ int switch_to_in_place(KeptFile& k, std::string& path, std::string& said) {
   return start_in_place(k, path);
 }
 
+// The file system stopped exchanging names (a folder moved to another file
+// system under a running program): the written file, whole at `at`, takes
+// the own name by a plain rename, and is written in place from here.
+int names_lost_exchange(KeptFile& k, std::string& path, long at, int step, std::string& said) {
+  if (std::rename(path.c_str(), k.whole_name.c_str()) != 0) return errno;
+  ::close(k.whole_fd);
+  k.whole_fd = -1;
+  path = k.whole_name;
+  k.whole_name.clear();
+  k.whole_size = at;
+  k.whole_step = step;
+  said = "THE FILE SYSTEM OF THE GRAPHICS FILE " + path +
+         " CANNOT EXCHANGE TWO NAMES IN ONE STEP (RENAME_EXCHANGE) AFTER STEP " +
+         std::to_string(step) + ": " + IN_PLACE_RISK;
+  return start_in_place(k, path);
+}
+
 }  // namespace
 
 long DiskPlan::growth() const {
@@ -275,7 +292,10 @@ int pass_whole_step(KeptFile& k, std::FILE*& fp, std::string& path, long at, int
   } else if (k.keeping == WholeKeeping::Pair && at != k.whole_size) {
     // The written file takes the own name in one step: the whole step is
     // there from here on, whatever happens next.
-    if (!exchange_names(path, k.whole_name)) return errno != 0 ? errno : EIO;
+    if (!exchange_names(path, k.whole_name)) {
+      if (!cannot_exchange(errno)) return errno != 0 ? errno : EIO;
+      return names_lost_exchange(k, path, at, step, said);
+    }
     k.whole_size = at;
     k.whole_step = step;
     const int written = fileno(fp);
