@@ -380,15 +380,17 @@ void abandon_file(KeptFile& k, const std::string& path, bool created, bool faile
 
 namespace {
 
-struct Journal {
-  std::vector<Rename> renames;
-  std::vector<std::string> removals;
+// The hand-over's operations in the order they are carried out: a rename
+// (`to` not empty) or a removal.
+struct Op {
+  std::string from, to;
 };
+using Journal = std::vector<Op>;
 
 std::string journal_text(const Journal& j) {
   std::string t = "FLOWFE HAND-OVER\n";
-  for (const Rename& r : j.renames) t += "RENAME\n" + r.from + "\n" + r.to + "\n";
-  for (const std::string& r : j.removals) t += "REMOVE\n" + r + "\n";
+  for (const Op& op : j)
+    t += op.to.empty() ? "REMOVE\n" + op.from + "\n" : "RENAME\n" + op.from + "\n" + op.to + "\n";
   return t + "END\n";
 }
 
@@ -399,10 +401,10 @@ bool read_journal(const std::string& path, Journal& j) {
   if (!std::getline(in, line) || line != "FLOWFE HAND-OVER") return false;
   while (std::getline(in, line)) {
     if (line == "END") return true;
-    if (line == "RENAME" && std::getline(in, a) && std::getline(in, b))
-      j.renames.push_back({a, b});
+    if (line == "RENAME" && std::getline(in, a) && std::getline(in, b) && !b.empty())
+      j.push_back({a, b});
     else if (line == "REMOVE" && std::getline(in, a))
-      j.removals.push_back(a);
+      j.push_back({a, ""});
     else
       return false;
   }
@@ -428,26 +430,26 @@ bool write_journal(const std::string& path, const Journal& j) {
   return true;
 }
 
-// Carries out the renames (those whose staged file is still there: a
-// journal completed again skips what was done) and the removals.  Returns 0
-// or the errno of the first rename that failed, named in `failed`; a removal
-// that fails is said in `said`.
+// Carries out the operations in order: the renames whose staged file is
+// still there (a journal completed again skips what was done) and the
+// removals.  Returns 0 or the errno of the first rename that failed, named
+// in `failed`; a removal that fails is said in `said`.
 int carry_out(const Journal& j, std::string& failed, std::vector<std::string>& said, int& renamed,
               int& removed) {
-  for (const Rename& r : j.renames) {
-    if (!exists(r.from)) continue;
-    if (std::rename(r.from.c_str(), r.to.c_str()) != 0) {
-      failed = "CANNOT RENAME " + r.from + " TO " + r.to;
+  for (const Op& op : j) {
+    if (op.to.empty()) {
+      if (::unlink(op.from.c_str()) == 0)
+        ++removed;
+      else if (errno != ENOENT)
+        said.push_back("CANNOT REMOVE FILE " + op.from + ": " + std::strerror(errno));
+      continue;
+    }
+    if (!exists(op.from)) continue;
+    if (std::rename(op.from.c_str(), op.to.c_str()) != 0) {
+      failed = "CANNOT RENAME " + op.from + " TO " + op.to;
       return errno;
     }
     ++renamed;
-  }
-  for (const std::string& r : j.removals) {
-    if (::unlink(r.c_str()) == 0) {
-      ++removed;
-    } else if (errno != ENOENT) {
-      said.push_back("CANNOT REMOVE FILE " + r + ": " + std::strerror(errno));
-    }
   }
   return 0;
 }
@@ -471,17 +473,26 @@ void HandOver::reopened(const std::string& own) {
 
 int HandOver::perform(const std::vector<Rename>& open, std::string& failed,
                       std::vector<std::string>& said) {
+  // The staged files closed before, the open ones but the first (the
+  // listing), the earlier files, and the listing last of all: a listing
+  // under its own name tells that the whole hand-over was done.
+  std::vector<Rename> renames;
+  for (const Rename& r : deferred_) renames.push_back({absolute(r.from), absolute(r.to)});
+  for (std::size_t i = 1; i < open.size(); ++i)
+    renames.push_back({absolute(open[i].from), absolute(open[i].to)});
+  if (!open.empty()) renames.push_back({absolute(open.front().from), absolute(open.front().to)});
   Journal j;
-  for (const Rename& r : deferred_) j.renames.push_back({absolute(r.from), absolute(r.to)});
-  for (const Rename& r : open) j.renames.push_back({absolute(r.from), absolute(r.to)});
+  for (std::size_t i = 0; i + (open.empty() ? 0 : 1) < renames.size(); ++i)
+    j.push_back({renames[i].from, renames[i].to});
   // A name the run writes anew is replaced by its rename, not removed: the
   // staged file of a killed run is this run's own staged file by now.
   for (const std::string& r : removals_)
-    if (!among(r, j.renames)) j.removals.push_back(absolute(r));
+    if (!among(r, renames)) j.push_back({absolute(r), ""});
+  if (!open.empty()) j.push_back({renames.back().from, renames.back().to});
   done_ = true;
   deferred_.clear();
   removals_.clear();
-  if (j.renames.empty() && j.removals.empty()) return 0;
+  if (j.empty()) return 0;
   // The journal goes where the next run looks first: the working folder,
   // or beside the listing (the first of `open`) when it cannot be written.
   const std::string folder =

@@ -145,9 +145,10 @@ class HandOver {
   // A staged file closed whole before the hand-over, and one written again.
   void defer(const std::string& staged, const std::string& own);
   void reopened(const std::string& own);
-  // The hand-over: `open` are the staged files still open (listing and
-  // graphics file), which take their names with the deferred ones; then the
-  // earlier files go.  Returns 0, or the errno of the first write or rename
+  // The hand-over: `open` are the staged files still open, the listing
+  // first; they take their names with the deferred ones, and the earlier
+  // files go, the listing's rename last of all, so that a listing under its
+  // own name tells that the rest was done.  Returns 0, or the errno of the first write or rename
   // that failed (`failed` says which; the journal stays for the next run).
   // A removal that fails is said in `said` and the run goes on.
   int perform(const std::vector<Rename>& open, std::string& failed,

@@ -334,13 +334,13 @@ unsigned long long device_of(std::FILE* fp) {
 // end at step `step` from here; the kill-safe one is kept whole from the
 // disk the rest of the run needs.
 void Units::hand_over(int step, int steps) {
+  // The listing first: it takes its name last of all.
   std::vector<Rename> open;
   for (auto& [n, f] : files_)
-    if (f->keep.staged() && (f->keep.whole_steps || n == LISTING))
+    if (f->keep.staged() && (f->keep.whole_steps || n == LISTING)) {
       open.push_back({f->path, f->keep.own});
-  std::sort(open.begin(), open.end(), [](const Rename& a, const Rename& b) {
-    return a.to.ends_with(".lst") && !b.to.ends_with(".lst");
-  });
+      if (n == LISTING) std::rotate(open.begin(), open.end() - 1, open.end());
+    }
   std::string failed;
   std::vector<std::string> said;
   const int err = hand_over_.perform(open, failed, said);

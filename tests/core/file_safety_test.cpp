@@ -1,7 +1,7 @@
 // The raw file operations of the file safety that runs rely on: a copy
 // that a storm of signals interrupts goes on to its end, and a hand-over
-// stopped between two of its renames is completed from its journal by the
-// next run in the folder.
+// stopped before its last rename is completed from its journal by the next
+// run in the folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -71,37 +71,39 @@ TEST(CopyRange, GoesOnThroughASignalStorm) {
   EXPECT_TRUE(read_file("to.bin") == text);
 }
 
-// A hand-over whose third rename fails (here: the folder of its target is
-// missing, as when a run is killed there) leaves its journal; the first two
-// files have their names, the third and the earlier file to go do not yet.
-// The next run in the folder completes it from the journal.
-TEST(HandOver, StoppedBetweenItsRenamesIsCompletedByTheNextRun) {
+// A hand-over whose last rename, the listing's, fails (here: the folder of
+// its target is missing, as when a run is killed there) leaves its journal:
+// the other files have their names and the earlier file is gone, but the
+// listing does not yet have its own.  The next run in the folder completes
+// the hand-over from the journal.
+TEST(HandOver, StoppedBeforeItsLastRenameIsCompletedByTheNextRun) {
   TempDir dir;
-  for (const char* name : {"a.lst", "a.unv", "ZUVE0009.UNV"}) write_file(name, "EARLIER\n");
+  for (const char* name : {"a.unv", "ZUVE0001.UNV", "ZUVE0009.UNV"})
+    write_file(name, "EARLIER\n");
   for (const char* name : {"a.lst.part", "a.unv.part", "ZUVE0001.UNV.part"})
     write_file(name, "NEW\n");
   HandOver h;
   h.hold_names();
-  h.remove_at_hand_over({"ZUVE0009.UNV"});
-  h.defer("a.lst.part", "a.lst");
-  h.defer("a.unv.part", "a.unv");
+  h.remove_at_hand_over({"ZUVE0001.UNV", "ZUVE0009.UNV"});
+  h.defer("ZUVE0001.UNV.part", "ZUVE0001.UNV");
   std::string failed;
   std::vector<std::string> said;
-  EXPECT_NE(h.perform({{"ZUVE0001.UNV.part", "later/ZUVE0001.UNV"}}, failed, said), 0);
+  EXPECT_NE(h.perform({{"a.lst.part", "later/a.lst"}, {"a.unv.part", "a.unv"}}, failed, said), 0);
   EXPECT_NE(failed.find("CANNOT RENAME"), std::string::npos) << failed;
-  EXPECT_EQ(read_file("a.lst"), "NEW\n");
   EXPECT_EQ(read_file("a.unv"), "NEW\n");
-  EXPECT_EQ(read_file("ZUVE0009.UNV"), "EARLIER\n");
+  EXPECT_EQ(read_file("ZUVE0001.UNV"), "NEW\n");
+  EXPECT_FALSE(std::filesystem::exists("ZUVE0009.UNV"));
+  EXPECT_EQ(read_file("a.lst.part"), "NEW\n");
   ASSERT_TRUE(std::filesystem::exists(HANDOVER_JOURNAL));
 
   std::filesystem::create_directory("later");
   const std::vector<std::string> lines = recover_folder(".");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("COMPLETED NOW (1 FILES TOOK THEIR NAMES, 1 EARLIER FILES REMOVED)"),
+  EXPECT_NE(lines[0].find("COMPLETED NOW (1 FILES TOOK THEIR NAMES, 0 EARLIER FILES REMOVED)"),
             std::string::npos)
       << lines[0];
-  EXPECT_EQ(read_file("later/ZUVE0001.UNV"), "NEW\n");
-  for (const char* gone : {"ZUVE0009.UNV", "ZUVE0001.UNV.part", "a.lst.part", HANDOVER_JOURNAL})
+  EXPECT_EQ(read_file("later/a.lst"), "NEW\n");
+  for (const char* gone : {"a.lst.part", "a.unv.part", "ZUVE0001.UNV.part", HANDOVER_JOURNAL})
     EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
   EXPECT_TRUE(recover_folder(".").empty());
 }

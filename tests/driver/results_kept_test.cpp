@@ -247,10 +247,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, Sigkill,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A rerun killed between two renames of its hand-over (the kill injected
-// into the fourth rename: the journal's, step 1's file's and the listing's
-// are done, the graphics file's not): the journal stays beside the new
-// listing, and the next run in the folder completes the hand-over before
-// anything else.  Needs strace to place the kill.
+// into the fourth rename: the journal's, step 1's file's and the graphics
+// file's are done, and the earlier step 2 removed, the listing's, the last
+// of all, not): the earlier listing stays beside the new graphics file with
+// the journal, and the next run in the folder completes the hand-over
+// before anything else.  Needs strace to place the kill.
 TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   DeckFolder f(strip_deck(1, 2));
@@ -264,13 +265,14 @@ TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
   std::filesystem::remove(f.path() / ".answers");
   auto files = testing::files_of(f.path());
   ASSERT_EQ(files.count(HANDOVER_JOURNAL), 1u);
-  ASSERT_EQ(files.count("deck.unv.part"), 1u);
+  ASSERT_EQ(files.count("deck.lst.part"), 1u);
+  EXPECT_EQ(files.count("deck.unv.part"), 0u);
   ChildOptions next;
   next.answers = "";
   const ChildRun r = f.run(next);
-  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 1 EARLIER FILES REMOVED)"))
+  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 0 EARLIER FILES REMOVED)"))
       << r.screen;
-  EXPECT_EQ(r.files.at("deck.unv"), files.at("deck.unv.part"));
+  EXPECT_EQ(r.files.at("deck.lst"), files.at("deck.lst.part"));
   EXPECT_EQ(r.files.count("ZUVE0002.UNV"), 0u);
   EXPECT_EQ(r.files.count(HANDOVER_JOURNAL), 0u);
   for (const auto& [name, text] : r.files) EXPECT_FALSE(name.ends_with(".part")) << name;
