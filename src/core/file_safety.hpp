@@ -11,9 +11,11 @@
 // that stops or is killed before that point leaves every earlier file as it
 // was.  The hand-over's renames and removals are written first to a journal
 // (flowfe.handover, in the working folder, or beside the listing when the
-// working folder cannot be written) and carried out after; a run killed
-// between two of them leaves the journal, and the next run that locks that
-// folder completes them before it does anything else (recover_folder).
+// working folder cannot be written) and carried out after, the listing's
+// rename last of all (a new listing never stands beside earlier results); a
+// run killed between two of them leaves the journal, and the next run that
+// locks that folder completes them before it does anything else
+// (recover_folder).
 //
 // Whole steps.  The listing and the graphics file hold whole steps from the
 // hand-over on: the length of each at the end of its last whole step is

@@ -96,7 +96,6 @@ class Units {
   // of whole steps end.  The one point where a run's files replace the
   // earlier ones; close_all of a whole run that had no step is the other.
   void step_whole(int step, int steps);
-  bool handed_over() const { return hand_over_.done(); }
   // The last step whose files are whole (0: none).
   int whole_step() const { return whole_step_; }
   bool is_open(int n) const;
