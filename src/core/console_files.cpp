@@ -233,8 +233,8 @@ void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& 
                                        {57}, replace_graphics);
   names.busy.pop_back();
   // Both answered.  Both files are written under staged names until the
-  // run commits them (commit_staged): an earlier file of either name stays
-  // as it is until then.  A folder that cannot take a new file is said, and
+  // run hands its files over (Units::step_whole): an earlier file of either
+  // name stays as it is until then.  A folder that cannot take a new file is said, and
   // another name asked for.
   while (!open_staged_output(units, iizlaz, listing, names)) {
     listing = choose_output(units, LISTING_PROMPT, names.FILLST, names.LNAME, names, {57},
@@ -242,10 +242,12 @@ void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& 
   }
   // The listing of a run refused in a fresh folder says why.
   units.keep_when_new(iizlaz);
+  units.keep_whole_steps(iizlaz);
   names.busy.push_back(listing);
   while (!open_staged_output(units, igraf, graphics, names))
     graphics = choose_output(units, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names, {57},
                              replace_graphics);
+  units.keep_whole_steps(igraf, true);
   names.busy.pop_back();
 }
 

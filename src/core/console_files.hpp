@@ -60,8 +60,8 @@ void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names);
 void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf);
 // The listing and graphics dialogues of OTVIZL and OTVGRA, both asked before
 // either file is opened.  Both are opened staged (Units::open_staged): an
-// earlier file of either name stays byte for byte until the run commits them
-// (Units::commit_staged) once its input stage has passed.  A run refused
+// earlier file of either name stays byte for byte until the run hands its
+// files over (Units::step_whole) once its first step is whole.  A run refused
 // before that leaves no graphics file, and its listing (which says why) only
 // where no earlier listing of that name stands.  The listing goes on unit
 // iizlaz, the graphics file on igraf.  A name is locked in its folder

@@ -152,9 +152,6 @@ struct ElemCtx {
   long* solves = nullptr;              // the run's count of equation solves
   RunAccuracy* accuracy = nullptr;     // the accuracies the run's passes ended with
   std::vector<char>* functions_past_end = nullptr;  // the run's told time functions
-  // Called before the step's first results: the run's earlier files are
-  // replaced at the first step that gets this far (empty: nothing to do).
-  std::function<void()> before_results;
 
   // ---- arrays of the input stage -------------------------------------------
   RArr3 GNODE;  // (2,11,NP): level 1 previous step, level 2 current iterate

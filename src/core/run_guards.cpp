@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/file_safety.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 
@@ -155,6 +156,9 @@ void RunLocks::take(Units& units, const std::string& folder, const std::string& 
               "FOLDER " + folder + " CANNOT BE READ: " + std::strerror(errno) + ": RUN STOPPED");
   locks_.push_back({static_cast<unsigned long long>(st.st_dev),
                     static_cast<unsigned long long>(st.st_ino), std::move(lock)});
+  // The folder is this run's now: what a killed run left unsettled in it is
+  // settled before anything else (file_safety.hpp).
+  for (const std::string& line : recover_folder(folder)) units.write_list(SCREEN, {line});
 }
 
 void RunLocks::lock_working_folder(Units& units) {

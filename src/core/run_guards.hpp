@@ -49,6 +49,9 @@ class RunLocks {
   // USE BY ANOTHER RUN (PID n, LOCK FILE flowfe.lock): RUN STOPPED" on the
   // screen, and nothing in the folder changed.  A lock file that cannot be
   // opened or locked stops the run too, naming the file and the reason.
+  // Once a folder's lock is taken, what a killed run left unsettled in it
+  // (an unfinished hand-over, a graphics file cut in place) is settled and
+  // said on the screen (recover_folder).
   void lock_working_folder(Units& units);
   // Before anything is written under `file` (or its staged name): locks the
   // folder it goes to unless this run holds that folder's lock already, or

@@ -52,16 +52,13 @@ struct Run {
   std::vector<char> functions_past_end;
   // Where the input stage read the option switches.
   OptionLines option_lines;
-  // The files of an earlier series the analyst let go: removed once the
-  // input stage has passed (commit_run_files), never before.
+  // The files of an earlier series the analyst let go: removed at the
+  // hand-over of the run's files (its first whole step), never before.
   std::vector<std::string> earlier_series;
   // The step in progress (0 before the first) and the last whole step (its
   // files flushed and marked whole), for the line of an interrupted run.
   int step = 0;
   int whole_step = 0;
-  // The staged listing and graphics file have taken their names (and the
-  // earlier series is gone): commit_run_files has run.
-  bool files_committed = false;
   // The locks of the folders the run writes into, held from the start of
   // the run to its end; taken only when lock_folder is set (the program's
   // own runs).

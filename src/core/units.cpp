@@ -16,27 +16,18 @@
 namespace flowfe {
 
 struct Units::File {
-  std::string path;
-  std::string final_path;  // a staged file: its name once closed complete
+  std::string path;  // the name written now (a staged file: its staged name)
   Access access = Access::Formatted;
   int record_length = 0;
   std::FILE* fp = nullptr;
   long lines_read = 0;
-  bool writing = false;        // last operation was a write (stdio needs a seek between)
-  bool cut_text = false;       // the last line read had text past MAX_LINE, skipped
-  bool append = false;         // opened for appending: every write goes to the end
-  int write_errno = 0;         // errno of the first write that failed
-  bool created = false;        // opened anew by this run (nothing of it was there before)
-  bool free_cards = false;     // a deck of free-list cards
-  bool whole_steps = false;    // holds whole steps (the listing, the graphics file)
-  long whole_size = -1;        // its length after the last whole step (-1: none yet)
-  int whole_step = 0;          // that step (0: the input stage)
-  bool keep_when_new = false;  // staged, yet kept by a failed run when its name is free
-  // Kept whole beside (keep_beside): the file's own name, which holds its
-  // last whole step, open on whole_fd while `path` (its staged name) is
-  // written.
-  std::string whole_name;
-  int whole_fd = -1;
+  bool writing = false;     // last operation was a write (stdio needs a seek between)
+  bool cut_text = false;    // the last line read had text past MAX_LINE, skipped
+  bool append = false;      // opened for appending: every write goes to the end
+  int write_errno = 0;      // errno of the first write that failed
+  bool created = false;     // opened anew by this run (nothing of it was there before)
+  bool free_cards = false;  // a deck of free-list cards
+  KeptFile keep;            // staged name, whole steps, the graphics file kept whole
 };
 
 Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
@@ -47,10 +38,11 @@ Units::Units() : screen_(&std::cout), keyboard_(&std::cin) {}
 Units::~Units() {
   for (auto& [n, f] : files_) {
     std::fclose(f->fp);
-    if (f->whole_fd >= 0) ::close(f->whole_fd);
-    if (!f->final_path.empty() || !f->whole_name.empty()) std::remove(f->path.c_str());
+    if (f->keep.staged()) std::remove(f->path.c_str());
+    drop_kept(f->keep, f->path);
   }
   files_.clear();
+  hand_over_.abandon();
 }
 
 void Units::set_console(std::ostream* out, std::istream* in) {
@@ -72,20 +64,11 @@ constexpr int LISTING = 56;
 
 // The name a user knows the file by: a staged file's own name.
 std::string Units::write_failure_text(const File& f, int err) const {
-  const std::string& name = !f.whole_name.empty()  ? f.whole_name
-                            : f.final_path.empty() ? f.path
-                                                   : f.final_path;
-  return "CANNOT WRITE FILE " + name + ": " + (err != 0 ? std::strerror(err) : "WRITE ERROR");
+  return "CANNOT WRITE FILE " + f.keep.known_name(f.path) + ": " +
+         (err != 0 ? std::strerror(err) : "WRITE ERROR");
 }
 
 namespace {
-std::string kept_text(const std::string& name, int step) {
-  if (step <= 0)
-    return "FILE " + name + " CUT BACK TO THE END OF THE INPUT STAGE: NO STEP IS WHOLE";
-  return "FILE " + name + " CUT BACK TO THE END OF STEP " + std::to_string(step) +
-         ", THE LAST WHOLE STEP";
-}
-
 // Appends the lines to the file `path` when they fit; otherwise the file is
 // left at `size`, as it was.
 void append_lines(const std::string& path, long size, const std::vector<std::string>& lines) {
@@ -96,7 +79,7 @@ void append_lines(const std::string& path, long size, const std::vector<std::str
     ok = ok && std::fputc(' ', fp) != EOF && std::fputs(l.c_str(), fp) != EOF &&
          std::fputc('\n', fp) != EOF;
   ok = std::fclose(fp) == 0 && ok;
-  if (!ok && ::truncate(path.c_str(), static_cast<off_t>(size)) != 0) return;
+  if (!ok) truncate_to(path, size);
 }
 }  // namespace
 
@@ -109,18 +92,8 @@ std::vector<std::string> Units::settle(File& f, int err) {
   std::vector<std::string> lines{write_failure_text(f, err)};
   if (f.fp) std::fclose(f.fp);
   f.fp = nullptr;
-  if (!f.whole_name.empty()) {
-    // Its own name holds the last whole step already.
-    drop_beside(f);
-    lines.push_back(kept_text(f.whole_name, f.whole_step));
-    return lines;
-  }
-  if (!f.final_path.empty() || (f.created && f.whole_size < 0)) {
-    std::remove(f.path.c_str());
-    return lines;
-  }
-  if (f.whole_size >= 0 && ::truncate(f.path.c_str(), static_cast<off_t>(f.whole_size)) == 0)
-    lines.push_back(kept_text(f.path, f.whole_step));
+  if (std::string kept = settle_failed_file(f.keep, f.path, f.created); !kept.empty())
+    lines.push_back(kept);
   return lines;
 }
 
@@ -150,8 +123,8 @@ void Units::tell_listing(const std::vector<std::string>& lines, const File* fail
   screen_->flush();
   if (failed_listing) {
     // Kept and cut back: the lines go after its last whole step.
-    if (failed_listing->final_path.empty() && lines.size() > 1)
-      append_lines(failed_listing->path, failed_listing->whole_size, lines);
+    if (!failed_listing->keep.staged() && lines.size() > 1)
+      append_lines(failed_listing->path, failed_listing->keep.whole_size, lines);
     return;
   }
   auto listing = files_.find(LISTING);
@@ -209,8 +182,9 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
 void Units::open_staged(int n, const std::string& path, Access access) {
   // A name too long to take ".part" is staged under a shorter one.
   const std::string temp = staged_name(path);
+  hand_over_.reopened(path);
   open(n, temp, access, true);
-  files_[n]->final_path = path;
+  files_[n]->keep.own = path;
 }
 
 void Units::open_read(int n, const std::string& path, Access access, int record_length) {
@@ -237,7 +211,7 @@ const std::string& Units::path(int n) const {
 std::string Units::final_name(int n) const {
   auto it = files_.find(n);
   if (it == files_.end()) return "";
-  return it->second->final_path.empty() ? it->second->path : it->second->final_path;
+  return it->second->keep.known_name(it->second->path);
 }
 
 void Units::close(int n, bool remove_file) {
@@ -249,12 +223,11 @@ void Units::close(int n, bool remove_file) {
 }
 
 void Units::finish(int n, File& f, Ending ending) {
-  const bool staged = !f.final_path.empty();
   if (ending == Ending::Remove) {
     std::fclose(f.fp);
     std::remove(f.path.c_str());
-    if (!f.whole_name.empty()) std::remove(f.whole_name.c_str());
-    drop_beside(f);
+    if (!f.keep.whole_name.empty()) std::remove(f.keep.whole_name.c_str());
+    drop_kept(f.keep, f.path);
     return;
   }
   const bool write_failed = std::ferror(f.fp) != 0;
@@ -263,26 +236,8 @@ void Units::finish(int n, File& f, Ending ending) {
   f.fp = nullptr;
   const int err = close_failed && errno != 0 ? errno : f.write_errno;
   const bool failed = write_failed || close_failed || f.write_errno != 0;
-  if (ending == Ending::Abandon && !f.whole_name.empty()) {
-    drop_beside(f);  // its own name holds the last whole step
-    return;
-  }
   if (ending == Ending::Abandon) {
-    // A failed run has said why already.  A staged file goes; a file of
-    // whole steps other than the listing (whose last lines say why the run
-    // stopped) goes back to its last whole step; a file this run wrote anew
-    // and could not write whole goes, so that no cut file is left under a
-    // name (one the run appended to keeps what it held before).
-    struct stat st {};
-    const bool name_free = staged && ::lstat(f.final_path.c_str(), &st) != 0 && errno == ENOENT;
-    if (staged && f.keep_when_new && !failed && name_free) {
-      if (std::rename(f.path.c_str(), f.final_path.c_str()) != 0) std::remove(f.path.c_str());
-    } else if (!staged && f.whole_size >= 0 && (failed || n != LISTING)) {
-      if (::truncate(f.path.c_str(), static_cast<off_t>(f.whole_size)) != 0 && failed)
-        std::remove(f.path.c_str());
-    } else if (staged || (f.created && failed)) {
-      std::remove(f.path.c_str());
-    }
+    abandon_file(f.keep, f.path, f.created, failed, n == LISTING);
     return;
   }
   // A file is complete only when every byte of it is written; a staged file
@@ -293,163 +248,136 @@ void Units::finish(int n, File& f, Ending ending) {
     tell_listing(lines, n == LISTING ? &f : nullptr);
     stop_run(lines.front());
   }
-  if (!f.whole_name.empty()) {
-    ::close(f.whole_fd);
-    f.whole_fd = -1;
-    if (std::rename(f.path.c_str(), f.whole_name.c_str()) != 0)
-      io_failure(*this,
-                 "CANNOT RENAME " + f.path + " TO " + f.whole_name + ": " + std::strerror(errno));
+  const std::string written = f.path;
+  if (const int e = finish_kept(f.keep, f.path); e != 0)
+    io_failure(*this, "CANNOT RENAME " + written + " TO " + f.path + ": " + std::strerror(e));
+  if (!f.keep.staged()) return;
+  // Before the hand-over of a run, a file closed whole keeps its staged name.
+  if (hand_over_.holds_names()) {
+    hand_over_.defer(f.path, f.keep.own);
     return;
   }
-  if (!staged) return;
-  if (std::rename(f.path.c_str(), f.final_path.c_str()) != 0) {
+  if (std::rename(f.path.c_str(), f.keep.own.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     std::remove(f.path.c_str());
-    io_failure(*this, "CANNOT RENAME " + f.path + " TO " + f.final_path + ": " + why);
+    io_failure(*this, "CANNOT RENAME " + f.path + " TO " + f.keep.own + ": " + why);
   }
-}
-
-void Units::commit_staged(int n) {
-  auto it = files_.find(n);
-  if (it == files_.end() || it->second->final_path.empty()) return;
-  File& f = *it->second;
-  check_written(f, std::fflush(f.fp) == 0);
-  if (std::rename(f.path.c_str(), f.final_path.c_str()) != 0)
-    io_failure(*this,
-               "CANNOT RENAME " + f.path + " TO " + f.final_path + ": " + std::strerror(errno));
-  f.path = f.final_path;
-  f.final_path.clear();
 }
 
 void Units::keep_when_new(int n) {
   auto it = files_.find(n);
-  if (it != files_.end()) it->second->keep_when_new = true;
+  if (it != files_.end()) it->second->keep.keep_when_new = true;
 }
 
 bool Units::is_staged(int n) const {
   auto it = files_.find(n);
-  return it != files_.end() && !it->second->final_path.empty();
+  return it != files_.end() && it->second->keep.staged();
 }
 
-void Units::keep_whole_steps(int n) {
+void Units::keep_whole_steps(int n, bool kill_safe) {
   auto it = files_.find(n);
-  if (it != files_.end()) it->second->whole_steps = true;
+  if (it == files_.end()) return;
+  it->second->keep.whole_steps = true;
+  it->second->keep.kill_safe = kill_safe;
+  if (it->second->keep.staged()) hand_over_.name_when_kept(it->second->keep.own);
+}
+
+void Units::mark_input_end() {
+  for (auto& [n, f] : files_) {
+    if (!f->keep.whole_steps) continue;
+    check_written(*f, std::fflush(f->fp) == 0);
+    f->keep.input_size = std::ftell(f->fp);
+  }
 }
 
 void Units::mark_whole(int step) {
   for (auto& [n, f] : files_) {
-    if (!f->whole_steps || !f->final_path.empty()) continue;
+    if (!f->keep.whole_steps || f->keep.staged()) continue;
     check_written(*f, std::fflush(f->fp) == 0);
     const long at = std::ftell(f->fp);
     if (at < 0) continue;
-    if (!f->whole_name.empty() && at != f->whole_size) {
-      pass_whole_name(*f, at, step);
-      continue;
+    std::string said;
+    const int err = pass_whole_step(f->keep, f->fp, f->path, at, step, said);
+    f->writing = false;
+    if (!said.empty()) tell_listing({said}, nullptr);
+    if (err != 0) {
+      // The step a failure names is the one the failed file holds whole:
+      // this step once the file took it (its names exchanged), else the one
+      // before.
+      whole_step_ = f->keep.whole_step;
+      f->write_errno = err;
+      write_failed(*f);
     }
-    f->whole_size = at;
-    f->whole_step = step;
   }
+  whole_step_ = step;
+}
+
+void Units::step_whole(int step, int steps) {
+  flush_all();
+  if (hand_over_.done())
+    mark_whole(step);
+  else
+    hand_over(step, steps);
 }
 
 namespace {
-// Copies bytes [from, to) of file `in` to the same place in `out`: in the
-// kernel, or through a buffer where the file system cannot.
-bool copy_bytes(int in, int out, long from, long to) {
-  auto off_in = static_cast<loff_t>(from), off_out = static_cast<loff_t>(from);
-  while (off_in < to) {
-    const ssize_t n =
-        ::copy_file_range(in, &off_in, out, &off_out, static_cast<std::size_t>(to - off_in), 0);
-    if (n > 0) continue;
-    if (n == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
-      return false;
-    break;
-  }
-  if (off_in >= to) return true;
-  std::vector<char> buf(static_cast<std::size_t>(std::min<loff_t>(to - off_in, 1 << 20)));
-  while (off_in < to) {
-    const auto want = std::min(static_cast<std::size_t>(to - off_in), buf.size());
-    const ssize_t got = ::pread(in, buf.data(), want, off_in);
-    if (got <= 0 || ::pwrite(out, buf.data(), static_cast<std::size_t>(got), off_in) != got)
-      return false;
-    off_in += got;
-  }
-  return true;
+// The device of the file open on `fp` (0: unknown).
+unsigned long long device_of(std::FILE* fp) {
+  struct stat st {};
+  return ::fstat(fileno(fp), &st) == 0 ? static_cast<unsigned long long>(st.st_dev) : 0;
 }
 }  // namespace
 
-void Units::keep_beside(int n) {
-  auto it = files_.find(n);
-  if (it == files_.end() || !it->second->final_path.empty() || !it->second->whole_name.empty())
-    return;
-  File& f = *it->second;
-  check_written(f, std::fflush(f.fp) == 0);
-  struct stat st {};
-  if (::fstat(fileno(f.fp), &st) != 0 || !S_ISREG(st.st_mode)) return;  // /dev/null
-  const long size = std::ftell(f.fp);
-  const std::string part = staged_name(f.path);
-  const int out = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) io_failure(*this, "CANNOT OPEN FILE " + part + ": " + std::strerror(errno));
-  std::FILE* fp =
-      size >= 0 && copy_bytes(fileno(f.fp), out, 0, size) ? ::fdopen(out, "r+b") : nullptr;
-  if (fp == nullptr || std::fseek(fp, 0, SEEK_END) != 0) {
-    f.write_errno = errno != 0 ? errno : EIO;
-    if (fp)
-      std::fclose(fp);
-    else
-      ::close(out);
-    std::remove(part.c_str());
-    write_failed(f);
-  }
-  f.whole_fd = ::dup(fileno(f.fp));
-  std::fclose(f.fp);
-  f.fp = fp;
-  f.whole_name = f.path;
-  f.path = part;
-  f.whole_size = size;
-  f.writing = false;
-}
-
-// The file written holds a new whole step: it takes the own name at once
-// (the two names exchanged, or, where the file system cannot exchange,
-// renamed over the old copy), and the other file, under the staged name,
-// is brought up to it and written on from here.
-void Units::pass_whole_name(File& f, long at, int step) {
-  const int written = fileno(f.fp);
-  int other = f.whole_fd;
-  long from = std::max(f.whole_size, 0L);
-  if (::renameat2(AT_FDCWD, f.path.c_str(), AT_FDCWD, f.whole_name.c_str(), RENAME_EXCHANGE) !=
-      0) {
-    if (std::rename(f.path.c_str(), f.whole_name.c_str()) != 0) {
-      f.write_errno = errno;
-      write_failed(f);
+// The run's files take their names: the staged files still open (the
+// listing and the graphics file) with those closed whole before, and the
+// earlier series goes (file_safety.hpp, HandOver).  The files of whole steps
+// end at step `step` from here; the kill-safe one is kept whole from the
+// disk the rest of the run needs.
+void Units::hand_over(int step, int steps) {
+  // The listing first: it takes its name last of all.
+  std::vector<Rename> open;
+  for (auto& [n, f] : files_)
+    if (f->keep.staged() && (f->keep.whole_steps || n == LISTING)) {
+      open.push_back({f->path, f->keep.own});
+      if (n == LISTING) std::rotate(open.begin(), open.end() - 1, open.end());
     }
-    ::close(other);
-    other = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    from = 0;
+  std::string failed;
+  std::vector<std::string> said;
+  const int err = hand_over_.perform(open, failed, said);
+  for (const Rename& r : open)
+    for (auto& [n, f] : files_)
+      if (f->path == r.from) {
+        f->path = f->keep.own;
+        f->keep.own.clear();
+      }
+  if (!said.empty()) tell_listing(said, nullptr);
+  if (err != 0) io_failure(*this, failed + ": " + std::strerror(err));
+  for (auto& [n, f] : files_) {
+    if (!f->keep.whole_steps) continue;
+    f->keep.whole_size = std::ftell(f->fp);
+    f->keep.whole_step = step;
   }
-  // The own name holds the new whole step.
-  f.whole_size = at;
-  f.whole_step = step;
-  f.whole_fd = ::dup(written);
-  std::FILE* fp =
-      other >= 0 && copy_bytes(written, other, from, at) ? ::fdopen(other, "r+b") : nullptr;
-  if (fp == nullptr || std::fseek(fp, 0, SEEK_END) != 0) {
-    f.write_errno = errno != 0 ? errno : EIO;
-    if (fp)
-      std::fclose(fp);
-    else if (other >= 0)
-      ::close(other);
-    write_failed(f);
+  whole_step_ = step;
+  for (auto& [n, f] : files_) {
+    if (!f->keep.kill_safe || f->keep.staged()) continue;
+    DiskPlan plan{f->keep.whole_size, std::max(f->keep.input_size, 0L), 0, step, steps};
+    const unsigned long long device = device_of(f->fp);
+    for (const auto& [m, g] : files_)
+      if (g != f && g->keep.whole_steps && device_of(g->fp) == device)
+        plan.others += std::ftell(g->fp) - std::max(g->keep.input_size, 0L);
+    std::string line;
+    const int e = keep_whole(f->keep, f->fp, f->path, plan, line);
+    // The cost of the second copy is said on the screen; a file written in
+    // place, with the safety it lacks, in the listing too.
+    if (f->keep.keeping == WholeKeeping::Pair && !line.empty())
+      write_list(SCREEN, {line});
+    else if (!line.empty())
+      tell_listing({line}, nullptr);
+    if (e != 0) {
+      f->write_errno = e;
+      write_failed(*f);
+    }
   }
-  std::fclose(f.fp);
-  f.fp = fp;
-  f.writing = false;
-}
-
-void Units::drop_beside(File& f) {
-  if (f.whole_fd >= 0) ::close(f.whole_fd);
-  f.whole_fd = -1;
-  std::remove(f.path.c_str());
 }
 
 void Units::rewind(int n) {
@@ -507,6 +435,17 @@ bool Units::close_all(bool complete) {
         complete = all_done = false;
         break;
       }
+  // A whole run that had no step hands its files over now; one that failed
+  // before its hand-over says which earlier files stay.
+  std::string kept;
+  if (hand_over_.holds_names() && complete) {
+    try {
+      hand_over(whole_step_, whole_step_);
+    } catch (const RunStop&) {
+      complete = all_done = false;
+    }
+  }
+  if (hand_over_.holds_names() && !complete) kept = hand_over_.abandon();
   std::map<int, std::unique_ptr<File>> files = std::move(files_);
   files_.clear();
   for (auto& [n, f] : files) {
@@ -516,6 +455,7 @@ bool Units::close_all(bool complete) {
       all_done = false;  // the message is out; the other files are still closed
     }
   }
+  if (screen_ && !kept.empty() && !screen_failed_) *screen_ << ' ' << kept << '\n';
   if (screen_) screen_->flush();
   if (screen_ && !*screen_) screen_failed_ = true;
   return all_done && !screen_failed_;

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_safety.hpp"
 #include "core/record_io.hpp"
 
 namespace flowfe {
@@ -63,33 +64,40 @@ class Units {
   void open_read(int n, const std::string& path, Access access = Access::Formatted,
                  int record_length = 0);
   // Opens a new file that takes the name `path` only when it is closed
-  // complete: until then it is written as `path` + ".part" in the same folder
-  // (a shorter staged name when that would be too long, see staged_name),
+  // complete: until then it is written under its staged name (file_safety.hpp),
   // so a run that is killed or stops leaves no cut file under `path`.  On
-  // close the file replaces any file of that name.
+  // close the file replaces any file of that name; in a run that holds the
+  // names (hold_names_until_hand_over) only at the hand-over.
   void open_staged(int n, const std::string& path, Access access = Access::Formatted);
-  // Gives the staged file open on unit n its own name now, replacing any file
-  // of that name; it stays open for further writing as an ordinary file.
-  void commit_staged(int n);
   // A staged file on unit n that a failed run leaves under its own name when
   // no file of that name exists (the listing of a refused deck in a fresh
   // folder); otherwise it is removed, as every staged file of a failed run.
   void keep_when_new(int n);
   bool is_staged(int n) const;
-  // Unit n holds whole steps: mark_whole records where each such file ends
-  // after a step is whole.  When a write to it fails, or the run fails
-  // while it is open, it is cut back to that point and kept (not removed),
-  // and the screen and the listing say which step is the last whole one.
-  void keep_whole_steps(int n);
-  void mark_whole(int step);
-  // Unit n, a file of whole steps under its own name, is written from here
-  // on under its staged name (".part") while its own name holds a copy of
-  // its last whole step: mark_whole gives the own name to the written file
-  // (the two names exchanged in one step) and brings the other file up to
-  // it, so that no kill (SIGKILL included) leaves the own name cut mid-step.
-  // Closed complete, the written file takes the own name; a failed run
-  // removes the staged one, the own name keeping the last whole step.
-  void keep_beside(int n);
+  // Unit n holds whole steps from the hand-over on: when a write to it
+  // fails, or the run fails while it is open, it is cut back to the end of
+  // its last whole step and kept, and the screen and the listing say which
+  // step that is.  A kill_safe file (the graphics file) stays whole under
+  // its name through a kill as well (file_safety.hpp).
+  void keep_whole_steps(int n, bool kill_safe = false);
+  // The end of the input stage: the lengths of the files of whole steps,
+  // from which the hand-over reckons what a step adds.
+  void mark_input_end();
+  // The files of a run are staged until its first whole step: staged files
+  // closed before then keep their staged names until the hand-over.
+  void hold_names_until_hand_over() { hand_over_.hold_names(); }
+  // The earlier files the analyst let go: removed at the hand-over.
+  void remove_at_hand_over(std::vector<std::string> earlier) {
+    hand_over_.remove_at_hand_over(std::move(earlier));
+  }
+  // Step `step` of a run of `steps` is whole (every buffer written): the
+  // first such step hands the run's files over (the staged files take their
+  // names, the earlier series goes) and the later ones mark where the files
+  // of whole steps end.  The one point where a run's files replace the
+  // earlier ones; close_all of a whole run that had no step is the other.
+  void step_whole(int step, int steps);
+  // The last step whose files are whole (0: none).
+  int whole_step() const { return whole_step_; }
   bool is_open(int n) const;
   // Every file opened for reading through these units, open or closed since:
   // the inputs that no output may replace.
@@ -103,8 +111,10 @@ class Units {
   // Writes out what the buffers of unit n (of every unit) hold.
   void flush(int n);
   void flush_all();
-  // Closes every unit.  Staged files take their final names when `complete`;
-  // otherwise (a failed run) they are removed with whatever they held.
+  // Closes every unit.  Staged files take their final names when `complete`
+  // (the hand-over, if the run had none); otherwise (a failed run) they are
+  // removed with whatever they held, and a run that fails before its
+  // hand-over says that the earlier files stay as they were.
   // Returns false when a file of a complete run could not be written whole
   // (said on the screen, and in the listing when it can take it; the staged
   // files are then removed, and every unit is closed all the same).
@@ -205,9 +215,10 @@ class Units {
   std::vector<std::string> settle(File& f, int err);
   void tell_listing(const std::vector<std::string>& lines, const File* failed);
   int unit_of(const File& f) const;
-  void pass_whole_name(File& f, long at, int step);
-  // Closes the copy of a file kept beside and removes the staged file.
-  static void drop_beside(File& f);
+  // The hand-over of step_whole and close_all.
+  void hand_over(int step, int steps);
+  // After a whole step: the files of whole steps end there.
+  void mark_whole(int step);
   std::map<int, std::unique_ptr<File>> files_;
   std::vector<int> failed_units_;
   bool unit_failed(int n) const;
@@ -216,6 +227,8 @@ class Units {
   std::ostream* screen_;
   std::istream* keyboard_;
   long keyboard_lines_ = 0;
+  HandOver hand_over_;
+  int whole_step_ = 0;
 };
 
 }  // namespace flowfe

@@ -61,10 +61,6 @@ void after_passes(const Routines& R, ElemCtx& c) {
     }
   }
 
-  // Before the step's first results: the earlier files go, if no solver's
-  // memory check let them go already.
-  if (c.before_results) c.before_results();
-
   // The step's tables in the listing: element and nodal pressures, nodal
   // values.
   ELPRES(*c.units, sw.IMOTN(), c.EPRES, c.NET(), c.NETIP(), c.IIZLAZ(), c.NGAUS, c.IDPRIT(),

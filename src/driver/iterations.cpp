@@ -319,6 +319,16 @@ void check_iteration_limit(ElemCtx& c) {
   stop_run("iteration limit");
 }
 
+// Clears a profile in slices of 16 MB with a look for a signal between
+// them: clearing gigabytes takes seconds, the first time page by page.
+void clear_watching(double* a, std::int64_t n) {
+  constexpr std::int64_t SLICE = std::int64_t{1} << 21;
+  for (std::int64_t i = 0; i < n; i += SLICE) {
+    check_interrupt();
+    CLEAR(a + i, std::min(SLICE, n - i));
+  }
+}
+
 // Clears what an iteration assembles: the nodal averages, the matrix (kept
 // with IFACT1 = 1 after the pass's first iteration, which holds its factor),
 // the right-hand side, the wall shear stresses (pass 1) and the element
@@ -331,8 +341,8 @@ void clear_iteration(const Routines& R, ElemCtx& c) {
   }
   CLEAR(c.NODV.data(), static_cast<std::int64_t>(c.NETIP()) * np);
   if (c.ITER == 0 || c.IFACT1() != 1) {
-    CLEAR(first_of(c.ASKYU), c.ASKYU.size());
-    if (c.ISYMSK() == 0) CLEAR(first_of(c.ASKYL), c.ASKYL.size());
+    clear_watching(first_of(c.ASKYU), c.ASKYU.size());
+    if (c.ISYMSK() == 0) clear_watching(first_of(c.ASKYL), c.ASKYL.size());
   }
   CLEAR(first_of(c.RHSVEC), c.RHSVEC.size());
   if (c.IPASS == 1) CLEAR(c.WSS.data(), 3LL * np);

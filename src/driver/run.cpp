@@ -1,5 +1,7 @@
 #include "driver/run.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,31 +58,14 @@ void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods)
   ICOPY(w.word(lhead + 2), static_cast<std::int32_t>(lint));
   ICOPY(w.word(lhead + 3), static_cast<std::int32_t>(lreal));
   if (stages.input) stages.input(run, lint, lreal, LMAX);
-  // The earlier files are replaced only once the first step has passed the
-  // memory check of its solver (commit_run_files, from the step), or ends.
-  // A check-only deck has passed every check a run makes before its first step.
+  // A check-only deck has passed every check a run makes before its first
+  // step: its files take their names when it ends (Units::close_all).
   if (run.check_only) {
-    commit_run_files(run);
     run.units.write(SCREEN, "(' THE DECK PASSED THE INPUT CHECK (IREST = 0: NO ANALYSIS)')");
     RSTCHK(run.units, 0, IIZLAZ);
   }
   SETUPT(run, lint, periods);
   TTLPUT(w.ints(ltitle), run.title);
-}
-
-void commit_run_files(Run& run) {
-  if (run.files_committed) return;
-  check_interrupt();
-  Units& u = run.units;
-  for (int n : {IIZLAZ, IGRAF}) u.commit_staged(n);
-  remove_earlier_series(u, run.earlier_series, IIZLAZ);
-  run.earlier_series.clear();
-  for (int n : {IIZLAZ, IGRAF}) u.keep_whole_steps(n);
-  // The graphics file grows under its staged name; its own name always
-  // holds whole steps.
-  u.keep_beside(IGRAF);
-  u.mark_whole(0);
-  run.files_committed = true;
 }
 
 void confirm_earlier_step_files(Run& run, const Periods& /*periods*/) {
@@ -114,6 +99,9 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
   int kkorak = 0;
   int nsteps = 0;
   for (int n : periods.NKORP) nsteps += std::max(n, 0);
+  // The input stage has ended: what the files held then is the base from
+  // which the hand-over reckons the disk the steps need.
+  run.units.mark_input_end();
   const auto start = std::chrono::steady_clock::now();
   for (int nnper = 1; nnper <= periods.NPER; ++nnper) {
     for (int k = 1; k <= periods.NKORP[nnper - 1]; ++k) {
@@ -127,12 +115,12 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
         progress_line(
             run.units, kkorak, nsteps, time, run.solves - solves,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      // A run killed later keeps every finished step in the listing and the
-      // graphics file; one that fails later cuts them back to this point.
-      commit_run_files(run);
-      run.units.flush_all();
-      run.units.mark_whole(kkorak);
-      run.whole_step = kkorak;
+      // The step is whole: the first one hands the run's files over (until
+      // then the earlier files stand as they were); a run killed later keeps
+      // every finished step in the listing and the graphics file, and one
+      // that fails later cuts them back to this point.
+      run.units.step_whole(kkorak, nsteps);
+      run.whole_step = run.units.whole_step();
     }
   }
   ENDRUN(run, IIZLAZ);
@@ -163,7 +151,6 @@ void say_run_accuracy(Run& run, int iunit) {
 }  // namespace
 
 void ENDRUN(Run& run, int iunit) {
-  commit_run_files(run);
   say_run_accuracy(run, iunit);
   run.units.write(iunit,
                   "(/,/,78('*'),/,'.............................END OF ANALYSIS"
@@ -188,6 +175,8 @@ int MAINPR(Run& run, const Stages& stages) {
   int status = 0;
   try {
     set_fp_mode();
+    // The run's files stay staged until its first whole step.
+    run.units.hold_names_until_hand_over();
     if (run.lock_folder) run.locks.lock_working_folder(run.units);
     std::int64_t lmax = 1;
     Periods periods;
@@ -207,7 +196,7 @@ int MAINPR(Run& run, const Stages& stages) {
   // screen that went away).
   if (const int sig = interrupt_signal(); sig != 0) status = interrupted(run, sig);
   // The staged files of a failed run are dropped: a file under its own name
-  // is always whole.
+  // is always whole, and before the hand-over every earlier file stays.
   if (!run.units.close_all(status == 0) && status == 0) status = 1;
   return status;
 }
@@ -223,11 +212,19 @@ std::string interruption_text(int sig, int step, int whole_step) {
 }
 
 int interrupted(Run& run, int sig) {
-  tell_run_end(run, interruption_text(sig, run.step, run.whole_step));
+  // The files are whole at the step the units last marked, which a step
+  // that stopped while its files were being marked may have reached.
+  const int whole = std::max(run.whole_step, run.units.whole_step());
+  tell_run_end(run, interruption_text(sig, run.step, whole));
   return 128 + sig;
 }
 
 int run_main() {
+  // Every block of 128 KB and more is mapped on its own and unmapped when
+  // freed: the address space the run holds is then what it has in use, as
+  // the memory checks count it (the default threshold grows with the blocks
+  // freed and leaves them in the heap).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   watch_interrupts();
   std::unique_ptr<Run> run;
   try {

@@ -34,13 +34,6 @@ void set_fp_mode();
 void SETUP(Run& run, const Stages& stages, std::int64_t& LMAX, Periods& periods);
 // SETUPT: the period-table part of SETUP for a given ICTRL at LINT.
 void SETUPT(Run& run, std::int64_t LINT, Periods& periods);
-// Once the whole input stage has passed (every console answer taken, every
-// check of the deck made): the staged listing and graphics file take their
-// names, replacing the earlier files, the earlier series the analyst let go
-// is removed, and both files hold whole steps from here on (the input
-// stage's part counting as step 0).  Before this point a run that stops
-// leaves every earlier file as it was.
-void commit_run_files(Run& run);
 // The end of a run interrupted by signal `sig`: the line of
 // interruption_text on the listing and the screen; returns the exit status
 // 128 + sig.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -97,13 +98,21 @@ RMat rm(Work& w, std::int64_t l, std::int64_t d1, std::int64_t d2) {
   return l > 0 && d1 > 0 && d2 > 0 ? rmat(w, l, d1, d2) : RMat();
 }
 
-// A global array of the step: zero-filled, outside WORK.
+// A global array of the step: zero-filled, outside WORK.  The system hands
+// out zeroed pages as they are first touched, so that a profile of
+// gigabytes is made at once, not page by page while a signal waits (the
+// first clear of the iterations touches it in slices that watch for one).
 struct GlobalArray {
-  std::unique_ptr<double[]> data;
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double[], Free> data;
   std::int64_t n = 0;
   void create(std::int64_t count) {
     n = std::max<std::int64_t>(count, 0);
-    data.reset(new double[static_cast<std::size_t>(std::max<std::int64_t>(n, 1))]());
+    void* p = std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), sizeof(double));
+    if (p == nullptr) throw std::bad_alloc();
+    data.reset(static_cast<double*>(p));
   }
   RVec view() const { return data ? RVec(data.get(), n) : RVec(); }
 };
@@ -321,7 +330,10 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
 // (solvers/refinement.hpp: a row number and one or two terms a pair, a
 // diagonal and a column start an equation), at most: every pair of
 // equations that share an element, in the larger of the two passes (the
-// fractional step and the segregated scheme solve their own systems).
+// fractional step and the segregated scheme solve their own systems).  The
+// measure of the floor takes three vectors of the equations besides while
+// it runs (the iterate, the perturbation and its signs), in the iterations
+// after the check: their room is checked with the rest.
 double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
   if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
   const int nd = ICTRL(ictrl::NDIM), net = ICTRL(ictrl::NET), np = ICTRL(ictrl::NPT);
@@ -335,9 +347,16 @@ double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
     std::int64_t neq = 0;
     for (long k = 0; k < 11L * np; ++k)
       if (const long d = k % 11 + 1; d >= d0 && d <= d1 && id[k] > 0) ++neq;
-    most = std::max(most, static_cast<double>(pairs) * pair + static_cast<double>(neq) * 16.0);
+    most = std::max(most, static_cast<double>(pairs) * pair + static_cast<double>(neq) * 40.0);
   }
   return most / 1e6;
+}
+
+// What the iterations of a step hold outside WORK besides the profile and
+// the kept nonzeros, MB: the coordinates at the start of the step (three a
+// node), from which the motion takes the step's mesh velocity.
+double step_vectors_mb(const IVec& ICTRL) {
+  return 3.0 * static_cast<double>(ICTRL(ictrl::NPT)) * 8.0 / 1e6;
 }
 
 // Before the profile is made: what the skyline path needs in all, said at
@@ -362,7 +381,10 @@ void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, dou
     for (int unit : {iunit, SCREEN})
       u.write(unit, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
   const bool sparse_can = sw.flags.METOD != 2 && sw.flags.METOD != 4;
-  check_memory_fits(u, "SKYLINE", need, arrays, memory_room(),
+  // The address space the iterations map besides what is counted (page
+  // rounding of each block, output buffers) was at most 0.05 MB over the
+  // counted figure on eight decks of 24 to 444 MB; 0.25 MB is allowed.
+  check_memory_fits(u, "SKYLINE", need, arrays + 0.25, memory_room(),
                     sparse_can
                         ? "THE SPARSE SOLVER (ISPARS = 1) STORES ONLY THE NONZEROS OF THE "
                           "FACTOR, NOT THE WHOLE PROFILE: SET ISPARS = 1 ON THE CONTROL CARD"
@@ -525,9 +547,6 @@ std::unique_ptr<SparseAssembler> attach_sparse(Run& run, ElemCtx& c, std::int64_
     c.SA = sa.get();
     if (!run.sparse) run.sparse = std::make_shared<SparsePasses>(u);
     SparsePasses* p = run.sparse.get();
-    // The sparse path's memory is checked after its first analysis: the
-    // earlier files go then.
-    p->after_memory_check = [&run] { commit_run_files(run); };
     c.SPASSES = p;
     if (KKORAK == 1) p->work_mb = static_cast<double>(static_cast<float>(L) * 4.0f) / 1e6;
     c.sparse.SA_ADDELM = [p](int nd, const std::int32_t* lm, const double* ske) {
@@ -584,11 +603,10 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           refinement_copy_mb(w, ICTRL, sw), iizlaz, KKORAK);
+                           refinement_copy_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz,
+                           KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
-    // The skyline's memory is checked and taken: the earlier files go now.
-    if (sw.ISPARS != 1) commit_run_files(run);
 
     // Clear the carved words (not with IFACT1 = 1).
     if (sw.IFACT1 != 1) WCLEAR(w.ints(LMAX), L - LMAX + 1);
@@ -599,7 +617,6 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     // The context of the iterations.
     ElemCtx c;
     fill_context(c, run, w, TITLE, ICTRL, RCTRL, L, counts, slices, arrays, switched);
-    c.before_results = [&run] { commit_run_files(run); };
     const std::unique_ptr<SparseAssembler> sa = attach_sparse(run, c, L, KKORAK);
     c.NNPER = NNPER;
     c.IPRELM = iprelm;

@@ -128,6 +128,16 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
       "=',I5,/,16X,'EQ.0; EQUATIONS ARE DEFINED SUCCESSIVELY ',/,16X,'EQ.1; EQUATIONS OF "
       "PRESSURE ARE DEFINED AT THE END OF',/,16X,'      GLOBAL SYSTEM',/,/,/)",
       {sw.IALFA(), sw.INDSC, d.IFORM, d.MAXIT, d.EPSTA, d.EPSTR, sw.METOD(), d.MBAND});
+  // VTK point data cannot follow the universal-file mesh of the graphics
+  // file, where no reader would find it: without a print interval every
+  // step's VTK results go to a file of their own, as with NPRINT = 1.
+  if (sw.IVTK == 1 && sw.NPRINT == 0 && sw.INDSC == 0) {
+    sw.NPRINT = 1;
+    input_warning(units,
+                  "IVTK = 1 WITHOUT A PRINT INTERVAL (NPRINT = 0): EVERY STEP WRITES ITS "
+                  "RESULTS TO A VTK FILE OF ITS OWN, ZUVEnnnn.vtk, AS WITH NPRINT = 1; THE "
+                  "GRAPHICS FILE HOLDS THE MESH ONLY");
+  }
 }
 
 void RDREST(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {

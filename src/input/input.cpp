@@ -241,9 +241,9 @@ namespace {
 // The switches a deck starts from, the files of the run, the heading cards
 // and the deck's cards.  Before any output is opened: what the run will read
 // and write, from the first cards of the deck, and the question on the files
-// of an earlier series.  Every file is acted on only once the input stage
-// has passed (commit_run_files): the listing and the graphics file are
-// staged.
+// of an earlier series.  Every file is acted on only at the hand-over, when
+// the first step is whole (Units::step_whole): the listing and the graphics
+// file are staged.
 void read_input_deck(Run& run, InputData& d, std::int64_t& LMAX) {
   Units& u = run.units;
   Switches& sw = run.sw;
@@ -253,6 +253,7 @@ void read_input_deck(Run& run, InputData& d, std::int64_t& LMAX) {
   if (run.lock_folder) names.locks = &run.locks;
   OTVORI(u, sw, IULAZ, names);
   run.earlier_series = plan_run_files(u, names);
+  u.remove_at_hand_over(run.earlier_series);
   OTVOUT(u, sw, IIZLAZ, IGRAF, names);
   BANNER(u, IIZLAZ);
   run.title = read_whole_deck(u, run.work, sw, d, LMAX);

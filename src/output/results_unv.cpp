@@ -97,18 +97,34 @@ struct Scalar55 {
   int field;      // GNODE field; 0 for the shear stress WSS(1..3)
   bool absolute;  // written as absolute values
   bool wide;      // values in (6(1P,E13.5)) rather than (1P,E13.2)
+  // The name of the field in the VTK point data of a transport run (null:
+  // among the fields every VTK file holds).
+  const char* vtk;
 };
 constexpr Scalar55 SCALARS[] = {
-    {" NODAL TEMPERATURE", 5, 5, false, false},
-    {" NODAL OXIDIZED LDL", 91, 6, true, false},
-    {" NODAL MACROPHAGES", 92, 7, true, false},
-    {" NODAL CYTOKINES", 93, 8, true, false},
-    {" NODAL WALL LDL", 96, 11, false, false},
-    {" SHEAR STRESSES", 12, 0, false, true},
-    {" PRESSURES AT NODES", 13, 4, false, true},
-    {" WALL PRESSURES AT NODES", 94, 9, false, true},
-    {" POTENTIAL ATHEROSCLEROSIS GROW", 95, 10, false, true},
+    {" NODAL TEMPERATURE", 5, 5, false, false, "Temperature"},
+    {" NODAL OXIDIZED LDL", 91, 6, true, false, "OxidizedLDL"},
+    {" NODAL MACROPHAGES", 92, 7, true, false, "Macrophages"},
+    {" NODAL CYTOKINES", 93, 8, true, false, "Cytokines"},
+    {" NODAL WALL LDL", 96, 11, false, false, "WallLDL"},
+    {" SHEAR STRESSES", 12, 0, false, true, nullptr},
+    {" PRESSURES AT NODES", 13, 4, false, true, nullptr},
+    {" WALL PRESSURES AT NODES", 94, 9, false, true, "WallPressures"},
+    {" POTENTIAL ATHEROSCLEROSIS GROW", 95, 10, false, true, "AtherosclerosisGrowth"},
 };
+
+// The transport fields of a VTK file, each a scalar of the point data with
+// the values the universal datasets hold.
+void vtk_transport_fields(Units& u, int iu, const Stagp1Args& a) {
+  for (const Scalar55& d : SCALARS) {
+    if (d.vtk == nullptr) continue;
+    u.write(iu, "('SCALARS ',A,' float',/,'LOOKUP_TABLE default')", {d.vtk});
+    for (int i = 1; i <= a.mesh.NP; ++i) {
+      const double v = a.GNODE(2, d.field, i);
+      u.write(iu, "(1P,E21.12)", {d.absolute ? std::fabs(v) : v});
+    }
+  }
+}
 
 void dataset_scalar(Units& u, int iu, const Stagp1Args& a, const Scalar55& d) {
   open_ds(u, iu, 55);
@@ -197,7 +213,10 @@ void STAG57(Units& u, const Stagp1Args& a, int iu) {
 }
 
 void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
-  if (sw.NPRINT != 0) {
+  // VTK results always go to a file of their own: after the universal-file
+  // mesh of the graphics file no reader would find them.
+  const bool own_file = sw.NPRINT != 0 || sw.IVTK == 1;
+  if (own_file) {
     IUNIT = open_step_file(u, a.KKORAK, sw.IVTK);
     write_step_mesh(u, sw, a.mesh, IUNIT);
   }
@@ -205,15 +224,16 @@ void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
   if (sw.IVTK == 1) {
     VTKPNT(u, a.GNODE, a.WSS, a.CCORD, a.mesh.CORD, a.mesh.NP, a.mesh.NETIP, IUNIT, a.mesh.NEL,
            a.mesh.NDIM, a.mesh.NET, a.PENALT);
+    if (sw.INDLDL != 0) vtk_transport_fields(u, IUNIT, a);
   } else {
     dataset_velocities(u, IUNIT, sw, a);
     STAG57(u, a, IUNIT);
     for (const Scalar55& d : SCALARS) dataset_scalar(u, IUNIT, a, d);
     dataset_translations(u, IUNIT, sw, a);
   }
-  // The step's file is whole now: it takes its name at once, so that a run
-  // stopped later keeps it.
-  if (sw.NPRINT != 0) close_step_file(u);
+  // The step's file is whole now: it takes its name at once (in a run, at
+  // the hand-over of its files), so that a run stopped later keeps it.
+  if (own_file) close_step_file(u);
 }
 
 void STAGPF(Units& u, const Switches& sw, int& IUNIT, int KKORAK, const StepMesh& mesh) {

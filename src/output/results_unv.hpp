@@ -1,6 +1,6 @@
 // Print-step results: the universal-file datasets 55 (nodal results) and 57
-// (element pressures), or the VTK point data, of one step, written either into
-// the per-step file of the step or appended to the graphics file.
+// (element pressures), written either into the per-step file of the step or
+// appended to the graphics file, or a VTK file of the step.
 #pragma once
 
 #include <functional>
@@ -45,9 +45,11 @@ struct Stagp1Args {
 std::string STEPNO(int N);
 
 // Writes the results of print step KKORAK.  IUNIT comes in as the graphics unit
-// (59); with NPRINT not 0 it is set to the per-step file's unit, and that file
-// is closed complete (under its own name) before the return.
-// Switches read: NPRINT, IVTK, LANG, IDEBUG.
+// (59); with NPRINT not 0, and always with IVTK 1 (VTK point data has no
+// place after the universal-file mesh of the graphics file), it is set to
+// the per-step file's unit, and that file is closed complete before the
+// return.  A transport run (INDLDL not 0) adds its fields to the VTK point
+// data.  Switches read: NPRINT, IVTK, INDLDL, LANG, IDEBUG.
 void STAGP1(Units& units, const Switches& sw, const Stagp1Args& a, int& IUNIT);
 
 // The element-pressure dataset 57 alone (the second dataset of STAGP1).

@@ -1,11 +1,15 @@
 #include "solvers/element_assembly.hpp"
 
+#include "core/run_guards.hpp"
 #include "solvers/assembly.hpp"
 
 namespace flowfe {
 
 void assemble_element_matrix(ElemCtx& c, int nd, const std::int32_t* LM, RMat SKE,
                              const double* RHSE, double* SP, Symmetrize mode) {
+  // A signal stops the assembly between two elements (a large mesh takes
+  // seconds to assemble).
+  check_interrupt();
   const bool sym = c.ISYMSK() == 1;
   if (sym) {
     for (int r = 1; r <= nd; ++r)

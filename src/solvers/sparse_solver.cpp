@@ -599,7 +599,6 @@ void SparsePasses::report_memory(SparseSystem& s) {
          "(' THE SPARSE SOLVER RUNS ON',I5,' PROCESSES, EACH NEEDING AT MOST',F10.2,"
          "'  MB RAM MEMORY')",
          {np, st.estimate_process_mb});
-  if (after_memory_check) after_memory_check();
 }
 
 double blr_tolerance(const char* text, Units& units) {

@@ -281,9 +281,6 @@ class SparsePasses {
   // The words of the work array in use at the first step, MB (the memory
   // report counts the resident work array through the resident size).
   double work_mb = 0.0;
-  // Called once the memory check after the first analysis has passed: the
-  // last refusal a run can meet before its first step.
-  std::function<void()> after_memory_check;
 
  private:
   Units* units_;

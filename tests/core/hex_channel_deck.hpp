@@ -64,4 +64,15 @@ inline std::string hex_channel(int NX, int NY, int NZ) {
   return d + tail.str() + "STOP\n";
 }
 
+// The same channel on the skyline path (ISPARS 0 on its control card).
+inline std::string skyline_hex_channel(int NX, int NY, int NZ) {
+  std::string deck = hex_channel(NX, NY, NZ);
+  const std::string control =
+      "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
+  const auto at = deck.find(control);
+  if (at == std::string::npos) return {};
+  deck[at + control.size() - 2] = '0';
+  return deck;
+}
+
 }  // namespace flowfe::testing

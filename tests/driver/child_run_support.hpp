@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/deck_run_support.hpp"
@@ -70,6 +71,8 @@ struct ChildOptions {
   // Signals the child starts with ignored (as nohup or a background job of
   // a script leaves them).
   std::vector<int> ignored_signals;
+  // Variables set in the child's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
   // Run as this user and group (from root only; 0: as the test runs).
   uid_t user = 0;
   gid_t group = 0;
@@ -118,6 +121,7 @@ inline ChildRun run_child(const std::filesystem::path& dir, const ChildOptions& 
       setrlimit(RLIMIT_AS, &r);
     }
     for (int sig : o.ignored_signals) signal(sig, SIG_IGN);
+    for (const auto& [name, value] : o.environment) setenv(name.c_str(), value.c_str(), 1);
     if (o.user != 0 && geteuid() == 0 && (setgid(o.group) != 0 || setuid(o.user) != 0))
       _exit(125);
     execl(FLOWFE_BINARY, FLOWFE_BINARY, static_cast<char*>(nullptr));
@@ -143,6 +147,24 @@ inline ChildRun run_child(const std::filesystem::path& dir, const ChildOptions& 
   std::filesystem::remove(in_name);
   r.files = files_of(dir);
   return r;
+}
+
+// The screen of a run in `dir` goes into a file beside the folder (not in
+// it, where it would count among the run's files), and `sig` is sent once
+// that screen shows `text` (at most a minute on).  Returns the file's path.
+inline std::filesystem::path signal_on_screen_text(ChildOptions& o,
+                                                   const std::filesystem::path& dir,
+                                                   const std::string& text, int sig) {
+  const std::filesystem::path screen = dir.parent_path() / (dir.filename().string() + ".screen");
+  o.screen_file = screen.string();
+  o.while_running = [screen, text, sig](pid_t pid, const std::filesystem::path&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (slurp(screen).find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+      usleep(2000);
+    ::kill(pid, sig);
+  };
+  return screen;
 }
 
 // A fresh folder holding the deck as deck.dat, removed with the object.

@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/file_safety.hpp"
 #include "core/test_dir_support.hpp"
 #include "driver/child_run_support.hpp"
 
@@ -140,6 +141,10 @@ std::string graphics_of(int steps) {
 struct Hangup {
   const char* name;
   int sig;
+  const char* signal;  // its name in the interruption line
+  // The file system taken as one that cannot exchange two names: the
+  // graphics file is written in place.
+  bool in_place = false;
 };
 
 void PrintTo(const Hangup& h, std::ostream* os) { *os << h.name; }
@@ -149,11 +154,13 @@ class Signals : public ::testing::TestWithParam<Hangup> {};
 // Without a print interval every step adds its results to the graphics
 // file.  A signal while the steps run: exit 128 + the signal, the line in
 // the listing naming the last whole step, no staged file, and a graphics
-// file equal byte for byte to that of a run of just those steps.
+// file equal byte for byte to that of a run of just those steps, whether
+// it is kept as two copies or written in place.
 TEST_P(Signals, EndTheRunAtTheLastWholeStep) {
   const Hangup& p = GetParam();
   DeckFolder f(strip_deck(0, 9999));
   ChildOptions o;
+  if (p.in_place) o.environment = {{"FLOWFE_TEST_NO_EXCHANGE", "1"}};
   o.while_running = [&](pid_t pid, const fs::path& dir) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     const auto grown = [&] {
@@ -168,18 +175,25 @@ TEST_P(Signals, EndTheRunAtTheLastWholeStep) {
   const ChildRun r = f.run(o);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 128 + p.sig) << r.screen;
+  EXPECT_EQ(has(r.screen, "CANNOT EXCHANGE TWO NAMES"), p.in_place) << r.screen;
   ASSERT_EQ(r.files.count("deck.lst"), 1u);
   const std::string& listing = r.files.at("deck.lst");
-  EXPECT_TRUE(has(listing, std::string("RUN INTERRUPTED BY ") + p.name));
+  EXPECT_TRUE(has(listing, std::string("RUN INTERRUPTED BY ") + p.signal));
   const int step = last_whole_step(listing);
   ASSERT_GE(step, 1) << r.screen;
-  for (const auto& [name, text] : r.files) EXPECT_FALSE(name.ends_with(".part")) << name;
+  for (const auto& [name, text] : r.files) {
+    EXPECT_FALSE(name.ends_with(".part")) << name;
+    EXPECT_NE(name, WHOLE_RECORD);
+  }
   EXPECT_EQ(r.files.at("deck.unv"), graphics_of(step));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Signals,
-                         ::testing::Values(Hangup{"SIGHUP", SIGHUP}, Hangup{"SIGQUIT", SIGQUIT},
-                                           Hangup{"SIGTERM", SIGTERM}),
+                         ::testing::Values(Hangup{"SIGHUP", SIGHUP, "SIGHUP"},
+                                           Hangup{"SIGQUIT", SIGQUIT, "SIGQUIT"},
+                                           Hangup{"SIGTERM", SIGTERM, "SIGTERM"},
+                                           Hangup{"SIGTERMInPlace", SIGTERM, "SIGTERM", true},
+                                           Hangup{"SIGINTInPlace", SIGINT, "SIGINT", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The screen piped into a program that ends after a few lines (head): the

@@ -2,7 +2,9 @@
 // refused for memory keeps every earlier file byte for byte, a signal the
 // run inherited as ignored stays ignored, a folder shared by two users and a
 // read-only working folder take runs, SIGKILL never leaves the graphics file
-// cut mid-step, and a signal stops a skyline factorisation between columns.
+// cut mid-step (kept as two copies, or written in place and cut back by the
+// next run) nor a hand-over half done, and a signal stops a skyline
+// factorisation between columns.
 // Every run is the program binary as a child process, on a small deck.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,11 +15,13 @@
 #include <ostream>
 #include <thread>
 
+#include "core/file_safety.hpp"
 #include "core/run_guards.hpp"
 #include "core/run_stop.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
 #include "driver/child_run_support.hpp"
+#include "solvers/element_assembly.hpp"
 #include "solvers/skyline_symmetric.hpp"
 
 namespace flowfe {
@@ -34,14 +38,7 @@ bool has(const std::string& text, const std::string& part) {
 
 // The hexahedral channel of 10 x 10 x 20 on the skyline path: a profile of
 // tens of MB above the work array.
-std::string skyline_channel() {
-  std::string deck = testing::hex_channel(10, 10, 20);
-  const std::string sparse = "    1    0    0    0    1\n";
-  const auto at = deck.find(sparse);
-  if (at == std::string::npos) return {};
-  deck[at + sparse.size() - 2] = '0';
-  return deck;
-}
+std::string skyline_channel() { return testing::skyline_hex_channel(10, 10, 20); }
 
 // ---- a rerun refused for memory --------------------------------------------
 
@@ -195,11 +192,26 @@ TEST(SharedFolder, AReadOnlyWorkingFolderTakesARunThatWritesElsewhere) {
 
 // ---- SIGKILL and the graphics file -----------------------------------------
 
+struct Kill {
+  const char* name;
+  // The file system taken as one that cannot exchange two names: the
+  // graphics file is written in place, and the next run in the folder
+  // cuts a step the kill left cut back to the recorded whole length.
+  bool in_place;
+};
+
+void PrintTo(const Kill& k, std::ostream* os) { *os << k.name; }
+
+class Sigkill : public ::testing::TestWithParam<Kill> {};
+
 // The graphics file of a run without a print interval, killed at a spread
 // of moments while its steps run, holds whole steps only: its length is the
 // mesh part and a whole number of steps (every step writes records of one
-// length), and it is a prefix of the whole run's file.
-TEST(Sigkill, LeavesTheGraphicsFileWithWholeStepsOnly) {
+// length), and it is a prefix of the whole run's file.  Kept as two copies
+// it is so at once; written in place, once the next run has taken the
+// folder (here one that stops at its first question).
+TEST_P(Sigkill, LeavesTheGraphicsFileWithWholeStepsOnly) {
+  const Kill& p = GetParam();
   DeckFolder one(strip_deck(0, 1)), two(strip_deck(0, 2));
   ASSERT_EQ(one.run().status, 0);
   ASSERT_EQ(two.run().status, 0);
@@ -210,24 +222,69 @@ TEST(Sigkill, LeavesTheGraphicsFileWithWholeStepsOnly) {
   for (int delay_ms : {60, 110, 170, 230, 290, 350, 420, 500, 610, 730}) {
     DeckFolder f(strip_deck(0, 100000));
     ChildOptions o;
+    if (p.in_place) o.environment = {{"FLOWFE_TEST_NO_EXCHANGE", "1"}};
     o.while_running = [&](pid_t pid, const std::filesystem::path&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
       ::kill(pid, SIGKILL);
     };
-    const ChildRun r = f.run(o);
+    ChildRun r = f.run(o);
     ASSERT_EQ(r.signal, SIGKILL);
-    if (!r.files.count("deck.unv")) continue;  // killed in the input stage
+    if (p.in_place) {
+      ChildOptions next;
+      next.answers = "";
+      r = f.run(next);
+      EXPECT_EQ(r.files.count(WHOLE_RECORD), 0u);
+    }
+    if (!r.files.count("deck.unv")) continue;  // killed before its first step was whole
     const std::string& unv = r.files.at("deck.unv");
     ASSERT_GE(unv.size(), mesh) << delay_ms;
     EXPECT_EQ((unv.size() - mesh) % step, 0u) << "killed after " << delay_ms << " ms";
   }
 }
 
-// ---- a signal during a skyline factorisation -------------------------------
+INSTANTIATE_TEST_SUITE_P(Rows, Sigkill,
+                         ::testing::Values(Kill{"TwoCopies", false}, Kill{"InPlace", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-// A signal that came before a factorisation stops it between columns: the
-// run stops (128 + the signal) instead of factorising to the end.
-// The factorisation in a child process (the signal's flag stays set in it).
+// A rerun killed between two renames of its hand-over (the kill injected
+// into the fourth rename: the journal's, step 1's file's and the graphics
+// file's are done, and the earlier step 2 removed, the listing's, the last
+// of all, not): the earlier listing stays beside the new graphics file with
+// the journal, and the next run in the folder completes the hand-over
+// before anything else.  Needs strace to place the kill.
+TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  DeckFolder f(strip_deck(1, 2));
+  ASSERT_EQ(f.run().status, 0);
+  f.write(".answers", "deck.dat\n\n\n\n\n\n");
+  const std::string cmd = "cd '" + f.path().string() +
+                          "' && strace -f -o /dev/null -e trace=rename "
+                          "-e inject=rename:signal=SIGKILL:when=4 '" FLOWFE_BINARY
+                          "' < .answers > /dev/null 2>&1";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  std::filesystem::remove(f.path() / ".answers");
+  auto files = testing::files_of(f.path());
+  ASSERT_EQ(files.count(HANDOVER_JOURNAL), 1u);
+  ASSERT_EQ(files.count("deck.lst.part"), 1u);
+  EXPECT_EQ(files.count("deck.unv.part"), 0u);
+  ChildOptions next;
+  next.answers = "";
+  const ChildRun r = f.run(next);
+  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 0 EARLIER FILES REMOVED)"))
+      << r.screen;
+  EXPECT_EQ(r.files.at("deck.lst"), files.at("deck.lst.part"));
+  EXPECT_EQ(r.files.count("ZUVE0002.UNV"), 0u);
+  EXPECT_EQ(r.files.count(HANDOVER_JOURNAL), 0u);
+  for (const auto& [name, text] : r.files) EXPECT_FALSE(name.ends_with(".part")) << name;
+}
+
+// ---- a signal during a long phase of a step ---------------------------------
+
+// A signal that came before a long phase of the step stops it at its next
+// safe point (between two columns of a factorisation, two elements of the
+// assembly): the run stops (128 + the signal) instead of going on to the
+// phase's end.  Each phase in a child process (the signal's flag stays set
+// in it).
 int factorise_after_a_signal() {
   watch_interrupts();
   std::raise(SIGTERM);
@@ -246,10 +303,48 @@ int factorise_after_a_signal() {
   return 0;
 }
 
-TEST(SkylineFactorisation, StopsBetweenColumnsOnASignal) {
-  EXPECT_EXIT(std::_Exit(factorise_after_a_signal()), ::testing::ExitedWithCode(128 + SIGTERM),
+int assemble_after_a_signal() {
+  watch_interrupts();
+  std::raise(SIGTERM);
+  // One element of one equation into a one-term profile.
+  Units units;
+  Switches sw;
+  ElemCtx c;
+  c.units = &units;
+  c.sw = &sw;
+  double a[] = {0.0}, rhs[] = {0.0}, ske[] = {2.0}, rhse[] = {1.0}, sp[] = {0.0};
+  const std::int32_t maxa[] = {1, 2}, lm[] = {1};
+  c.ASKYU = RVec(a, 1);
+  c.ASKYL = RVec(a, 1);
+  c.RHSVEC = RVec(rhs, 1);
+  c.MAXA = IVec(const_cast<std::int32_t*>(maxa), 2);
+  try {
+    assemble_element_matrix(c, 1, lm, RMat(ske, 1, 1), rhse, sp, Symmetrize::RowByRow);
+  } catch (const RunStop& s) {
+    return s.status;
+  }
+  return 0;
+}
+
+struct Phase {
+  const char* name;
+  int (*after_a_signal)();
+};
+
+void PrintTo(const Phase& p, std::ostream* os) { *os << p.name; }
+
+class LongPhase : public ::testing::TestWithParam<Phase> {};
+
+TEST_P(LongPhase, StopsAtItsNextSafePointOnASignal) {
+  EXPECT_EXIT(std::_Exit(GetParam().after_a_signal()), ::testing::ExitedWithCode(128 + SIGTERM),
               "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, LongPhase,
+                         ::testing::Values(Phase{"SkylineFactorisation",
+                                                 factorise_after_a_signal},
+                                           Phase{"Assembly", assemble_after_a_signal}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flowfe

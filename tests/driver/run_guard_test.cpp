@@ -1,5 +1,7 @@
 // What a run leaves in its folder when it does not run to its end: a rerun
-// that is refused or answered "N" leaves every earlier file byte for byte, a
+// that is refused, answered "N", or stopped inside its first step (the
+// rounding floor, a file-size limit, SIGTERM) leaves every earlier file
+// byte for byte, a
 // second run in a folder in use stops at once, SIGTERM ends a run with 143
 // and a line in the listing, a run out of address space stops with a
 // message instead of hanging, and a screen that cannot be written fails the
@@ -32,12 +34,30 @@ std::string refused(std::string deck) {
   return deck;
 }
 
+// The first run's deck: the strip with a print interval (ZUVE0001 ... 0005).
+std::string strip() { return strip_deck(1); }
+// The same refused at its last card, and the same at a penalty whose
+// rounding floor stops the first step.
+std::string refused_strip() { return refused(strip_deck(1)); }
+std::string strip_at_penalty_1e16() {
+  std::string deck = strip_deck(1);
+  deck.replace(deck.find("1.000D+06"), 9, "1.000D+16");
+  return deck;
+}
+// A steady channel on the skyline path whose one step takes its time.
+std::string channel() { return testing::skyline_hex_channel(10, 10, 20); }
+
 struct Rerun {
   const char* name;
-  bool refused_deck;
+  std::string (*first)();  // the deck of the first run
+  std::string (*rerun)();  // the deck of the rerun
   // deck, the earlier series (ENTER), the listing name and ENTER to replace
   // it, the graphics name and ENTER to replace it.
   const char* answers;
+  const char* says;  // on the rerun's screen
+  // A file-size limit of the rerun (ulimit -f), from the first run's files.
+  rlim_t (*file_size)(const testing::ChildRun& first) = nullptr;
+  bool sigterm_at_an_iteration = false;  // SIGTERM once the screen shows one
 };
 
 void PrintTo(const Rerun& r, std::ostream* os) { *os << r.name; }
@@ -46,29 +66,58 @@ class Reruns : public ::testing::TestWithParam<Rerun> {};
 
 // Each row would catch a rerun that removed the earlier series, or replaced
 // the listing or the graphics file (or left an empty one), before it had
-// every answer and the whole deck had passed.
+// every answer and the whole deck had passed, or before its first step was
+// whole: a refusal, a stop for the rounding floor, a file-size limit and a
+// SIGTERM inside the first step (a steady run's only one).
 TEST_P(Reruns, LeaveEveryEarlierFileByteForByte) {
   const Rerun& p = GetParam();
-  DeckFolder f(strip_deck(1));
+  DeckFolder f(p.first());
   const ChildRun first = f.run();
   ASSERT_EQ(first.status, 0) << first.screen;
-  ASSERT_EQ(first.files.count("ZUVE0005.UNV"), 1u);
-  if (p.refused_deck) f.write("deck.dat", refused(strip_deck(1)));
+  f.write("deck.dat", p.rerun());
   const auto before = testing::files_of(f.path());
   ChildOptions o;
   o.answers = p.answers;
-  const ChildRun r = f.run(o);
+  if (p.file_size) o.file_size = p.file_size(first);
+  std::filesystem::path screen;
+  if (p.sigterm_at_an_iteration)
+    screen = testing::signal_on_screen_text(o, f.path(), "ITERATION =", SIGTERM);
+  ChildRun r = f.run(o);
+  if (p.sigterm_at_an_iteration) {
+    r.screen = testing::slurp(screen);
+    std::filesystem::remove(screen);
+  }
   EXPECT_NE(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.screen, "ZUVEnnnn FILES OF AN EARLIER RUN EXIST")) << r.screen;
+  EXPECT_TRUE(has(r.screen, p.says)) << r.screen;
   EXPECT_EQ(r.files, before) << r.screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Reruns,
-                         ::testing::Values(Rerun{"RefusedDeck", true, "deck.dat\n\n\n\n\n\n"},
-                                           Rerun{"MissingAnswer", false, "deck.dat\n\n\n\n\n"},
-                                           Rerun{"N", false, "deck.dat\nN\n"},
-                                           Rerun{"BlankN", false, "deck.dat\n N\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr const char* EVERY_ANSWER = "deck.dat\n\n\n\n\n\n";
+constexpr const char* KEPT_WITH_THE_SERIES =
+    "THE EARLIER FILES STAY AS THEY WERE (deck.lst, deck.unv, AND 5 FILES OF THE EARLIER "
+    "SERIES): NO STEP OF THIS RUN IS WHOLE";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Reruns,
+    ::testing::Values(
+        Rerun{"RefusedDeck", strip, refused_strip, EVERY_ANSWER,
+              "ZUVEnnnn FILES OF AN EARLIER RUN EXIST"},
+        Rerun{"MissingAnswer", strip, strip, "deck.dat\n\n\n\n\n",
+              "ZUVEnnnn FILES OF AN EARLIER RUN EXIST"},
+        Rerun{"N", strip, strip, "deck.dat\nN\n", "ZUVEnnnn FILES OF AN EARLIER RUN EXIST"},
+        Rerun{"BlankN", strip, strip, "deck.dat\n N\n", "ZUVEnnnn FILES OF AN EARLIER RUN EXIST"},
+        Rerun{"RoundingFloorInTheFirstStep", strip, strip_at_penalty_1e16, EVERY_ANSWER,
+              KEPT_WITH_THE_SERIES},
+        // The file of step 1 cannot be closed whole.
+        Rerun{"FileSizeLimitInTheFirstStep", strip, strip, EVERY_ANSWER, KEPT_WITH_THE_SERIES,
+              [](const ChildRun& first) -> rlim_t {
+                return first.files.at("ZUVE0001.UNV").size() - 1;
+              }},
+        Rerun{"SigtermInTheOneStepOfASteadyRun", channel, channel, "deck.dat\n\n\n\n\n",
+              "RUN INTERRUPTED BY SIGTERM DURING STEP 1: NO STEP IS WHOLE\n THE EARLIER FILES "
+              "STAY AS THEY WERE (deck.lst, deck.unv): NO STEP OF THIS RUN IS WHOLE",
+              nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A whole rerun replaces the series, staged leftovers of a killed run
 // included (counted with it), and a refused deck in a fresh folder leaves its
@@ -152,16 +201,8 @@ TEST(Interruption, SigintAtAQuestionLeavesTheFolderAsItWas) {
   ChildOptions o;
   o.answers = "deck.dat\n\n";  // the deck, ENTER for the earlier series
   o.console_stays_open = true;
-  o.screen_file = "../" + f.path().filename().string() + ".screen";
   const std::filesystem::path screen =
-      f.path().parent_path() / (f.path().filename().string() + ".screen");
-  o.while_running = [&](pid_t pid, const std::filesystem::path&) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!has(testing::slurp(screen), "ENTER NAME OF OUTPUT FILE") &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, SIGINT);
-  };
+      testing::signal_on_screen_text(o, f.path(), "ENTER NAME OF OUTPUT FILE", SIGINT);
   const ChildRun r = f.run(o);
   const std::string text = testing::slurp(screen);
   std::filesystem::remove(screen);

@@ -88,17 +88,6 @@ void PrintTo(const Size& z, std::ostream* os) { *os << z.name; }
 
 class MemoryReport : public ::testing::TestWithParam<Size> {};
 
-// The channel on the skyline path (ISPARS 0 on its control card).
-std::string skyline_channel(int NX, int NY, int NZ) {
-  std::string deck = hex_channel(NX, NY, NZ);
-  const std::string control =
-      "    1    0    0    8      0.00      0.00    1    0    0    0    1\n";
-  const auto at = deck.find(control);
-  if (at == std::string::npos) return {};
-  deck[at + control.size() - 2] = '0';
-  return deck;
-}
-
 // At every size and on both paths the figure is at or above the run's peak
 // resident memory and at most 1.3 times it: the program, the work array,
 // the matrix (the profile), MUMPS's estimate and the BLAS buffers each
@@ -143,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         Size{"SkylineExampleDuctOf21NodeBricks",
              [] { return testing::slurp(fs::path(FLOWFE_SOURCE_DIR) / "examples/duct3d.dat"); }},
         // The mesh solve after each step reserves its own profile in WORK.
-        Size{"SkylineChannel10x10x20", [] { return skyline_channel(10, 10, 20); }}),
+        Size{"SkylineChannel10x10x20", [] { return testing::skyline_hex_channel(10, 10, 20); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -23,7 +24,8 @@ using test::Fixture;
 // stop in the step after the given one writes.  `answers` are the console
 // lines; the screen text is left in `screen_text` when given.
 int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after,
-              const std::string& answers = "", std::string* screen_text = nullptr) {
+              const std::string& answers = "", std::string* screen_text = nullptr,
+              int indldl = 0) {
   Stages s;
   s.input = [&](Run& run, std::int64_t lint, std::int64_t, std::int64_t& lmax) {
     Work& w = run.work;
@@ -38,6 +40,7 @@ int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after,
     run.units.open(IGRAF, "run.unv");
     run.sw.NPRINT = nprint;
     run.sw.IVTK = ivtk;
+    run.sw.INDLDL = indldl;
     run.sw.LANG = 1;
   };
   s.step = [&](Run& run, int, std::int64_t, double time, int kkorak) {
@@ -54,7 +57,7 @@ int run_steps(Fixture& f, int nprint, int ivtk, int nsteps, int stop_after,
     };
     int iunit = IGRAF;
     STAGP1(run.units, run.sw, a, iunit);
-    EXPECT_EQ(iunit, nprint != 0 ? ISTEPF : IGRAF);
+    EXPECT_EQ(iunit, nprint != 0 || ivtk == 1 ? ISTEPF : IGRAF);
     EXPECT_FALSE(run.units.is_open(ISTEPF));  // closed whole at the end of the step
   };
   Run run(200000);
@@ -148,14 +151,52 @@ TEST(StepFiles, NoPrintIntervalAppendsToTheGraphicsFile) {
   EXPECT_EQ(l.size(), 2u * (11u * 19u + 16u));
 }
 
-TEST(StepFiles, NoPrintIntervalAppendsVtkPointDataToTheGraphicsFile) {
-  Fixture f = test::make_mesh(2, 4, {test::quad_shape(4)});
+// Loads each VTK file named with VTK's legacy reader and prints its name,
+// its points, its first velocity and the range of its cytokines.
+const char* const VTK_LOAD = R"(import sys
+from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
+for name in sys.argv[1:]:
+    r = vtkUnstructuredGridReader()
+    r.SetFileName(name)
+    r.ReadAllScalarsOn()
+    r.ReadAllVectorsOn()
+    r.Update()
+    pd = r.GetOutput().GetPointData()
+    v = pd.GetArray("Velocities")
+    c = pd.GetArray("Cytokines")
+    print(name, r.GetOutput().GetNumberOfPoints(), v.GetTuple3(0)[0] if v else -1,
+          c.GetRange()[1] if c else -1)
+)";
+
+// Without a print interval VTK results go to a file of their own at every
+// step: after the universal-file mesh of the graphics file no reader would
+// find them.  A transport run's files carry its fields besides; VTK's own
+// reader (where installed) loads each file with its velocities.
+TEST(StepFiles, NoPrintIntervalWritesVtkFilesOfTheirOwn) {
+  Fixture f = test::make_mesh(3, 8, {test::hex_shape(8)});
   TempDir dir;
-  EXPECT_EQ(run_steps(f, 0, 1, 3, 0), 0);
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"run.lst", "run.unv"}));
-  const auto l = test::lines_of(read_file("run.unv"));
-  ASSERT_EQ(l.size(), 3u * (1u + 4u * 4u + 5u));
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(l[22 * k], "POINT_DATA           4");
+  EXPECT_EQ(run_steps(f, 0, 1, 3, 0, "", nullptr, 1), 0);
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"ZUVE0001.vtk", "ZUVE0002.vtk",
+                                                    "ZUVE0003.vtk", "run.lst", "run.unv"}));
+  EXPECT_EQ(read_file("run.unv"), "");
+  const auto l = test::lines_of(read_file("ZUVE0002.vtk"));
+  ASSERT_GT(l.size(), 18u);
+  EXPECT_EQ(l[0], "# vtk DataFile Version 3.0");
+  EXPECT_EQ(l[17], "POINT_DATA           8");
+  // Field 8 (cytokines) of node n is 800 + n; field 10 (growth) 1000 + n.
+  for (const char* field : {"SCALARS Cytokines float", "SCALARS AtherosclerosisGrowth float"}) {
+    const auto at = std::find(l.begin(), l.end(), field);
+    ASSERT_NE(at, l.end()) << field;
+    EXPECT_EQ(*(at + 2), std::string(field).find("Cyto") != std::string::npos
+                             ? "   8.010000000000E+02"
+                             : "   1.001000000000E+03");
+  }
+  if (std::system("/usr/bin/python3 -c 'import vtkmodules.vtkIOLegacy' > /dev/null 2>&1") != 0)
+    return;
+  write_file("load.py", VTK_LOAD);
+  ASSERT_EQ(std::system("/usr/bin/python3 load.py ZUVE0001.vtk ZUVE0003.vtk > loaded.txt 2>&1"),
+            0);
+  EXPECT_EQ(read_file("loaded.txt"), "ZUVE0001.vtk 8 101.0 808.0\nZUVE0003.vtk 8 101.0 808.0\n");
 }
 
 TEST(StepFiles, VtkStepFilesAreWholeFiles) {
