@@ -423,6 +423,24 @@ void write_element_listing(Units& units, int iizlaz, IMat NEL, int family, int n
   }
 }
 
+// Wall growth (k16) moves the nodes between the lumen and the wall of a
+// three-dimensional penalty run after every step; the pulsation of a solid
+// mesh (any nonzero IMOTN) puts every node back on its law, scaled from the
+// deck's coordinates, at the start of the next step, so the growth would be
+// lost without a word.  The two cannot run together.
+void check_growth_with_motion(Units& units, const Card& second, const Switches& sw,
+                              const InputData& d) {
+  const double k16 = sw.PARLDL[16];
+  if (d.NETIP != 3 || d.NSTAC != 0 || sw.motion.IMOTN == 0 || !(d.PENALT > 1.0) || k16 == 0.0)
+    return;
+  input_fault(units, second,
+              "WALL GROWTH K16 = PARLDL(16) =" + real_text(k16) +
+                  " (FIELD 7) CANNOT RUN WITH MOTION MODE IMOTN = " +
+                  std::to_string(sw.motion.IMOTN) +
+                  ": THE PULSATION OF A SOLID MESH PUTS EVERY NODE ON ITS LAW AT EVERY STEP AND "
+                  "WOULD UNDO THE GROWTH; SET K16 = 0 OR IMOTN = 0");
+}
+
 }  // namespace
 
 void RDELEM(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
@@ -490,6 +508,7 @@ void RDMATR(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
     parse_card(units, iulaz, p2, "(12E10.4)", t2,
                "PARLDL(10) PARLDL(11) PARLDL(12) PARLDL(13) PARLDL(14) PARLDL(15) PARLDL(16) "
                "PARLDL(17) PARLDL(18) PARLDL(19)");
+    check_growth_with_motion(units, p2, sw, d);
   }
   units.write(iizlaz,
               "(6X,'D A T A   F O R   M A T E R I A L   C O N S T A N T S',/,6X,53('-'),/,/,/,"

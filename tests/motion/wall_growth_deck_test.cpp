@@ -81,6 +81,32 @@ INSTANTIATE_TEST_SUITE_P(MotionDeck, WallGrowthDeck,
                                                              : std::string("Slow");
                          });
 
+// The pulsation of a solid mesh puts every node back on its law at every
+// step, so it would undo the growth without a word: the deck is refused at
+// the second transport-model card, naming k16 and the motion mode, and with
+// no growth (k16 0) the same pulsating deck runs.
+TEST(MotionDeck, WallGrowthIsRefusedUnderAPulsation) {
+  for (const double k16 : {0.01, 0.0}) {
+    HexDeck s = growing_wall(k16, 2);
+    s.IMOTN = 1;
+    s.TPER = 1.0;
+    s.AMPL = 0.1;
+    const HexRun r = run_hex_deck(write_hex_deck(s));
+    const std::string tail = r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+    if (k16 == 0.0) {
+      EXPECT_EQ(r.status, 0) << tail;
+      continue;
+    }
+    EXPECT_NE(r.status, 0) << tail;
+    EXPECT_NE(r.screen.find("WALL GROWTH K16 = PARLDL(16) = 1.000E-02 (FIELD 7) CANNOT RUN WITH "
+                            "MOTION MODE IMOTN = 1"),
+              std::string::npos)
+        << tail;
+    EXPECT_NE(r.screen.find("SECOND TRANSPORT-MODEL"), std::string::npos) << tail;
+    EXPECT_EQ(r.screen.find("END OF CALCULATION"), std::string::npos);
+  }
+}
+
 // examples/wall_growth.dat (k16 0.01, four steps of 1): the wall grows into
 // the lumen, whose volume (the listing's "VOLUME=" of every step) falls at
 // every step, and no element inverts.
