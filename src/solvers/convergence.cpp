@@ -400,25 +400,27 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
   older.swap(last);
   last.assign(DU, DU + std::max(NEQ, 0));
   Decision d;
-  // The floor's part of the accuracy, which the floor alone decides (and
-  // PENALT scales), and the rest the iteration still had to go.
-  double floor_part = 0.0;
+  // The floor's estimate of the error of the answer, which the floor alone
+  // decides (and PENALT scales), and the rest the iteration still had to
+  // go.  The estimate decides whether the floor is within reach; the stated
+  // accuracy is SAFETY times it, a bound.
+  double estimate = 0.0;
   if (measured) {
     d.rate = pass_rate(ITER);
     d.floor = relative;
     d.rest = pass_rest(ITER);
-    floor_part = L.SAFETY * relative / (1.0 - d.rate);
-    d.accuracy = floor_part + L.SAFETY * d.rest;
+    estimate = relative / (1.0 - d.rate);
+    d.accuracy = L.SAFETY * (estimate + d.rest);
   }
   const double allowed = std::max(facts.EPSTR, L.ACCURACY_LIMIT);
   const auto out_of_reach = [&] {
     d.outcome = facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular;
-    d.penalty_factor = facts.penalty_ratio > 0.0 ? allowed / floor_part : 0.0;
+    d.penalty_factor = facts.penalty_ratio > 0.0 ? allowed / estimate : 0.0;
   };
   if (all_done) {
     d.outcome = all_below ? Outcome::BelowTolerance : Outcome::SettledAtFloor;
     const bool own = !facts.carried || facts.penalty_ratio <= 0.0;
-    if (own && floor_part > allowed) out_of_reach();
+    if (own && estimate > allowed) out_of_reach();
   } else if (ITER >= facts.MAXIT) {
     // The last iteration the limit allows: why the pass has not converged.
     // Increments within the noise of a floor out of reach are its noise,
@@ -427,7 +429,7 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
     for (std::size_t k = 0; k < iter.size() && noise; ++k)
       if (iter[k] == ITER && counted[k] && !below[k] && norm[k] > L.NOISE_BAND * floor[k])
         noise = false;
-    if (noise && floor_part > allowed)
+    if (noise && estimate > allowed)
       out_of_reach();
     else if (grown)
       d.outcome = Outcome::Diverging;

@@ -23,9 +23,10 @@
 //     iteration keeps them), or what their trend still has to go lies
 //     within the floor;
 //   - not yet: iterate on;
-//   - stop, floor out of reach: the floor's share of the accuracy (below)
-//     is worse than both EPSTR and ACCURACY_LIMIT, as the pass ends or
-//     settles, or at MAXIT in the noise of that floor;
+//   - stop, floor out of reach: the floor's estimate of the error, the
+//     floor over one minus the rate of the iteration (below), is worse than
+//     both EPSTR and ACCURACY_LIMIT, as the pass ends or settles, or at MAXIT
+//     in the noise of that floor;
 //   - stop, diverging: MAXIT is reached with increments that grew;
 //   - stop, singular: a floor out of reach in a system without a penalty
 //     (a mode its equations hardly fix).
@@ -61,7 +62,10 @@ struct DecisionLimits {
   double FIT = 0.5;
   double RATE_AGREE = 0.05;
   // The stated accuracy is SAFETY times the floor over (1 - rate), the
-  // floor the largest |z| of the velocity over its largest value.
+  // floor the largest |z| of the velocity over its largest value.  The
+  // floor over (1 - rate) estimates the error: over the regression set the
+  // error of an answer is 0.08 to 1.9 times it, so that SAFETY bounds it
+  // while a floor well within the limit is not refused for its bound.
   double SAFETY = 2.0;
   // A transient states CARRY_SAFETY times the largest error its steps carry
   // (driver/step_errors.hpp) over the largest velocity of its steps.
@@ -69,8 +73,9 @@ struct DecisionLimits {
   // The rate of an iteration counts at most this (1 / (1 - rate) at most 100).
   double RATE_CAP = 0.99;
   // The least accuracy a converged answer may carry, relative to its
-  // largest velocity: a pass whose floor's share of its stated accuracy is
-  // above both EPSTR and this stops.
+  // largest velocity: a pass whose floor's estimate of the error is above
+  // both EPSTR and this stops (its stated accuracy, SAFETY times that, is
+  // then above both as well).
   double ACCURACY_LIMIT = 1e-3;
   // A field whose increment is above this fraction of its scale is out of
   // reach of any floor that passes: the floor is not measured for it

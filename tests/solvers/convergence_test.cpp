@@ -365,6 +365,12 @@ const SequenceCase kSequences[] = {
      1e-6, 30, 1e13, Outcome::FloorOutOfReach, 2, 2},
     {"floor out of reach without a penalty", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6,
      30, 0, Outcome::Singular, 2, 2},
+    // The floor decides as the estimate of the error it is, not as its
+    // bound: a floor of 7e-4 passes (stating 1.4e-3), one of 1.2e-3 stops.
+    {"floor within the limit passes above it", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 7e-4,
+     1e-6, 30, 1e13, Outcome::BelowTolerance, 2, 2},
+    {"floor just above the limit stops", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 1.2e-3, 1e-6,
+     30, 1e13, Outcome::FloorOutOfReach, 2, 2},
     // The flow pass of a transient leaves its floor to the run's judgement
     // over the steps.
     {"floor of a transient step", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6, 30, 1e13,
@@ -420,6 +426,31 @@ TEST(ConvergenceSequence, AccuracyCountsTheRateAndTheRest) {
   // The last increment, at most 1e-6 of |U| = 1, has nine times itself to go.
   EXPECT_GT(s.d.rest, 8.0 * 0.9e-6 * std::sqrt(double(kNeq)) / std::sqrt(double(kNeq)));
   EXPECT_GT(s.d.accuracy, LIMITS.SAFETY * (1e-7 / (1.0 - 0.9)));
+}
+
+// A floor within the limit states twice itself, above the limit; a stop
+// names the share of PENALT that brings the floor, not its bound, to the
+// limit (the floor is proportional to PENALT).
+TEST(ConvergenceSequence, LimitHoldsTheFloorNotItsBound) {
+  const SequenceCase within{"",
+                            sizes_then_noise({1, 1e-1, 1e-7}, 1e-7),
+                            7e-4,
+                            1e-6,
+                            30,
+                            1e13,
+                            Outcome::BelowTolerance,
+                            0,
+                            30};
+  const SequenceEnd w = run_sequence(within, 1.0);
+  ASSERT_EQ(Outcome::BelowTolerance, w.d.outcome);
+  EXPECT_NEAR(w.d.accuracy, LIMITS.SAFETY * 7e-4, 1e-7);  // and its rest
+  SequenceCase above = within;
+  above.floor = 1.25e-3;
+  above.outcome = Outcome::FloorOutOfReach;
+  const SequenceEnd a = run_sequence(above, 1.0);
+  ASSERT_EQ(Outcome::FloorOutOfReach, a.d.outcome);
+  EXPECT_NEAR(a.d.penalty_factor, 0.8, 1e-9);
+  EXPECT_DOUBLE_EQ(6e9, advised_penalty(1e10, a.d.penalty_factor));  // 0.8 x 8e9
 }
 
 // The PENALT a stop names: a share of the one that would just pass, rounded

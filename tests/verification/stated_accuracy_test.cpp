@@ -71,16 +71,16 @@ Deck casson(double EPSTR) {
   return [=](double PENALT) { return testing3d::write_deck(casson_duct(PENALT, EPSTR)); };
 }
 
-// SI blood along a square duct of side 1 cm on 8 x 8 x 4 8-node penalty
-// bricks, driven by a body force of 0.1 from rest: 40 Crank-Nicolson steps
-// of 0.5 s, sparse path.
-Deck duct_from_rest() {
-  return [](double PENALT) {
+// SI blood along a square duct of side 1 cm on 8 x 8 x NZ 8-node penalty
+// bricks, driven by a body force of 0.1, sparse path: steady (STEPS 0), or
+// from rest over STEPS Crank-Nicolson steps of 0.5 s.
+Deck duct(int steps, int nz) {
+  return [=](double PENALT) {
     testing3d::Deck3Spec s;
-    s.title = "BLOOD DUCT FROM REST, SI";
+    s.title = steps > 0 ? "BLOOD DUCT FROM REST, SI" : "BLOOD DUCT, SI";
     s.kind = testing3d::Kind::H8;
     s.nx = s.ny = 8;
-    s.nz = 4;
+    s.nz = nz;
     s.x1 = s.y1 = s.z1 = 0.01;
     s.DENS = 1050.0;
     s.AMI = 3.5e-3;
@@ -88,10 +88,12 @@ Deck duct_from_rest() {
     s.PENALT = PENALT;
     s.EPSTR = 1e-6;
     s.MAXIT = 30;
-    s.NSTAC = 0;
-    s.NKORP = 40;
-    s.DT = 0.5;
-    s.IALFA = 2;
+    if (steps > 0) {
+      s.NSTAC = 0;
+      s.NKORP = steps;
+      s.DT = 0.5;
+      s.IALFA = 2;
+    }
     s.ISPARS = 1;
     s.bc = [](double x, double y, double z) {
       testing3d::VelFix f;
@@ -244,8 +246,11 @@ const StatedRow kRows[] = {
      Expect::WithinStatement},
     {"PipeFromRestSi1e9Sparse", pipe(true, 40, 0.5, 1), 1e9, at(pipe(true, 40, 0.5, 0), 3.5e3), 2,
      Expect::WithinStatement},
-    {"DuctFromRestSi1e9", duct_from_rest(), 1e9, at(duct_from_rest(), 3.5e3), 3,
-     Expect::WithinStatement},
+    {"DuctFromRestSi1e9", duct(40, 4), 1e9, at(duct(40, 4), 3.5e3), 3, Expect::WithinStatement},
+    // A steady duct whose floor, 7.3e-4 of its largest velocity, lies within
+    // the limit though the accuracy it states (twice the floor) does not:
+    // it runs, 2.2e-4 off.
+    {"DuctSteadySi2e9", duct(0, 8), 2e9, at(duct(0, 8), 3.5e3), 3, Expect::WithinStatement},
     // At a ratio of 2.9e12 the steps' rounding adds up past the limit.
     {"PipeFromRestSi1e10", pipe(true, 40, 0.25, 1), 1e10, at(pipe(true, 40, 0.25, 0), 3.5e3), 2,
      Expect::StopsNamingPenalty},
