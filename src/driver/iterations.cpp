@@ -408,7 +408,7 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   SolveCheck check;
   // The matrix of the skyline factor, for the rounding floor of the
   // solution that the decisions of the pass measure when they need it.
-  Refinement refinement;
+  KeptMatrix kept_matrix;
   // The pass's convergence decisions, for the history of its increments, the
   // floor and the report at the iteration limit; the context holds them
   // while the pass runs.
@@ -417,13 +417,13 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     ElemCtx& c;
     ~Holder() {
       c.convergence = nullptr;
-      c.refinement = nullptr;
+      c.kept_matrix = nullptr;
     }
   } holder{c};
   c.convergence = &record;
   const bool element = s.sel.kind == Selection::Kind::Element;
   if (element) {
-    c.refinement = &refinement;
+    c.kept_matrix = &kept_matrix;
     stop_on_free_piece(c);
   }
   for (;;) {

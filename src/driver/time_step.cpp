@@ -322,7 +322,7 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
 // diagonal and a column start an equation), at most: every pair of
 // equations that share an element, in the larger of the two passes (the
 // fractional step and the segregated scheme solve their own systems).
-double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
+double kept_matrix_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
   if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
   const int nd = ICTRL(ictrl::NDIM), net = ICTRL(ictrl::NET), np = ICTRL(ictrl::NPT);
   if (net < 1 || np < 1) return 0.0;
@@ -354,9 +354,9 @@ double skyline_need_mb(double arrays_mb, double later_mb) {
 }
 
 void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, double later_mb,
-                          double refinement_mb, int iunit, int KKORAK) {
+                          double kept_mb, int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
-  const double arrays = step_array_mb(n, sw) + refinement_mb;
+  const double arrays = step_array_mb(n, sw) + kept_mb;
   const double need = skyline_need_mb(arrays, later_mb);
   if (KKORAK == 1)
     for (int unit : {iunit, SCREEN})
@@ -584,7 +584,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           refinement_copy_mb(w, ICTRL, sw), iizlaz, KKORAK);
+                           kept_matrix_mb(w, ICTRL, sw), iizlaz, KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
     // The skyline's memory is checked and taken: the earlier files go now.

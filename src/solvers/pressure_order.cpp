@@ -20,7 +20,7 @@ namespace {
 // The node of the pressure equation `zero` whose zero pivot another order
 // may mend; 0 when the deck's order is not the cause.
 int delayable_pressure(const ElemCtx& c, int zero) {
-  if (zero <= 0 || c.sw == nullptr || c.refinement == nullptr || !c.refinement->kept) return 0;
+  if (zero <= 0 || c.sw == nullptr || c.kept_matrix == nullptr || !c.kept_matrix->kept) return 0;
   if (c.sw->MBAND == 1 || c.ISPARS() == 1 || c.PENALT() > 1.0 || c.IPASS != 1) return 0;
   if (c.METOD() != 1 || !corner_pressure_element(c.NETIP(), c.NDIM())) return 0;
   // A zero pivot that nothing couples to is no matter of order.
@@ -77,8 +77,8 @@ bool delay_pressures_after_zero_pivot(ElemCtx& c, int zero) {
   c.NWK = nwk;
   std::fill(&c.ASKYU(1), &c.ASKYU(1) + nwk, 0.0);
   if (c.ISYMSK() != 1) std::fill(&c.ASKYL(1), &c.ASKYL(1) + nwk, 0.0);
-  c.refinement->matrix.scatter(fresh.data(), &c.MAXA(1), &c.ASKYU(1),
-                               c.ISYMSK() == 1 ? nullptr : &c.ASKYL(1));
+  c.kept_matrix->matrix.scatter(fresh.data(), &c.MAXA(1), &c.ASKYU(1),
+                                c.ISYMSK() == 1 ? nullptr : &c.ASKYL(1));
   reorder(&c.RHSVEC(1), fresh);
   reorder(&c.TT1(1), fresh);
   c.sw->MBAND = 1;
