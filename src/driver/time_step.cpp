@@ -37,6 +37,7 @@
 #include "motion/mesh_solve.hpp"
 #include "schemes/segregated.hpp"
 #include "solvers/convergence.hpp"
+#include "solvers/equation_numbering.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"

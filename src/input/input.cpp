@@ -23,6 +23,7 @@
 #include "output/mesh_records.hpp"
 #include "output/step_files.hpp"
 #include "schemes/idv_save.hpp"
+#include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_layout.hpp"
 
 namespace flowfe {

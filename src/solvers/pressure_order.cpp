@@ -3,12 +3,11 @@
 #include "solvers/pressure_order.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "core/units.hpp"
-#include "input/node_cards.hpp"
+#include "solvers/equation_numbering.hpp"
 #include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
@@ -57,10 +56,8 @@ bool delay_pressures_after_zero_pivot(ElemCtx& c, int zero) {
   const std::vector<std::int32_t> id(c.ID.data(), c.ID.data() + 11L * np);
   const std::vector<std::int32_t> maxa(&c.MAXA(1), &c.MAXA(1) + c.NEQ + 1);
   const std::vector<std::int32_t> mht(&c.MHT(1), &c.MHT(1) + c.NEQ);
-  static constexpr std::array<int, 5> pass1 = {1, 2, 3, 4, 5};
-  std::fill(c.ID.data(), c.ID.data() + 11L * np, 0);
   const ElementNodes elements{c.NEL, c.NET(), c.NDIM()};
-  const int neq = number_delayed(c.ID, c.ICODE, true, pass1, elements, np);
+  const int neq = number_pass(c.ICODE, c.ID, np, 1, &elements);
   const std::int64_t nwk = neq == c.NEQ ? size_skyline(c) : 0;
   const bool fits = nwk <= c.NWKF() || (c.grow_profile && c.grow_profile(nwk));
   if (neq != c.NEQ || !fits) {
