@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "elements/flow2d/flow2d_deck_support.hpp"
 #include "verification_support.hpp"
 
@@ -336,16 +337,8 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
                                               bool half = false) {
   return [=](double PENALT) {
     std::ostringstream o;
-    const auto i5 = [](long v) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%5ld", v);
-      return std::string(b);
-    };
-    const auto i10 = [](long v) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%10ld", v);
-      return std::string(b);
-    };
+    const auto i5 = [](long v) { return testing::ifmt(5, v); };
+    const auto i10 = [](long v) { return testing::ifmt(10, v); };
     const int g = 3, per = bricks ? g * g * g : g * g;
     o << "TWO PIECES\n" << i5(2) << "\n" << i10(2 * per);
     for (int v : {1, 1, 1, 1, 0, 1, 1, 0, 0, 0}) o << i5(v);
@@ -389,15 +382,13 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
             else
               o << i10(1) << "\n";
           }
-    o << "      1.00" << i5(0) << i5(0) << "\n";
-    o << " 0.000E+00" << (force ? " 1.000E+00" : " 0.000E+00") << " 0.000E+00 1.000E+00"
-      << " 0.000E+00 0.000E+00\n";
-    o << i5(static_cast<long>(inlet.size())) << i5(0) << "\n";
-    for (int n : inlet) o << n << (bricks ? " 3" : " 1") << " 1 1.0\n";
-    o << "     0.000     0.000     0.000     0.000     0.000\n"
-      << i5(1) << i5(2) << "\n"
-      << i5(1) << i5(2) << "\n"
-      << " 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
+    testing::material_cards(o, 1.0, 0, 0);
+    testing::gravity_card(o, "%10.3E", 0.0, force ? 1.0 : 0.0, 0.0, 1.0);
+    testing::counts_card(o, inlet.size(), 0);
+    for (int n : inlet) testing::prescribed_card(o, n, bricks ? 3 : 1, 1.0, "%.1f");
+    testing::initial_values_card(o);
+    testing::constant_time_function(o);
+    o << "STOP\n";
     return o.str();
   };
 }
