@@ -6,7 +6,7 @@
 
 #include "core/record_io.hpp"
 #include "core/units.hpp"
-#include "elements/geometry/mid_nodes.hpp"
+#include "elements/geometry/shape_topology.hpp"
 
 namespace flowfe {
 
