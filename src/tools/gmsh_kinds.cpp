@@ -49,7 +49,11 @@ const RefShape OUR_QUAD = our_shape(QUAD9_NODES, 4, QUAD9_MIDS);
 const RefShape OUR_HEX = our_shape(HEX21_NODES, 8, HEX21_MIDS);
 const RefShape OUR_TETRA = our_shape(TET10_NODES, 4, TET10_MIDS);
 
-// gmsh's orders.
+// gmsh's orders, a table of its own: gmsh numbers the nodes of each shape
+// otherwise (corners from (-1,-1,-1), the edges in another order).
+// local_map pairs each of our corners with gmsh's corner at the same
+// reference point, and each further node with gmsh's node between the
+// same corners.
 const RefShape GMSH_QUAD{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
                          {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
 const RefShape GMSH_HEX{{{-1, -1, -1},
