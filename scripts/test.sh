@@ -5,9 +5,10 @@
 # AddressSanitizer and UBSan (warnings as errors too).  Once the tree has been
 # formatted with .clang-format (the marker .clang-format-enforced), the
 # sources are checked against it after the build; the manual's relative links
-# and anchors are checked (scripts/check_links.py); then clang-tidy checks
-# src/ with the project's .clang-tidy files (scripts/tidy.sh), any finding
-# failing the run.
+# and anchors are checked (scripts/check_links.py), and the layout of src/ (no
+# include points up, no name defined twice: scripts/check_layout.py); then
+# clang-tidy checks src/ with the project's .clang-tidy files
+# (scripts/tidy.sh), any finding failing the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FLOWFE_CMAKE_ARGS="-DFLOWFE_WERROR=ON -DFLOWFE_BENCH=ON" bash scripts/setup.sh
@@ -16,6 +17,7 @@ if [ -e .clang-format-enforced ]; then
     xargs -0 clang-format --dry-run --Werror
 fi
 python3 scripts/check_links.py
+python3 scripts/check_layout.py
 bash scripts/tidy.sh build
 JOBS=$(nproc --all)
 (cd build && ctest --output-on-failure -j "$JOBS")

@@ -110,7 +110,7 @@ class SparseAssembler;
 class SparsePasses;
 struct ConvergenceRecord;
 struct RunAccuracy;
-struct Refinement;
+struct KeptMatrix;
 
 // Positions of ICTRL (1-based).
 namespace ictrl {
@@ -224,7 +224,7 @@ struct ElemCtx {
   ConvergenceRecord* convergence = nullptr;  // the pass's last decisions (CONVRG)
   // The assembled matrix of the pass's skyline factor, kept for the rounding
   // floor of the solution (solvers/pass_solvers.hpp).  nullptr: not kept.
-  Refinement* refinement = nullptr;
+  KeptMatrix* kept_matrix = nullptr;
   // Makes the step's profile arrays ASKYU (and ASKYL) hold NWK terms, zero,
   // their contents gone, and raises NWKF to it for this step and the next;
   // false when the memory is not there.  Unset: the arrays cannot grow.

@@ -10,7 +10,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "coupling/balloon_model.hpp"
-#include "elements/geometry/hex_kernel.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "elements/geometry/tet_rules.hpp"
 
 namespace flowfe {
@@ -164,15 +164,6 @@ void open_wall_file(Units& units, const char* name) { units.open_staged(IUWALL, 
 
 }  // namespace
 
-const std::array<std::array<int, 4>, 6> WALL_FACES = [] {
-  std::array<std::array<int, 4>, 6> f{};
-  for (int i = 0; i < 6; ++i) {
-    const auto& c = HFACE[i];  // cycle c0-c1-c2-c3: c1 and c3 are opposite
-    f[i] = {c[2], c[1], c[3], c[0]};
-  }
-  return f;
-}();
-
 double QAREA(const RMat& X, int N1, int N2, int N3, int N4) {
   return TRIAR3({N2, N3, N4}, X) + TRIAR3({N1, N2, N3}, X);
 }
@@ -196,7 +187,7 @@ double wall_face_integral(const WallArgs& a, int e, int c, double* wall_area) {
   std::array<bool, 8> mark{};
   for (int k = 1; k <= 8; ++k) mark[k - 1] = wall_node(a, a.NEL(k, e), c);
   double sum = 0.0;
-  for (const auto& f : WALL_FACES) {
+  for (const auto& f : HEXFNP) {
     if (!(mark[f[0] - 1] && mark[f[1] - 1] && mark[f[2] - 1] && mark[f[3] - 1])) continue;
     const int n1 = a.NEL(f[0], e), n2 = a.NEL(f[1], e), n3 = a.NEL(f[2], e), n4 = a.NEL(f[3], e);
     const double area = QAREA(a.X, n1, n2, n3, n4);

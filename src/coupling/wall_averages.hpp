@@ -17,8 +17,9 @@
 //   wall node n (component c): |GNODE(2,c,n)| <= 1e-10 and ID(1..3,n) all 0
 //     (a signed variant drops the absolute value);
 //   the faces of the hexahedron are those of HFACE, each taken as the corners
-//     (c1,c2,c3,c4) with c2 and c3 opposite; its area is QAREA, the Heron areas
-//     of the triangles (c2,c3,c4) and (c1,c2,c3);
+//     (c1,c2,c3,c4) of HEXFNP (shape_topology.hpp), in which c2 and c3 are
+//     opposite; its area is QAREA, the Heron areas of the triangles
+//     (c2,c3,c4) and (c1,c2,c3);
 //   wall-face integral of an element: over the faces whose four corners are
 //     wall nodes, area * 0.25 * sum of |WSS| at the corners.
 //
@@ -58,10 +59,6 @@ struct WallArgs {
 
 // Area of the quadrilateral with corners N1..N4 of X(3,*), N2 and N3 opposite.
 double QAREA(const RMat& X, int N1, int N2, int N3, int N4);
-
-// Corners (c1,c2,c3,c4) of the faces of the 8-node hexahedron, in summation
-// order (faces of HFACE; c2 and c3 opposite).
-extern const std::array<std::array<int, 4>, 6> WALL_FACES;
 
 // Lateral-face area (nodes 1, 4, 8, 5) and end-face mean area (mean of the
 // faces 1-2-3-4 and 5-6-7-8 as triangle pairs) of element e.

@@ -36,9 +36,9 @@
 #include "driver/after_passes.hpp"
 #include "driver/nodal_updates.hpp"
 #include "driver/solve_check.hpp"
-#include "input/node_cards.hpp"
 #include "schemes/idv_save.hpp"
 #include "solvers/convergence.hpp"
+#include "solvers/equation_numbering.hpp"
 #include "solvers/finite_check.hpp"
 #include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
@@ -95,25 +95,6 @@ void set_ngaus(int NETIP, int NDIM, int& ngaus) {
     if (NDIM == 8) ngaus = 2;
     if (NDIM == 21) ngaus = 3;
   }
-}
-
-int number_pass(IMat ICODE, IMat ID, int NP, int ipass, const ElementNodes* delayed) {
-  if (delayed) {
-    static constexpr std::array<int, 5> pass1 = {1, 2, 3, 4, 5};
-    static constexpr std::array<int, 6> pass2 = {6, 7, 8, 9, 10, 11};
-    for (int n = 1; n <= NP; ++n)
-      for (int k = 1; k <= 11; ++k) ID(k, n) = 0;
-    return ipass == 1 ? number_delayed(ID, ICODE, true, pass1, *delayed, NP)
-                      : number_delayed(ID, ICODE, true, pass2, *delayed, NP);
-  }
-  int neq = 0;
-  for (int n = 1; n <= NP; ++n)
-    for (int k = 1; k <= 11; ++k) {
-      const bool in_pass = ipass == 1 ? k <= 5 : k >= 6;
-      const int code = in_pass ? ICODE(k, n) : 1;
-      ID(k, n) = code == 0 ? ++neq : 0;
-    }
-  return neq;
 }
 
 namespace {
@@ -418,7 +399,7 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   SolveCheck check;
   // The matrix of the skyline factor, for the rounding floor of the
   // solution that the decisions of the pass measure when they need it.
-  Refinement refinement;
+  KeptMatrix kept_matrix;
   // The pass's convergence decisions, for the history of its increments, the
   // floor and the report at the iteration limit; the context holds them
   // while the pass runs.
@@ -427,13 +408,13 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     ElemCtx& c;
     ~Holder() {
       c.convergence = nullptr;
-      c.refinement = nullptr;
+      c.kept_matrix = nullptr;
     }
   } holder{c};
   c.convergence = &record;
   const bool element = s.sel.kind == Selection::Kind::Element;
   if (element) {
-    c.refinement = &refinement;
+    c.kept_matrix = &kept_matrix;
     stop_on_free_piece(c);
   }
   for (;;) {

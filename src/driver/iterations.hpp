@@ -3,7 +3,6 @@
 
 #include "core/element_context.hpp"
 #include "driver/routines.hpp"
-#include "input/node_cards.hpp"
 
 namespace flowfe {
 
@@ -30,12 +29,6 @@ void set_ngaus(int NETIP, int NDIM, int& ngaus);
 // Runs both passes of the step and the work after them.  `c` holds every array
 // of the step (built by TSTEP); it returns normally or stops the run.
 void ITERAT(const Routines& R, ElemCtx& c);
-
-// The equation numbering of pass `ipass` from the constraint codes: fields of
-// the pass with code 0 get the next number, everything else 0, node by node.
-// With `delayed` (MBAND = 1) each pressure waits until the velocities of the
-// elements that hold its node are numbered (number_delayed).  Returns NEQ.
-int number_pass(IMat ICODE, IMat ID, int NP, int ipass, const ElementNodes* delayed = nullptr);
 
 
 }  // namespace flowfe

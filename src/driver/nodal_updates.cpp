@@ -6,7 +6,7 @@
 
 #include "core/record_io.hpp"
 #include "core/units.hpp"
-#include "elements/geometry/mid_nodes.hpp"
+#include "elements/geometry/mid_node_values.hpp"
 
 namespace flowfe {
 
@@ -71,39 +71,32 @@ void PRSNOD(RArr3 GNODE, IVec INDEL, int NP, RVec /*TT1*/, IMat /*ID*/, int NDIM
 }
 
 void WSSMID(RMat WSS, IMat NEL, IMat ICODE, int NP, int NDIM, int NET, int NETIP) {
-  int ncorner = 0;
-  const std::span<const MidNode> mids = mid_nodes(NETIP, NDIM, ncorner);
-  if (mids.empty()) return;
-  const int velocities = ncorner == 8 || NETIP == 3 || NETIP == 33 ? 3 : 2;
+  if (!has_mid_nodes(NETIP, NDIM)) return;
+  const int velocities = NETIP == 3 || NETIP == 33 ? 3 : 2;
   auto wall = [&](int n) {
     for (int k = 1; k <= velocities; ++k)
       if (ICODE(k, n) == 0) return false;
     return true;
   };
+  // An element gives a node on its wall the mean of its corners' values.
+  auto on_wall = [&](int e, const MidNode& b) {
+    bool all = wall(NEL(b.node, e));
+    for (int k = 0; k < b.n; ++k)
+      all = all && wall(NEL(b.corners[static_cast<std::size_t>(k)], e));
+    return all;
+  };
   std::vector<double> sum(3 * (static_cast<std::size_t>(NP) + 1), 0.0);
-  std::vector<int> count(static_cast<std::size_t>(NP) + 1, 0);
-  for (int e = 1; e <= NET; ++e)
-    for (const MidNode& b : mids) {
-      if (b.node > NDIM) continue;
-      bool on_wall = wall(NEL(b.node, e));
-      for (int k = 0; k < b.n; ++k)
-        on_wall = on_wall && wall(NEL(b.corners[static_cast<std::size_t>(k)], e));
-      if (!on_wall) continue;
-      const auto m = static_cast<std::size_t>(NEL(b.node, e));
-      for (int k = 0; k < b.n; ++k)
-        for (int c = 1; c <= 3; ++c)
-          sum[3 * m + static_cast<std::size_t>(c - 1)] +=
-              WSS(c, NEL(b.corners[static_cast<std::size_t>(k)], e)) / b.n;
-      ++count[m];
-    }
-  for (int e = 1; e <= NET; ++e)
-    for (int k = 1; k <= ncorner; ++k) count[static_cast<std::size_t>(NEL(k, e))] = 0;
-  for (int n = 1; n <= NP; ++n) {
-    const auto at = static_cast<std::size_t>(n);
-    if (count[at] == 0) continue;
+  auto add = [&](int m, int e, const MidNode& b) {
+    for (int k = 0; k < b.n; ++k)
+      for (int c = 1; c <= 3; ++c)
+        sum[3 * static_cast<std::size_t>(m) + static_cast<std::size_t>(c - 1)] +=
+            WSS(c, NEL(b.corners[static_cast<std::size_t>(k)], e)) / b.n;
+  };
+  auto set = [&](int n, int count) {
     for (int c = 1; c <= 3; ++c)
-      WSS(c, n) = sum[3 * at + static_cast<std::size_t>(c - 1)] / count[at];
-  }
+      WSS(c, n) = sum[3 * static_cast<std::size_t>(n) + static_cast<std::size_t>(c - 1)] / count;
+  };
+  average_mid_nodes(NEL, NET, NDIM, NETIP, NP, on_wall, add, set);
 }
 
 void ELPRES(Units& units, int IMOTN, RMat EPRES, int NET, int NETIP, int IUNIT, int NGAUS,

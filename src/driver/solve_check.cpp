@@ -7,7 +7,6 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "driver/step_errors.hpp"
-#include "input/node_cards.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_symmetric.hpp"

@@ -38,6 +38,7 @@
 #include "motion/mesh_solve.hpp"
 #include "schemes/segregated.hpp"
 #include "solvers/convergence.hpp"
+#include "solvers/equation_numbering.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/sparse_assembler.hpp"
@@ -334,7 +335,7 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
 // measure of the floor takes three vectors of the equations besides while
 // it runs (the iterate, the perturbation and its signs), in the iterations
 // after the check: their room is checked with the rest.
-double refinement_copy_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
+double kept_matrix_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
   if (sw.flags.METOD == 2 || sw.flags.METOD == 4) return 0.0;
   const int nd = ICTRL(ictrl::NDIM), net = ICTRL(ictrl::NET), np = ICTRL(ictrl::NPT);
   if (net < 1 || np < 1) return 0.0;
@@ -373,9 +374,9 @@ double skyline_need_mb(double arrays_mb, double later_mb) {
 }
 
 void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, double later_mb,
-                          double refinement_mb, int iunit, int KKORAK) {
+                          double kept_mb, int iunit, int KKORAK) {
   if (sw.ISPARS == 1) return;
-  const double arrays = step_array_mb(n, sw) + refinement_mb;
+  const double arrays = step_array_mb(n, sw) + kept_mb;
   const double need = skyline_need_mb(arrays, later_mb);
   if (KKORAK == 1)
     for (int unit : {iunit, SCREEN})
@@ -603,7 +604,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           refinement_copy_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz,
+                           kept_matrix_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz,
                            KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/work.hpp"
-#include "input/node_cards.hpp"
+#include "solvers/equation_numbering.hpp"
 
 namespace flowfe {
 

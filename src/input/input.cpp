@@ -14,6 +14,7 @@
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "input/control_cards.hpp"
 #include "input/element_cards.hpp"
 #include "input/input_checks.hpp"
@@ -23,6 +24,7 @@
 #include "output/mesh_records.hpp"
 #include "output/step_files.hpp"
 #include "schemes/idv_save.hpp"
+#include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_layout.hpp"
 
 namespace flowfe {
@@ -411,10 +413,9 @@ void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double
     }
   }
   if (a.NETIP == 3) {
-    // A node is fixed when it has no velocity equation; a hexahedron face whose
-    // four nodes are all fixed counts once for each of them.
-    static constexpr std::array<std::array<int, 4>, 6> faces = {
-        {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 5, 6}, {2, 3, 6, 7}, {3, 4, 7, 8}, {1, 4, 5, 8}}};
+    // A node is fixed when it has no velocity equation; a hexahedron face
+    // (HFACE, shape_topology.hpp) whose four nodes are all fixed counts once
+    // for each of them.
     const int npos = std::min(8, a.NDIM);
     for (int e = 1; e <= a.NET; ++e) {
       std::array<bool, 9> fixed{};
@@ -423,7 +424,7 @@ void INISTA(Units& units, Switches& sw, const InistaArgs& a, int& KKORAK, double
         fixed[static_cast<std::size_t>(p)] =
             a.ID(1, n) == 0 && a.ID(2, n) == 0 && a.ID(3, n) == 0;
       }
-      for (const auto& f : faces) {
+      for (const auto& f : HFACE) {
         bool all = true;
         for (int p : f) all = all && fixed[static_cast<std::size_t>(p)];
         if (all)

@@ -1,13 +1,13 @@
 #include "input/load_cards.hpp"
 
-#include "elements/geometry/point_routines_3d.hpp"
-
 #include <cmath>
 #include <string>
 #include <unordered_map>
 
 #include "core/card_reader.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/point_routines_3d.hpp"
+#include "elements/geometry/shape_topology.hpp"
 
 namespace flowfe {
 
@@ -152,12 +152,14 @@ void RDTABF(Units& units, Work& work, int iulaz, int iizlaz, InputData& d) {
 namespace {
 
 // True when nodes a and b are the two end corners of one side of the
-// quadrilateral iel: corners {1,4}, {2,3}, {1,2} or {3,4}.
+// quadrilateral iel (QUAD_SIDES, shape_topology.hpp).
 bool is_side_2d(Work& work, const InputData& d, int iel, int a, int b) {
   IMat NEL = imat(work, d.LNEL, d.NDIM + 1, d.NET);
-  const int c1 = NEL(1, iel), c2 = NEL(2, iel), c3 = NEL(3, iel), c4 = NEL(4, iel);
-  auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
-  return pair(c1, c4) || pair(c2, c3) || pair(c1, c2) || pair(c3, c4);
+  for (const auto& [p, q] : QUAD_SIDES) {
+    const int x = NEL(p, iel), y = NEL(q, iel);
+    if ((a == x && b == y) || (a == y && b == x)) return true;
+  }
+  return false;
 }
 
 // Whether a three-dimensional traction record names a face its element can

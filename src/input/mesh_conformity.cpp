@@ -12,7 +12,7 @@
 #include "core/card_reader.hpp"
 #include "core/work.hpp"
 #include "elements/geometry/element_shape.hpp"
-#include "elements/geometry/mid_nodes.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "input/input_data.hpp"
 
 namespace flowfe {
@@ -21,24 +21,34 @@ namespace {
 
 using Face = std::array<int, 4>;  // local corner positions, 1-based; 0 ends a shorter face
 
-// The sides and faces of each element kind by their corners, each in the
-// order that has the element on its left (a side) or that runs
-// counter-clockwise seen from outside (a face), for an element of positive
-// Jacobian: two neighbours then run along their common side or face in
-// opposite directions.
-constexpr std::array<Face, 4> QUAD_SIDES{
-    {{1, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 0, 0}, {4, 1, 0, 0}}};
-constexpr std::array<Face, 6> HEX_FACES{
-    {{1, 2, 3, 4}, {5, 8, 7, 6}, {1, 4, 8, 5}, {2, 6, 7, 3}, {1, 5, 6, 2}, {4, 3, 7, 8}}};
-constexpr std::array<Face, 4> TET_FACES{{{1, 3, 2, 0}, {1, 2, 4, 0}, {1, 4, 3, 0}, {2, 3, 4, 0}}};
+// The sides or faces of `table` (QUAD_SIDES, HFACE or TFACE of
+// shape_topology.hpp) in the order the checks visit them, `order` their
+// numbers, each turned to run counter-clockwise seen from outside (a side
+// with the element on its left): for an element of positive Jacobian two
+// neighbours then run along their common side or face in opposite
+// directions.
+template <std::size_t N, std::size_t F, std::size_t M>
+constexpr std::array<Face, M> visited(const std::array<std::array<int, N>, F>& table,
+                                      const std::array<int, M>& order, int dim,
+                                      bool tet = false) {
+  std::array<Face, M> faces{};
+  for (std::size_t i = 0; i < M; ++i) {
+    const auto c = outward(table[static_cast<std::size_t>(order[i] - 1)], dim, tet);
+    for (std::size_t k = 0; k < N; ++k) faces[i][k] = c[k];
+  }
+  return faces;
+}
+constexpr std::array<Face, 4> QUAD_SIDES_OUT = visited(QUAD_SIDES, std::array{3, 2, 4, 1}, 2);
+constexpr std::array<Face, 6> HEX_FACES_OUT = visited(HFACE, std::array{5, 6, 1, 2, 3, 4}, 3);
+constexpr std::array<Face, 4> TET_FACES_OUT = visited(TFACE, std::array{3, 2, 1, 4}, 3, true);
 
 struct Kind {
   int dim = 2;      // 2 plane, 3 solid
   int corners = 4;  // corner nodes, the first of the element's nodes
-  const Face* faces = QUAD_SIDES.data();
+  const Face* faces = QUAD_SIDES_OUT.data();
   int nfaces = 4;
   int face_corners = 2;
-  // The element's further nodes (mid_nodes.hpp) and the local position of
+  // The element's further nodes (shape_topology.hpp) and the local position of
   // its centre node (0: none).
   std::span<const MidNode> mids;
   int centre = 0;
@@ -73,11 +83,11 @@ Kind element_kind(const InputData& d) {
     k.dim = 3;
     if (d.NDIM == 8 || d.NDIM == 21) {
       k.corners = 8;
-      k.faces = HEX_FACES.data();
+      k.faces = HEX_FACES_OUT.data();
       k.nfaces = 6;
       k.face_corners = 4;
     } else {
-      k.faces = TET_FACES.data();
+      k.faces = TET_FACES_OUT.data();
       k.face_corners = 3;
     }
   }
@@ -588,19 +598,21 @@ bool quads_overlap(const Corners& a, const Corners& b) {
 }
 
 bool tets_overlap(const Tet& a, const Tet& b) {
-  constexpr std::array<std::array<std::size_t, 2>, 6> EDGES{
-      {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
-  constexpr std::array<std::array<std::size_t, 3>, 4> FACES{
-      {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}};
+  // The axes: the face normals of either (TFACE) and the cross products of
+  // an edge of each (TET_EDGES); corner k of the tables is point k - 1.
+  auto at = [](const Tet& t, int k) { return t[static_cast<std::size_t>(k - 1)]; };
   for (const Tet* t : {&a, &b})
-    for (const auto& f : FACES) {
+    for (const auto& f : TFACE) {
       const Tet& c = *t;
-      if (!overlap_along(cross(minus(c[f[1]], c[f[0]]), minus(c[f[2]], c[f[0]])), a, b))
+      if (!overlap_along(cross(minus(at(c, f[1]), at(c, f[0])), minus(at(c, f[2]), at(c, f[0]))),
+                         a, b))
         return false;
     }
-  for (const auto& i : EDGES)
-    for (const auto& j : EDGES)
-      if (!overlap_along(cross(minus(a[i[1]], a[i[0]]), minus(b[j[1]], b[j[0]])), a, b))
+  for (const MidNode& i : TET_EDGES)
+    for (const MidNode& j : TET_EDGES)
+      if (!overlap_along(cross(minus(at(a, i.corners[1]), at(a, i.corners[0])),
+                               minus(at(b, j.corners[1]), at(b, j.corners[0]))),
+                         a, b))
         return false;
   return true;
 }

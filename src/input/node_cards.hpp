@@ -13,7 +13,7 @@
 
 #include "core/work.hpp"
 #include "input/input_data.hpp"
-#include "solvers/pass_solvers.hpp"  // corner_pressure_element
+#include "solvers/equation_numbering.hpp"
 
 namespace flowfe {
 
@@ -24,8 +24,6 @@ struct Switches;
 void force_codes(std::int32_t* codes, int ipenal, int indfl);
 // Numbers the free fields of one node from `neq` + 1 on (fields 5, 9, 11 never).
 void number_node(std::int32_t* id, int& neq);
-// METOD = 4: fields 1, 2 and 3 numbered again, each field by itself.
-void number_per_field(IMat ID, int np);
 
 // A run of fields numbered together, `first` to `last` ascending.
 struct FieldBlock {
@@ -40,27 +38,6 @@ int number_blocks(IMat ID, int np, std::span<const FieldBlock> blocks, bool code
 // RDNODE: the NP node cards, their numbering and echo; fills ID (d.LID), CORD
 // (d.LCORD), ICODE (d.LICODE) and d.NEQF.
 void RDNODE(Units& units, Work& work, int iulaz, int iizlaz, const Switches& sw, InputData& d);
-
-// The element connectivity a numbering may follow: NEL(NDIM+1,NET), node
-// numbers in rows 1 to NDIM (entries outside 1 to NP are skipped).
-struct ElementNodes {
-  IMat NEL;
-  int NET = 0;
-  int NDIM = 0;
-};
-
-// Delayed pressure numbering.  Node by node in node order, the fields of
-// `fields` (in that order) get the next number after `last` where `SRC` says
-// so (with `codes` an entry 0 of SRC, without a positive entry), 0 otherwise;
-// only the pressure (field 4) of a node p waits: it is numbered right after
-// the fields of node q, the highest node of all elements that hold p (p
-// itself when no element does).  Every pressure equation then follows the
-// velocity equations of its elements, so the profile factorisation meets the
-// pressure diagonal after the velocities that make it nonzero, while the
-// profile stays that of the node order.  SRC may be ID itself.  Returns the
-// last number given.
-int number_delayed(IMat ID, IMat SRC, bool codes, std::span<const int> fields,
-                   const ElementNodes& elements, int np, int last = 0);
 
 
 // The first node whose free pressure (ICODE(4,p) = 0) the node-order

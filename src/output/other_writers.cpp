@@ -6,6 +6,7 @@
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "output/results_unv.hpp"
 #include "output/unv_records.hpp"
 
@@ -13,9 +14,12 @@ namespace flowfe {
 
 namespace {
 
-// The six faces of an 8-node hexahedron by local node numbers.
+// The six faces of an 8-node hexahedron in the order and with the corners
+// of the shell records: faces 5, 6, 3, 4, 1, 2 of HFACE (shape_topology.hpp),
+// read round each face from the corner and in the sense given.
 constexpr std::array<std::array<int, 4>, 6> HXFACE = {
-    {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 5, 6, 2}, {4, 3, 7, 8}, {1, 4, 8, 5}, {3, 2, 6, 7}}};
+    hface_from(5, 0, false), hface_from(6, 0, false), hface_from(3, 0, true),
+    hface_from(4, 0, false), hface_from(1, 0, false), hface_from(2, 1, true)};
 
 void shell(Units& u, int iu, int e, int n1, int n2, int n3, int n4) {
   u.write(iu, "(8I10)", {e, 5, 94, 1, 1, 7, 4});

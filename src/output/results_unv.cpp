@@ -5,6 +5,7 @@
 
 #include "core/switches.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "output/step_files.hpp"
 #include "output/unv_records.hpp"
 #include "output/vtk_writer.hpp"
@@ -198,9 +199,8 @@ void STAG57(Units& u, const Stagp1Args& a, int iu) {
     } else if (m.NETIP == 3 && m.NDIM == 21) {
       double w[21];
       for (int k = 1; k <= 8; ++k) w[k] = p(k, i);
-      static constexpr int PAIRS[12][2] = {{1, 2}, {2, 3}, {3, 4}, {1, 4}, {5, 6}, {6, 7},
-                                           {7, 8}, {5, 8}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
-      for (int k = 0; k < 12; ++k) w[9 + k] = (w[PAIRS[k][0]] + w[PAIRS[k][1]]) / 2;
+      // The mid-edge values: the means of the edges' corners (HEX_EDGES).
+      for (const MidNode& e : HEX_EDGES) w[e.node] = (w[e.corners[0]] + w[e.corners[1]]) / 2;
       static constexpr int ORDER[20] = {1,  9,  2, 10, 3, 11, 4, 12, 17, 18,
                                         19, 20, 5, 13, 6, 14, 7, 15, 8,  16};
       for (int k = 0; k < 20; ++k) v[k] = w[ORDER[k]];

@@ -6,7 +6,7 @@
 
 #include "core/switches.hpp"
 #include "core/units.hpp"
-#include "elements/geometry/mid_nodes.hpp"
+#include "elements/geometry/mid_node_values.hpp"
 
 namespace flowfe {
 
@@ -182,22 +182,6 @@ void TGREL3_VTK(Units& units, IMat NEL, int NDIM, int NET, int IUNIT, RMat CORD)
 
 namespace {
 
-// The pressure of a mixed element lives at its corners and is interpolated
-// linearly along an edge (and to the mean at a centre).
-void interpolate(RArr3 GNODE, IMat NEL, int NET, int NDIM, std::span<const MidNode> mids,
-                 std::vector<double>& sum, std::vector<int>& count) {
-  for (int e = 1; e <= NET; ++e)
-    for (const MidNode& b : mids) {
-      if (b.node > NDIM) continue;
-      double p = 0.0;
-      for (int k = 0; k < b.n; ++k)
-        p += GNODE(2, 4, NEL(b.corners[static_cast<std::size_t>(k)], e));
-      const int m = NEL(b.node, e);
-      sum[static_cast<std::size_t>(m)] += p / b.n;
-      ++count[static_cast<std::size_t>(m)];
-    }
-}
-
 // The centre node of a 5-node tetrahedron (its bubble's) has no pressure of
 // its own: it takes its element's pressure there, the mean of the corners'
 // (linear pressure), or the one pressure of the node its type word names.
@@ -224,19 +208,22 @@ void vtk_pressures(RArr3 GNODE, IMat NEL, int NDIM, int NET, int NETIP, int NP, 
   // A penalty run averages its element pressures to every node.
   if (PENALT > 1.0) return;
   if ((NETIP == 3 || NETIP == 33) && NDIM == 5) return tet5_centres(GNODE, NEL, NET, NP, P);
+  // The pressure of a mixed element lives at its corners and is interpolated
+  // linearly along an edge (and to the mean at a centre); a node that is a
+  // corner of some element keeps its own.
+  if (!has_mid_nodes(NETIP, NDIM)) return;
   std::vector<double> sum(static_cast<std::size_t>(NP) + 1, 0.0);
-  std::vector<int> count(static_cast<std::size_t>(NP) + 1, 0);
-  int ncorner = 0;
-  const std::span<const MidNode> mids = mid_nodes(NETIP, NDIM, ncorner);
-  if (mids.empty()) return;
-  interpolate(GNODE, NEL, NET, NDIM, mids, sum, count);
-  // A node that is a corner of some element keeps its own pressure.
-  for (int e = 1; e <= NET; ++e)
-    for (int k = 1; k <= ncorner; ++k) count[static_cast<std::size_t>(NEL(k, e))] = 0;
-  for (int n = 1; n <= NP; ++n)
-    if (count[static_cast<std::size_t>(n)] > 0)
-      P[static_cast<std::size_t>(n - 1)] =
-          sum[static_cast<std::size_t>(n)] / count[static_cast<std::size_t>(n)];
+  average_mid_nodes(
+      NEL, NET, NDIM, NETIP, NP, [](int, const MidNode&) { return true; },
+      [&](int m, int e, const MidNode& b) {
+        double p = 0.0;
+        for (int k = 0; k < b.n; ++k)
+          p += GNODE(2, 4, NEL(b.corners[static_cast<std::size_t>(k)], e));
+        sum[static_cast<std::size_t>(m)] += p / b.n;
+      },
+      [&](int n, int count) {
+        P[static_cast<std::size_t>(n - 1)] = sum[static_cast<std::size_t>(n)] / count;
+      });
 }
 
 void VTKPNT(Units& units, RArr3 GNODE, RMat WSS, RMat CCORD, RMat CORD, int NP, int NETIP,

@@ -9,6 +9,7 @@
 #include "elements/geometry/point_routines_2d.hpp"
 #include "elements/geometry/point_routines_3d.hpp"
 #include "elements/geometry/quad_kernel.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "solvers/assembly.hpp"
 #include "solvers/finite_check.hpp"
 #include "solvers/pass_solvers.hpp"
@@ -286,24 +287,17 @@ void penalty_rule_2d(ElemCtx& c, FrsElement& E, int e) {
     }
 }
 
-// The sides of the quadrilateral by their corners: the reference coordinate
-// fixed on it (1 r, 2 s) and its value there.
-struct QuadSide {
-  int p, q, fixed;
-  double at;
-};
-constexpr std::array<QuadSide, 4> QUAD_SIDES{
-    {{1, 4, 1, 1.0}, {2, 3, 1, -1.0}, {1, 2, 2, 1.0}, {3, 4, 2, -1.0}}};
-
-// The side of element e between its corners na and nb: the coordinate fixed
-// on it (1 r, 2 s) and, in `at`, its value; 0 when they are no side of it.
+// The side of element e between its corners na and nb (QUAD_SIDES,
+// shape_topology.hpp): the coordinate fixed on it (1 r, 2 s) and, in `at`,
+// its value; 0 when they are no side of it.
 int side_of(const ElemCtx& c, int e, int na, int nb, double& at) {
   at = 0.0;
-  for (const QuadSide& sd : QUAD_SIDES) {
-    const int cp = c.NEL(sd.p, e), cq = c.NEL(sd.q, e);
+  for (int f = 1; f <= 4; ++f) {
+    const auto [p, q] = QUAD_SIDES[static_cast<std::size_t>(f - 1)];
+    const int cp = c.NEL(p, e), cq = c.NEL(q, e);
     if ((na == cp && nb == cq) || (na == cq && nb == cp)) {
-      at = sd.at;
-      return sd.fixed;
+      at = face_at(f);
+      return face_kfix(f);
     }
   }
   return 0;
@@ -436,8 +430,8 @@ void face_points_3d(ElemCtx& c, FrsElement& E, int e) {
                                   c.NGPSI(5, k)};
     const int face = HEXFAC(c.NEL, frec);
     if (face == 0) continue;
-    const int kfix = hface_kfix(face);
-    const double at = hface_coord(face);
+    const int kfix = face_kfix(face);
+    const double at = face_at(face);
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) {
         const double p = gauss_x(n, i), q = gauss_x(n, j);

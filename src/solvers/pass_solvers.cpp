@@ -26,17 +26,13 @@ int first_undetermined(const ElemCtx& c, const std::vector<int>& open) {
   return 0;
 }
 
-void Refinement::keep_matrix(const ElemCtx& c) {
+void KeptMatrix::keep(const ElemCtx& c) {
   kept = c.NEQ > 0;
   if (!kept) return;
   if (c.ISYMSK() == 1)
     matrix.keep_sym(&c.ASKYU(1), &c.MAXA(1), c.NEQ);
   else
     matrix.keep_unsym(&c.ASKYU(1), &c.ASKYL(1), &c.MAXA(1), c.NEQ);
-}
-
-void Refinement::product(const ElemCtx& /*c*/, const double* x, double* y, Terms terms) const {
-  matrix.product(x, y, terms);
 }
 
 namespace {
@@ -55,9 +51,10 @@ bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const do
                    std::vector<double>* w) {
   z.clear();
   // A factor made with a skipped zero pivot is no factor of the kept matrix.
-  if (c.refinement == nullptr || !c.refinement->kept || c.SKIPPV != 0 || c.NEQ <= 0) return false;
+  if (c.kept_matrix == nullptr || !c.kept_matrix->kept || c.SKIPPV != 0 || c.NEQ <= 0)
+    return false;
   z.resize(static_cast<std::size_t>(c.NEQ));
-  c.refinement->product(c, U, z.data(), Terms::Absolute);
+  c.kept_matrix->matrix.product(U, z.data(), Terms::Absolute);
   rounding_perturbation(z.data(), c.NEQ, c.ID.data(), static_cast<int>(c.ID.dim1()), c.NPT());
   const auto substitute = [&c](double* v) {
     if (c.ISYMSK() == 1)
@@ -74,13 +71,13 @@ bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const do
 }
 
 void pass_unsym_solve(ElemCtx& c, int KKK) {
-  if (c.refinement && KKK == 1) c.refinement->keep_matrix(c);
+  if (c.kept_matrix && KKK == 1) c.kept_matrix->keep(c);
   int lost = 0;
   int zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA),
                     c.NEQ, KKK, *c.units, *c.sw, &lost);
   if (KKK == 1 &&
       (delay_pressures_after_zero_pivot(c, zero) || delay_pressures_after_zero_pivot(c, lost))) {
-    c.refinement->keep_matrix(c);
+    c.kept_matrix->keep(c);
     zero = UACTCL(first_of(c.ASKYU), first_of(c.ASKYL), first_of(c.RHSVEC), first_of(c.MAXA),
                   c.NEQ, 1, *c.units, *c.sw, &lost);
   }
@@ -99,13 +96,13 @@ void pass_unsym_solve(ElemCtx& c, int KKK) {
 }
 
 void pass_sym_solve(ElemCtx& c, int KKK) {
-  if (c.refinement && KKK < 2) c.refinement->keep_matrix(c);
+  if (c.kept_matrix && KKK < 2) c.kept_matrix->keep(c);
   int lost = 0;
   int zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, KKK,
                     *c.units, *c.sw, &lost);
   if (KKK == 1 &&
       (delay_pressures_after_zero_pivot(c, zero) || delay_pressures_after_zero_pivot(c, lost))) {
-    c.refinement->keep_matrix(c);
+    c.kept_matrix->keep(c);
     zero = SACTCL(first_of(c.ASKYU), first_of(c.RHSVEC), first_of(c.MAXA), c.NEQ, c.NWK, 1,
                   *c.units, *c.sw, &lost);
   }

@@ -11,21 +11,19 @@
 
 namespace flowfe {
 
-// The matrix of the factor in use on the skyline path, for the rounding
-// floor of the solution (solvers/refinement.hpp), which the pass measures
-// only when a decision needs it.  The solvers factorise the assembled matrix
-// in place, so its nonzeros are kept before the factorisation (not the whole
-// profile: ProfileNonzeros).  A factor with a skipped zero pivot solves
-// another matrix than the assembled one (driver/solve_check.hpp): it is left
-// unmeasured.
-struct Refinement {
+// The assembled matrix of the factor in use on the skyline path, kept for
+// the rounding floor of the solution (solvers/refinement.hpp), which the pass
+// measures only when a decision needs it.  The solvers factorise the
+// assembled matrix in place, so its nonzeros are kept before the
+// factorisation (not the whole profile: ProfileNonzeros).  A factor with a
+// skipped zero pivot solves another matrix than the assembled one
+// (driver/solve_check.hpp): it is left unmeasured.
+struct KeptMatrix {
   ProfileNonzeros matrix;  // the assembled matrix of the factor in use
   bool kept = false;       // `matrix` holds the matrix of the factor
 
   // Before the factorisation.
-  void keep_matrix(const ElemCtx& c);
-  // y = A x or |A| |x| of the kept matrix.
-  void product(const ElemCtx& c, const double* x, double* y, Terms terms) const;
+  void keep(const ElemCtx& c);
 };
 
 // The floor of the solution U (NEQ values by equation) on the skyline path:
@@ -49,8 +47,8 @@ bool corner_pressure_element(int NETIP, int NDIM);
 // and back-substitutes RHSVEC.  The report of a zero pressure pivot names
 // the remedies of another order only for elements with a stable pressure
 // (corner_pressure_element): a 4- or 8-node deck whose pressure has modes no
-// velocity sees is singular on every path.  With c.refinement the factorisation keeps
-// the assembled matrix.
+// velocity sees is singular on every path.  With c.kept_matrix the
+// factorisation keeps the assembled matrix.
 void pass_unsym_solve(ElemCtx& c, int KKK);
 void pass_sym_solve(ElemCtx& c, int KKK);
 

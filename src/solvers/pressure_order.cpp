@@ -3,12 +3,11 @@
 #include "solvers/pressure_order.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "core/units.hpp"
-#include "input/node_cards.hpp"
+#include "solvers/equation_numbering.hpp"
 #include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_layout.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
@@ -20,7 +19,7 @@ namespace {
 // The node of the pressure equation `zero` whose zero pivot another order
 // may mend; 0 when the deck's order is not the cause.
 int delayable_pressure(const ElemCtx& c, int zero) {
-  if (zero <= 0 || c.sw == nullptr || c.refinement == nullptr || !c.refinement->kept) return 0;
+  if (zero <= 0 || c.sw == nullptr || c.kept_matrix == nullptr || !c.kept_matrix->kept) return 0;
   if (c.sw->MBAND == 1 || c.ISPARS() == 1 || c.PENALT() > 1.0 || c.IPASS != 1) return 0;
   if (c.METOD() != 1 || !corner_pressure_element(c.NETIP(), c.NDIM())) return 0;
   // A zero pivot that nothing couples to is no matter of order.
@@ -57,10 +56,8 @@ bool delay_pressures_after_zero_pivot(ElemCtx& c, int zero) {
   const std::vector<std::int32_t> id(c.ID.data(), c.ID.data() + 11L * np);
   const std::vector<std::int32_t> maxa(&c.MAXA(1), &c.MAXA(1) + c.NEQ + 1);
   const std::vector<std::int32_t> mht(&c.MHT(1), &c.MHT(1) + c.NEQ);
-  static constexpr std::array<int, 5> pass1 = {1, 2, 3, 4, 5};
-  std::fill(c.ID.data(), c.ID.data() + 11L * np, 0);
   const ElementNodes elements{c.NEL, c.NET(), c.NDIM()};
-  const int neq = number_delayed(c.ID, c.ICODE, true, pass1, elements, np);
+  const int neq = number_pass(c.ICODE, c.ID, np, 1, &elements);
   const std::int64_t nwk = neq == c.NEQ ? size_skyline(c) : 0;
   const bool fits = nwk <= c.NWKF() || (c.grow_profile && c.grow_profile(nwk));
   if (neq != c.NEQ || !fits) {
@@ -77,8 +74,8 @@ bool delay_pressures_after_zero_pivot(ElemCtx& c, int zero) {
   c.NWK = nwk;
   std::fill(&c.ASKYU(1), &c.ASKYU(1) + nwk, 0.0);
   if (c.ISYMSK() != 1) std::fill(&c.ASKYL(1), &c.ASKYL(1) + nwk, 0.0);
-  c.refinement->matrix.scatter(fresh.data(), &c.MAXA(1), &c.ASKYU(1),
-                               c.ISYMSK() == 1 ? nullptr : &c.ASKYL(1));
+  c.kept_matrix->matrix.scatter(fresh.data(), &c.MAXA(1), &c.ASKYU(1),
+                                c.ISYMSK() == 1 ? nullptr : &c.ASKYL(1));
   reorder(&c.RHSVEC(1), fresh);
   reorder(&c.TT1(1), fresh);
   c.sw->MBAND = 1;

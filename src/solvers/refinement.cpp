@@ -238,10 +238,6 @@ void rows_product(const std::int64_t* start, const std::int32_t* column, const d
     by_rows<Terms::Signed>(start, column, value, N, symmetric, X, Y);
 }
 
-void residual_in_place(const double* B, double* Y, int N) {
-  for (int i = 0; i < N; ++i) Y[i] = B[i] - Y[i];
-}
-
 void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP) {
   if (NEQ <= 0) return;
   const double u = 0.5 * std::numeric_limits<double>::epsilon();

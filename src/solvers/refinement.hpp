@@ -83,9 +83,6 @@ class ProfileNonzeros {
   bool symmetric_ = false;
 };
 
-// R = B - Y in place of Y, over N values.
-void residual_in_place(const double* B, double* Y, int N);
-
 // Y(e) = s(n, k) u Y(e) for the NEQ equations, in place: u the unit
 // roundoff, s = +1 or -1 by the node n and the field k that own equation e
 // (e = ID(k, n), ID stored by nodes, LDID values a node), so that every

@@ -7,6 +7,7 @@
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
 #include "tools/tool_output.hpp"
@@ -22,16 +23,9 @@ bool is_wall_node(int n, const IMat& ID, const IMat& NZAD, int NUMZAD) {
   return true;
 }
 
-struct ShellFace {
-  std::array<int, 4> tested;
-  std::array<int, 4> card;
-};
-constexpr std::array<ShellFace, 6> SHELL_FACES = {{{{1, 4, 5, 8}, {8, 4, 1, 5}},
-                                                   {{2, 3, 6, 7}, {7, 3, 2, 6}},
-                                                   {{1, 2, 5, 6}, {6, 2, 1, 5}},
-                                                   {{3, 4, 7, 8}, {7, 3, 4, 8}},
-                                                   {{1, 2, 3, 4}, {3, 2, 1, 4}},
-                                                   {{5, 6, 7, 8}, {7, 6, 5, 8}}}};
+// A shell card lists the corners of face f of HFACE (shape_topology.hpp)
+// from its third corner backwards round the face.
+constexpr std::array<int, 4> shell_card(int f) { return hface_from(f, 2, true); }
 
 }  // namespace
 
@@ -58,14 +52,14 @@ void SHELLW(Units& units, const RMat& CORD, const IMat& NEL, int NDIM, int NP, i
     std::array<int, 9> mark{};
     for (int e = 1; e <= NET; ++e) {
       for (int k = 1; k <= 8; ++k) mark[k] = is_wall_node(NEL(k, e), ID, NZAD, NUMZAD) ? 1 : 0;
-      for (const ShellFace& f : SHELL_FACES) {
-        if (!(mark[f.tested[0]] && mark[f.tested[1]] && mark[f.tested[2]] && mark[f.tested[3]]))
-          continue;
+      for (int f = 1; f <= 6; ++f) {
+        const auto& c = HFACE[static_cast<std::size_t>(f - 1)];
+        if (!(mark[c[0]] && mark[c[1]] && mark[c[2]] && mark[c[3]])) continue;
+        const std::array<int, 4> card = shell_card(f);
         ++K;
         cards.card("(5I5,F10.4,I5,2F10.4)", {K, 1, 0, 0, 0, 0.05, 0, 0.0, 0.0},
                    "shell card of shell element", K);
-        cards.card("(4I5)",
-                   {NEL(f.card[0], e), NEL(f.card[1], e), NEL(f.card[2], e), NEL(f.card[3], e)},
+        cards.card("(4I5)", {NEL(card[0], e), NEL(card[1], e), NEL(card[2], e), NEL(card[3], e)},
                    "shell card of shell element", K);
       }
     }

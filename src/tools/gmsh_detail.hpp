@@ -30,7 +30,7 @@ struct RefShape {
   std::vector<std::vector<int>> others;  // 0-based corners
 };
 
-// This program's orders (quad_kernel.hpp, hex_kernel.hpp, tet_kernels.hpp).
+// This program's orders (shape_topology.hpp).
 const RefShape& ours(int dim, bool tet);
 // gmsh's orders.
 const RefShape& theirs(int dim, bool tet);

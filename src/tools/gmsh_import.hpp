@@ -24,7 +24,7 @@
 //                                      node added, numbered after the mesh's)
 //   gmsh 11 10-node tetrahedron     -> 10-node tetrahedron (mixed)
 // and puts each element's nodes in this program's local order (the orders of
-// quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp), positively oriented:
+// shape_topology.hpp), positively oriented:
 // an element that gmsh gives the other way round is mirrored.  Every node
 // keeps the position gmsh gave it: the mid-edge nodes of quadratic elements
 // on a curved wall stay on the curve (the elements are curved), except those

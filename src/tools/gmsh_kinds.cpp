@@ -1,7 +1,11 @@
 // Element kinds the importer knows and the local node orders: gmsh's and
 // this program's, and the map between them.
+#include <array>
+#include <cstddef>
 #include <set>
+#include <vector>
 
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/gmsh_detail.hpp"
 
 namespace flowfe::gmsh {
@@ -22,33 +26,34 @@ constexpr ElementKind KINDS[] = {
     {4, 3, 4, 5, true, "4-node tetrahedron"},    {11, 3, 10, 10, true, "10-node tetrahedron"},
 };
 
-// The reference shapes of this program's orders (quad_kernel.hpp,
-// hex_kernel.hpp, tet_kernels.hpp) and of gmsh's.
-const RefShape OUR_QUAD{{{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}},
-                        {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
-const RefShape OUR_HEX{{{1, 1, 1},
-                        {-1, 1, 1},
-                        {-1, -1, 1},
-                        {1, -1, 1},
-                        {1, 1, -1},
-                        {-1, 1, -1},
-                        {-1, -1, -1},
-                        {1, -1, -1}},
-                       {{0, 1},
-                        {1, 2},
-                        {2, 3},
-                        {3, 0},
-                        {4, 5},
-                        {5, 6},
-                        {6, 7},
-                        {7, 4},
-                        {0, 4},
-                        {1, 5},
-                        {2, 6},
-                        {3, 7},
-                        {0, 1, 2, 3, 4, 5, 6, 7}}};
-const RefShape OUR_TETRA{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                         {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}}};
+// This program's orders, from the tables of shape_topology.hpp: the
+// corners' reference positions and the corners (0-based) of each further
+// node.
+template <std::size_t N, std::size_t D, std::size_t M>
+RefShape our_shape(const std::array<std::array<double, D>, N>& nodes, int corners,
+                   const std::array<MidNode, M>& mids) {
+  RefShape shape;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(corners); ++k) {
+    std::array<int, 3> p{};
+    for (std::size_t d = 0; d < D; ++d) p[d] = static_cast<int>(nodes[k][d]);
+    shape.corners.push_back(p);
+  }
+  for (const MidNode& m : mids) {
+    std::vector<int> c(m.corners.begin(), m.corners.begin() + m.n);
+    for (int& k : c) --k;
+    shape.others.push_back(c);
+  }
+  return shape;
+}
+const RefShape OUR_QUAD = our_shape(QUAD9_NODES, 4, QUAD9_MIDS);
+const RefShape OUR_HEX = our_shape(HEX21_NODES, 8, HEX21_MIDS);
+const RefShape OUR_TETRA = our_shape(TET10_NODES, 4, TET10_MIDS);
+
+// gmsh's orders, a table of its own: gmsh numbers the nodes of each shape
+// otherwise (corners from (-1,-1,-1), the edges in another order).
+// local_map pairs each of our corners with gmsh's corner at the same
+// reference point, and each further node with gmsh's node between the
+// same corners.
 const RefShape GMSH_QUAD{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
                          {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}}};
 const RefShape GMSH_HEX{{{-1, -1, -1},
@@ -182,7 +187,7 @@ int type_dim(int type) {
   }
 }
 
-// This program's orders (quad_kernel.hpp, hex_kernel.hpp, tet_kernels.hpp).
+// This program's orders (shape_topology.hpp).
 const RefShape& ours(int dim, bool tet) {
   return tet ? OUR_TETRA : dim == 2 ? OUR_QUAD : OUR_HEX;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/gmsh_detail.hpp"
 
 namespace flowfe::gmsh::detail {
@@ -103,28 +104,30 @@ void element_coordinates(const DeckModel& deck, const std::vector<int>& el,
 // which the elements sharing them see too, until none is folded.  Each pass
 // makes one more element straight and never bends one, so the passes end.
 void mend_folded_tets(DeckModel& deck, const ElementShape& shape) {
-  constexpr int edge[6][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {0, 3}};
   std::array<std::array<double, 21>, 3> xyz{};
   for (bool again = true; again;) {
     again = false;
     for (const auto& el : deck.elements) {
+      // Node k (1-based) of the element; the edges those of TET_EDGES
+      // (shape_topology.hpp).
       auto at = [&](int k) -> std::array<double, 3>& {
-        return deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k)] - 1)];
+        return deck.X[static_cast<std::size_t>(el[static_cast<std::size_t>(k - 1)] - 1)];
+      };
+      auto middle = [&](const MidNode& e, std::size_t j) {
+        return 0.5 * (at(e.corners[0])[j] + at(e.corners[1])[j]);
       };
       // A straight element stays as it is (the shape check judges it).
       bool straight = true;
-      for (int m = 0; m < 6 && straight; ++m)
-        for (std::size_t j = 0; j < 3; ++j)
-          straight = straight && at(4 + m)[j] == 0.5 * (at(edge[m][0])[j] + at(edge[m][1])[j]);
+      for (const MidNode& e : TET_EDGES)
+        for (std::size_t j = 0; j < 3; ++j) straight = straight && at(e.node)[j] == middle(e, j);
       if (straight) continue;
       element_coordinates(deck, el, xyz);
       double least = 1.0;
       for (int p = 0; p < shape.rule_points() + shape.nodes(); ++p)
         least = std::min(least, shape.quality(p, xyz[0].data(), xyz[1].data(), xyz[2].data()));
       if (least > 1e-3) continue;
-      for (int m = 0; m < 6; ++m)
-        for (std::size_t j = 0; j < 3; ++j)
-          at(4 + m)[j] = 0.5 * (at(edge[m][0])[j] + at(edge[m][1])[j]);
+      for (const MidNode& e : TET_EDGES)
+        for (std::size_t j = 0; j < 3; ++j) at(e.node)[j] = middle(e, j);
       ++deck.straightened;
       again = true;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/gmsh_detail.hpp"
 
 namespace flowfe::gmsh::detail {
@@ -38,15 +39,28 @@ std::string extent_text(const Extent& e, int dim) {
   return "from " + point_text(e.lo, dim) + " to " + point_text(e.hi, dim);
 }
 
-// The corners (gmsh local numbers) of each side of a domain element: the
-// edges of a quadrilateral, the faces of a hexahedron or a tetrahedron.
-const std::vector<std::vector<int>> QUAD_SIDES{{0, 1}, {1, 2}, {2, 3}, {3, 0}};
-const std::vector<std::vector<int>> HEX_SIDES{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                              {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-const std::vector<std::vector<int>> TET_SIDES{{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
-
-const std::vector<std::vector<int>>& sides_of(const ElementKind& k) {
-  return is_tet(k) ? TET_SIDES : k.dim == 2 ? QUAD_SIDES : HEX_SIDES;
+// The corners of each side of a domain element (the sides of a
+// quadrilateral, the faces of a hexahedron or a tetrahedron) in gmsh's local
+// numbering (0-based): QUAD_SIDES, HFACE or TFACE of shape_topology.hpp
+// through local_map, by which this program's node k is gmsh's node
+// map[k-1].
+std::vector<std::vector<int>> sides_of(const ElementKind& k) {
+  const std::vector<int> map = local_map(k, false);
+  std::vector<std::vector<int>> sides;
+  auto take = [&](const auto& table) {
+    for (const auto& side : table) {
+      std::vector<int> corners;
+      for (int n : side) corners.push_back(map[static_cast<std::size_t>(n - 1)]);
+      sides.push_back(corners);
+    }
+  };
+  if (is_tet(k))
+    take(TFACE);
+  else if (k.dim == 2)
+    take(QUAD_SIDES);
+  else
+    take(HFACE);
+  return sides;
 }
 
 using SideKey = std::vector<std::int64_t>;  // the corner tags, sorted
@@ -113,8 +127,9 @@ using SideUse = std::map<SideKey, int>;
 // the sides of one element only are the boundary.
 SideUse domain_sides(const Domain& dom) {
   SideUse use;
+  const std::vector<std::vector<int>> sides = sides_of(*dom.kind);
   for (const MshElement* e : dom.elements)
-    for (const auto& s : sides_of(*dom.kind)) ++use[side_key(e->nodes, s)];
+    for (const auto& s : sides) ++use[side_key(e->nodes, s)];
   return use;
 }
 

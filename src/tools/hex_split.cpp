@@ -9,6 +9,7 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "elements/geometry/element_shape.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
 #include "tools/merge_file.hpp"
@@ -16,20 +17,6 @@
 namespace flowfe {
 
 namespace {
-
-// The edges of a hexahedron by corner positions.
-constexpr std::array<std::array<int, 2>, 12> HEX_EDGES = {{{1, 2},
-                                                           {2, 3},
-                                                           {3, 4},
-                                                           {4, 1},
-                                                           {5, 6},
-                                                           {6, 7},
-                                                           {7, 8},
-                                                           {8, 5},
-                                                           {1, 5},
-                                                           {2, 6},
-                                                           {3, 7},
-                                                           {4, 8}}};
 
 // Union-find of the nodes with the parity of every node to its root.
 struct ParityForest {
@@ -149,11 +136,11 @@ std::vector<char> conforming_turns(Units& units, const IMat& NEL, int NP, int NE
         refuse_mesh(units, "hexahedron " + std::to_string(i) + ": corner " + std::to_string(p) +
                                " is node " + std::to_string(NEL(p, i)) + ", outside 1 to " +
                                std::to_string(NP));
-    for (const auto& e : HEX_EDGES)
-      if (!forest.differ(NEL(e[0], i), NEL(e[1], i)))
+    for (const MidNode& e : HEX_EDGES)
+      if (!forest.differ(NEL(e.corners[0], i), NEL(e.corners[1], i)))
         refuse_mesh(units, "hexahedron " + std::to_string(i) + ": the edge from node " +
-                               std::to_string(NEL(e[0], i)) + " to node " +
-                               std::to_string(NEL(e[1], i)) +
+                               std::to_string(NEL(e.corners[0], i)) + " to node " +
+                               std::to_string(NEL(e.corners[1], i)) +
                                " closes a cycle of an odd number of edges; no split of this "
                                "mesh gives tetrahedra that meet face to face");
   }

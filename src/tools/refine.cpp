@@ -8,6 +8,7 @@
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
 #include "tools/hex_split.hpp"
@@ -27,15 +28,22 @@ struct Gen {
   bool common_codes;
 };
 
-constexpr Gen edge(int a, int b) { return {2, {a, b}, true}; }
-constexpr Gen face(int a, int b, int c, int d) { return {4, {a, b, c, d}, true}; }
-constexpr Gen CENTRE = {8, {1, 2, 3, 4, 5, 6, 7, 8}, false};
+// The midpoints of the edges at positions 9..20, in the order and sense of
+// HEX_EDGES (shape_topology.hpp), and the centre.
+constexpr std::array<Gen, 12> EDGES = [] {
+  std::array<Gen, 12> g{};
+  for (std::size_t m = 0; m < 12; ++m) g[m] = {2, HEX_EDGES[m].corners, true};
+  return g;
+}();
+constexpr Gen CENTRE = {8, HEX21_MIDS[12].corners, false};
 
-constexpr std::array<Gen, 12> EDGES = {edge(1, 2), edge(2, 3), edge(3, 4), edge(4, 1),
-                                       edge(5, 6), edge(6, 7), edge(7, 8), edge(8, 5),
-                                       edge(1, 5), edge(2, 6), edge(3, 7), edge(4, 8)};
-constexpr std::array<Gen, 6> FACES = {face(1, 2, 3, 4), face(2, 3, 7, 6), face(5, 6, 7, 8),
-                                      face(1, 4, 8, 5), face(1, 2, 6, 5), face(3, 4, 8, 7)};
+// The face means at positions 21..26: faces 5, 2, 6, 1, 3, 4 of HFACE, each
+// corner summed in the order read round the face from the corner and in the
+// sense given.
+constexpr Gen face(std::array<int, 4> c) { return {4, {c[0], c[1], c[2], c[3]}, true}; }
+constexpr std::array<Gen, 6> FACES = {
+    face(hface_from(5, 0, false)), face(hface_from(2, 0, false)), face(hface_from(6, 0, false)),
+    face(hface_from(1, 0, false)), face(hface_from(3, 0, false)), face(hface_from(4, 1, true))};
 
 // Ten-node tetrahedra in the node order of the analysis element: corners a,
 // b, c, d, then the mid-edge nodes of ab, bc, ca, bd, cd, ad (the element's

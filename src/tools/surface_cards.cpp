@@ -6,6 +6,7 @@
 
 #include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/card_check.hpp"
 #include "tools/deck_cards.hpp"
 #include "tools/tool_output.hpp"
@@ -16,14 +17,14 @@ namespace {
 
 constexpr const char* OGR_FILE = "OGRANIC.DAT";
 
-// Sum of the x, y and z coordinates of the four corners of face f of element e.
+// Sum of the x, y and z coordinates of the four corners of face f (0-based)
+// of element e, the corners summed in the order of HEXFNP
+// (shape_topology.hpp).
 using FaceSum = std::array<double, 3>;
-constexpr std::array<std::array<int, 4>, 6> OGR_FACES = {
-    {{8, 4, 5, 1}, {7, 3, 6, 2}, {6, 2, 5, 1}, {7, 3, 8, 4}, {3, 2, 4, 1}, {7, 6, 8, 5}}};
 
 FaceSum face_sum(const RMat& X, const IMat& NEL, int e, int f) {
   FaceSum s{0.0, 0.0, 0.0};
-  for (int c : OGR_FACES[f]) {
+  for (int c : HEXFNP[static_cast<std::size_t>(f)]) {
     const int n = NEL(c, e);
     for (int j = 0; j < 3; ++j) s[j] += X(j + 1, n);
   }
@@ -82,7 +83,7 @@ void OGRFAC(Units& units, const RMat& X, const IMat& NEL, int NDIM, int NP, int 
         }
       }
       if (!shared)
-        for (int c : OGR_FACES[f]) ICNT(NEL(c, e)) = 1;
+        for (int c : HEXFNP[static_cast<std::size_t>(f)]) ICNT(NEL(c, e)) = 1;
     }
   }
   write_node_cards(units, NP, "(6I5,3F10.7,I5)", [&](int n) {

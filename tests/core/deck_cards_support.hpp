@@ -50,10 +50,10 @@ inline void prescribed_card(std::ostream& o, int node, int field, double value,
   o << node << " " << field << " 1 " << fmt(real, value) << "\n";
 }
 
-// The initial-values card: five zeros.
-inline void initial_values_card(std::ostream& o) {
-  o << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0) << fmt("%10.3f", 0.0)
-    << fmt("%10.3f", 0.0) << "\n";
+// The initial-values card: five zeros, each by the format `real`.
+inline void initial_values_card(std::ostream& o, const char* real = "%10.3f") {
+  for (int k = 0; k < 5; ++k) o << fmt(real, 0.0);
+  o << "\n";
 }
 
 // One time function (NTABFT 1) of the points given, each coordinate written

@@ -8,6 +8,7 @@
 
 #include "core/units.hpp"
 #include "coupling/wall_mesh_support.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "tools/tools_fixture.hpp"
 
 namespace flowfe {
@@ -33,9 +34,9 @@ TEST(WallPieces, QuadrilateralAreaIsTheTwoTrianglesOnTheOppositeCorners) {
   // Trapezium (0,0)-(3,0)-(2,1)-(1,1): area 2 with the opposite corners in place.
   EXPECT_NEAR(QAREA(X, 5, 6, 7, 8), 2.0, 1e-14);
   // The faces of the hexahedron as corner quadruples, c2 and c3 opposite.
-  EXPECT_EQ(WALL_FACES[0], (std::array<int, 4>{8, 4, 5, 1}));
-  EXPECT_EQ(WALL_FACES[4], (std::array<int, 4>{3, 2, 4, 1}));
-  EXPECT_EQ(WALL_FACES[5], (std::array<int, 4>{7, 6, 8, 5}));
+  EXPECT_EQ(HEXFNP[0], (std::array<int, 4>{8, 4, 5, 1}));
+  EXPECT_EQ(HEXFNP[4], (std::array<int, 4>{3, 2, 4, 1}));
+  EXPECT_EQ(HEXFNP[5], (std::array<int, 4>{7, 6, 8, 5}));
 }
 
 double unit(int) { return 1.0; }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 #include "core/hex_channel_deck.hpp"
 
@@ -49,11 +50,14 @@ inline std::string strip_deck(int nprint, int steps = 5) {
     d += ifmt(10, e) + ifmt(10, a) + ifmt(10, a + 2) + ifmt(10, a + 3) + ifmt(10, a + 1) +
          ifmt(10, 1) + "\n";
   }
-  d += "      1.00    0    0\n      0.00      0.00      0.00      0.01      0.00      0.00\n";
-  d += "    2    0\n1, 1, 1, 1.0\n2, 1, 1, 1.0\n";
-  d += "      0.00      0.00      0.00      0.00      0.00\n";
-  d += "    1    2\n    1    2\n     0.000     1.000\n 1.000E+06     1.000\nSTOP\n";
-  return d;
+  std::ostringstream tail;
+  material_cards(tail, 1.0, 0, 0);
+  gravity_card(tail, "%10.2f", 0.0, 0.0, 0.0, 0.01);
+  counts_card(tail, 2, 0);
+  for (int n : {1, 2}) prescribed_card(tail, n, 1, 1.0, "%.1f");
+  initial_values_card(tail, "%10.2f");
+  constant_time_function(tail);
+  return d + tail.str() + "STOP\n";
 }
 
 struct ChildOptions {

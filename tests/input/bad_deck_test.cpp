@@ -8,9 +8,10 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
-#include <vector>
 
+#include "core/row_name_support.hpp"
 #include "input/input_deck_support.hpp"
 
 namespace flowfe {
@@ -35,283 +36,271 @@ struct Row {
   const char* message;               // on the screen (and the listing)
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 std::string base_deck(const std::string& name) {
   if (name == "example")
     return read_file(std::string(FLOWFE_SOURCE_DIR) + "/examples/check_only.dat");
   return data_file(name);
 }
 
-// Applies the replacements from the last line up, so that a replacement by
-// several lines leaves the numbers of the others as they were.
 std::string spliced(const Row& row, int irest) {
-  std::string deck = base_deck(row.deck);
-  std::map<int, std::string> lines = row.lines;
-  if (row.restart_line > 0 && lines.count(row.restart_line) == 0)
-    lines[row.restart_line] = "    0    0";
-  if (row.restart_line > 0) {
-    std::string& r = lines[row.restart_line];
-    r.replace(0, 5, irest == 1 ? "    1" : "    0");
-  }
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    deck = with_line(deck, it->first, it->second);
-  return deck;
+  if (row.restart_line == 0) return with_lines(base_deck(row.deck), row.lines);
+  return with_lines(base_deck(row.deck), with_restart(row.lines, row.restart_line, irest));
 }
 
 const std::string kPad(97, ' ');
 
-const std::vector<Row>& rows() {
-  static const std::vector<Row> table = {
-      // Elements.
-      {"repeated element number",
-       "quad4.dat",
-       {{20, "         1         2         3         6         5         2"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 1 ALREADY GIVEN AT LINE 19"},
-      {"repeated node in an element",
-       "quad4.dat",
-       {{20, "         2         2         3         3         5         2"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 2: NODE 3 IS GIVEN TWICE (POSITIONS 2 AND "
-       "3)"},
-      {"inverted element",
-       "quad4.dat",
-       {{20, "         2         2         5         6         3         2"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 2 IS INVERTED"},
-      {"flat element",
-       "quad4.dat",
-       {{12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000"},
-        {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000"},
-        {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT CARD AT LINE 19: ELEMENT 1 IS DEGENERATE"},
-      {"small elements are elements",
-       "quad4.dat",
-       {{9, "  1 1 1 1 0 1 1 1 1 1 1 1   0.0  0.0  0.0"},
-        {10, "  2 0 0 1 0 1 1 1 1 1 1 1   1.0E-9  0.0  0.0"},
-        {11, "  3 0 0 1 0 1 1 1 1 1 1 1   2.0E-9  0.0  0.0"},
-        {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.0  1.0E-9  0.0"},
-        {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.0E-9  1.0E-9  0.0"},
-        {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.0E-9  1.0E-9  0.0"}},
-       6,
-       false,
-       "The control for input data is finished"},
-      // Transport models and traction records.
-      {"transport model with 9-node elements",
-       "example",
-       {{33, "      1.00    0    1\n0.0\n0.0"}},
-       7,
-       true,
-       "INPUT ERROR: MATERIAL CARD AT LINE 33: INDLDL = 1 NEEDS ELEMENT TYPE WORDS, WHICH 9-NODE "
-       "ELEMENT CARDS DO NOT CARRY"},
-      {"traction by a time function the deck lacks",
-       "quad4.dat",
-       {{21, "      1.00    0    1\n0.0\n0.0"},
-        {31, "         1         1         2         4         1"}},
-       6,
-       true,
-       "INPUT ERROR: SURFACE TRACTION CARD AT LINE 33: WORD 4 = 4 LOADS THE RECORD BY TIME "
-       "FUNCTION 4, BUT NTABFT = 1"},
-      {"traction record on no side",
-       "quad4.dat",
-       {{31, "         1         1         5         0         1"}},
-       6,
-       true,
-       "INPUT ERROR: SURFACE TRACTION CARD AT LINE 31: NODES 1 AND 5 ARE NOT THE CORNERS OF A "
-       "SIDE OF ELEMENT 1"},
-      // Time steps.
-      {"negative NKORP",
-       "quad4.dat",
-       {{7, "   -2     0.100"}},
-       6,
-       true,
-       "INPUT ERROR: PERIOD CARD AT LINE 7: NEGATIVE NUMBER OF TIME STEPS NKORP = -2"},
-      {"zero DT in a transient run",
-       "quad4.dat",
-       {{7, "    2     0.000"}},
-       6,
-       true,
-       "INPUT ERROR: PERIOD CARD AT LINE 7: TIME STEP DT = 0.000E+00 IS NOT POSITIVE IN A "
-       "TRANSIENT RUN (NSTAC = 0)"},
-      {"negative DT in a transient run",
-       "quad4.dat",
-       {{8, "    3    -0.500"}},
-       6,
-       true,
-       "INPUT ERROR: PERIOD CARD AT LINE 8: TIME STEP DT =-5.000E-01 IS NOT POSITIVE"},
-      {"time past the largest number",
-       "quad4.dat",
-       {{7, "    2 1.00D+308"}},
-       6,
-       true,
-       "INPUT ERROR: PERIOD CARD AT LINE 7: THE TIME AT THE END OF PERIOD 1 (NKORP * DT SUMMED) "
-       "IS NOT A FINITE NUMBER"},
-      // Schemes.
-      {"segregated scheme with solid elements",
-       "hex8.dat",
-       {{5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 17: METOD = 4 (SEGREGATED SCHEME) NEEDS "
-       "TWO-DIMENSIONAL ELEMENTS; NETIP = 3"},
-      {"theta scheme with the fractional step",
-       "quad4.dat",
-       {{5, "    2    0    0   15      0.00     0.001    2    0    0    0    0"}},
-       6,
-       true,
-       "INPUT ERROR: CONTROL CARD AT LINE 5: IALFA = 2 (THETA SCHEME) NEEDS METOD = 1; METOD = "
-       "2 INTEGRATES BY BACKWARD EULER ONLY"},
-      {"theta scheme on a mesh that moves with the flow",
-       "quad4.dat",
-       {{4, "         6    1    1    0    2    0    1    0    1    0    0"},
-        {5, "    3    0    0   15      0.00     0.001    1    0    0    0    0"}},
-       6,
-       true,
-       "INPUT ERROR: CONTROL CARD AT LINE 5: IALFA = 3 (THETA SCHEME) NEEDS A FIXED MESH; "
-       "IALE = 1"},
-      {"theta scheme with a wall motion mode",
-       "quad4.dat",
-       {{5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"},
-        {15, "    2         2    0    1    0"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 15: IALFA = 2 (THETA SCHEME) NEEDS A FIXED MESH; "
-       "MOTION MODE IMOTN = 1"},
-      {"theta scheme with a transport model",
-       "quad4.dat",
-       {{5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"},
-        {4, "         6    1    1    1    2    0    1    0    0    0    0"},
-        {21, "      1.00    0    1"}},
-       6,
-       true,
-       "INPUT ERROR: MATERIAL CARD AT LINE 21: IALFA = 2 (THETA SCHEME) CANNOT RUN WITH INDLDL = "
-       "1: THE TRANSPORT MODELS INTEGRATE BY BACKWARD EULER ONLY"},
-      {"segregated scheme on a moving mesh",
-       "quad4.dat",
-       {{4, "         6    1    1    0    2    0    1    0    2    0    0"},
-        {5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 15: METOD = 4 (SEGREGATED SCHEME) CANNOT RUN "
-       "WITH IALE = 2"},
-      {"moving mesh on tetrahedra",
-       "tet4.dat",
-       {{4, "         4    1    1    0    2    0    1    0    2    0    0"}},
-       6,
-       true,
-       "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = 4"},
-      {"fractional step with 9-node elements",
-       "example",
-       {{6, "    0    0    0   15      0.00     0.001    2    0    0    0    0"}},
-       7,
-       true,
-       "INPUT ERROR: SECOND ELEMENT GROUP CARD AT LINE 27: METOD = 2 NEEDS 4-NODE ELEMENTS; "
-       "NP2DMX = 9"},
-      {"initial state file missing",
-       "quad4.dat",
-       {{6, "    0    1"}},
-       6,
-       true,
-       "INPUT ERROR: RESTART CARD AT LINE 6: INIUNV = 1 READS THE INITIAL STATE FROM "
-       "\"INITIAL.UNV\", WHICH IS NOT IN THE FOLDER"},
-      // Card images.
-      {"tab in a fixed-column card",
-       "quad4.dat",
-       {{7, "    2\t0.100"}},
-       6,
-       true,
-       "INPUT ERROR: PERIOD CARD AT LINE 7: TAB IN COLUMN 6: THIS CARD IS READ BY COLUMNS AND "
-       "NEEDS BLANKS"},
-      {"tabs separate a free list",
-       "quad4.dat",
-       {{9, "  1\t1 1 1 0 1 1 1 1 1 1 1\t0.000\t0.000\t0.000"}},
-       6,
-       false,
-       "The control for input data is finished"},
-      {"number cut at column 100",
-       "quad4.dat",
-       {{19, "         1         1         2         5         4         1" + kPad.substr(60) +
-                 "12345"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT CARD AT LINE 19: A NUMBER RUNS PAST COLUMN 100"},
-      {"text past column 100",
-       "quad4.dat",
-       {{19, "         1         1         2         5         4         1" + kPad.substr(57) +
-                 "   note"}},
-       6,
-       false,
-       "WARNING: LINE 19 HAS TEXT PAST COLUMN 100, WHICH IS NOT READ"},
-      // Counts that do not match their cards, and the end of the file.
-      {"more nodes counted than given",
-       "quad4.dat",
-       {{4, "         7    1    1    0    2    0    1    0    0    0    0"}},
-       6,
-       true,
-       "INPUT ERROR: NODE CARDS: 6 READ, NP = 7 EXPECTED; LINE 15 IS AN ELEMENT-GROUP CARD"},
-      {"more elements counted than given",
-       "quad4.dat",
-       {{15, "    2         3    0    1    0"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT CARDS: 2 READ, NET = 3 EXPECTED; LINE 21 IS NOT AN ELEMENT CARD"},
-      {"more prescribed values counted than given",
-       "quad4.dat",
-       {{23, "    2    1"}},
-       6,
-       true,
-       "INPUT ERROR: PRESCRIBED VALUE CARDS: 1 READ, NUMZAD = 2 EXPECTED; LINE 25 IS NOT A "
-       "PRESCRIBED VALUE CARD"},
-      {"fewer nodes counted than given",
-       "quad4.dat",
-       {{4, "         5    1    1    0    2    0    1    0    0    0    0"}},
-       6,
-       true,
-       "INPUT ERROR: ELEMENT GROUP CARD AT LINE 14: THE CARD READS AS A NODE CARD: THERE ARE "
-       "MORE "
-       "NODE CARDS THAN NP = 5"},
-      {"fewer elements counted than given",
-       "quad4.dat",
-       {{15, "    2         1    0    1    0"}},
-       6,
-       true,
-       "INPUT ERROR: MATERIAL CARD AT LINE 20: THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE "
-       "ELEMENT CARDS THAN NET = 1"},
-      {"fewer prescribed values counted than given",
-       "quad4.dat",
-       {{23, "    0    1"}, {24, "6 1 1 1.0"}},
-       6,
-       true,
-       "INPUT ERROR: INITIAL VALUE CARD AT LINE 24: THE CARD READS AS A PRESCRIBED VALUE CARD: "
-       "THERE ARE MORE PRESCRIBED VALUE CARDS THAN NUMZAD = 0"},
-      // Warnings.
-      {"penalty factor below 1 with pressure equations",
-       "quad4.dat",
-       {{18, "    1    1    4 5.000D-01"}},
-       6,
-       false,
-       "WARNING: PENALT = 5.000E-01 IS BETWEEN 0 AND 1 WITH PRESSURE EQUATIONS"},
-      {"IALFA = 2 on a steady run",
-       "quad4.dat",
-       {{4, "         6    1    1    1    2    0    1    0    0    0    0"},
-        {5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"}},
-       6,
-       false,
-       "WARNING: IALFA = 2 ON A STEADY RUN (NSTAC = 1)"},
-      {"fractional step switches the sparse solver off",
-       "quad4.dat",
-       {{5, "    0    0    0   15      0.00     0.001    2    0    0    0    1"}},
-       6,
-       false,
-       "WARNING: METOD = 2 SOLVES ITS OWN SKYLINE SYSTEMS: ISYMSK = 0 AND ISPARS = 1 ARE "
-       "SWITCHED OFF"},
-  };
-  return table;
-}
+const Row kRows[] = {
+    // Elements.
+    {"repeated element number",
+     "quad4.dat",
+     {{20, "         1         2         3         6         5         2"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 1 ALREADY GIVEN AT LINE 19"},
+    {"repeated node in an element",
+     "quad4.dat",
+     {{20, "         2         2         3         3         5         2"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 2: NODE 3 IS GIVEN TWICE (POSITIONS 2 AND "
+     "3)"},
+    {"inverted element",
+     "quad4.dat",
+     {{20, "         2         2         5         6         3         2"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT CARD AT LINE 20: ELEMENT 2 IS INVERTED"},
+    {"flat element",
+     "quad4.dat",
+     {{12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.000  0.000  0.000"},
+      {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.000  0.000  0.000"},
+      {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.000  0.000  0.000"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT CARD AT LINE 19: ELEMENT 1 IS DEGENERATE"},
+    {"small elements are elements",
+     "quad4.dat",
+     {{9, "  1 1 1 1 0 1 1 1 1 1 1 1   0.0  0.0  0.0"},
+      {10, "  2 0 0 1 0 1 1 1 1 1 1 1   1.0E-9  0.0  0.0"},
+      {11, "  3 0 0 1 0 1 1 1 1 1 1 1   2.0E-9  0.0  0.0"},
+      {12, "  4 1 1 1 0 1 1 1 1 1 1 1   0.0  1.0E-9  0.0"},
+      {13, "  5 0 0 1 0 1 1 1 1 1 1 1   1.0E-9  1.0E-9  0.0"},
+      {14, "  6 0 0 1 0 1 1 1 1 1 1 1   2.0E-9  1.0E-9  0.0"}},
+     6,
+     false,
+     "The control for input data is finished"},
+    // Transport models and traction records.
+    {"transport model with 9-node elements",
+     "example",
+     {{33, "      1.00    0    1\n0.0\n0.0"}},
+     7,
+     true,
+     "INPUT ERROR: MATERIAL CARD AT LINE 33: INDLDL = 1 NEEDS ELEMENT TYPE WORDS, WHICH 9-NODE "
+     "ELEMENT CARDS DO NOT CARRY"},
+    {"traction by a time function the deck lacks",
+     "quad4.dat",
+     {{21, "      1.00    0    1\n0.0\n0.0"},
+      {31, "         1         1         2         4         1"}},
+     6,
+     true,
+     "INPUT ERROR: SURFACE TRACTION CARD AT LINE 33: WORD 4 = 4 LOADS THE RECORD BY TIME "
+     "FUNCTION 4, BUT NTABFT = 1"},
+    {"traction record on no side",
+     "quad4.dat",
+     {{31, "         1         1         5         0         1"}},
+     6,
+     true,
+     "INPUT ERROR: SURFACE TRACTION CARD AT LINE 31: NODES 1 AND 5 ARE NOT THE CORNERS OF A "
+     "SIDE OF ELEMENT 1"},
+    // Time steps.
+    {"negative NKORP",
+     "quad4.dat",
+     {{7, "   -2     0.100"}},
+     6,
+     true,
+     "INPUT ERROR: PERIOD CARD AT LINE 7: NEGATIVE NUMBER OF TIME STEPS NKORP = -2"},
+    {"zero DT in a transient run",
+     "quad4.dat",
+     {{7, "    2     0.000"}},
+     6,
+     true,
+     "INPUT ERROR: PERIOD CARD AT LINE 7: TIME STEP DT = 0.000E+00 IS NOT POSITIVE IN A "
+     "TRANSIENT RUN (NSTAC = 0)"},
+    {"negative DT in a transient run",
+     "quad4.dat",
+     {{8, "    3    -0.500"}},
+     6,
+     true,
+     "INPUT ERROR: PERIOD CARD AT LINE 8: TIME STEP DT =-5.000E-01 IS NOT POSITIVE"},
+    {"time past the largest number",
+     "quad4.dat",
+     {{7, "    2 1.00D+308"}},
+     6,
+     true,
+     "INPUT ERROR: PERIOD CARD AT LINE 7: THE TIME AT THE END OF PERIOD 1 (NKORP * DT SUMMED) "
+     "IS NOT A FINITE NUMBER"},
+    // Schemes.
+    {"segregated scheme with solid elements",
+     "hex8.dat",
+     {{5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT GROUP CARD AT LINE 17: METOD = 4 (SEGREGATED SCHEME) NEEDS "
+     "TWO-DIMENSIONAL ELEMENTS; NETIP = 3"},
+    {"theta scheme with the fractional step",
+     "quad4.dat",
+     {{5, "    2    0    0   15      0.00     0.001    2    0    0    0    0"}},
+     6,
+     true,
+     "INPUT ERROR: CONTROL CARD AT LINE 5: IALFA = 2 (THETA SCHEME) NEEDS METOD = 1; METOD = "
+     "2 INTEGRATES BY BACKWARD EULER ONLY"},
+    {"theta scheme on a mesh that moves with the flow",
+     "quad4.dat",
+     {{4, "         6    1    1    0    2    0    1    0    1    0    0"},
+      {5, "    3    0    0   15      0.00     0.001    1    0    0    0    0"}},
+     6,
+     true,
+     "INPUT ERROR: CONTROL CARD AT LINE 5: IALFA = 3 (THETA SCHEME) NEEDS A FIXED MESH; "
+     "IALE = 1"},
+    {"theta scheme with a wall motion mode",
+     "quad4.dat",
+     {{5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"},
+      {15, "    2         2    0    1    0"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT GROUP CARD AT LINE 15: IALFA = 2 (THETA SCHEME) NEEDS A FIXED MESH; "
+     "MOTION MODE IMOTN = 1"},
+    {"theta scheme with a transport model",
+     "quad4.dat",
+     {{5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"},
+      {4, "         6    1    1    1    2    0    1    0    0    0    0"},
+      {21, "      1.00    0    1"}},
+     6,
+     true,
+     "INPUT ERROR: MATERIAL CARD AT LINE 21: IALFA = 2 (THETA SCHEME) CANNOT RUN WITH INDLDL = "
+     "1: THE TRANSPORT MODELS INTEGRATE BY BACKWARD EULER ONLY"},
+    {"segregated scheme on a moving mesh",
+     "quad4.dat",
+     {{4, "         6    1    1    0    2    0    1    0    2    0    0"},
+      {5, "    0    0    0   15      0.00     0.001    4    0    0    0    0"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT GROUP CARD AT LINE 15: METOD = 4 (SEGREGATED SCHEME) CANNOT RUN "
+     "WITH IALE = 2"},
+    {"moving mesh on tetrahedra",
+     "tet4.dat",
+     {{4, "         4    1    1    0    2    0    1    0    2    0    0"}},
+     6,
+     true,
+     "MOVING MESH (IALE = 2) NEEDS HEXAHEDRA OF 8 OR 21 NODES; NP2DMX = 4"},
+    {"fractional step with 9-node elements",
+     "example",
+     {{6, "    0    0    0   15      0.00     0.001    2    0    0    0    0"}},
+     7,
+     true,
+     "INPUT ERROR: SECOND ELEMENT GROUP CARD AT LINE 27: METOD = 2 NEEDS 4-NODE ELEMENTS; "
+     "NP2DMX = 9"},
+    {"initial state file missing",
+     "quad4.dat",
+     {{6, "    0    1"}},
+     6,
+     true,
+     "INPUT ERROR: RESTART CARD AT LINE 6: INIUNV = 1 READS THE INITIAL STATE FROM "
+     "\"INITIAL.UNV\", WHICH IS NOT IN THE FOLDER"},
+    // Card images.
+    {"tab in a fixed-column card",
+     "quad4.dat",
+     {{7, "    2\t0.100"}},
+     6,
+     true,
+     "INPUT ERROR: PERIOD CARD AT LINE 7: TAB IN COLUMN 6: THIS CARD IS READ BY COLUMNS AND "
+     "NEEDS BLANKS"},
+    {"tabs separate a free list",
+     "quad4.dat",
+     {{9, "  1\t1 1 1 0 1 1 1 1 1 1 1\t0.000\t0.000\t0.000"}},
+     6,
+     false,
+     "The control for input data is finished"},
+    {"number cut at column 100",
+     "quad4.dat",
+     {{19, "         1         1         2         5         4         1" + kPad.substr(60) +
+               "12345"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT CARD AT LINE 19: A NUMBER RUNS PAST COLUMN 100"},
+    {"text past column 100",
+     "quad4.dat",
+     {{19, "         1         1         2         5         4         1" + kPad.substr(57) +
+               "   note"}},
+     6,
+     false,
+     "WARNING: LINE 19 HAS TEXT PAST COLUMN 100, WHICH IS NOT READ"},
+    // Counts that do not match their cards, and the end of the file.
+    {"more nodes counted than given",
+     "quad4.dat",
+     {{4, "         7    1    1    0    2    0    1    0    0    0    0"}},
+     6,
+     true,
+     "INPUT ERROR: NODE CARDS: 6 READ, NP = 7 EXPECTED; LINE 15 IS AN ELEMENT-GROUP CARD"},
+    {"more elements counted than given",
+     "quad4.dat",
+     {{15, "    2         3    0    1    0"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT CARDS: 2 READ, NET = 3 EXPECTED; LINE 21 IS NOT AN ELEMENT CARD"},
+    {"more prescribed values counted than given",
+     "quad4.dat",
+     {{23, "    2    1"}},
+     6,
+     true,
+     "INPUT ERROR: PRESCRIBED VALUE CARDS: 1 READ, NUMZAD = 2 EXPECTED; LINE 25 IS NOT A "
+     "PRESCRIBED VALUE CARD"},
+    {"fewer nodes counted than given",
+     "quad4.dat",
+     {{4, "         5    1    1    0    2    0    1    0    0    0    0"}},
+     6,
+     true,
+     "INPUT ERROR: ELEMENT GROUP CARD AT LINE 14: THE CARD READS AS A NODE CARD: THERE ARE "
+     "MORE "
+     "NODE CARDS THAN NP = 5"},
+    {"fewer elements counted than given",
+     "quad4.dat",
+     {{15, "    2         1    0    1    0"}},
+     6,
+     true,
+     "INPUT ERROR: MATERIAL CARD AT LINE 20: THE CARD READS AS AN ELEMENT CARD: THERE ARE MORE "
+     "ELEMENT CARDS THAN NET = 1"},
+    {"fewer prescribed values counted than given",
+     "quad4.dat",
+     {{23, "    0    1"}, {24, "6 1 1 1.0"}},
+     6,
+     true,
+     "INPUT ERROR: INITIAL VALUE CARD AT LINE 24: THE CARD READS AS A PRESCRIBED VALUE CARD: "
+     "THERE ARE MORE PRESCRIBED VALUE CARDS THAN NUMZAD = 0"},
+    // Warnings.
+    {"penalty factor below 1 with pressure equations",
+     "quad4.dat",
+     {{18, "    1    1    4 5.000D-01"}},
+     6,
+     false,
+     "WARNING: PENALT = 5.000E-01 IS BETWEEN 0 AND 1 WITH PRESSURE EQUATIONS"},
+    {"IALFA 2 on a steady run",
+     "quad4.dat",
+     {{4, "         6    1    1    1    2    0    1    0    0    0    0"},
+      {5, "    2    0    0   15      0.00     0.001    1    0    0    0    0"}},
+     6,
+     false,
+     "WARNING: IALFA = 2 ON A STEADY RUN (NSTAC = 1)"},
+    {"fractional step switches the sparse solver off",
+     "quad4.dat",
+     {{5, "    0    0    0   15      0.00     0.001    2    0    0    0    1"}},
+     6,
+     false,
+     "WARNING: METOD = 2 SOLVES ITS OWN SKYLINE SYSTEMS: ISYMSK = 0 AND ISPARS = 1 ARE "
+     "SWITCHED OFF"},
+};
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -322,33 +311,36 @@ DeckRun run_whole(const std::string& deck, const std::string& answers = "deck.da
   return run_deck(run, deck, answers, true);
 }
 
-TEST(BadDecks, StopWithAMessageNamingTheCard) {
-  for (const Row& row : rows()) {
-    // The run, then its check-only twin; an accepted deck only as a check.
-    for (int irest : {1, 0}) {
-      if (!row.refused && irest == 1) continue;
-      TempDir dir;
-      const DeckRun r = run_whole(spliced(row, irest));
-      const std::string what = std::string(row.name) + (irest == 0 ? " (check only)" : "");
-      if (row.refused) {
-        EXPECT_NE(r.status, 0) << what << "\n" << r.screen;
-        EXPECT_FALSE(has(r.screen, "END OF CALCULATION")) << what;
-      } else {
-        EXPECT_EQ(r.status, 0) << what << "\n" << r.screen;
-        EXPECT_TRUE(has(r.listing, "The control for input data is finished")) << what;
-      }
-      // The program's own input messages and warnings go to the screen and
-      // the listing.
-      const std::string m = row.message;
-      const bool both = m.rfind("INPUT ERROR", 0) == 0 || m.rfind("WARNING", 0) == 0;
-      EXPECT_TRUE(both ? has(r.screen, m) && has(r.listing, m)
-                       : has(r.screen, m) || has(r.listing, m))
-          << what << "\n"
-          << m << "\n"
-          << r.screen;
+class BadDeckRow : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BadDeckRow, StopWithAMessageNamingTheCard) {
+  const Row& row = GetParam();
+  // The run, then its check-only twin; an accepted deck only as a check.
+  for (int irest : {1, 0}) {
+    if (!row.refused && irest == 1) continue;
+    TempDir dir;
+    const DeckRun r = run_whole(spliced(row, irest));
+    const std::string what = std::string(row.name) + (irest == 0 ? " (check only)" : "");
+    if (row.refused) {
+      EXPECT_NE(r.status, 0) << what << "\n" << r.screen;
+      EXPECT_FALSE(has(r.screen, "END OF CALCULATION")) << what;
+    } else {
+      EXPECT_EQ(r.status, 0) << what << "\n" << r.screen;
+      EXPECT_TRUE(has(r.listing, "The control for input data is finished")) << what;
     }
+    // The program's own input messages and warnings go to the screen and
+    // the listing.
+    const std::string m = row.message;
+    const bool both = m.rfind("INPUT ERROR", 0) == 0 || m.rfind("WARNING", 0) == 0;
+    EXPECT_TRUE(both ? has(r.screen, m) && has(r.listing, m)
+                     : has(r.screen, m) || has(r.listing, m))
+        << what << "\n"
+        << m << "\n"
+        << r.screen;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Decks, BadDeckRow, ::testing::ValuesIn(kRows), row_name<Row>);
 
 // The end of the deck where a card is still expected names that card.
 TEST(BadDecks, EarlyEndOfFileNamesTheCardExpected) {

@@ -6,12 +6,12 @@
 // share, or share the wrong way, tell it.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/row_name_support.hpp"
 #include "input/input_deck_support.hpp"
 
 namespace flowfe {
@@ -207,12 +207,7 @@ const std::vector<DeckCase> kDecks = {
      ""},
 };
 
-std::string deck_of(const DeckCase& k) {
-  std::string deck = data_file(k.deck);
-  for (auto it = k.lines.rbegin(); it != k.lines.rend(); ++it)
-    deck = with_line(deck, it->first, it->second);
-  return deck;
-}
+std::string deck_of(const DeckCase& k) { return with_lines(data_file(k.deck), k.lines); }
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -236,14 +231,7 @@ TEST_P(DeckConformity, CheckedDeckIsRefusedNamingItsCardsOrPasses) {
   EXPECT_TRUE(has(r.listing, m));
 }
 
-std::string case_name(const ::testing::TestParamInfo<DeckCase>& info) {
-  std::string s = info.param.name;
-  for (char& ch : s)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Decks, DeckConformity, ::testing::ValuesIn(kDecks), case_name);
+INSTANTIATE_TEST_SUITE_P(Decks, DeckConformity, ::testing::ValuesIn(kDecks), row_name<DeckCase>);
 
 }  // namespace
 }  // namespace flowfe

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "core/deck_cards_support.hpp"
 #include "core/switches.hpp"
 #include "core/test_dir_support.hpp"
 #include "core/units.hpp"
@@ -60,6 +62,24 @@ inline std::string with_line(const std::string& deck, int line_no, const std::st
   return out.str();
 }
 
+// Replaces the lines of `deck` that `lines` names (1-based), from the last
+// up, so that a replacement by several lines leaves the numbers of the
+// others as they were.
+inline std::string with_lines(std::string deck, const std::map<int, std::string>& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    deck = with_line(deck, it->first, it->second);
+  return deck;
+}
+
+// `lines` with the restart card of line `restart_line` set to IREST = irest
+// (the card "    0    0" when `lines` leaves it as it is).
+inline std::map<int, std::string> with_restart(std::map<int, std::string> lines, int restart_line,
+                                               int irest) {
+  std::string& card = lines.try_emplace(restart_line, "    0    0").first->second;
+  card.replace(0, 5, irest == 1 ? "    1" : "    0");
+  return lines;
+}
+
 // A deck fragment on unit 57, read in fixed columns or as free lists, and a
 // listing on unit 56, in a scratch directory: the card readers' fixture.
 struct Cards {
@@ -90,6 +110,13 @@ struct Cards {
 // the caller's.
 inline std::string two_quads_deck(const std::string& prescribed,
                                   const std::string& surface = "") {
+  std::ostringstream tail;
+  testing::material_cards(tail, 1.0, 0, 0);
+  testing::gravity_card(tail, "%10.2f", 0.0, 0.0, 0.0, 0.01);
+  tail << prescribed;
+  testing::initial_values_card(tail, "%10.2f");
+  testing::time_function_cards(tail, {{0.0, 0.0}, {1.0, 1.0}, {9.0, 1.0}},
+                               [](double v) { return testing::fmt("%10.3f", v); });
   return "TWO FOUR-NODE QUADRILATERALS\n"
          "    2\n"
          "         6    1    1    0    2    0    1    0    0    0    0\n"
@@ -106,17 +133,8 @@ inline std::string two_quads_deck(const std::string& prescribed,
          "    2         2    0    0    0\n"
          "    1    1    4 0.000D+00\n"
          "         1         1         2         5         4         1\n"
-         "         2         2         3         6         5         2\n"
-         "      1.00    0    0\n"
-         "      0.00      0.00      0.00      0.01      0.00      0.00\n" +
-         prescribed +
-         "      0.00      0.00      0.00      0.00      0.00\n"
-         "    1    3\n"
-         "    1    3\n"
-         "     0.000     0.000\n"
-         "     1.000     1.000\n"
-         "     9.000     1.000\n" +
-         surface + "STOP\n";
+         "         2         2         3         6         5         2\n" +
+         tail.str() + surface + "STOP\n";
 }
 
 }  // namespace flowfe

@@ -8,12 +8,12 @@
 // (IREST = 0): a check-only run refuses whatever the run would.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/row_name_support.hpp"
 #include "input/input_deck_support.hpp"
 
 namespace flowfe {
@@ -381,13 +381,7 @@ const std::vector<Case> kAxis = {
 };
 
 std::string spliced(const Case& k, int irest) {
-  std::string deck = data_file(k.deck);
-  std::map<int, std::string> lines = k.lines;
-  if (lines.count(6) == 0) lines[6] = "    0    0";
-  lines[6].replace(0, 5, irest == 1 ? "    1" : "    0");
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    deck = with_line(deck, it->first, it->second);
-  return deck;
+  return with_lines(data_file(k.deck), with_restart(k.lines, 6, irest));
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -511,15 +505,8 @@ TEST(InputMeaningTimeFunctionStart, RunBeforeTheFirstPointSaysSoOnce) {
   EXPECT_EQ(count(r.screen, "IS PAST THE LAST POINT"), 0U);
 }
 
-std::string end_name(const ::testing::TestParamInfo<FunctionEnd>& info) {
-  std::string s = info.param.name;
-  for (char& ch : s)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return s;
-}
-
 INSTANTIATE_TEST_SUITE_P(Ends, InputMeaningTimeFunction, ::testing::ValuesIn(kFunctionEnds),
-                         end_name);
+                         row_name<FunctionEnd>);
 
 // A node a rounding below the axis far up it (x = -1e-7 at y = 4000, radial
 // extent 2) is on the axis, as it is at y = 0: the check-only run passes.
@@ -541,26 +528,19 @@ TEST(InputMeaningRadius, RoundingBelowTheAxisFarUpItIsAccepted) {
   EXPECT_TRUE(has(r.screen, "THE DECK PASSED THE INPUT CHECK")) << r.screen;
 }
 
-std::string row_name(const ::testing::TestParamInfo<Case>& info) {
-  std::string s = info.param.name;
-  for (char& ch : s)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Switches, InputMeaning, ::testing::ValuesIn(kSwitches), row_name);
+INSTANTIATE_TEST_SUITE_P(Switches, InputMeaning, ::testing::ValuesIn(kSwitches), row_name<Case>);
 INSTANTIATE_TEST_SUITE_P(SolidPressure, InputMeaning, ::testing::ValuesIn(kSolidPressure),
-                         row_name);
+                         row_name<Case>);
 INSTANTIATE_TEST_SUITE_P(SolidTransport, InputMeaning, ::testing::ValuesIn(kSolidTransport),
-                         row_name);
-INSTANTIATE_TEST_SUITE_P(EndCard, InputMeaning, ::testing::ValuesIn(kEndCards), row_name);
-INSTANTIATE_TEST_SUITE_P(Shapes, InputMeaning, ::testing::ValuesIn(kShapes), row_name);
+                         row_name<Case>);
+INSTANTIATE_TEST_SUITE_P(EndCard, InputMeaning, ::testing::ValuesIn(kEndCards), row_name<Case>);
+INSTANTIATE_TEST_SUITE_P(Shapes, InputMeaning, ::testing::ValuesIn(kShapes), row_name<Case>);
 INSTANTIATE_TEST_SUITE_P(RepeatedElements, InputMeaning, ::testing::ValuesIn(kRepeatedElements),
-                         row_name);
+                         row_name<Case>);
 INSTANTIATE_TEST_SUITE_P(RepeatedValues, InputMeaning, ::testing::ValuesIn(kRepeatedValues),
-                         row_name);
-INSTANTIATE_TEST_SUITE_P(Radius, InputMeaning, ::testing::ValuesIn(kRadius), row_name);
-INSTANTIATE_TEST_SUITE_P(Axis, InputMeaning, ::testing::ValuesIn(kAxis), row_name);
+                         row_name<Case>);
+INSTANTIATE_TEST_SUITE_P(Radius, InputMeaning, ::testing::ValuesIn(kRadius), row_name<Case>);
+INSTANTIATE_TEST_SUITE_P(Axis, InputMeaning, ::testing::ValuesIn(kAxis), row_name<Case>);
 
 }  // namespace
 }  // namespace flowfe

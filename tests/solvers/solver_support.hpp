@@ -115,3 +115,13 @@ inline double max_rel_error(const std::vector<double>& x, const std::vector<doub
 }
 
 }  // namespace flowfe::test
+
+namespace flowfe {
+
+// R = B - Y in place of Y, over N values: the residual of a product the tests
+// form against its right-hand side.
+inline void residual_in_place(const double* B, double* Y, int N) {
+  for (int i = 0; i < N; ++i) Y[i] = B[i] - Y[i];
+}
+
+}  // namespace flowfe

@@ -1069,8 +1069,8 @@ TEST(GmshImportRun, TetrahedralPipeGivesTheHagenPoiseuilleAxisVelocity) {
 // An axisymmetric pipe (radius 0.5, length 4, the axis y) meshed by gmsh in
 // 9-node quadrilaterals, its inlet y = 0 facing the axis direction, imported
 // without --inlet-direction and run: the inlet velocity goes along the axis
-// and the axis velocity downstream is Hagen-Poiseuille's 2 U.  (With the old
-// default along x the inlet pushed radially and the axis velocity was 0.)
+// and the axis velocity downstream is Hagen-Poiseuille's 2 U.  (An inlet
+// velocity along x would push radially and leave the axis velocity 0.)
 // Then a pulsatile inflow from --inlet-function: the inlet velocity at the
 // last step is U f(t_end).
 TEST(GmshImportRun, AxisymmetricPipeTakesItsFlowAlongTheAxis) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "elements/flow2d/flow2d_deck_support.hpp"
 #include "verification_support.hpp"
 
@@ -243,9 +244,9 @@ class VerifyCasson : public ::testing::TestWithParam<CassonCase> {};
 // The reference: PENALT 1e6 (a ratio of 2.9e7, whose floor lies near 1e-9)
 // converged to EPSTR 1e-10 (the smallest EPSTR a deck
 // takes; below it the default 1e-3 applies) or its floor; the penalty's own error of the velocity, about
-// the viscosity over PENALT, is below 1e-7 of it at both penalties.  Before
-// the floor was measured, PENALT 1e9 stopped at an increment of 7.7e-4, 2.2e-2
-// off, whatever EPSTR said.
+// the viscosity over PENALT, is below 1e-7 of it at both penalties.  A
+// convergence test blind to the rounding floor stops PENALT 1e9 at an
+// increment of 7.7e-4, 2.2e-2 off, whatever EPSTR says.
 TEST_P(VerifyCasson, LinearViscosityIterationRunsToTheConvergedAnswer) {
   const CassonCase& c = GetParam();
   const testing3d::Deck3Spec ref = casson_duct(1e6, 1e-10);
@@ -336,16 +337,8 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
                                               bool half = false) {
   return [=](double PENALT) {
     std::ostringstream o;
-    const auto i5 = [](long v) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%5ld", v);
-      return std::string(b);
-    };
-    const auto i10 = [](long v) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%10ld", v);
-      return std::string(b);
-    };
+    const auto i5 = [](long v) { return testing::ifmt(5, v); };
+    const auto i10 = [](long v) { return testing::ifmt(10, v); };
     const int g = 3, per = bricks ? g * g * g : g * g;
     o << "TWO PIECES\n" << i5(2) << "\n" << i10(2 * per);
     for (int v : {1, 1, 1, 1, 0, 1, 1, 0, 0, 0}) o << i5(v);
@@ -389,15 +382,13 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
             else
               o << i10(1) << "\n";
           }
-    o << "      1.00" << i5(0) << i5(0) << "\n";
-    o << " 0.000E+00" << (force ? " 1.000E+00" : " 0.000E+00") << " 0.000E+00 1.000E+00"
-      << " 0.000E+00 0.000E+00\n";
-    o << i5(static_cast<long>(inlet.size())) << i5(0) << "\n";
-    for (int n : inlet) o << n << (bricks ? " 3" : " 1") << " 1 1.0\n";
-    o << "     0.000     0.000     0.000     0.000     0.000\n"
-      << i5(1) << i5(2) << "\n"
-      << i5(1) << i5(2) << "\n"
-      << " 0.000E+00 1.000E+00\n 1.000E+06 1.000E+00\nSTOP\n";
+    testing::material_cards(o, 1.0, 0, 0);
+    testing::gravity_card(o, "%10.3E", 0.0, force ? 1.0 : 0.0, 0.0, 1.0);
+    testing::counts_card(o, inlet.size(), 0);
+    for (int n : inlet) testing::prescribed_card(o, n, bricks ? 3 : 1, 1.0, "%.1f");
+    testing::initial_values_card(o);
+    testing::constant_time_function(o);
+    o << "STOP\n";
     return o.str();
   };
 }
@@ -464,7 +455,8 @@ TEST_P(VerifyFloorDecision, EndsAsTheDeckDeserves) {
 }
 
 const DeckRow kDeckRows[] = {
-    // Stopped on main at iteration 0 (a floor of 1.9e-3 of the system at rest).
+    // The system at rest has a floor of 1.9e-3: a run that judged the first
+    // increment by it alone would stop at iteration 0.
     {"KovasznayRe100Ratio1e12", kovasznay_re100(0), 1e9, 1e3, 1, Expect::Converges},
     {"KovasznayRe100Ratio1e12Sparse", kovasznay_re100(1), 1e9, 1e3, 1, Expect::Converges},
     {"DuctSiPenalt1e9", blood_duct(true, 8, 0), 1e9, 3.5e3, 3, Expect::Converges},
@@ -472,17 +464,17 @@ const DeckRow kDeckRows[] = {
     {"DuctCgsPenalt1e10Sparse", blood_duct(false, 8, 1), 1e10, 3.5e4, 3, Expect::Converges},
     {"DuctSiRatio2p9e12", blood_duct(true, 8, 0), 1e10, 3.5e3, 3, Expect::StopsOrRight},
     {"DuctSiRatio2p9e12Sparse", blood_duct(true, 8, 1), 1e10, 3.5e3, 3, Expect::StopsOrRight},
-    // Ended 0 on main with the free piece silently 0, or advised LOWER
-    // PENALT with a body force on it.
+    // The fault caught: ending 0 with the free piece silently 0, or advising
+    // LOWER PENALT with a body force on it.
     {"TwoQuadPieces", two_pieces(false, false, 0, 0), 1e6, 0, 1, Expect::Singular},
     {"TwoQuadPiecesForceMband1", two_pieces(false, true, 0, 1), 1e6, 0, 1, Expect::Singular},
     {"TwoQuadPiecesSparse", two_pieces(false, false, 1, 0), 1e6, 0, 1, Expect::Singular},
     {"TwoBrickPieces", two_pieces(true, false, 0, 0), 1e6, 0, 1, Expect::Singular},
     {"TwoBrickPiecesForceSparse", two_pieces(true, true, 1, 0), 1e6, 0, 1, Expect::Singular},
-    // A second piece held in u at one node, its v (and w) free everywhere:
-    // ended 0 on main with v = 0 there, or (loaded along y) advised LOWER
-    // PENALT, naming 9e2 (quadrilaterals, skyline), 2e2 (sparse), 3e2
-    // (bricks, sparse).
+    // A second piece held in u at one node, its v (and w) free everywhere.
+    // The fault caught: ending 0 with v = 0 there, or (loaded along y)
+    // advising LOWER PENALT, naming 9e2 (quadrilaterals, skyline), 2e2
+    // (sparse), 3e2 (bricks, sparse).
     {"HalfHeldQuadPiece", two_pieces(false, false, 0, 0, true), 1e6, 0, 2, Expect::Singular},
     {"HalfHeldQuadPieceForceMband1", two_pieces(false, true, 0, 1, true), 1e6, 0, 2,
      Expect::Singular},

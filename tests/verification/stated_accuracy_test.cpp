@@ -228,7 +228,8 @@ std::function<std::string()> at(const Deck& d, double PENALT) {
 }
 
 const StatedRow kRows[] = {
-    // A floor just under the old limit: 9e-4 as |z| / |U|, 2.2e-3 off.
+    // A floor of 9e-4 as |z| / |U| with the answer 2.2e-3 off: a run judged
+    // by its floor alone would pass it.
     {"KovasznayRe100Ratio1e13", kovasznay(0, 0), 1e10, at(kovasznay(0, 0), 1e3), 1,
      Expect::StopsNamingPenalty},
     // Modified Newton at a rate of 0.93: its answer carries the floor 15

@@ -1,15 +1,15 @@
 // The artery wall's fields against exact answers:
 // - a plane strip of 16 wall elements where fields 8 and 10 obey the same
 //   equation, c_t = c_xx + 4 with zero ends, from zero: both follow the sine
-//   series at every node and every step (field 10 once sat at its one-step
-//   value, its time term measured against the initial value);
+//   series at every node and every step (a time term measured against the
+//   initial value would hold field 10 at its one-step value);
 // - a pipe with a wall layer: the wall shear stress written at the lumen is
 //   the fluid's, mu times the wall gradient of the computed velocity and
-//   within h/2 of Poiseuille's (it was half of it, the wall elements at the
-//   node counted in the mean);
+//   within h/2 of Poiseuille's (with the wall elements at the node counted
+//   in the mean it would be half of it);
 // - 8-node bricks with a capacity (SPECH 1): the oxidized LDL of the wall
 //   under a lumen value growing as t follows its series, first order in DT
-//   (every run stopped at step 1 with the capacity in the tangent alone).
+//   (with the capacity in the tangent alone every run would stop at step 1).
 #include <gtest/gtest.h>
 
 #include <algorithm>

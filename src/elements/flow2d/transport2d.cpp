@@ -28,6 +28,7 @@
 #include "core/units.hpp"
 #include "elements/flow2d/elem2d.hpp"
 #include "elements/geometry/recruitment.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "elements/geometry/wall_shear_2d.hpp"
 
 namespace flowfe {
@@ -75,14 +76,13 @@ struct TransportBlocks final : MainPointHook, SidePointHook {
   int w3b_node(int k) const {
     static constexpr int TABLE[5] = {0, 1, 3, 2, 4};
     if (NG <= 2) return TABLE[k <= 4 ? k : 1];
-    static constexpr double RN[10] = {0, 1, -1, -1, 1, 0, -1, 0, 1, 0};
-    static constexpr double SN[10] = {0, 1, 1, -1, -1, 1, 0, -1, 0, 0};
     const GaussQ& g = gauss_q();
     const double r = g.XGQ[NG][(k - 1) / NG + 1], s = g.XGQ[NG][(k - 1) % NG + 1];
     int best = 1;
     double dbest = 1e30;
     for (int n = 1; n <= N; ++n) {
-      const double d = (r - RN[n]) * (r - RN[n]) + (s - SN[n]) * (s - SN[n]);
+      const auto& [rn, sn] = QUAD9_NODES[static_cast<std::size_t>(n - 1)];
+      const double d = (r - rn) * (r - rn) + (s - sn) * (s - sn);
       if (d < dbest) dbest = d, best = n;
     }
     return best;

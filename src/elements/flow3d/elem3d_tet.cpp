@@ -21,6 +21,7 @@
 #include "core/units.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
 #include "solvers/element_assembly.hpp"
@@ -48,8 +49,18 @@ struct TetWork {
   ElementFileWork files;  // the element files of the sparse path
 };
 
-// The local mid-edge node (0-based) between local corners a and b (0-based).
-constexpr int MID_EDGE[4][4] = {{-1, 4, 6, 9}, {4, -1, 5, 7}, {6, 5, -1, 8}, {9, 7, 8, -1}};
+// MID_EDGE[a][b]: the local mid-edge node (0-based) between local corners a
+// and b (0-based), from TET_EDGES (shape_topology.hpp); -1 for a = b.
+constexpr std::array<std::array<int, 4>, 4> MID_EDGE = [] {
+  std::array<std::array<int, 4>, 4> m{};
+  for (auto& row : m) row.fill(-1);
+  for (const MidNode& e : TET_EDGES) {
+    const auto a = static_cast<std::size_t>(e.corners[0] - 1);
+    const auto b = static_cast<std::size_t>(e.corners[1] - 1);
+    m[a][b] = m[b][a] = e.node - 1;
+  }
+  return m;
+}();
 
 // Whether a mid-edge node of the face through local corners lc lies off the
 // middle of its edge (the face is then a curved 6-node triangle).
@@ -57,7 +68,7 @@ bool face_is_curved(const double* XYZEL, const std::array<int, 3>& lc) {
   auto x = [&](int k, int a) { return XYZEL[k + 21 * a]; };
   for (int i = 0; i < 3; ++i) {
     const int a = lc[static_cast<std::size_t>(i)], b = lc[static_cast<std::size_t>((i + 1) % 3)];
-    const int m = MID_EDGE[a][b];
+    const int m = MID_EDGE[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
     double off = 0.0, len = 0.0;
     for (int j = 0; j < 3; ++j) {
       const double d = x(m, j) - 0.5 * (x(a, j) + x(b, j));

@@ -99,8 +99,8 @@ bool hex_integrate_face(ElemCtx& c, HexElemWork& W, int nbrel, int m, HexFaceHoo
                                 c.NGPSI(5, m)};
   const int face = HEXFAC(c.NEL, frec);
   if (face == 0) return false;  // reported and refused at input
-  const int kfix = hface_kfix(face);
-  const double fixed = hface_coord(face);
+  const int kfix = face_kfix(face);
+  const double fixed = face_at(face);
   const int NGF = c.PENALT() <= 0.0 ? c.NGAUS : c.NGAUS - 1;
   HexPointIn& pin = W.pin;
   HexPointOut& po = W.pout;

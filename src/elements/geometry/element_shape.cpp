@@ -4,6 +4,7 @@
 
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/quad_kernel.hpp"
+#include "elements/geometry/shape_topology.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
 
@@ -19,24 +20,6 @@ double tet_volume6(const double* a, const double* b, const double* c, const doub
   return (u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
          (u[0] * v[1] - u[1] * v[0]) * w[2];
 }
-
-namespace {
-
-// The reference positions of the nodes, in the local orders of
-// quad_kernel.hpp, hex_kernel.hpp and tet_kernels.hpp.
-constexpr double QUAD_NODES[9][2] = {{1, 1},  {-1, 1}, {-1, -1}, {1, -1}, {0, 1},
-                                     {-1, 0}, {0, -1}, {1, 0},   {0, 0}};
-constexpr double HEX_NODES[21][3] = {{1, 1, 1},  {-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},
-                                     {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1},
-                                     {0, 1, 1},  {-1, 0, 1},  {0, -1, 1},   {1, 0, 1},
-                                     {0, 1, -1}, {-1, 0, -1}, {0, -1, -1},  {1, 0, -1},
-                                     {1, 1, 0},  {-1, 1, 0},  {-1, -1, 0},  {1, -1, 0},
-                                     {0, 0, 0}};
-constexpr double TET_NODES[10][3] = {{0, 0, 0},   {1, 0, 0},   {0, 1, 0},  {0, 0, 1},
-                                     {.5, 0, 0},  {.5, .5, 0}, {0, .5, 0}, {.5, 0, .5},
-                                     {0, .5, .5}, {0, 0, .5}};
-
-}  // namespace
 
 void ElementShape::add(double r, double s, double t, int ndim) {
   std::array<double, 3 * 21>& dsh = dsh_[static_cast<std::size_t>(points_++)];
@@ -79,13 +62,14 @@ ElementShape::ElementShape(int family, int ndim) : family_(family), nodes_(ndim)
     }
   }
   rule_points_ = points_;
-  for (int k = 0; k < ndim; ++k) {
+  // The nodes at their reference positions (shape_topology.hpp).
+  for (std::size_t k = 0; k < static_cast<std::size_t>(ndim); ++k) {
     if (family == 2)
-      add(QUAD_NODES[k][0], QUAD_NODES[k][1], 0.0, ndim);
+      add(QUAD9_NODES[k][0], QUAD9_NODES[k][1], 0.0, ndim);
     else if (ndim == 8 || ndim == 21)
-      add(HEX_NODES[k][0], HEX_NODES[k][1], HEX_NODES[k][2], ndim);
+      add(HEX21_NODES[k][0], HEX21_NODES[k][1], HEX21_NODES[k][2], ndim);
     else if (k < 4 || ndim == 10)
-      add(TET_NODES[k][0], TET_NODES[k][1], TET_NODES[k][2], ndim);
+      add(TET10_NODES[k][0], TET10_NODES[k][1], TET10_NODES[k][2], ndim);
     else
       add(0.25, 0.25, 0.25, ndim);  // the bubble node of the 5-node element
   }

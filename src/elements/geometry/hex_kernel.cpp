@@ -11,25 +11,16 @@ namespace flowfe {
 
 namespace {
 
-// Mid-edge nodes 9..20: the two corners they join and the reference
-// coordinate that varies along the edge (0 r, 1 s, 2 t).
-struct Edge {
-  int a, b, along;
-};
-constexpr std::array<Edge, 12> EDGES{{
-    {1, 2, 0},
-    {2, 3, 1},
-    {3, 4, 0},
-    {4, 1, 1},
-    {5, 6, 0},
-    {6, 7, 1},
-    {7, 8, 0},
-    {8, 5, 1},
-    {1, 5, 2},
-    {2, 6, 2},
-    {3, 7, 2},
-    {4, 8, 2},
-}};
+// For mid-edge node m (9..20), ALONG[m-9]: the reference coordinate that
+// varies along its edge (0 r, 1 s, 2 t), the one that is 0 at the node.
+constexpr std::array<int, 12> ALONG = [] {
+  std::array<int, 12> along{};
+  for (std::size_t m = 9; m <= 20; ++m) {
+    const auto& p = HEX21_NODES[m - 1];
+    along[m - 9] = p[0] == 0.0 ? 0 : p[1] == 0.0 ? 1 : 2;
+  }
+  return along;
+}();
 
 constexpr const char* FACE_MESSAGE_EN =
     "(' ** ERROR **: JACOBIAN EQUAL OR LESS THEN ZERO',' FOR ELEMENT No.',I5,/,9X,'KFIX=',I5,"
@@ -90,7 +81,7 @@ int hex_shape(double r, double s, double t, int N, std::array<double, 21>& SHF,
   // coordinate along the edge.
   for (int m = 9; m <= 20; ++m) {
     const auto& p = HEX21_NODES[m - 1];
-    const int a = EDGES[m - 9].along;
+    const int a = ALONG[static_cast<std::size_t>(m - 9)];
     double f[3], df[3];
     for (int c = 0; c < 3; ++c) {
       if (c == a) {
@@ -113,8 +104,8 @@ int hex_shape(double r, double s, double t, int N, std::array<double, 21>& SHF,
     for (int i = 1; i <= 3; ++i) dsh(i, k) -= dB[i - 1] / 8.0;
   }
   for (int m = 9; m <= 20; ++m) {
-    const Edge& e = EDGES[m - 9];
-    for (int k : {e.a, e.b}) {
+    const MidNode& e = HEX_EDGES[static_cast<std::size_t>(m - 9)];
+    for (int k : {e.corners[0], e.corners[1]}) {
       SHF[k - 1] -= 0.5 * SHF[m - 1];
       for (int i = 1; i <= 3; ++i) dsh(i, k) -= 0.5 * dsh(i, m);
     }

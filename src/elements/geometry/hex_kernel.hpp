@@ -1,14 +1,9 @@
-// The hexahedral point kernel and the tables that go with it.
+// The hexahedral point kernel and the Gauss tables that go with it.
 //
-// Reference cube -1 <= r, s, t <= 1 with the node order
-//   corners   1 (+,+,+)  2 (-,+,+)  3 (-,-,+)  4 (+,-,+)
-//             5 (+,+,-)  6 (-,+,-)  7 (-,-,-)  8 (+,-,-)
-//   mid-edges 9 (1-2) 10 (2-3) 11 (3-4) 12 (4-1)
-//            13 (5-6) 14 (6-7) 15 (7-8) 16 (8-5)
-//            17 (1-5) 18 (2-6) 19 (3-7) 20 (4-8)
-//   centre   21 (0,0,0)
-// An 8-node element uses the trilinear corner functions; any other node count
-// takes the 21-node serendipity-plus-bubble set (a 20-node mesh gets all 21).
+// Reference cube -1 <= r, s, t <= 1 with the node order and the face
+// numbering of shape_topology.hpp (HEX21_NODES, HFACE).  An 8-node element
+// uses the trilinear corner functions; any other node count takes the
+// 21-node serendipity-plus-bubble set (a 20-node mesh gets all 21).
 //
 // SHPH21 returns at one point the shape functions, their global derivatives,
 // the Jacobian determinant, the velocity with its gradient and the temperature
@@ -21,24 +16,11 @@
 
 #include "core/work.hpp"
 #include "elements/geometry/degenerate.hpp"
+#include "elements/geometry/shape_topology.hpp"
 
 namespace flowfe {
 
 class Units;
-
-// Face numbering of the hexahedron: HFACE[f-1] are the corner nodes of face f
-// in cyclic order.  Face f has the fixed coordinate KFIX = (f+1)/2 (r, s, t),
-// at +1 on odd and -1 on even faces.
-inline constexpr std::array<std::array<int, 4>, 6> HFACE{{
-    {1, 4, 8, 5},  // r = +1
-    {2, 3, 7, 6},  // r = -1
-    {1, 2, 6, 5},  // s = +1
-    {4, 3, 7, 8},  // s = -1
-    {1, 2, 3, 4},  // t = +1
-    {5, 6, 7, 8},  // t = -1
-}};
-inline constexpr int hface_kfix(int face) { return (face + 1) / 2; }
-inline constexpr double hface_coord(int face) { return face % 2 == 1 ? 1.0 : -1.0; }
 
 // Packed 1- to 5-point Gauss-Legendre rules, each from the negative to the
 // positive abscissa.  The n-point rule occupies positions IGAUS[n-1]+1 ..
@@ -78,14 +60,6 @@ inline constexpr std::array<double, 15> WGAUS{2.0,
 // Abscissa and weight of point i (1-based) of the n-point rule.
 inline constexpr double gauss_x(int n, int i) { return XGAUS[IGAUS[n - 1] + i - 1]; }
 inline constexpr double gauss_w(int n, int i) { return WGAUS[IGAUS[n - 1] + i - 1]; }
-
-// Reference coordinates of the 21 nodes (1-based node k at index k-1).
-inline constexpr std::array<std::array<double, 3>, 21> HEX21_NODES{{
-    {+1, +1, +1}, {-1, +1, +1}, {-1, -1, +1}, {+1, -1, +1}, {+1, +1, -1}, {-1, +1, -1},
-    {-1, -1, -1}, {+1, -1, -1}, {0, +1, +1},  {-1, 0, +1},  {0, -1, +1},  {+1, 0, +1},
-    {0, +1, -1},  {-1, 0, -1},  {0, -1, -1},  {+1, 0, -1},  {+1, +1, 0},  {-1, +1, 0},
-    {-1, -1, 0},  {+1, -1, 0},  {0, 0, 0},
-}};
 
 // What SHPH21 reads.  The arrays are the caller's; nothing is copied.
 struct HexPointIn {

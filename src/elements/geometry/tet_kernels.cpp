@@ -1,5 +1,6 @@
 #include "elements/geometry/tet_kernels.hpp"
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -7,8 +8,26 @@
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "core/utilities.hpp"
+#include "elements/geometry/shape_topology.hpp"
 
 namespace flowfe {
+
+namespace {
+
+// CORNER_EDGES[k-1]: the mid-edge nodes of the three edges at corner k, in
+// the order of TET_EDGES (shape_topology.hpp).
+constexpr std::array<std::array<int, 3>, 4> CORNER_EDGES = [] {
+  std::array<std::array<int, 3>, 4> at{};
+  std::array<std::size_t, 4> count{};
+  for (const MidNode& e : TET_EDGES)
+    for (int i = 0; i < 2; ++i) {
+      const auto k = static_cast<std::size_t>(e.corners[static_cast<std::size_t>(i)] - 1);
+      at[k][count[k]++] = e.node;
+    }
+  return at;
+}();
+
+}  // namespace
 
 void tet_shape(double r, double s, double t, int N, double* SHF, double* DSH) {
   auto d = [DSH](int i, int k) -> double& { return DSH[(i - 1) + 3 * (k - 1)]; };
@@ -18,18 +37,15 @@ void tet_shape(double r, double s, double t, int N, double* SHF, double* DSH) {
   const double DL[4][3] = {{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
   if (N == 10) {
-    // Mid-edge functions 4 L_a L_b, node -> (a, b).
-    static constexpr int EDGE[6][3] = {{5, 0, 1}, {6, 1, 2}, {7, 0, 2},
-                                       {8, 1, 3}, {9, 2, 3}, {10, 0, 3}};
-    for (const auto& e : EDGE) {
-      const int k = e[0], a = e[1], b = e[2];
+    // Mid-edge functions 4 L_a L_b of the edges from corner a to corner b.
+    for (const MidNode& e : TET_EDGES) {
+      const int k = e.node, a = e.corners[0] - 1, b = e.corners[1] - 1;
       SHF[k - 1] = 4.0 * L[a] * L[b];
       for (int i = 1; i <= 3; ++i) d(i, k) = 4.0 * (DL[a][i - 1] * L[b] + L[a] * DL[b][i - 1]);
     }
     // Corner k less half of the mid-edge functions of its three edges.
-    static constexpr int CORNER_EDGES[4][3] = {{5, 7, 10}, {5, 6, 8}, {6, 7, 9}, {8, 9, 10}};
     for (int k = 1; k <= 4; ++k) {
-      const auto& m = CORNER_EDGES[k - 1];
+      const auto& m = CORNER_EDGES[static_cast<std::size_t>(k - 1)];
       SHF[k - 1] = L[k - 1] - (SHF[m[0] - 1] + SHF[m[1] - 1] + SHF[m[2] - 1]) / 2.0;
       for (int i = 1; i <= 3; ++i)
         d(i, k) = DL[k - 1][i - 1] - (d(i, m[0]) + d(i, m[1]) + d(i, m[2])) / 2.0;

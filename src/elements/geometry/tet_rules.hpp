@@ -12,6 +12,7 @@
 #include <array>
 
 #include "core/work.hpp"
+#include "elements/geometry/shape_topology.hpp"
 
 namespace flowfe {
 
@@ -50,17 +51,13 @@ inline constexpr double TRIG3_TWOTHIRDS = 0.6666666666666667;
 inline constexpr double TRIG3_W = 0.3333333333333333;
 void TRIG3(double& R, double& S, double& W, int IP);
 
-// The faces of the tetrahedron by their corner nodes, in search order:
-// 1 (1,3,4) r = 0, 2 (1,2,4) s = 0, 3 (1,2,3) t = 0, 4 (2,3,4) r+s+t = 1.
-inline constexpr std::array<std::array<int, 3>, 4> TFACE{
-    {{1, 3, 4}, {1, 2, 4}, {1, 2, 3}, {2, 3, 4}}};
-
 // Point IP of TRIG3 placed on the face of element NBREL whose corner nodes are
-// the three nodes FACE3 (any order): face 1 (0, rho, sigma), 2 (rho, 0, sigma),
-// 3 (rho, sigma, 0), 4 (rho, sigma, (1 - rho) - sigma); W = 1/3.  Returns the
-// face number, or 0 ("no face") when the nodes are not three distinct corners
-// of one face of the element, in which case R, S, T and W are unchanged; the
-// caller reports such a record as an input error.  NEL(N+1,NET).
+// the three nodes FACE3 (any order), the faces of TFACE searched in order:
+// face 1 (0, rho, sigma), 2 (rho, 0, sigma), 3 (rho, sigma, 0), 4 (rho,
+// sigma, (1 - rho) - sigma); W = 1/3.  Returns the face number, or 0 ("no
+// face") when the nodes are not three distinct corners of one face of the
+// element, in which case R, S, T and W are unchanged; the caller reports such
+// a record as an input error.  NEL(N+1,NET).
 int TETFG3(const std::array<int, 3>& FACE3, const IMat& NEL, int NBREL, double& R, double& S,
            double& T, double& W, int IP);
 

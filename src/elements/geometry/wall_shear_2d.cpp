@@ -1,6 +1,7 @@
 #include "elements/geometry/wall_shear_2d.hpp"
 
 #include "core/units.hpp"
+#include "elements/geometry/shape_topology.hpp"
 
 namespace flowfe {
 
@@ -29,28 +30,22 @@ void WSS2D(Units& units, const Wss2dArgs& a, QuadPointOut& kern) {
   in.NBREL = a.NBREL;
   in.IIZLAZ = a.IIZLAZ;
 
-  // Sides: corner nodes, fixed coordinate (1 r, 2 s) and its value.
-  struct Side {
-    int n1, n2, fixed;
-    double at;
-  };
-  static constexpr Side sides[4] = {{1, 4, 1, 1.0},
-                                    {2, 3, 1, -1.0},
-                                    {1, 2, 2, 1.0},
-                                    {3, 4, 2, -1.0}};
+  // The sides of QUAD_SIDES (shape_topology.hpp), each at the points of the
+  // m-point rule along it.
   const double scale = 2.0 / m;
   for (int i = 1; i <= m; ++i) {
-    for (const Side& sd : sides) {
-      if (!(wall[sd.n1] && wall[sd.n2])) continue;
-      if (sd.fixed == 1) {
-        in.R = sd.at;
+    for (int f = 1; f <= 4; ++f) {
+      const auto [n1, n2] = QUAD_SIDES[static_cast<std::size_t>(f - 1)];
+      if (!(wall[n1] && wall[n2])) continue;
+      if (face_kfix(f) == 1) {
+        in.R = face_at(f);
         in.S = XGQ(m, i);
       } else {
         in.R = XGQ(m, i);
-        in.S = sd.at;
+        in.S = face_at(f);
       }
       SHPQ9(units, in, kern);
-      for (int n : {node[sd.n1], node[sd.n2]})
+      for (int n : {node[n1], node[n2]})
         for (int c = 1; c <= 2; ++c)
           a.WSS(c, n) -= scale * (0.5 * a.AMI * kern.WSR2D[c - 1] / a.NWF(n));
     }

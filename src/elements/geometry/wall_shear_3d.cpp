@@ -27,8 +27,8 @@ void WSS3D(Units& units, const Wss3dArgs& a) {
   for (int f = 1; f <= 6; ++f) {
     const auto& face = HFACE[f - 1];
     if (wall[face[0]] * wall[face[1]] * wall[face[2]] * wall[face[3]] == 0) continue;
-    in.KFIX = hface_kfix(f);
-    const double fixed = hface_coord(f);
+    in.KFIX = face_kfix(f);
+    const double fixed = face_at(f);
     for (int i = 1; i <= NG; ++i)
       for (int k = 1; k <= NG; ++k) {
         const double p = gauss_x(NG, i), q = gauss_x(NG, k);

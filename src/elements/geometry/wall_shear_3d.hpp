@@ -4,8 +4,9 @@
 // tangential to it.  At the points of every wall face of an element the
 // hexahedral kernel gives WSRATE, the normal derivative of the tangential
 // velocity; WSS3D multiplies it by the viscosity and gives it to the corner
-// node nearest the point, divided by NWF(node), the number of wall faces at
-// that node (NWFACE), so that a node shared by several faces gets a mean.
+// node nearest the point (HEXFNP, shape_topology.hpp), divided by NWF(node),
+// the number of wall faces at that node (NWFACE), so that a node shared by
+// several faces gets a mean.
 // WSS is only added to here; the iteration driver clears it.
 #pragma once
 
@@ -16,19 +17,6 @@
 namespace flowfe {
 
 class Units;
-
-// HEXFNP[f-1][p-1]: for face f and point p of the 2x2 face rule, the local
-// corner node nearest to the point.  p = (i-1)*2 + k, with i counting the
-// points along the first and k along the second free coordinate of the face,
-// both from -1/sqrt(3) to +1/sqrt(3).
-inline constexpr std::array<std::array<int, 4>, 6> HEXFNP{{
-    {8, 4, 5, 1},  // r = +1; s, t free
-    {7, 3, 6, 2},  // r = -1
-    {6, 2, 5, 1},  // s = +1; r, t free
-    {7, 3, 8, 4},  // s = -1
-    {3, 2, 4, 1},  // t = +1; r, s free
-    {7, 6, 8, 5},  // t = -1
-}};
 
 struct Wss3dArgs {
   IMat NEL;                       // NEL(N+1,NET)

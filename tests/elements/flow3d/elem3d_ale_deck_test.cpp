@@ -4,13 +4,17 @@
 // flow element.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 
 namespace {
@@ -38,8 +42,7 @@ std::string channel_deck(int iale, int nstac, int steps) {
   o << "    1    0    0   30      0.00  1.00E-07    1    0    0    0    0\n";
   o << "    1    0\n";
   o << i5(steps) << "     0.100\n";
-  int nprescribed = 0;
-  std::ostringstream pres;
+  std::vector<std::pair<int, double>> inlet;  // the prescribed inflow, node by node
   for (int k = 0; k < gz; ++k)
     for (int j = 0; j < gy; ++j)
       for (int i = 0; i < gx; ++i) {
@@ -49,10 +52,7 @@ std::string channel_deck(int iale, int nstac, int steps) {
         const double y = static_cast<double>(j) / ny, z = static_cast<double>(k) / nz;
         o << node(i, j, k) << " " << f << " " << f << " " << f << " 0 1 1 1 1 1 1 1 " << i
           << ".0 " << y << " " << z << "\n";
-        if (i == 0 && !wall) {
-          pres << node(i, j, k) << ", 1, 1, " << 16 * y * (1 - y) * z * (1 - z) << "\n";
-          ++nprescribed;
-        }
+        if (i == 0 && !wall) inlet.emplace_back(node(i, j, k), 16 * y * (1 - y) * z * (1 - z));
       }
   // NETIP NET ...; material count, NDIM, PENALT
   o << i5(3) << i10(nx * ny * nz) << i5(0) << i5(0) << i5(0) << "\n";
@@ -67,14 +67,15 @@ std::string channel_deck(int iale, int nstac, int steps) {
           << i10(node(i, j + 1, k)) << i10(node(i, j, k)) << i10(node(i + 1, j, k)) << i10(1)
           << "\n";
       }
-  o << "      1.00    0    0\n";
-  o << "      0.00      0.00      0.00      0.05      0.00      0.00\n";
-  o << i5(nprescribed) << i5(1) << "\n" << pres.str();
-  o << "      0.00      0.00      0.00      0.00      0.00\n";
-  o << "    1    2\n    1    2\n     0.000     1.000\n 1.000E+06     1.000\n";
+  flowfe::testing::material_cards(o, 1.0, 0, 0);
+  flowfe::testing::gravity_card(o, "%10.2f", 0.0, 0.0, 0.0, 0.05);
+  flowfe::testing::counts_card(o, inlet.size(), 1);
+  for (const auto& [n, u] : inlet) flowfe::testing::prescribed_card(o, n, 1, u, "%g");
+  flowfe::testing::initial_values_card(o, "%10.2f");
+  flowfe::testing::constant_time_function(o);
   // The outlet face r = +1 of the last element of the first row.
-  o << i10(nx) << i10(node(nx, 1, 1)) << i10(node(nx, 0, 1)) << i10(node(nx, 0, 0))
-    << i10(node(nx, 1, 0)) << i10(1) << i10(1) << i10(1) << "\n";
+  flowfe::testing::traction_card(o, std::array{nx, node(nx, 1, 1), node(nx, 0, 1), node(nx, 0, 0),
+                                               node(nx, 1, 0), 1, 1, 1});
   o << "STOP\n";
   return o.str();
 }

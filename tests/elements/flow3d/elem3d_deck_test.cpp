@@ -880,8 +880,9 @@ TEST(Tet3DDeck, AssemblyPathsGiveTheSameAnswer) {
 // x = 0 wall first of all, the pressure of node 1 follows its own velocities
 // only, whose coupling to it cancels over its elements to round-off (a pivot
 // of 2e-14 of its coupling scale, not an exact zero): its first
-// factorisation renumbers the pressures the same way.  Stopped at iteration
-// 0 as a singular system on main.
+// factorisation renumbers the pressures the same way.  A skyline path that
+// took that pivot for an exact zero would stop at iteration 0 as a singular
+// system.
 TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
   struct Case {
     const char* what;

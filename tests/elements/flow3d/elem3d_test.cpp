@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Body forces: the material words GX (FB2), GY (FB3) and GZ load the x, y and z
 // rows; the loads of one element sum to rho * g * (1 + BETA*TETAO) * volume.
-// (The z rows once took GY and the y rows GX, so that a duct along z driven by
-// GZ = 1 had no flow at all.)
+// (With the z rows taking GY and the y rows GX, a duct along z driven by
+// GZ = 1 would have no flow at all.)
 TEST(Elem3d, BodyForceTotals) {
   std::vector<std::array<double, 3>> xyz;
   for (int k = 0; k < 8; ++k) {

@@ -264,9 +264,9 @@ TEST(HexKernel, FaceNormalsAndAreasOnAllFaces) {
                                (P[0][2] - centre[2]) * nrm[2];
         for (double& x : nrm) x = (out_dir > 0 ? 1 : -1) * x / area;
 
-        const int kfix = hface_kfix(f);
+        const int kfix = face_kfix(f);
         Vec3 p{0.3, -0.6, 0.2};
-        p[kfix - 1] = hface_coord(f);
+        p[kfix - 1] = face_at(f);
         auto e = evaluate(
             units, *g, n, p,
             [](const Vec3&) {

@@ -20,12 +20,12 @@ using testing::Vec3;
 // 2x2 face rule is the one whose free coordinates have the signs of the point.
 TEST(HEXFNP, NearestCornerOfEachFacePoint) {
   for (int f = 1; f <= 6; ++f) {
-    const int kfix = hface_kfix(f);
+    const int kfix = face_kfix(f);
     int free1 = kfix == 1 ? 1 : 0, free2 = kfix == 3 ? 1 : 2;
     for (int i = 1; i <= 2; ++i)
       for (int k = 1; k <= 2; ++k) {
         Vec3 p{};
-        p[kfix - 1] = hface_coord(f);
+        p[kfix - 1] = face_at(f);
         p[free1] = gauss_x(2, i);
         p[free2] = gauss_x(2, k);
         const int node = HEXFNP[f - 1][(i - 1) * 2 + k - 1];

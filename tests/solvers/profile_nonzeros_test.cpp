@@ -1,8 +1,8 @@
 // The storage of the assembled matrix that the skyline path keeps for the
-// refinement step and the rounding floor: its nonzeros only, not a second
-// profile.  Its products must be the profile products to the last bit, in
-// both skyline layouts, and it must put the matrix back into a profile of
-// another numbering (the pressures numbered after their velocities).
+// rounding floor: its nonzeros only, not a second profile.  Its products must
+// be the profile products to the last bit, in both skyline layouts, and it
+// must put the matrix back into a profile of another numbering (the pressures
+// numbered after their velocities).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +58,7 @@ void keep(ProfileNonzeros& z, const test::Profile& p, const Layout& l, bool symm
 // the products over the whole profile bit for bit; the storage holds the
 // nonzero pairs only.  One store serves a larger matrix, a smaller one and
 // the larger again (its arrays keep their size).
-TEST(RefinementStorage, ProductsOfTheNonzerosAreTheProfileProducts) {
+TEST(ProfileNonzeros, ProductsOfTheNonzerosAreTheProfileProducts) {
   for (bool symmetric : {false, true}) {
     ProfileNonzeros z;
     for (int n : {23, 9, 31}) {
@@ -99,7 +99,7 @@ TEST(RefinementStorage, ProductsOfTheNonzerosAreTheProfileProducts) {
 // The kept matrix added into the profile of another numbering of its
 // equations is the matrix permuted (P A P^T), in both layouts: every term
 // lands at its new row and column, above or below the diagonal.
-TEST(RefinementStorage, ScatterIntoANewNumberingPermutesTheMatrix) {
+TEST(ProfileNonzeros, ScatterIntoANewNumberingPermutesTheMatrix) {
   const int n = 17;
   for (bool symmetric : {false, true}) {
     SCOPED_TRACE(symmetric ? "symmetric" : "unsymmetric");
@@ -131,7 +131,7 @@ TEST(RefinementStorage, ScatterIntoANewNumberingPermutesTheMatrix) {
 // two 4-node elements sharing a side (nodes 1-2-5-4 and 2-3-6-5) with two
 // fields a node, some fixed: the count of distinct pairs found by brute
 // force over the elements' equations, for each field range.
-TEST(RefinementStorage, CoupledPairsCountsThePairsThatShareAnElement) {
+TEST(ProfileNonzeros, CoupledPairsCountsThePairsThatShareAnElement) {
   const int np = 6, ndof = 2, nelstr = 5;
   // ID(field, node): node 1 fixed, node 3 field 2 fixed.
   const std::vector<std::int32_t> id = {0, 0, 1, 2, 3, 0, 4, 5, 6, 7, 8, 9};
