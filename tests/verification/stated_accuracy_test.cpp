@@ -71,16 +71,17 @@ Deck casson(double EPSTR) {
   return [=](double PENALT) { return testing3d::write_deck(casson_duct(PENALT, EPSTR)); };
 }
 
-// SI blood along a square duct of side 1 cm on 8 x 8 x 4 8-node penalty
-// bricks, driven by a body force of 0.1 from rest: 40 Crank-Nicolson steps
-// of 0.5 s, sparse path.
-Deck duct_from_rest() {
-  return [](double PENALT) {
+// SI blood along a square duct of side 1 cm on nx x ny x nz 8-node
+// penalty bricks, driven by a body force of 0.1 from rest: 40
+// Crank-Nicolson steps of 0.5 s.
+Deck duct_from_rest(int nx, int ny, int nz, int ISPARS) {
+  return [=](double PENALT) {
     testing3d::Deck3Spec s;
     s.title = "BLOOD DUCT FROM REST, SI";
     s.kind = testing3d::Kind::H8;
-    s.nx = s.ny = 8;
-    s.nz = 4;
+    s.nx = nx;
+    s.ny = ny;
+    s.nz = nz;
     s.x1 = s.y1 = s.z1 = 0.01;
     s.DENS = 1050.0;
     s.AMI = 3.5e-3;
@@ -92,7 +93,7 @@ Deck duct_from_rest() {
     s.NKORP = 40;
     s.DT = 0.5;
     s.IALFA = 2;
-    s.ISPARS = 1;
+    s.ISPARS = ISPARS;
     s.bc = [](double x, double y, double z) {
       testing3d::VelFix f;
       if (x == 0.0 || x == 0.01 || y == 0.0 || y == 0.01) f.fx = f.fy = f.fz = true;
@@ -105,9 +106,10 @@ Deck duct_from_rest() {
 
 // The axisymmetric pipe of 10 x 20 4-node penalty elements (radius 0.5,
 // length L), blood: SI (radius 0.005 m) driven from rest by a body force of
-// 0.1 over `steps` Crank-Nicolson steps of DT, both ends open; or CGS
-// (radius 1 cm, length 30 cm) with a parabolic inflow of 10 cm/s, steady.
-Deck pipe(bool si, int steps, double DT, int ISPARS) {
+// 0.1 over `steps` steps of DT (Crank-Nicolson, or theta 2/3 with IALFA
+// 3), both ends open; or CGS (radius 1 cm, length 30 cm) with a parabolic
+// inflow of 10 cm/s, steady.
+Deck pipe(bool si, int steps, double DT, int ISPARS, int IALFA = 2) {
   return [=](double PENALT) {
     testing2d::DeckInput s;
     s.title = si ? "PIPE FROM REST, SI" : "PIPE WITH AN INFLOW, CGS";
@@ -130,7 +132,7 @@ Deck pipe(bool si, int steps, double DT, int ISPARS) {
       s.NSTAC = 0;
       s.NKORP = steps;
       s.DT = DT;
-      s.IALFA = 2;
+      s.IALFA = IALFA;
     }
     s.bc = [=](double x, double y, bool& fu, double& u, bool& fv, double& v) {
       const bool wall = x == R, axis = x == 0.0, inlet = y == 0.0,
@@ -244,8 +246,16 @@ const StatedRow kRows[] = {
      Expect::WithinStatement},
     {"PipeFromRestSi1e9Sparse", pipe(true, 40, 0.5, 1), 1e9, at(pipe(true, 40, 0.5, 0), 3.5e3), 2,
      Expect::WithinStatement},
-    {"DuctFromRestSi1e9", duct_from_rest(), 1e9, at(duct_from_rest(), 3.5e3), 3,
-     Expect::WithinStatement},
+    {"PipeFromRestSi1e9ThetaTwoThirds", pipe(true, 40, 0.5, 0, 3), 1e9,
+     at(pipe(true, 40, 0.5, 0, 3), 3.5e3), 2, Expect::WithinStatement},
+    {"DuctFromRestSi1e9", duct_from_rest(8, 8, 4, 1), 1e9, at(duct_from_rest(8, 8, 4, 1), 3.5e3),
+     3, Expect::WithinStatement},
+    // Floors of 6e-5 step after step: random roundings that do not add up
+    // as copies of one another, on both paths.
+    {"Duct4x8x8FromRestSi1e9Sparse", duct_from_rest(4, 8, 8, 1), 1e9,
+     at(duct_from_rest(4, 8, 8, 1), 3.5e3), 3, Expect::WithinStatement},
+    {"Duct4x8x8FromRestSi1e9Skyline", duct_from_rest(4, 8, 8, 0), 1e9,
+     at(duct_from_rest(4, 8, 8, 1), 3.5e3), 3, Expect::WithinStatement},
     // At a ratio of 2.9e12 the steps' rounding adds up past the limit.
     {"PipeFromRestSi1e10", pipe(true, 40, 0.25, 1), 1e10, at(pipe(true, 40, 0.25, 0), 3.5e3), 2,
      Expect::StopsNamingPenalty},
