@@ -235,6 +235,10 @@ const StatedRow kRows[] = {
     // times over.
     {"KovasznayCnIfact1Ratio2e12", kovasznay(0.085, 1), 2e9, at(kovasznay(0.085, 0, 1e-10), 1e6),
      1, Expect::StopsNamingPenalty},
+    // The same at 1e11: a trend whose rest lies within the floor ends the
+    // step.
+    {"KovasznayCnIfact1Ratio1e11", kovasznay(0.085, 1), 1e8, at(kovasznay(0.085, 0, 1e-10), 1e6),
+     1, Expect::WithinStatement},
     // The Casson viscosity iteration at a rate of 0.6 to 0.7, falling
     // steadily into its noise.
     {"CassonCgsPenalt3e11", casson(1e-6), 3e11, at(casson(1e-10), 1e6), 3,
