@@ -199,6 +199,7 @@ PassFacts pass_facts(const ElemCtx& c) {
   f.MAXIT = c.MAXIT();
   f.EPSTR = c.EPSTR();
   f.carried = carries_step_errors(c);
+  if (f.carried) f.steps_after = steps_after(c);
   return f;
 }
 

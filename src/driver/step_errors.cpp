@@ -191,6 +191,8 @@ bool preliminary(const ElemCtx& c) { return c.IPRELM == 1 && c.sw->IBOUND == 1; 
 
 }  // namespace
 
+int steps_after(const ElemCtx& c) { return std::max(run_steps(c) - c.KKORAK(), 0); }
+
 bool carries_step_errors(const ElemCtx& c) {
   return c.accuracy != nullptr && c.NSTAC() == 0 && c.IPASS == 1 && !preliminary(c);
 }
@@ -264,7 +266,7 @@ void carry_step_errors(ElemCtx& c, Decision& d) {
   // add in squares: g^2 / (1 - g^2) steps' worth in all, at most the steps
   // left (all of them before g is known).
   const double g = before > 0.0 ? std::sqrt(kept / before) : 1.0;
-  const double left = std::max(0.0, static_cast<double>(run_steps(c) - c.KKORAK()));
+  const auto left = static_cast<double>(steps_after(c));
   const double ahead = g < 1.0 ? std::min(g * g / (1.0 - g * g), left) : left;
   const double step_share = scale * samples_peak(c, own);
   a->projected = std::sqrt(a->built * a->built + step_share * step_share * ahead);

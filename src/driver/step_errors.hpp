@@ -41,6 +41,9 @@ namespace flowfe {
 // transient run, not the preliminary run of a step.
 bool carries_step_errors(const ElemCtx& c);
 
+// The steps of the run after the current one.
+int steps_after(const ElemCtx& c);
+
 // M E_k(n-1) of each sample at the velocity equations of the pass (SAMPLES
 // x NEQ values side by side), for the floor's solve; empty when the pass
 // carries nothing (a steady run, pass 2, the first step, the preliminary

@@ -231,19 +231,22 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
 // evidence of noise (a slow iteration that turns in a plane needs two):
 // it settles only on its ratio to the first.
 //
-// The step of a transient (`carried`) settles in the noise only, or on a
-// trend whose rest lies within the floor: what an iteration still had to
-// go is the same error step after step, and the steps add it up.  Its
-// first increment is the change of the step, not of the iteration, so
-// that the ratio of the second to it says nothing of the iteration's rate:
-// the step settles from its third increment on.
+// The step of a transient (`facts.carried`) settles in the noise, or on a
+// trend whose rest, made again by each of the steps still to come (what an
+// iteration leaves undone is much the same error step after step, and
+// the steps add it up), stays within the floor.  Its first increment is
+// the change of the step, not of the iteration, so that the ratio of the
+// second to it says nothing of the iteration's rate: the step settles from
+// its third increment on.
 bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const DecisionLimits& L,
-             bool carried) {
+             const PassFacts& facts) {
   const double n = r.norm[k], f = r.floor[k];
   if (ITER < 1 || f <= 0.0 || n > L.NOISE_BAND * f) return false;
-  const bool within = r.rest[k] >= 0.0 && r.rest[k] <= f;
-  if (carried) return ITER >= 2 && (!r.trend[k] || within);
-  if (r.trend[k]) return within;
+  if (facts.carried) {
+    const double steps = 1.0 + std::max(facts.steps_after, 0);
+    return ITER >= 2 && (!r.trend[k] || (r.rest[k] >= 0.0 && r.rest[k] * steps <= f));
+  }
+  if (r.trend[k]) return r.rest[k] >= 0.0 && r.rest[k] <= f;
   if (ITER >= 2) return true;
   // The second increment of a pass: settled when it fell so far that a
   // linear iteration at its ratio q would have q / (1 - q) of it to go,
@@ -407,7 +410,7 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
     if (failed[k] && !(kept && !below[k])) all_below = all_done = false;
     if (!kept || below[k]) continue;
     all_below = false;
-    settled[k] = measured && settles(*this, k, ITER, L, facts.carried);
+    settled[k] = measured && settles(*this, k, ITER, L, facts);
     if (!settled[k]) all_done = false;
     if (least[k] > 0.0 && norm[k] >= L.GROWN * least[k]) grown = true;
   }

@@ -116,12 +116,13 @@ struct ConvergenceRule {
 // viscosity (0: no penalty), the iteration limit and EPSTR.
 // `carried`: the flow pass of a transient step, whose floor the run judges
 // with the errors the steps carry (driver/step_errors.hpp) rather than on
-// its own.
+// its own, with `steps_after` steps of the run still to come.
 struct PassFacts {
   double penalty_ratio = 0.0;
   int MAXIT = 15;
   double EPSTR = 1e-3;
   bool carried = false;
+  int steps_after = 0;
 };
 
 // The outcome of an iteration with its figures: the accuracy the answer
