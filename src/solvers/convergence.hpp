@@ -66,7 +66,7 @@ struct DecisionLimits {
   // A transient states CARRY_SAFETY times the largest error its steps carry
   // (driver/step_errors.hpp) over the largest velocity of its steps, the
   // root mean square of SAMPLES samples.
-  double CARRY_SAFETY = 2.5;
+  double CARRY_SAFETY = 3.0;
   int SAMPLES = 4;
   // The rate of an iteration counts at most this (1 / (1 - rate) at most 100).
   double RATE_CAP = 0.99;
