@@ -87,8 +87,11 @@ casson-cgs-2x8x8-3e11-sparse|casson 8 3e11 --nz 2 --maxit 300 --sparse|casson 8 
 pipe-pulse-10x20-1e9|pipe 10 20 1e9 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0
 pipe-pulse-10x20-1e9-sparse|pipe 10 20 1e9 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0 --sparse|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0
 pipe-pulse-10x20-1e10-sparse|pipe 10 20 1e10 0.005 0.05 --force --steps 40 --dt 0.25 --pulse 1.0 --sparse|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 0.25 --pulse 1.0
-duct-t-si-4x8x8-1e9-sparse|duct 8 si 1e9 --nz 4 --steps 40 --dt 0.5 --sparse|duct 8 si 1e6 --nz 4 --steps 40 --dt 0.5 --sparse
-duct-t-si-4x8x8-1e9|duct 8 si 1e9 --nz 4 --steps 40 --dt 0.5|duct 8 si 1e6 --nz 4 --steps 40 --dt 0.5 --sparse
+pipe-pulse-10x20-1e9-theta23|pipe 10 20 1e9 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0 --ialfa 3|pipe 10 20 1e6 0.005 0.05 --force --steps 40 --dt 1.0 --pulse 4.0 --ialfa 3
+duct-t-si-8x8x4-1e9-sparse|duct 8 si 1e9 --nz 4 --steps 40 --dt 0.5 --sparse|duct 8 si 1e6 --nz 4 --steps 40 --dt 0.5 --sparse
+duct-t-si-8x8x4-1e9|duct 8 si 1e9 --nz 4 --steps 40 --dt 0.5|duct 8 si 1e6 --nz 4 --steps 40 --dt 0.5 --sparse
+duct-t-si-4x8x8-1e9-sparse|duct 4 si 1e9 --ny 8 --nz 8 --steps 40 --dt 0.5 --sparse|duct 4 si 1e6 --ny 8 --nz 8 --steps 40 --dt 0.5 --sparse
+duct-t-si-4x8x8-1e9|duct 4 si 1e9 --ny 8 --nz 8 --steps 40 --dt 0.5|duct 4 si 1e6 --ny 8 --nz 8 --steps 40 --dt 0.5 --sparse
 pipe-cgs-10x30-1e10|pipe 10 30 1e10 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 --cgs --force
 pipe-cgs-10x30-1e11|pipe 10 30 1e11 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 --cgs --force
 pipe-cgs-10x30-4e9|pipe 10 30 4e9 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 --cgs --force

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the decks of the regression set (bench/regression.sh).
 
-  regression_decks.py duct N UNITS PENALT [--nz NZ] [options]
+  regression_decks.py duct N UNITS PENALT [--ny NY] [--nz NZ] [options]
       developed flow of blood along a square duct of N x N x N 8-node
-      penalty bricks (N x N x NZ with --nz; or, with --tet, each brick cut
+      penalty bricks (N x NY x NZ with --ny and --nz, the cross-section
+      square whatever NY; or, with --tet, each brick cut
       into six 5-node tetrahedra in the mixed form, a node at each centre,
       as the gmsh importer writes them: PENALT is not used), driven by a
       body force along z, walls at rest, open ends; UNITS si (side 0.01 m,
@@ -112,7 +113,7 @@ def node(n, fix, x, y, z, pressure=False):
 
 def brick_mesh(n, side, length, offset=0, x0=0.0, nz=None, ny=None):
     """n x ny x nz bricks (ny and nz n unless given) on [x0, x0 + side] x
-    [0, side * ny / n] x [0, length]."""
+    [0, side] x [0, length]."""
     ny = n if ny is None else ny
     nz = n if nz is None else nz
     nid = lambda i, j, k: offset + 1 + i + (n + 1) * (j + (ny + 1) * k)
@@ -120,7 +121,7 @@ def brick_mesh(n, side, length, offset=0, x0=0.0, nz=None, ny=None):
     for k in range(nz + 1):
         for j in range(ny + 1):
             for i in range(n + 1):
-                xyz[nid(i, j, k)] = (x0 + side * i / n, side * j / n, length * k / nz)
+                xyz[nid(i, j, k)] = (x0 + side * i / n, side * j / ny, length * k / nz)
     cells = []
     for k in range(nz):
         for j in range(ny):
@@ -155,9 +156,9 @@ def tets_of(c, xyz):
     return out
 
 
-def duct(n, units, penalt, run, tet=False, indami=0, nz=None):
+def duct(n, units, penalt, run, tet=False, indami=0, nz=None, ny=None):
     side, dens, ami, fz = (0.01, 1050.0, 3.5e-3, 0.1) if units == "si" else (1.0, 1.05, 0.035, 10.0)
-    xyz, cells = brick_mesh(n, side, side, nz=nz)
+    xyz, cells = brick_mesh(n, side, side, nz=nz, ny=ny)
     corners = len(xyz)
     corner = set()
     elements = cells
@@ -292,10 +293,11 @@ def main(argv):
          if not x.startswith("--") and (i == 0 or args[i - 1] not in VALUED)]
     run = Run(flags, opts)
     nz = int(opts["--nz"]) if "--nz" in opts else None
+    ny = int(opts["--ny"]) if "--ny" in opts else None
     if a[:1] == ["duct"]:
-        lines = duct(int(a[1]), a[2], float(a[3]), run, "--tet" in flags, nz=nz)
+        lines = duct(int(a[1]), a[2], float(a[3]), run, "--tet" in flags, nz=nz, ny=ny)
     elif a[:1] == ["casson"]:
-        lines = duct(int(a[1]), "cgs", float(a[2]), run, indami=1, nz=nz)
+        lines = duct(int(a[1]), "cgs", float(a[2]), run, indami=1, nz=nz, ny=ny)
     elif a[:1] == ["kovasznay"]:
         lines = kovasznay(int(a[1]), int(a[2]), float(a[3]), float(a[4]), float(a[5]), run)
     elif a[:1] == ["pipe"]:
@@ -310,7 +312,7 @@ def main(argv):
     sys.stdout.write("\n".join(lines) + "\n")
 
 
-VALUED = {"--maxit", "--epstr", "--steps", "--dt", "--ialfa", "--pulse", "--amp", "--nz"}
+VALUED = {"--maxit", "--epstr", "--steps", "--dt", "--ialfa", "--pulse", "--amp", "--nz", "--ny"}
 
 
 if __name__ == "__main__":

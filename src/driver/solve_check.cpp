@@ -198,6 +198,7 @@ PassFacts pass_facts(const ElemCtx& c) {
   f.MAXIT = c.MAXIT();
   f.EPSTR = c.EPSTR();
   f.carried = carries_step_errors(c);
+  if (f.carried) f.steps_after = steps_after(c);
   return f;
 }
 
@@ -231,29 +232,31 @@ void measure_solution_floor(ElemCtx& c) {
       if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
         u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
   const std::vector<double> load = carried_load(c);
-  const double* carried = load.empty() ? nullptr : load.data();
-  std::vector<double> z, w;
+  const StepRounding step = step_rounding(c, load);
+  std::vector<double> z, w, fresh;
   if (c.ISPARS() == 1) {
     if (c.SPASSES == nullptr || c.SPASSES->current == nullptr) return;
     SparseSystem& s = *c.SPASSES->current;
-    s.measure_floor(u.data(), c.NEQ, carried);
+    s.measure_floor(u.data(), c.NEQ, step);
     z = s.spread();
     w = s.carried();
-  } else if (!skyline_floor(c, u.data(), z, carried, &w)) {
+    fresh = s.fresh();
+  } else if (!skyline_floor(c, u.data(), z, step, &w, &fresh)) {
     return;
   }
   ConvergenceRule rule;
   rule.velocity = 3;
   r.take_floor(std::move(z), std::move(u), c.ID.data(), c.NPT(), 11, rule, c.ITER);
   r.carried = std::move(w);
+  r.fresh = std::move(fresh);
 }
 
-void act_on_decision(ElemCtx& c, const Decision& d) {
+void act_on_decision(ElemCtx& c, Decision d) {
   if (d.outcome == Outcome::FloorOutOfReach || d.outcome == Outcome::Singular)
     stop_on_floor(c, d);
   if (d.outcome != Outcome::BelowTolerance && d.outcome != Outcome::SettledAtFloor) return;
-  if (c.accuracy != nullptr) c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
   carry_step_errors(c, d);
+  if (c.accuracy != nullptr) c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
   if (!(d.accuracy > c.EPSTR()) || c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;

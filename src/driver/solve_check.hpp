@@ -117,7 +117,7 @@ void measure_solution_floor(ElemCtx& c);
 //   - a singular system (a floor out of reach without a penalty) stops as
 //     singular, naming the value the rounding's response moves most.
 // A diverging pass stops at the iteration limit (check_iteration_limit).
-void act_on_decision(ElemCtx& c, const Decision& d);
+void act_on_decision(ElemCtx& c, Decision d);
 
 // The line of an iteration whose rate (0.5 or more) multiplies the floor of
 // its answer by 1 / (1 - rate), on the unit.

@@ -105,13 +105,14 @@ void tetrahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
   }
 }
 
-// M v for the velocity fields of v (11 values a node), M the consistent
-// mass of the mesh times the density.
+// M v for the velocity fields of v (samples of 11 values a node side by
+// side), M the consistent mass of the mesh times the density.
 std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
   std::vector<double> out(v.size(), 0.0);
+  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
   ElementMass em;
   em.N = c.NDIM();
-  if (em.N > ElementMass::MAXN) return out;
+  if (em.N > ElementMass::MAXN || size == 0) return out;
   const bool plane = c.NETIP() == 2, hexahedron = c.NDIM() == 8 || c.NDIM() == 21;
   for (int e = 1; e <= c.NET(); ++e) {
     em.m.fill(0.0);
@@ -126,19 +127,35 @@ std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
       for (int j = 0; j < em.N; ++j) {
         const int nj = c.NEL(j + 1, e);
         const double mij = c.GUSM() * em.at(i, j);
-        for (int k = 0; k < 3; ++k) out[at_node(ni, k + 1)] += mij * v[at_node(nj, k + 1)];
+        for (std::size_t s = 0; s + size <= v.size(); s += size)
+          for (int k = 0; k < 3; ++k)
+            out[s + at_node(ni, k + 1)] += mij * v[s + at_node(nj, k + 1)];
       }
     }
   }
   return out;
 }
 
-// The largest |value| of the velocity fields of v (11 values a node).
-double velocity_peak(const ElemCtx& c, const std::vector<double>& v) {
+// The largest |value| of the velocity fields of v (11 values a node, from
+// index `at` of v).
+double velocity_peak(const ElemCtx& c, const std::vector<double>& v, std::size_t at = 0) {
   double m = 0.0;
   for (int n = 1; n <= c.NPT(); ++n)
-    for (int k = 1; k <= 3; ++k) m = std::max(m, std::fabs(v[at_node(n, k)]));
+    for (int k = 1; k <= 3; ++k) m = std::max(m, std::fabs(v[at + at_node(n, k)]));
   return m;
+}
+
+// The root mean square over the samples of v (SAMPLES of 11 values a node
+// side by side) of their largest |value| of the velocity.
+double samples_peak(const ElemCtx& c, const std::vector<double>& v) {
+  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  double s2 = 0.0;
+  int count = 0;
+  for (std::size_t at = 0; size > 0 && at + size <= v.size(); at += size, ++count) {
+    const double p = velocity_peak(c, v, at);
+    s2 += p * p;
+  }
+  return count > 0 ? std::sqrt(s2 / count) : 0.0;
 }
 
 [[noreturn]] void stop_on_build_up(ElemCtx& c, const RunAccuracy& a, double allowed) {
@@ -174,67 +191,92 @@ bool preliminary(const ElemCtx& c) { return c.IPRELM == 1 && c.sw->IBOUND == 1; 
 
 }  // namespace
 
+int steps_after(const ElemCtx& c) { return std::max(run_steps(c) - c.KKORAK(), 0); }
+
 bool carries_step_errors(const ElemCtx& c) {
   return c.accuracy != nullptr && c.NSTAC() == 0 && c.IPASS == 1 && !preliminary(c);
 }
 
 std::vector<double> carried_load(const ElemCtx& c) {
   const RunAccuracy* a = c.accuracy;
-  if (!carries_step_errors(c) || c.NEQ <= 0 ||
-      a->carried.size() != static_cast<std::size_t>(11) * c.NPT())
-    return {};
+  const auto samples = static_cast<std::size_t>(c.convergence->limits.SAMPLES);
+  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  if (!carries_step_errors(c) || c.NEQ <= 0 || a->carried.size() != samples * size) return {};
   const std::vector<double> m = mass_times(c, a->carried);
-  std::vector<double> load(static_cast<std::size_t>(c.NEQ), 0.0);
-  for (int n = 1; n <= c.NPT(); ++n)
-    for (int k = 1; k <= 3; ++k)
-      if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
-        load[static_cast<std::size_t>(e - 1)] = m[at_node(n, k)];
+  const auto neq = static_cast<std::size_t>(c.NEQ);
+  std::vector<double> load(samples * neq, 0.0);
+  for (std::size_t s = 0; s < samples; ++s)
+    for (int n = 1; n <= c.NPT(); ++n)
+      for (int k = 1; k <= 3; ++k)
+        if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
+          load[s * neq + static_cast<std::size_t>(e - 1)] = m[s * size + at_node(n, k)];
   return load;
 }
 
-void carry_step_errors(ElemCtx& c, const Decision& d) {
+StepRounding step_rounding(const ElemCtx& c, const std::vector<double>& load) {
+  StepRounding step;
+  if (!carries_step_errors(c)) return step;
+  // Each step and sample its own pattern of signs (never pattern 0, the
+  // floor's).
+  step.samples = c.convergence->limits.SAMPLES;
+  step.pattern = 1 + static_cast<std::uint64_t>(std::max(c.KKORAK(), 1)) *
+                         static_cast<std::uint64_t>(step.samples);
+  step.carried = load.empty() ? nullptr : load.data();
+  return step;
+}
+
+void carry_step_errors(ElemCtx& c, Decision& d) {
   RunAccuracy* a = c.accuracy;
   const ConvergenceRecord& r = *c.convergence;
-  if (!carries_step_errors(c) || d.floor <= 0.0 ||
-      r.spread.size() != static_cast<std::size_t>(c.NEQ))
+  const auto neq = static_cast<std::size_t>(c.NEQ);
+  const auto samples = static_cast<std::size_t>(r.limits.SAMPLES);
+  if (!carries_step_errors(c) || d.floor <= 0.0 || r.spread.size() != neq ||
+      r.fresh.size() != samples * neq)
     return;
-  const auto size = static_cast<std::size_t>(11) * c.NPT();
-  const bool earlier = a->carried.size() == size && r.carried.size() == r.spread.size();
+  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const bool earlier = a->carried.size() == samples * size && r.carried.size() == samples * neq;
   const double theta = c.ALFA > 0.0 ? c.ALFA : 1.0;
   const double amp = 1.0 / (1.0 - d.rate);
-  std::vector<double> next(size, 0.0), u(size, 0.0), own(size, 0.0);
-  double kept = 0.0, before = 0.0;  // |R E(n-1)|^2 and |E(n-1)|^2
+  std::vector<double> next(samples * size, 0.0), u(size, 0.0), own(samples * size, 0.0);
+  double kept = 0.0, before = 0.0;  // |R E(n-1)|^2 and |E(n-1)|^2 over the samples
   for (int n = 1; n <= c.NPT(); ++n)
     for (int k = 1; k <= 3; ++k) {
       const std::size_t i = at_node(n, k);
       u[i] = c.GNODE(2, k, n);
       const int e = c.ID(k, n);
       if (e <= 0 || e > c.NEQ) continue;
-      const auto q = static_cast<std::size_t>(e - 1);
-      own[i] = amp * r.spread[q];
-      if (!earlier) continue;
-      const double left = r.carried[q] / (theta * c.DT) - (1.0 - theta) / theta * a->carried[i];
-      kept += left * left;
-      before += a->carried[i] * a->carried[i];
-      next[i] = left;
+      for (std::size_t s = 0; s < samples; ++s) {
+        const std::size_t q = s * neq + static_cast<std::size_t>(e - 1), j = s * size + i;
+        own[j] = amp * r.fresh[q];
+        if (!earlier) continue;
+        const double left = r.carried[q] / (theta * c.DT) - (1.0 - theta) / theta * a->carried[j];
+        kept += left * left;
+        before += a->carried[j] * a->carried[j];
+        next[j] = left;
+      }
     }
-  for (std::size_t i = 0; i < size; ++i) next[i] += own[i];
+  for (std::size_t j = 0; j < next.size(); ++j) next[j] += own[j];
   a->carried = std::move(next);
   a->solution = std::max(a->solution, velocity_peak(c, u));
   const double scale = a->solution > 0.0 ? r.limits.CARRY_SAFETY / a->solution : 0.0;
-  a->built = scale * velocity_peak(c, a->carried);
-  // Where the errors go from here: each step to come adds this step's own
-  // share and keeps the share g (measured on the errors carried, which
-  // their slowest modes dominate) of what came before, g / (1 - g) steps'
-  // worth in all, at most the steps left.
+  a->built = scale * samples_peak(c, a->carried);
+  // Where the errors go from here: each step to come adds a rounding of
+  // this step's size and keeps the share g (measured on the errors carried,
+  // which their slowest modes dominate) of what came before.  Random errors
+  // add in squares: g^2 / (1 - g^2) steps' worth in all, at most the steps
+  // left (all of them before g is known).
   const double g = before > 0.0 ? std::sqrt(kept / before) : 1.0;
-  const double left = std::max(0.0, static_cast<double>(run_steps(c) - c.KKORAK()));
-  const double ahead = g < 1.0 ? std::min(g / (1.0 - g), left) : left;
-  a->projected = a->built + scale * velocity_peak(c, own) * ahead;
+  const auto left = static_cast<double>(steps_after(c));
+  const double ahead = g < 1.0 ? std::min(g * g / (1.0 - g * g), left) : left;
+  const double step_share = scale * samples_peak(c, own);
+  a->projected = std::sqrt(a->built * a->built + step_share * step_share * ahead);
   if (a->built > a->largest_built) {
     a->largest_built = a->built;
     a->built_step = c.KKORAK();
   }
+  // The accuracy of the pass: what its steps built up and what the
+  // iteration still had to go.
+  d.accuracy = a->built + r.limits.SAFETY * d.rest;
   const double allowed = std::max(c.EPSTR(), r.limits.ACCURACY_LIMIT);
   if (a->built > allowed) stop_on_build_up(c, *a, allowed);
 }

@@ -230,9 +230,22 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
 // either, and the second, whose model has one increment to go by, no
 // evidence of noise (a slow iteration that turns in a plane needs two):
 // it settles only on its ratio to the first.
-bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const DecisionLimits& L) {
+//
+// The step of a transient (`facts.carried`) settles in the noise, or on a
+// trend whose rest, made again by each of the steps still to come (what an
+// iteration leaves undone is much the same error step after step, and
+// the steps add it up), stays within the floor.  Its first increment is
+// the change of the step, not of the iteration, so that the ratio of the
+// second to it says nothing of the iteration's rate: the step settles from
+// its third increment on.
+bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const DecisionLimits& L,
+             const PassFacts& facts) {
   const double n = r.norm[k], f = r.floor[k];
   if (ITER < 1 || f <= 0.0 || n > L.NOISE_BAND * f) return false;
+  if (facts.carried) {
+    const double steps = 1.0 + std::max(facts.steps_after, 0);
+    return ITER >= 2 && (!r.trend[k] || (r.rest[k] >= 0.0 && r.rest[k] * steps <= f));
+  }
   if (r.trend[k]) return r.rest[k] >= 0.0 && r.rest[k] <= f;
   if (ITER >= 2) return true;
   // The second increment of a pass: settled when it fell so far that a
@@ -284,7 +297,7 @@ double ConvergenceRecord::pass_rate(int ITER) const {
   return rate;
 }
 
-double ConvergenceRecord::pass_rest(int ITER) const {
+double ConvergenceRecord::pass_rest(int ITER, bool carried) const {
   double most = 0.0;
   for (std::size_t k = 0; k < iter.size(); ++k) {
     if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0) || !(norm[k] > 0.0)) continue;
@@ -292,6 +305,10 @@ double ConvergenceRecord::pass_rest(int ITER) const {
     // its noise, or a trend's rest that settled it): the floor's share
     // holds it.  A field that passed its tolerance may have more to go.
     if (settled[k] || !below[k]) continue;
+    // The step of a transient settles in the noise only: a field below
+    // the tolerance in the noise band of its floor has no rest beyond the
+    // noise that the steps' errors hold.
+    if (carried && norm[k] <= limits.NOISE_BAND * floor[k]) continue;
     // A trend's own rest, as a share of its increment; otherwise that of a
     // linear iteration at the field's rate, or at the rate of the model of
     // this increment when the increment lies above the noise band and the
@@ -393,7 +410,7 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
     if (failed[k] && !(kept && !below[k])) all_below = all_done = false;
     if (!kept || below[k]) continue;
     all_below = false;
-    settled[k] = measured && settles(*this, k, ITER, L);
+    settled[k] = measured && settles(*this, k, ITER, L, facts);
     if (!settled[k]) all_done = false;
     if (least[k] > 0.0 && norm[k] >= L.GROWN * least[k]) grown = true;
   }
@@ -408,7 +425,7 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
   if (measured) {
     d.rate = pass_rate(ITER);
     d.floor = relative;
-    d.rest = pass_rest(ITER);
+    d.rest = pass_rest(ITER, facts.carried);
     estimate = relative / (1.0 - d.rate);
     d.accuracy = L.SAFETY * (estimate + d.rest);
   }

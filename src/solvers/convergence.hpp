@@ -68,8 +68,10 @@ struct DecisionLimits {
   // while a floor well within the limit is not refused for its bound.
   double SAFETY = 2.0;
   // A transient states CARRY_SAFETY times the largest error its steps carry
-  // (driver/step_errors.hpp) over the largest velocity of its steps.
-  double CARRY_SAFETY = 4.5;
+  // (driver/step_errors.hpp) over the largest velocity of its steps, the
+  // root mean square of SAMPLES samples.
+  double CARRY_SAFETY = 3.0;
+  int SAMPLES = 4;
   // The rate of an iteration counts at most this (1 / (1 - rate) at most 100).
   double RATE_CAP = 0.99;
   // The least accuracy a converged answer may carry, relative to its
@@ -119,12 +121,13 @@ struct ConvergenceRule {
 // viscosity (0: no penalty), the iteration limit and EPSTR.
 // `carried`: the flow pass of a transient step, whose floor the run judges
 // with the errors the steps carry (driver/step_errors.hpp) rather than on
-// its own.
+// its own, with `steps_after` steps of the run still to come.
 struct PassFacts {
   double penalty_ratio = 0.0;
   int MAXIT = 15;
   double EPSTR = 1e-3;
   bool carried = false;
+  int steps_after = 0;
 };
 
 // The outcome of an iteration with its figures: the accuracy the answer
@@ -196,9 +199,10 @@ struct ConvergenceRecord {
   // field's scale then (`floor_share`: the floor serves the rest of the pass
   // at that share of the scale).
   std::vector<double> spread, spread_base;
-  // With the floor, for a transient step, A^-1 of the mass times the errors
-  // the previous step left (driver/step_errors.hpp; empty: none).
-  std::vector<double> carried;
+  // With the floor, for a transient step (driver/step_errors.hpp; empty:
+  // none): A^-1 of the mass times the errors the previous step left, and
+  // the step's own sample of its rounding (the floor with other signs).
+  std::vector<double> carried, fresh;
   int measured_iter = -1;
   double relative = 0.0;
   std::array<double, FIELDS> floor_share{};
@@ -242,8 +246,9 @@ struct ConvergenceRecord {
   // passed their tolerance of max |DU| times the share of the increment
   // still to come (a trend's own rest, or q / (1 - q) at the field's rate
   // q), over the field's largest value.  (A field that settled at the floor
-  // has its rest within the floor.)
-  double pass_rest(int ITER) const;
+  // has its rest within the floor; so has, in the step of a transient
+  // (`carried`), one in the noise band of its floor.)
+  double pass_rest(int ITER, bool carried = false) const;
 };
 
 // The accuracies the passes of a run ended with, step by step: the largest,

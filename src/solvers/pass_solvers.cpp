@@ -47,25 +47,37 @@ void sym_back_substitute(ElemCtx& c, double* v) {
 
 }  // namespace
 
-bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const double* carried,
-                   std::vector<double>* w) {
+bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const StepRounding& step,
+                   std::vector<double>* w, std::vector<double>* fresh) {
   z.clear();
+  if (w != nullptr) w->clear();
+  if (fresh != nullptr) fresh->clear();
   // A factor made with a skipped zero pivot is no factor of the kept matrix.
   if (c.kept_matrix == nullptr || !c.kept_matrix->kept || c.SKIPPV != 0 || c.NEQ <= 0)
     return false;
-  z.resize(static_cast<std::size_t>(c.NEQ));
-  c.kept_matrix->matrix.product(U, z.data(), Terms::Absolute);
-  rounding_perturbation(z.data(), c.NEQ, c.ID.data(), static_cast<int>(c.ID.dim1()), c.NPT());
-  const auto substitute = [&c](double* v) {
-    if (c.ISYMSK() == 1)
-      sym_back_substitute(c, v);
-    else
-      unsym_back_substitute(c, v);
+  const auto n = static_cast<std::size_t>(c.NEQ);
+  const int ld = static_cast<int>(c.ID.dim1());
+  const auto substitute = [&c, n](std::vector<double>& v) {
+    for (std::size_t at = 0; at + n <= v.size(); at += n) {
+      if (c.ISYMSK() == 1)
+        sym_back_substitute(c, v.data() + at);
+      else
+        unsym_back_substitute(c, v.data() + at);
+    }
   };
-  substitute(z.data());
-  if (carried != nullptr && w != nullptr) {
-    w->assign(carried, carried + c.NEQ);
-    substitute(w->data());
+  z.resize(n);
+  if (step.samples > 0 && fresh != nullptr) {
+    c.kept_matrix->matrix.product(U, z.data(), Terms::Squares);
+    fresh->resize(static_cast<std::size_t>(step.samples) * n);
+    step_rounding_loads(z.data(), c.NEQ, c.ID.data(), ld, c.NPT(), step, fresh->data());
+    substitute(*fresh);
+  }
+  c.kept_matrix->matrix.product(U, z.data(), Terms::Absolute);
+  rounding_perturbation(z.data(), c.NEQ, c.ID.data(), ld, c.NPT());
+  substitute(z);
+  if (step.carried != nullptr && w != nullptr) {
+    w->assign(step.carried, step.carried + static_cast<std::size_t>(step.samples) * n);
+    substitute(*w);
   }
   return true;
 }

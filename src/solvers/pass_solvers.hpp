@@ -29,10 +29,13 @@ struct KeptMatrix {
 // The floor of the solution U (NEQ values by equation) on the skyline path:
 // z = A^-1 (s u |A| |U|) with the kept matrix and the factors in the
 // context.  Returns false (z empty) when the factor is no factor of the
-// kept matrix or nothing was kept.  With `carried` (NEQ values) the factors
-// also solve for it, into *w.
+// kept matrix or nothing was kept.  What a transient step asks besides
+// (`step`, solvers/refinement.hpp): A^-1 of its samples' carried loads into
+// *w and of their own rounding into *fresh (each left empty when not
+// asked).
 bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z,
-                   const double* carried = nullptr, std::vector<double>* w = nullptr);
+                   const StepRounding& step = {}, std::vector<double>* w = nullptr,
+                   std::vector<double>* fresh = nullptr);
 
 // Whether elements of type NETIP with NDIM nodes pair a pressure at their
 // corners with their velocities stably (the mixed elements: 9-node

@@ -15,6 +15,8 @@ template <Terms T>
 double term(double a, double x) {
   if constexpr (T == Terms::Absolute)
     return std::fabs(a) * std::fabs(x);
+  else if constexpr (T == Terms::Squares)
+    return (a * x) * (a * x);
   else
     return a * x;
 }
@@ -176,6 +178,8 @@ void ProfileNonzeros::keep_sym(const double* A, const std::int32_t* MAXA, int NE
 void ProfileNonzeros::product(const double* X, double* Y, Terms terms) const {
   if (terms == Terms::Absolute)
     pairs_product<Terms::Absolute>(start_, row_, upper_, lower_, diagonal_, X, Y);
+  else if (terms == Terms::Squares)
+    pairs_product<Terms::Squares>(start_, row_, upper_, lower_, diagonal_, X, Y);
   else
     pairs_product<Terms::Signed>(start_, row_, upper_, lower_, diagonal_, X, Y);
 }
@@ -234,25 +238,42 @@ void rows_product(const std::int64_t* start, const std::int32_t* column, const d
                   int N, bool symmetric, const double* X, double* Y, Terms terms) {
   if (terms == Terms::Absolute)
     by_rows<Terms::Absolute>(start, column, value, N, symmetric, X, Y);
+  else if (terms == Terms::Squares)
+    by_rows<Terms::Squares>(start, column, value, N, symmetric, X, Y);
   else
     by_rows<Terms::Signed>(start, column, value, N, symmetric, X, Y);
 }
 
-void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP) {
+void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP,
+                           std::uint64_t pattern) {
   if (NEQ <= 0) return;
   const double u = 0.5 * std::numeric_limits<double>::epsilon();
   // The equations' signs: by node and field where a node owns the equation,
   // else by the equation's number.
   std::vector<double> s(static_cast<std::size_t>(NEQ));
   constexpr std::uint64_t unowned = 1ULL << 62U;
-  for (int e = 1; e <= NEQ; ++e) s[static_cast<std::size_t>(e - 1)] = sign_of(unowned + e);
+  // Another pattern shifts every key by a multiple of an odd constant.
+  const std::uint64_t shift = pattern * 0xD1B54A32D192ED03ULL;
+  for (int e = 1; e <= NEQ; ++e)
+    s[static_cast<std::size_t>(e - 1)] = sign_of(shift + unowned + e);
   for (long n = 1; n <= NP; ++n)
     for (int k = 1; k <= LDID; ++k) {
       const std::int32_t e = ID[static_cast<long>(LDID) * (n - 1) + k - 1];
       if (e > 0 && e <= NEQ)
-        s[static_cast<std::size_t>(e - 1)] = sign_of(static_cast<std::uint64_t>(n) * 64U + k);
+        s[static_cast<std::size_t>(e - 1)] =
+            sign_of(shift + static_cast<std::uint64_t>(n) * 64U + k);
     }
   for (int e = 0; e < NEQ; ++e) Y[e] *= u * s[static_cast<std::size_t>(e)];
+}
+
+void step_rounding_loads(const double* Q, int NEQ, const std::int32_t* ID, int LDID, int NP,
+                         const StepRounding& step, double* OUT) {
+  const auto n = static_cast<std::size_t>(std::max(NEQ, 0));
+  for (int k = 0; k < step.samples; ++k) {
+    double* y = OUT + static_cast<std::size_t>(k) * n;
+    for (std::size_t e = 0; e < n; ++e) y[e] = std::sqrt(Q[e]);
+    rounding_perturbation(y, NEQ, ID, LDID, NP, step.pattern + static_cast<std::uint64_t>(k));
+  }
 }
 
 }  // namespace flowfe

@@ -24,8 +24,9 @@
 
 namespace flowfe {
 
-// Which product the routines below form: A X, or |A| |X| term by term.
-enum class Terms { Signed, Absolute };
+// Which product the routines below form: A X, |A| |X| term by term, or the
+// sums of the squares of the terms, sum_j (A(i, j) X(j))^2.
+enum class Terms { Signed, Absolute, Squares };
 
 // Y = A X for the assembled (unfactored) unsymmetric profile of
 // skyline_unsymmetric.hpp: column j holds AU(MAXA(j-1)+1 .. MAXA(j)) for the
@@ -87,7 +88,28 @@ class ProfileNonzeros {
 // roundoff, s = +1 or -1 by the node n and the field k that own equation e
 // (e = ID(k, n), ID stored by nodes, LDID values a node), so that every
 // numbering of the same deck perturbs the same unknowns alike.  An equation
-// that no node owns takes its sign from its own number.
-void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP);
+// that no node owns takes its sign from its own number.  Each `pattern`
+// gives other signs (0: the pattern of the floor of every pass).
+void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP,
+                           std::uint64_t pattern = 0);
+
+// What the floor solve of a transient step gives besides the floor, for
+// the `samples` samples of the rounding errors its steps carry
+// (driver/step_errors.hpp): A^-1 of each sample's carried load (`carried`:
+// samples x NEQ values side by side; none when null), and each sample's
+// share of the step's own rounding, A^-1 (s_k u r), with r(i) = sqrt(sum_j
+// (A(i, j) U(j))^2) the size of the rounding of row i when its terms round
+// independently, and s_k the signs of pattern `pattern` + k (k = 0 ..
+// samples - 1; `pattern` >= 1).
+struct StepRounding {
+  const double* carried = nullptr;
+  int samples = 0;
+  std::uint64_t pattern = 0;
+};
+
+// The right-hand sides of the samples' own rounding (samples x NEQ values
+// into OUT) from the sums of squares Q of the rows' terms (NEQ values).
+void step_rounding_loads(const double* Q, int NEQ, const std::int32_t* ID, int LDID, int NP,
+                         const StepRounding& step, double* OUT);
 
 }  // namespace flowfe

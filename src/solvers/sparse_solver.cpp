@@ -415,16 +415,31 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   }
 }
 
-void SparseSystem::measure_floor(const double* U, int NEQ, const double* carried) {
+void SparseSystem::measure_floor(const double* U, int NEQ, const StepRounding& step) {
   const auto n = static_cast<std::size_t>(NEQ);
-  spread_.resize(carried != nullptr ? 2 * n : n);
+  const auto nd = static_cast<std::ptrdiff_t>(NEQ);
+  // The right-hand sides side by side: the floor's, then the samples'
+  // carried loads, then the samples' own rounding of the step.
+  const int samples = std::max(step.samples, 0);
+  const int carried = step.carried != nullptr ? samples : 0;
+  const int columns = 1 + carried + samples;
+  spread_.resize(static_cast<std::size_t>(columns) * n);
+  const int ld = std::max(ldid_, 1);
+  const int np = static_cast<int>(id_.size()) / ld;
+  if (samples > 0) {
+    std::vector<double> squares(n);
+    rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
+                 squares.data(), Terms::Squares);
+    step_rounding_loads(squares.data(), NEQ, id_.data(), ld, np, step,
+                        spread_.data() + (1 + carried) * nd);
+  }
   rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
                spread_.data(), Terms::Absolute);
-  const int ld = std::max(ldid_, 1);
-  rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, static_cast<int>(id_.size()) / ld);
-  if (carried != nullptr) std::copy(carried, carried + n, spread_.begin() + NEQ);
-  SPSUBS(s_, spread_.data(), *units_, carried != nullptr ? 2 : 1);
-  carried_.assign(spread_.begin() + NEQ, spread_.end());
+  rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, np);
+  if (carried > 0) std::copy(step.carried, step.carried + carried * nd, spread_.begin() + nd);
+  SPSUBS(s_, spread_.data(), *units_, columns);
+  carried_.assign(spread_.begin() + nd, spread_.begin() + (1 + carried) * nd);
+  fresh_.assign(spread_.begin() + (1 + carried) * nd, spread_.end());
   spread_.resize(n);
   spread_base_.assign(U, U + NEQ);
 }

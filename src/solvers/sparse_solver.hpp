@@ -41,6 +41,7 @@
 #include <dmumps_c.h>
 
 #include "solvers/mumps_processes.hpp"
+#include "solvers/refinement.hpp"
 #include "solvers/singular_system.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -195,12 +196,15 @@ class SparseSystem {
   // The rounding floor of the solution U (NEQ values by equation) of the
   // system last solved (solvers/refinement.hpp): z = A^-1 (s u |A| |U|),
   // one solve with the factors in hand, into spread() (U into
-  // spread_base()).  Only when a decision of the pass needs it.  With
-  // `carried` (NEQ values) the same solve also gives A^-1 carried, into
-  // carried() (empty otherwise).
-  void measure_floor(const double* U, int NEQ, const double* carried = nullptr);
+  // spread_base()).  Only when a decision of the pass needs it.  The same
+  // solve gives what a transient step asks besides (`step`,
+  // solvers/refinement.hpp): A^-1 of its samples' carried loads into
+  // carried() and of their own rounding into fresh() (each empty when not
+  // asked).
+  void measure_floor(const double* U, int NEQ, const StepRounding& step = {});
   const std::vector<double>& spread() const { return spread_; }
   const std::vector<double>& carried() const { return carried_; }
+  const std::vector<double>& fresh() const { return fresh_; }
   const std::vector<double>& spread_base() const { return spread_base_; }
   // The penalty factor over the viscosity of the system (0: none).  The
   // pivots of a penalty system's viscous modes are this ratio below its
@@ -257,6 +261,7 @@ class SparseSystem {
   std::vector<double> magnitude_;             // scratch of find_empty_equations
   std::vector<double> spread_, spread_base_;  // the rounding floor of the solution
   std::vector<double> carried_;               // A^-1 of the carried vector
+  std::vector<double> fresh_;                 // the samples' own rounding
   std::int64_t analysed_ = -1;                // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;

@@ -71,15 +71,16 @@ Deck casson(double EPSTR) {
   return [=](double PENALT) { return testing3d::write_deck(casson_duct(PENALT, EPSTR)); };
 }
 
-// SI blood along a square duct of side 1 cm on 8 x 8 x NZ 8-node penalty
-// bricks, driven by a body force of 0.1, sparse path: steady (STEPS 0), or
-// from rest over STEPS Crank-Nicolson steps of 0.5 s.
-Deck duct(int steps, int nz) {
+// SI blood along a square duct of side 1 cm on nx x ny x nz 8-node
+// penalty bricks, driven by a body force of 0.1: steady (STEPS 0), or from
+// rest over STEPS Crank-Nicolson steps of 0.5 s.
+Deck duct(int nx, int ny, int nz, int steps, int ISPARS) {
   return [=](double PENALT) {
     testing3d::Deck3Spec s;
     s.title = steps > 0 ? "BLOOD DUCT FROM REST, SI" : "BLOOD DUCT, SI";
     s.kind = testing3d::Kind::H8;
-    s.nx = s.ny = 8;
+    s.nx = nx;
+    s.ny = ny;
     s.nz = nz;
     s.x1 = s.y1 = s.z1 = 0.01;
     s.DENS = 1050.0;
@@ -94,7 +95,7 @@ Deck duct(int steps, int nz) {
       s.DT = 0.5;
       s.IALFA = 2;
     }
-    s.ISPARS = 1;
+    s.ISPARS = ISPARS;
     s.bc = [](double x, double y, double z) {
       testing3d::VelFix f;
       if (x == 0.0 || x == 0.01 || y == 0.0 || y == 0.01) f.fx = f.fy = f.fz = true;
@@ -107,9 +108,10 @@ Deck duct(int steps, int nz) {
 
 // The axisymmetric pipe of 10 x 20 4-node penalty elements (radius 0.5,
 // length L), blood: SI (radius 0.005 m) driven from rest by a body force of
-// 0.1 over `steps` Crank-Nicolson steps of DT, both ends open; or CGS
-// (radius 1 cm, length 30 cm) with a parabolic inflow of 10 cm/s, steady.
-Deck pipe(bool si, int steps, double DT, int ISPARS) {
+// 0.1 over `steps` steps of DT (Crank-Nicolson, or theta 2/3 with IALFA
+// 3), both ends open; or CGS (radius 1 cm, length 30 cm) with a parabolic
+// inflow of 10 cm/s, steady.
+Deck pipe(bool si, int steps, double DT, int ISPARS, int IALFA = 2) {
   return [=](double PENALT) {
     testing2d::DeckInput s;
     s.title = si ? "PIPE FROM REST, SI" : "PIPE WITH AN INFLOW, CGS";
@@ -132,7 +134,7 @@ Deck pipe(bool si, int steps, double DT, int ISPARS) {
       s.NSTAC = 0;
       s.NKORP = steps;
       s.DT = DT;
-      s.IALFA = 2;
+      s.IALFA = IALFA;
     }
     s.bc = [=](double x, double y, bool& fu, double& u, bool& fv, double& v) {
       const bool wall = x == R, axis = x == 0.0, inlet = y == 0.0,
@@ -236,6 +238,10 @@ const StatedRow kRows[] = {
     // times over.
     {"KovasznayCnIfact1Ratio2e12", kovasznay(0.085, 1), 2e9, at(kovasznay(0.085, 0, 1e-10), 1e6),
      1, Expect::StopsNamingPenalty},
+    // The same at 1e11: a trend whose rest lies within the floor ends the
+    // step.
+    {"KovasznayCnIfact1Ratio1e11", kovasznay(0.085, 1), 1e8, at(kovasznay(0.085, 0, 1e-10), 1e6),
+     1, Expect::WithinStatement},
     // The Casson viscosity iteration at a rate of 0.6 to 0.7, falling
     // steadily into its noise.
     {"CassonCgsPenalt3e11", casson(1e-6), 3e11, at(casson(1e-10), 1e6), 3,
@@ -247,11 +253,21 @@ const StatedRow kRows[] = {
      Expect::WithinStatement},
     {"PipeFromRestSi1e9Sparse", pipe(true, 40, 0.5, 1), 1e9, at(pipe(true, 40, 0.5, 0), 3.5e3), 2,
      Expect::WithinStatement},
-    {"DuctFromRestSi1e9", duct(40, 4), 1e9, at(duct(40, 4), 3.5e3), 3, Expect::WithinStatement},
+    {"PipeFromRestSi1e9ThetaTwoThirds", pipe(true, 40, 0.5, 0, 3), 1e9,
+     at(pipe(true, 40, 0.5, 0, 3), 3.5e3), 2, Expect::WithinStatement},
+    {"DuctFromRestSi1e9", duct(8, 8, 4, 40, 1), 1e9, at(duct(8, 8, 4, 40, 1), 3.5e3), 3,
+     Expect::WithinStatement},
+    // Floors of 6e-5 step after step: random roundings that do not add up
+    // as copies of one another, on both paths.
+    {"Duct4x8x8FromRestSi1e9Sparse", duct(4, 8, 8, 40, 1), 1e9, at(duct(4, 8, 8, 40, 1), 3.5e3),
+     3, Expect::WithinStatement},
+    {"Duct4x8x8FromRestSi1e9Skyline", duct(4, 8, 8, 40, 0), 1e9, at(duct(4, 8, 8, 40, 1), 3.5e3),
+     3, Expect::WithinStatement},
     // A steady duct whose floor, 7.3e-4 of its largest velocity, lies within
     // the limit though the accuracy it states (twice the floor) does not:
     // it runs, 2.2e-4 off.
-    {"DuctSteadySi2e9", duct(0, 8), 2e9, at(duct(0, 8), 3.5e3), 3, Expect::WithinStatement},
+    {"DuctSteadySi2e9", duct(8, 8, 8, 0, 1), 2e9, at(duct(8, 8, 8, 0, 1), 3.5e3), 3,
+     Expect::WithinStatement},
     // At a ratio of 2.9e12 the steps' rounding adds up past the limit.
     {"PipeFromRestSi1e10", pipe(true, 40, 0.25, 1), 1e10, at(pipe(true, 40, 0.25, 0), 3.5e3), 2,
      Expect::StopsNamingPenalty},
