@@ -604,8 +604,7 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           kept_matrix_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz,
-                           KKORAK);
+                           kept_matrix_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz, KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
 
