@@ -355,9 +355,24 @@ double kept_matrix_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
 
 // What the iterations of a step hold outside WORK besides the profile and
 // the kept nonzeros, MB: the coordinates at the start of the step (three a
-// node), from which the motion takes the step's mesh velocity.
-double step_vectors_mb(const IVec& ICTRL) {
-  return 3.0 * static_cast<double>(ICTRL(ictrl::NPT)) * 8.0 / 1e6;
+// node), from which the motion takes the step's mesh velocity; and in a
+// transient run the rounding errors its steps carry
+// (driver/step_errors.hpp): SAMPLES samples in four vectors of 11 values a
+// node (the errors carried, their mass product, the next errors and the
+// step's own) and four of the flow pass's equations (the carried loads and
+// the three answers of the floor's solve), and the velocity once.
+double step_vectors_mb(Work& w, const IVec& ICTRL) {
+  const int np = ICTRL(ictrl::NPT);
+  double bytes = 3.0 * np * 8.0;
+  if (ICTRL(ictrl::NSTAC) == 0 && np > 0) {
+    const std::int32_t* id = w.ints(ICTRL(ictrl::LID));
+    std::int64_t neq = 0;
+    for (long k = 0; k < 11L * np; ++k)
+      if (k % 11 < 5 && id[k] > 0) ++neq;
+    const double samples = DecisionLimits{}.SAMPLES;
+    bytes += ((4.0 * samples + 1.0) * 11.0 * np + 4.0 * samples * static_cast<double>(neq)) * 8.0;
+  }
+  return bytes / 1e6;
 }
 
 // Before the profile is made: what the skyline path needs in all, said at
@@ -604,7 +619,8 @@ void TSTEP2(Run& run, const Routines& R, Work& WORK, const std::string& TITLE, I
     MEMREP(u, L, ntot, iizlaz, KKORAK, nwkf);
     if (sw.ISPARS != 1)
       check_skyline_memory(u, sw, counts, mesh_solve_mb(w, ICTRL, RCTRL, counts),
-                           kept_matrix_mb(w, ICTRL, sw) + step_vectors_mb(ICTRL), iizlaz, KKORAK);
+                           kept_matrix_mb(w, ICTRL, sw) + step_vectors_mb(w, ICTRL), iizlaz,
+                           KKORAK);
     StepArrays arrays;
     create_step_arrays(u, counts, sw, arrays);
 

@@ -86,6 +86,19 @@ struct Size {
 
 void PrintTo(const Size& z, std::ostream* os) { *os << z.name; }
 
+// The skyline channel as a transient of two steps: a long, narrow channel
+// whose profile is small against what its steps carry besides (the rounding
+// errors of the steps, in samples of every node's values).
+std::string transient_skyline_channel() {
+  std::string deck = testing::skyline_hex_channel(2, 2, 600);
+  const std::string steady = "    1    1    1    1    0    1    1", steps = "    1 1.000E+00\n";
+  const auto at = deck.find(steady), step = deck.find(steps);
+  if (at == std::string::npos || step == std::string::npos) return {};
+  deck.replace(at, steady.size(), "    1    1    0    1    0    1    1");
+  deck.replace(step, steps.size(), "    2 5.000E-01\n");
+  return deck;
+}
+
 class MemoryReport : public ::testing::TestWithParam<Size> {};
 
 // At every size and on both paths the figure is at or above the run's peak
@@ -132,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         Size{"SkylineExampleDuctOf21NodeBricks",
              [] { return testing::slurp(fs::path(FLOWFE_SOURCE_DIR) / "examples/duct3d.dat"); }},
         // The mesh solve after each step reserves its own profile in WORK.
-        Size{"SkylineChannel10x10x20", [] { return testing::skyline_hex_channel(10, 10, 20); }}),
+        Size{"SkylineChannel10x10x20", [] { return testing::skyline_hex_channel(10, 10, 20); }},
+        Size{"SkylineTransientChannel2x2x600", transient_skyline_channel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
