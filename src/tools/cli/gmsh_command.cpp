@@ -73,18 +73,30 @@ void report_notes(const gmsh::DeckModel& deck) {
 
 // The deck as the run reads it, through every check the run makes of a
 // deck before its first step: one the run would refuse (its message on the
-// screen names the card) is removed, not said to run.
-void check_as_the_run_reads(const std::string& name) {
+// screen names the card) is removed, not said to run.  `untagged` is the
+// refusal of boundary sides in no group held back for this check (the deck
+// was written with them open): an element the run refuses, overlapping its
+// neighbours by a mistyped node tag, leaves such sides, and is named first.
+void check_as_the_run_reads(const std::string& name, const std::string& untagged) {
   try {
     Deck deck(std::filesystem::absolute(name));
     check_read_deck(deck.run.units, deck.run.work, deck.run.sw, deck.d);
   } catch (const RunStop&) {
     std::error_code ec;
     std::filesystem::remove(name, ec);
-    fail(name +
-         " was written from the mesh, but the run's input check refuses it (above; the deck's "
-         "element n is the n-th element of the mesh's domain in file order): it is removed");
+    fail(name + " was written from the mesh, but the run's input check refuses it (above; the " +
+         "deck's element n is the n-th element of the mesh's domain in file order): it is " +
+         "removed" +
+         (untagged.empty() ? std::string()
+                           : "; a mistyped node tag in a gmsh element leaves it overlapping its "
+                             "neighbours, and the sides it leaves unmatched are in no physical "
+                             "group: " +
+                                 untagged));
   }
+  if (untagged.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(name, ec);
+  fail(untagged);
 }
 
 int gmsh_import(Args& args) {
@@ -93,6 +105,8 @@ int gmsh_import(Args& args) {
   opt.inlet_velocity = args.real("inlet-velocity", 1.0);
   opt.inlet_direction = args.text("inlet-direction", "");
   opt.inlet_function_file = args.text("inlet-function", "");
+  for (const char* inlet : {"inlet-velocity", "inlet-direction", "inlet-function"})
+    if (opt.inlet_option.empty() && args.has(inlet)) opt.inlet_option = std::string("--") + inlet;
   opt.density = args.real("density", 1.0);
   opt.viscosity = args.real("viscosity", 1.0);
   const bool has_dt = args.has("dt"), has_steps = args.has("steps");
@@ -117,9 +131,23 @@ int gmsh_import(Args& args) {
   const std::string name = path.stem().string() + ".dat";
   gmsh::DeckModel deck;
   DeckCards cards(name);
+  std::string untagged;  // the refusal of sides in no group, after the run's check
   try {
     const gmsh::MshMesh mesh = gmsh::read_msh(in, path.filename().string());
-    deck = gmsh::build_deck(mesh, opt);
+    try {
+      deck = gmsh::build_deck(mesh, opt);
+    } catch (const gmsh::UntaggedSides& e) {
+      // The deck with those sides open, for the run's check; a refusal of
+      // the checks after them gives way to theirs.
+      untagged = e.what();
+      gmsh::Options open = opt;
+      open.open_untagged = true;
+      try {
+        deck = gmsh::build_deck(mesh, open);
+      } catch (const gmsh::ImportError&) {
+        fail(untagged);
+      }
+    }
     cards = gmsh::deck_cards(deck, opt, name);
   } catch (const gmsh::ImportError& e) {
     fail(e.what());
@@ -137,7 +165,7 @@ int gmsh_import(Args& args) {
   open_tool_output(units, IUDECK, name, {path});
   cards.write(units, IUDECK);
   units.close(IUDECK);
-  check_as_the_run_reads(name);
+  check_as_the_run_reads(name, untagged);
 
   const auto& k = *deck.kind;
   std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
