@@ -45,25 +45,25 @@ std::string list_text(const std::set<int>& tags) {
   std::string s;
   std::size_t i = 0;
   for (const int t : tags) {
-    if (i > 0)
-      s += ++i == tags.size() ? " and " : ", ";
-    else
-      ++i;
+    if (i > 0) s += i + 1 == tags.size() ? " and " : ", ";
     s += std::to_string(t);
+    ++i;
   }
   return s;
 }
 
+// gmsh's entities by dimension, in messages and in its scripts.
+constexpr const char* ENTITY_NAMES[] = {"point", "curve", "surface", "volume"};
+constexpr const char* SCRIPT_NAMES[] = {"Point", "Curve", "Surface", "Volume"};
+
 // "curve 6", "curves 6 and 9": entities of dimension `dim`.
 std::string entities_text(int dim, const std::set<int>& tags) {
-  static constexpr const char* NAMES[] = {"point", "curve", "surface", "volume"};
-  return std::string(NAMES[dim]) + (tags.size() > 1 ? "s " : " ") + list_text(tags);
+  return std::string(ENTITY_NAMES[dim]) + (tags.size() > 1 ? "s " : " ") + list_text(tags);
 }
 
 // "Surface{1, 2}": entities of dimension `dim` in gmsh's script.
 std::string script_text(int dim, const std::set<int>& tags) {
-  static constexpr const char* NAMES[] = {"Point", "Curve", "Surface", "Volume"};
-  std::string s = std::string(NAMES[dim]) + "{";
+  std::string s = std::string(SCRIPT_NAMES[dim]) + "{";
   for (const int t : tags) s += (s.back() == '{' ? "" : ", ") + std::to_string(t);
   return s + "}";
 }
@@ -371,64 +371,89 @@ int check_boundary_named(const MshMesh& mesh, const Domain& dom, const Options& 
       "met)");
 }
 
-void check_groups_on_domain(const MshMesh& mesh, const Domain& dom) {
+namespace {
+
+// The domain's nodes, with the boxes of its entities' nodes and its nodes by
+// their places; and the sides its groups name.
+struct DomainNodes {
   std::set<std::int64_t> held;
-  std::map<int, Extent> box;  // the domain's entities by the boxes of their nodes
+  std::map<int, Extent> box;
+  std::map<Point, std::int64_t> place;
+  std::set<SideKey> named;
+};
+
+DomainNodes domain_nodes(const MshMesh& mesh, const Domain& dom) {
+  DomainNodes n;
   for (const MshElement* e : dom.elements)
     for (const std::int64_t g : e->nodes) {
-      held.insert(g);
-      box[e->entity].add(mesh.nodes.at(g));
+      n.held.insert(g);
+      n.box[e->entity].add(mesh.nodes.at(g));
     }
-  // The domain's nodes by their places, and the sides its groups name: gmsh's
-  // Crack plugin, run on a group that holds curves (surfaces) of the
-  // boundary, copies their nodes too, and leaves elements of the group on the
-  // copies, which bound no element: harmless where the side they copy is
-  // named all the same.
-  std::map<Point, std::int64_t> place;
-  for (const std::int64_t g : held) place.emplace(mesh.nodes.at(g), g);
-  std::set<SideKey> named;
+  for (const std::int64_t g : n.held) n.place.emplace(mesh.nodes.at(g), g);
   for (const MshElement& e : mesh.elements)
     if (type_dim(e.type) == dom.dim - 1 && !e.physicals.empty() &&
-        std::all_of(e.nodes.begin(), e.nodes.end(), [&](auto g) { return held.count(g) != 0; }))
-      named.insert(boundary_key(dom, e));
+        std::all_of(e.nodes.begin(), e.nodes.end(), [&](auto g) { return n.held.count(g) != 0; }))
+      n.named.insert(boundary_key(dom, e));
+  return n;
+}
+
+// The group elements off the domain: the first, its first node off the
+// domain and the domain node at that place (0: none), and the entities,
+// count and extent of the elements of its dimension and groups.
+struct OffDomain {
   const MshElement* first = nullptr;
-  std::int64_t off = 0, copied = 0;  // the first node off the domain, the node it copies
+  std::int64_t off = 0, copied = 0;
   std::set<int> entities;
   int count = 0;
   Extent where;
+};
+
+// Whether group element `e` lies on copies of the domain's nodes (every node
+// off the domain at the place of one on it) of a side the groups name, or of
+// a lower dimension: gmsh's Crack plugin, run on a group that holds curves
+// (surfaces) of the boundary, copies their nodes too and leaves elements of
+// the group on the copies, which bound no element; harmless where the side
+// they copy is named all the same.
+bool harmless_copy(const MshMesh& mesh, const Domain& dom, const DomainNodes& n,
+                   const MshElement& e, bool& copies) {
+  MshElement on = e;  // on the domain's nodes at its nodes' places
+  copies = true;
+  for (auto& g : on.nodes) {
+    if (n.held.count(g) != 0) continue;
+    const auto p = n.place.find(mesh.nodes.at(g));
+    copies = copies && p != n.place.end();
+    if (p != n.place.end()) g = p->second;
+  }
+  return copies && (type_dim(e.type) < dom.dim - 1 || n.named.count(boundary_key(dom, on)) != 0);
+}
+
+OffDomain groups_off_domain(const MshMesh& mesh, const Domain& dom, const DomainNodes& n) {
+  OffDomain o;
   for (const MshElement& e : mesh.elements) {
     const int d = type_dim(e.type);
     if (d < 1 || d >= dom.dim || e.physicals.empty()) continue;
-    const auto it =
-        std::find_if(e.nodes.begin(), e.nodes.end(), [&](auto g) { return held.count(g) == 0; });
-    if (it == e.nodes.end()) continue;
-    // The element on the domain's nodes at its nodes' places, if all are.
-    MshElement on = e;
-    bool copies = true;
-    for (auto& g : on.nodes) {
-      if (held.count(g) != 0) continue;
-      const auto p = place.find(mesh.nodes.at(g));
-      copies = copies && p != place.end();
-      if (p != place.end()) g = p->second;
+    const auto it = std::find_if(e.nodes.begin(), e.nodes.end(),
+                                 [&](auto g) { return n.held.count(g) == 0; });
+    bool copies = false;
+    if (it == e.nodes.end() || harmless_copy(mesh, dom, n, e, copies)) continue;
+    if (o.first == nullptr) {
+      o.first = &e;
+      o.off = *it;
+      o.copied = copies ? n.place.at(mesh.nodes.at(o.off)) : 0;
     }
-    if (copies && (d < dom.dim - 1 || named.count(boundary_key(dom, on)) != 0)) continue;
-    if (first == nullptr) {
-      first = &e;
-      off = *it;
-      copied = copies ? place.at(mesh.nodes.at(off)) : 0;
-    }
-    if (d != type_dim(first->type) || e.physicals != first->physicals) continue;
-    entities.insert(e.entity);
-    ++count;
-    for (const auto g : e.nodes) where.add(mesh.nodes.at(g));
+    if (d != type_dim(o.first->type) || e.physicals != o.first->physicals) continue;
+    o.entities.insert(e.entity);
+    ++o.count;
+    for (const auto g : e.nodes) o.where.add(mesh.nodes.at(g));
   }
-  if (first == nullptr) return;
-  const int d = type_dim(first->type);
-  const Point& x = mesh.nodes.at(off);
-  // The domain's entities whose boxes hold the node (a hair beyond their
-  // faces too).
+  return o;
+}
+
+// The domain's entities whose boxes hold point x (a hair beyond their faces
+// too).
+std::set<int> entities_around(const DomainNodes& n, const Point& x) {
   std::set<int> around;
-  for (const auto& [entity, b] : box) {
+  for (const auto& [entity, b] : n.box) {
     double size = 0.0;
     for (std::size_t a = 0; a < 3; ++a) size = std::max(size, b.hi[a] - b.lo[a]);
     bool in = true;
@@ -436,17 +461,30 @@ void check_groups_on_domain(const MshMesh& mesh, const Domain& dom) {
       in = in && x[a] >= b.lo[a] - 1e-9 * size && x[a] <= b.hi[a] + 1e-9 * size;
     if (in) around.insert(entity);
   }
-  const std::string name = group_name(mesh, d, first->physicals.front());
-  const std::string what = entities_text(d, entities), host = dom.dim == 2 ? "surface" : "volume";
-  const std::string head = at_line(mesh, first->line) + "element " + std::to_string(first->tag) +
-                           " of physical group \"" + name + "\" has node " + std::to_string(off) +
-                           " at " + point_text(x, dom.dim) +
-                           ", which no element of the domain holds";
-  if (copied != 0) {
+  return around;
+}
+
+}  // namespace
+
+void check_groups_on_domain(const MshMesh& mesh, const Domain& dom) {
+  const DomainNodes n = domain_nodes(mesh, dom);
+  const OffDomain o = groups_off_domain(mesh, dom, n);
+  if (o.first == nullptr) return;
+  const int d = type_dim(o.first->type);
+  const Point& x = mesh.nodes.at(o.off);
+  const std::set<int> around = entities_around(n, x);
+  const std::string name = group_name(mesh, d, o.first->physicals.front());
+  const std::string what = entities_text(d, o.entities),
+                    host = dom.dim == 2 ? "surface" : "volume";
+  const std::string head = at_line(mesh, o.first->line) + "element " +
+                           std::to_string(o.first->tag) + " of physical group \"" + name +
+                           "\" has node " + std::to_string(o.off) + " at " +
+                           point_text(x, dom.dim) + ", which no element of the domain holds";
+  if (o.copied != 0) {
     throw ImportError(
-        head + " but node " + std::to_string(copied) +
-        " at the same place does: " + std::to_string(count) + " element" +
-        (count > 1 ? "s" : "") + " of " + what + (count > 1 ? " lie" : " lies") +
+        head + " but node " + std::to_string(o.copied) +
+        " at the same place does: " + std::to_string(o.count) + " element" +
+        (o.count > 1 ? "s" : "") + " of " + what + (o.count > 1 ? " lie" : " lies") +
         " on copies of the domain's nodes, and the sides they copy are in no group: gmsh's "
         "Plugin(Crack) leaves them so when the group it splits holds " +
         (d == 1 ? "curves" : "surfaces") +
@@ -457,17 +495,17 @@ void check_groups_on_domain(const MshMesh& mesh, const Domain& dom) {
         (d == 1 ? "Curve" : "Surface") + "(\"" + name + "\") += {...};)");
   }
   throw ImportError(
-      head + ": " + std::to_string(count) + " element" + (count > 1 ? "s" : "") + " of " + what +
-      ", " + extent_text(where, dom.dim) + ", " + (count > 1 ? "lie" : "lies") +
+      head + ": " + std::to_string(o.count) + " element" + (o.count > 1 ? "s" : "") + " of " +
+      what + ", " + extent_text(o.where, dom.dim) + ", " + (o.count > 1 ? "lie" : "lies") +
       " apart from the domain's mesh (a " + (d == 1 ? "curve" : "surface") +
       " never embedded in the " + host +
       ", meshed on its own, or a node tag mistyped in an "
       "element of the domain), and the deck would leave " +
-      (count > 1 ? "them" : "it") + " out without a word: the flow would pass where the " + name +
-      " was meant" +
+      (o.count > 1 ? "them" : "it") + " out without a word: the flow would pass where the " +
+      name + " was meant" +
       (around.empty()
            ? "; it lies outside the domain: take it out of the group"
-           : "; embed it in gmsh before meshing: " + script_text(d, entities) + " In " +
+           : "; embed it in gmsh before meshing: " + script_text(d, o.entities) + " In " +
                  script_text(dom.dim, around) + ";" +
                  (name == "wall" ? " (a wall inside the flow, a baffle, then needs its nodes "
                                    "split after meshing: Plugin(Crack))"

@@ -99,6 +99,26 @@ void check_as_the_run_reads(const std::string& name, const std::string& untagged
   fail(untagged);
 }
 
+// The deck of the mesh.  Boundary sides in no group (not left open by the
+// options) are refused after the run's check of the deck: their refusal goes
+// to `untagged`, and the deck is built with them open; a refusal of the
+// checks after them gives way to theirs.
+gmsh::DeckModel deck_of(const gmsh::MshMesh& mesh, const gmsh::Options& opt,
+                        std::string& untagged) {
+  try {
+    return gmsh::build_deck(mesh, opt);
+  } catch (const gmsh::UntaggedSides& e) {
+    untagged = e.what();
+  }
+  gmsh::Options open = opt;
+  open.open_untagged = true;
+  try {
+    return gmsh::build_deck(mesh, open);
+  } catch (const gmsh::ImportError&) {
+    fail(untagged);
+  }
+}
+
 int gmsh_import(Args& args) {
   gmsh::Options opt;
   opt.axisymmetric = args.flag("axisymmetric");
@@ -134,20 +154,7 @@ int gmsh_import(Args& args) {
   std::string untagged;  // the refusal of sides in no group, after the run's check
   try {
     const gmsh::MshMesh mesh = gmsh::read_msh(in, path.filename().string());
-    try {
-      deck = gmsh::build_deck(mesh, opt);
-    } catch (const gmsh::UntaggedSides& e) {
-      // The deck with those sides open, for the run's check; a refusal of
-      // the checks after them gives way to theirs.
-      untagged = e.what();
-      gmsh::Options open = opt;
-      open.open_untagged = true;
-      try {
-        deck = gmsh::build_deck(mesh, open);
-      } catch (const gmsh::ImportError&) {
-        fail(untagged);
-      }
-    }
+    deck = deck_of(mesh, opt, untagged);
     cards = gmsh::deck_cards(deck, opt, name);
   } catch (const gmsh::ImportError& e) {
     fail(e.what());
