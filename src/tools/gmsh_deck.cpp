@@ -203,6 +203,29 @@ double number_nodes(const MshMesh& mesh, const Domain& dom, const Options& opt,
   return axis;
 }
 
+// An inlet group that holds no node of the domain, when the file names a
+// group "inlet" (a selection that caught nothing, such as a bounding box a
+// hair too tight) or an inlet option is given: the deck would have no
+// inflow, and the run no flow.
+void check_inlet_caught(const MshMesh& mesh, int dim, const Boundary& b,
+                        const std::map<std::int64_t, int>& number, const Options& opt) {
+  if (std::any_of(b.inlet.begin(), b.inlet.end(), [&](auto t) { return number.count(t) != 0; }))
+    return;
+  const bool named = std::any_of(mesh.names.begin(), mesh.names.end(), [&](const auto& n) {
+    return n.first.first > 0 && n.first.first < dim && n.second == "inlet";
+  });
+  if (!named && opt.inlet_option.empty()) return;
+  throw ImportError(
+      mesh.file + ": " +
+      (named ? "physical group \"inlet\" holds no element: it caught no side of the domain (a "
+               "selection that found nothing, such as a bounding box a hair too tight)"
+             : "the mesh has no physical group named \"inlet\"") +
+      ", so the deck would have no inflow and the run no flow" +
+      (opt.inlet_option.empty() ? "" : ", " + opt.inlet_option + " setting nothing") +
+      "; put the inlet's " + (dim == 2 ? "curves" : "surfaces") +
+      " in the group (a bounding box reaching a tolerance beyond them on every side)");
+}
+
 // Codes (1 fixed) and prescribed values: temperature and transport fields
 // always fixed; the pressure an unknown only at the corners of mixed
 // elements.
@@ -265,16 +288,20 @@ DeckModel build_deck(const MshMesh& mesh, const Options& opt) {
   deck.point_elements = boundary.points;
   std::map<std::int64_t, int> number;
   const double axis = number_nodes(mesh, dom, opt, number, deck);
-  std::set<std::int64_t> no_slip;
-  std::set_difference(boundary.wall.begin(), boundary.wall.end(), boundary.inlet.begin(),
-                      boundary.inlet.end(), std::inserter(no_slip, no_slip.end()));
-  deck.baffle_pairs = check_no_crack(mesh, dom, deck, number, no_slip);
-  deck.open_sides = check_boundary_named(mesh, dom, opt, axis);
+  // The elements themselves before the boundary: a mistyped node tag is
+  // named as such, not by the sides it leaves unmatched.
   std::vector<bool> corner;
   place_elements(mesh, dom, number, deck, corner);
   const ElementShape shape(dom.dim, dom.kind->nodes);
   if (dom.kind->gmsh_type == 11) mend_folded_tets(deck, shape);
   check_shapes(mesh, dom, deck, shape);
+  check_groups_on_domain(mesh, dom);
+  std::set<std::int64_t> no_slip;
+  std::set_difference(boundary.wall.begin(), boundary.wall.end(), boundary.inlet.begin(),
+                      boundary.inlet.end(), std::inserter(no_slip, no_slip.end()));
+  deck.baffle_pairs = check_no_crack(mesh, dom, deck, number, no_slip);
+  deck.open_sides = check_boundary_named(mesh, dom, opt, axis);
+  check_inlet_caught(mesh, dom.dim, boundary, number, opt);
   const Inlet inlet = inlet_of(mesh, dom, opt);
   deck.inlet_normal = inlet.normal;
   deck.inlet_direction = inlet.direction;

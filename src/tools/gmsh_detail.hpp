@@ -80,19 +80,30 @@ void mend_folded_tets(DeckModel& deck, const ElementShape& shape);
 void check_shapes(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
                   const ElementShape& shape);
 
-// A mesh in one conforming piece: two nodes of the domain at one place (a
+// A mesh in one conforming region: two nodes of the domain at one place (a
 // crack between two surfaces or volumes that do not share their common curve
 // or surface) are refused, naming them and the extent of all such pairs,
 // unless both nodes of every pair are no-slip nodes (`no_slip`, gmsh tags): a
 // wall split in two faces, a baffle of no thickness, on which the flow is at
-// rest whatever the pressure does.  Returns the count of such pairs.
+// rest whatever the pressure does.  The elements must still join around such
+// a baffle: pairs whose nodes lie in regions of the mesh that share no node
+// are two surfaces (volumes) never joined, whose common curve (surface) in
+// "wall" would close the flow, and are refused naming the regions' entities
+// and gmsh's Coherence and BooleanFragments.  Returns the count of pairs.
 int check_no_crack(const MshMesh& mesh, const Domain& dom, const DeckModel& deck,
                    const std::map<std::int64_t, int>& number,
                    const std::set<std::int64_t>& no_slip);
 
+// Every node of an element of a boundary group is a node of the domain's
+// elements: a group curve (surface) that gmsh meshed apart from the domain,
+// never embedded in its surface (volume), would be left out of the deck
+// without a word.  Refused naming the group, its entities, the domain's
+// entity around them and the gmsh fix (Curve{...} In Surface{...}).
+void check_groups_on_domain(const MshMesh& mesh, const Domain& dom);
+
 // Every side of the boundary (a side of one element only) in a physical
 // group, but the sides on the axis of an axisymmetric mesh (within `axis` of
-// x = 0): others are refused with their count and extent, unless
+// x = 0): others are refused (UntaggedSides) with their count and extent, unless
 // --open-untagged leaves them open (sides by the axis but beyond `axis` are
 // refused as an axis off x = 0 all the same); returns their count.  A side of
 // a group between two elements of the domain (a wall curve embedded in a

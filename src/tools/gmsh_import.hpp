@@ -33,14 +33,24 @@
 // edges.  Every element is then checked as the input stage checks it
 // (element_shape.hpp: det J at the points of its rule and at its nodes), and
 // one it would refuse, or an element given twice, is refused here naming the
-// line of the mesh file and the element tag.  The mesh must be one
-// conforming piece with a named boundary (gmsh_whole.cpp): two nodes of the
-// domain at one place (a crack) are refused, unless both are wall nodes (a
-// wall split into two faces, a baffle), and so are boundary sides in no
-// physical group, unless Options::open_untagged leaves them open, and sides
-// of a group that two elements of the domain share (a wall curve embedded in
-// a surface, the surface between two volumes).  A node far outside the rest
-// of the mesh is refused as a stray node.  The
+// line of the mesh file and the element tag; so is an element that lists a
+// node twice (a mistyped node tag), before the boundary is judged.  Every
+// node of an element of a boundary group must be a node of the domain: a wall
+// curve (surface) never embedded in the domain's surface (volume) is meshed
+// on its own, and is refused naming its group, its entity and the gmsh fix
+// (gmsh_whole.cpp).  The mesh must be one conforming region with a named
+// boundary: two nodes of the domain at one place (a crack) are refused,
+// unless both are wall nodes (a wall split into two faces, a baffle) and the
+// elements still join around them: pairs that cut the mesh into regions that
+// share no node are two surfaces (volumes) never joined (gmsh's Coherence or
+// BooleanFragments), refused whatever their groups.  So are boundary sides in
+// no physical group (UntaggedSides), unless Options::open_untagged leaves
+// them open, and sides of a group that two elements of the domain share (a
+// wall curve embedded in a surface, the surface between two volumes).  A
+// node far outside the rest of the mesh is refused as a stray node, and an
+// inlet group that holds no node of the domain (a selection that caught
+// nothing) is refused when the file names the group or an inlet option is
+// given (Options::inlet_option).  The
 // boundary elements of lower dimension give the conditions by the name of their
 // physical group: "wall" no slip, "inlet" a uniform velocity in one direction
 // (by default the inlet's inward normal, gmsh_inlet.cpp), "outlet" free (no
@@ -77,6 +87,13 @@ namespace flowfe::gmsh {
 // A refusal of the mesh or of the options; the message says what and where.
 struct ImportError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+// The refusal of boundary sides in no physical group.  The command line
+// reads the deck as the run does before it gives this refusal: a mistyped
+// node tag leaves an element overlapping its neighbours, and the sides it
+// leaves unmatched are in no group; the run's check names that element.
+struct UntaggedSides : ImportError {
+  using ImportError::ImportError;
 };
 
 struct MshElement {
@@ -141,6 +158,9 @@ struct Options {
   int steps = 0;
   bool free_format = false;    // a free deck whether or not the values fit
   bool open_untagged = false;  // boundary sides in no group left open, not refused
+  // The inlet option given ("--inlet-velocity", "--inlet-direction" or
+  // "--inlet-function"; empty: none): the mesh must then have inlet nodes.
+  std::string inlet_option;
   std::string title;
 };
 

@@ -48,6 +48,20 @@ void add_centre_nodes(DeckModel& deck, std::vector<bool>& corner) {
   corner.resize(deck.X.size() + 1, false);
 }
 
+// An element that lists a node twice: a mistyped node tag, named as such
+// (its shape would be judged degenerate at some node, and the sides it
+// leaves unmatched would be taken for sides in no group).
+void check_nodes_distinct(const MshMesh& mesh, const MshElement& e) {
+  for (std::size_t i = 0; i < e.nodes.size(); ++i)
+    for (std::size_t j = i + 1; j < e.nodes.size(); ++j)
+      if (e.nodes[i] == e.nodes[j])
+        throw ImportError(at_line(mesh, e.line) + "element " + std::to_string(e.tag) +
+                          " lists node " + std::to_string(e.nodes[i]) + " twice (its nodes " +
+                          std::to_string(i + 1) + " and " + std::to_string(j + 1) + " of " +
+                          std::to_string(e.nodes.size()) +
+                          "): a mistyped node tag (the nodes of an element are all distinct)");
+}
+
 }  // namespace
 
 // The elements in this program's order, mirrored where gmsh has them the
@@ -70,6 +84,7 @@ void place_elements(const MshMesh& mesh, const Domain& dom,
     return el;
   };
   for (const MshElement* e : dom.elements) {
+    check_nodes_distinct(mesh, *e);
     std::vector<int> el = take(*e, straight);
     if (signed_measure(kind, c) < 0.0) {
       el = take(*e, mirror);

@@ -1,6 +1,8 @@
-// The gmsh importer on meshes gmsh makes from small .geo files: a mesh is
-// one conforming piece with a named boundary or it is refused (a crack, a
-// side in no group, one file of a split mesh), linear tetrahedra become
+// The gmsh importer on meshes gmsh makes from small .geo files (and on small
+// .msh files kept beside them): a mesh is one conforming region with a named
+// boundary or it is refused (a crack, regions never joined, a group apart
+// from the domain, a side in no group, an empty inlet, a mistyped node, one
+// file of a split mesh), linear tetrahedra become
 // 5-node ones; and the deck it writes: an existing one kept, every value
 // readable and exact, the axis rounding the run's.
 #include <gtest/gtest.h>
@@ -30,8 +32,8 @@ void make_mesh(const std::string& geo, const std::string& args, const std::strin
 
 struct MeshCase {
   const char* name;
-  const char* geo;
-  const char* gmsh;     // gmsh's options
+  const char* geo;      // a .geo file, or a .msh file imported as it is
+  const char* gmsh;     // gmsh's options ("": `geo` is the mesh)
   const char* file;     // the file imported (gmsh -part_split names its own)
   const char* options;  // the importer's
   bool imports;
@@ -44,7 +46,10 @@ class WholeMesh : public ::testing::TestWithParam<MeshCase> {};
 TEST_P(WholeMesh, ImportsOrIsRefusedSayingWhere) {
   const MeshCase& c = GetParam();
   TempDir dir;
-  make_mesh(c.geo, c.gmsh, "mesh.msh");
+  if (*c.gmsh == '\0')
+    std::filesystem::copy_file(data_file(c.geo), c.file);
+  else
+    make_mesh(c.geo, c.gmsh, "mesh.msh");
   const auto t = testing::run_tools(std::string("gmsh ") + c.file + " " + c.options);
   const std::string deck = std::string(c.file).substr(0, std::string(c.file).size() - 4) + ".dat";
   if (c.imports) {
@@ -104,6 +109,59 @@ INSTANTIATE_TEST_SUITE_P(
                  "mesh.msh", "", true, "9-node quadrilaterals, mixed pressure"},
         MeshCase{"thin_plate", "baffle.geo", "-2 -order 2 -setnumber Kind 3", "mesh.msh", "",
                  true, "9-node quadrilaterals, mixed pressure"},
+        // Squares (boxes) never joined, the face where they meet in "wall" on
+        // both, as Boundary{...} gives it: every pair is of wall nodes, but
+        // they cut the mesh in two, and the run would close the flow there
+        // (the 9-node row: mid-side nodes in the regions too).
+        MeshCase{"unjoined_quadrilaterals", "twosq.geo",
+                 "-2 -format msh22 -setnumber Crack 1 -setnumber Between 1", "mesh.msh", "",
+                 false,
+                 "the mesh is 2 regions that share no node, which meet only at 5 pairs of wall "
+                 "nodes at one place (nodes 2 and 7 at (1, 0)), from (1, 0) to (1, 1): surface "
+                 "1 and surface 2 were meshed each on its own"},
+        MeshCase{"unjoined_quadrilaterals_9", "twosq.geo",
+                 "-2 -order 2 -format msh41 -setnumber Crack 1 -setnumber Between 1", "mesh.msh",
+                 "", false, "which meet only at 9 pairs of wall nodes"},
+        MeshCase{"unjoined_hexahedra", "twobox.geo",
+                 "-3 -format msh41 -setnumber Crack 1 -setnumber InnerWall 1 -setnumber Hex 1",
+                 "mesh.msh", "", false,
+                 "BooleanFragments{ Volume{1}; Delete; }{ Volume{2}; Delete; }"},
+        // A wall curve never embedded in the surface: meshed on its own, its
+        // nodes none of the domain's, it would be left out without a word.
+        MeshCase{"wall_not_embedded", "baffle.geo", "-2 -order 2 -setnumber Kind 4", "mesh.msh",
+                 "", false,
+                 "2 elements of curve 6, from (1.5, 0.3) to (1.5, 0.7), lie apart from the "
+                 "domain's mesh (a curve never embedded in the surface, meshed on its own, or a "
+                 "node tag mistyped in an element of the domain), and the deck would leave them "
+                 "out without a word: the flow would pass where the wall was meant; embed it in "
+                 "gmsh before meshing: Curve{6} In Surface{1};"},
+        // A baffle touching the lower wall, split with "wall" holding only
+        // it: imports; split with the lower wall in the group too, the
+        // plugin leaves the wall's elements by the baffle on copies of its
+        // nodes, and the sides they copy in no group.
+        MeshCase{"baffle_on_a_wall", "baffle.geo", "-0 -setnumber Kind 5", "mesh.msh", "", true,
+                 "5 pairs of wall nodes at one place"},
+        MeshCase{"baffle_on_a_wall_crack_all", "baffle.geo",
+                 "-0 -setnumber Kind 5 -setnumber CrackAll 1", "mesh.msh", "", false,
+                 "lie on copies of the domain's nodes, and the sides they copy are in no group"},
+        // An inlet group that caught no curve: no inflow, the option ignored.
+        MeshCase{"empty_inlet", "channel.geo", "-2 -order 2 -setnumber Tight 1", "mesh.msh",
+                 "--inlet-velocity 2", false,
+                 "physical group \"inlet\" holds no element: it caught no side of the domain (a "
+                 "selection that found nothing, such as a bounding box a hair too tight), so the "
+                 "deck would have no inflow and the run no flow, --inlet-velocity setting "
+                 "nothing"},
+        // A node tag mistyped in an element leaves sides unmatched, in no
+        // group: the element is named, not the sides.  Node 6 for 5 makes an
+        // element overlap its neighbour (the run's check names it); node 5
+        // for 6 lists a node twice.
+        MeshCase{"mistyped_node_overlap", "mistyped_overlap.msh", "", "mesh.msh", "", false,
+                 "the run's input check refuses it (above; the deck's element n is the n-th "
+                 "element of the mesh's domain in file order): it is removed; a mistyped node "
+                 "tag in a gmsh element leaves it overlapping its neighbours"},
+        MeshCase{"mistyped_node_twice", "mistyped_repeat.msh", "", "mesh.msh", "", false,
+                 "mesh.msh:32: element 7 lists node 5 twice (its nodes 3 and 4 of 4): a mistyped "
+                 "node tag"},
         // Two rectangles meshed apart that overlap, every side in a group:
         // the importer takes it, the run's input check does not.
         MeshCase{"overlapping_surfaces", "overlap.geo", "-2", "mesh.msh", "", false,
@@ -112,13 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A baffle 0.3 < y < 0.7 across a channel 4 x 1 (baffle.geo, elements of
 // 0.2) as a split wall, a wall meshed its own way on either face, and a
-// plate 1e-4 thick: each imports, runs, and holds the flow.  By its middle
+// plate 1e-4 thick, and a split baffle 0 < y < 0.6 on the lower wall
+// (looked at for 0.1 < y < 0.4): each imports, runs, and holds the flow.  By its middle
 // the axial velocity stays under 0.5 (measured 0.18 to 0.28; the wall with
 // shared nodes, which the importer refuses, leaks 1.18), and the gaps above
 // it carry more than 1.7 (1.93 to 2.48; 1.40 with the leak).
 struct BaffleCase {
   const char* name;
   const char* gmsh;
+  double lo = 0.42, hi = 0.58;  // the heights beside the baffle that are looked at
 };
 void PrintTo(const BaffleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -137,7 +197,7 @@ TEST_P(BaffleRun, ImportsRunsAndHoldsTheFlow) {
   for (const auto& [n, x] : testing::node_positions(text)) {
     if (x[0] < 1.4 || x[0] > 1.6) continue;
     ASSERT_TRUE(u.count(n)) << n;
-    if (x[1] > 0.42 && x[1] < 0.58) by_baffle = std::max(by_baffle, u.at(n));
+    if (x[1] > GetParam().lo && x[1] < GetParam().hi) by_baffle = std::max(by_baffle, u.at(n));
     if (x[1] > 0.8 && x[1] < 0.95) in_gap = std::max(in_gap, u.at(n));
   }
   EXPECT_LT(by_baffle, 0.5);
@@ -150,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BaffleCase{"faces_not_matching",
                                  "-2 -order 2 -setnumber Kind 2 -setnumber "
                                  "Mesh.SubdivisionAlgorithm 1"},
-                      BaffleCase{"thin_plate", "-2 -order 2 -setnumber Kind 3"}),
+                      BaffleCase{"thin_plate", "-2 -order 2 -setnumber Kind 3"},
+                      // 0 < y < 0.6 on the lower wall: the flow goes above it.
+                      BaffleCase{"on_a_wall", "-0 -setnumber Kind 5", 0.1, 0.4}),
     [](const ::testing::TestParamInfo<BaffleCase>& i) { return std::string(i.param.name); });
 
 // ---- the deck ------------------------------------------------------------------

@@ -73,17 +73,49 @@ void report_notes(const gmsh::DeckModel& deck) {
 
 // The deck as the run reads it, through every check the run makes of a
 // deck before its first step: one the run would refuse (its message on the
-// screen names the card) is removed, not said to run.
-void check_as_the_run_reads(const std::string& name) {
+// screen names the card) is removed, not said to run.  `untagged` is the
+// refusal of boundary sides in no group held back for this check (the deck
+// was written with them open): an element the run refuses, overlapping its
+// neighbours by a mistyped node tag, leaves such sides, and is named first.
+void check_as_the_run_reads(const std::string& name, const std::string& untagged) {
   try {
     Deck deck(std::filesystem::absolute(name));
     check_read_deck(deck.run.units, deck.run.work, deck.run.sw, deck.d);
   } catch (const RunStop&) {
     std::error_code ec;
     std::filesystem::remove(name, ec);
-    fail(name +
-         " was written from the mesh, but the run's input check refuses it (above; the deck's "
-         "element n is the n-th element of the mesh's domain in file order): it is removed");
+    fail(name + " was written from the mesh, but the run's input check refuses it (above; the " +
+         "deck's element n is the n-th element of the mesh's domain in file order): it is " +
+         "removed" +
+         (untagged.empty() ? std::string()
+                           : "; a mistyped node tag in a gmsh element leaves it overlapping its "
+                             "neighbours, and the sides it leaves unmatched are in no physical "
+                             "group: " +
+                                 untagged));
+  }
+  if (untagged.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(name, ec);
+  fail(untagged);
+}
+
+// The deck of the mesh.  Boundary sides in no group (not left open by the
+// options) are refused after the run's check of the deck: their refusal goes
+// to `untagged`, and the deck is built with them open; a refusal of the
+// checks after them gives way to theirs.
+gmsh::DeckModel deck_of(const gmsh::MshMesh& mesh, const gmsh::Options& opt,
+                        std::string& untagged) {
+  try {
+    return gmsh::build_deck(mesh, opt);
+  } catch (const gmsh::UntaggedSides& e) {
+    untagged = e.what();
+  }
+  gmsh::Options open = opt;
+  open.open_untagged = true;
+  try {
+    return gmsh::build_deck(mesh, open);
+  } catch (const gmsh::ImportError&) {
+    fail(untagged);
   }
 }
 
@@ -93,6 +125,8 @@ int gmsh_import(Args& args) {
   opt.inlet_velocity = args.real("inlet-velocity", 1.0);
   opt.inlet_direction = args.text("inlet-direction", "");
   opt.inlet_function_file = args.text("inlet-function", "");
+  for (const char* inlet : {"inlet-velocity", "inlet-direction", "inlet-function"})
+    if (opt.inlet_option.empty() && args.has(inlet)) opt.inlet_option = std::string("--") + inlet;
   opt.density = args.real("density", 1.0);
   opt.viscosity = args.real("viscosity", 1.0);
   const bool has_dt = args.has("dt"), has_steps = args.has("steps");
@@ -117,9 +151,10 @@ int gmsh_import(Args& args) {
   const std::string name = path.stem().string() + ".dat";
   gmsh::DeckModel deck;
   DeckCards cards(name);
+  std::string untagged;  // the refusal of sides in no group, after the run's check
   try {
     const gmsh::MshMesh mesh = gmsh::read_msh(in, path.filename().string());
-    deck = gmsh::build_deck(mesh, opt);
+    deck = deck_of(mesh, opt, untagged);
     cards = gmsh::deck_cards(deck, opt, name);
   } catch (const gmsh::ImportError& e) {
     fail(e.what());
@@ -137,7 +172,7 @@ int gmsh_import(Args& args) {
   open_tool_output(units, IUDECK, name, {path});
   cards.write(units, IUDECK);
   units.close(IUDECK);
-  check_as_the_run_reads(name);
+  check_as_the_run_reads(name, untagged);
 
   const auto& k = *deck.kind;
   std::cout << ' ' << deck.X.size() << " nodes, " << deck.elements.size() << ' '
@@ -189,12 +224,18 @@ const Command GMSH_COMMAND{
     "(no slip), inlet (a uniform velocity, by default along the inlet's inward\n"
     "normal; on the rim it wins over the wall) or outlet (free, no traction); any\n"
     "other name is refused, groups of points are left out; the group of the domain\n"
-    "may have any name.  The mesh must be one conforming piece (no two nodes at one\n"
+    "may have any name.  The mesh must be one conforming region (no two nodes at one\n"
     "place: a crack; but a wall split into two faces, each with its own nodes, as\n"
-    "gmsh's Crack plugin leaves it, is a baffle), the whole of a partitioned mesh,\n"
-    "and every side of its boundary in a group (but the axis of an axisymmetric\n"
-    "mesh); no side of a group may lie between two elements.  The deck written is\n"
-    "read back through the run's input check, and removed if that refuses it.\n\n"
+    "gmsh's Crack plugin leaves it, is a baffle, while the elements join around it:\n"
+    "regions that share no node were never joined, refused naming Coherence and\n"
+    "BooleanFragments), the whole of a partitioned mesh, and every side of its\n"
+    "boundary in a group (but the axis of an axisymmetric mesh); no side of a group\n"
+    "may lie between two elements, and every node of a group must be a node of the\n"
+    "domain (a curve or surface not embedded: Curve{..} In Surface{..}).  An inlet\n"
+    "group that holds no element, or no inlet with an --inlet option, is refused.\n"
+    "The deck written is read back through the run's input check (before sides in\n"
+    "no group are refused: a mistyped node tag is named first), and removed if that\n"
+    "refuses it.\n\n"
     "reads:   MESH.msh, gmsh's ASCII mesh file, format 2.2 or 4.1\n"
     "writes:  MESH.dat\n"
     "options: --inlet-velocity U       inlet speed (default 1)\n"

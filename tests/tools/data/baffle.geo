@@ -7,15 +7,33 @@
 //           baffle each its own way (4 and 3 segments): a slit whose faces do
 //           not match
 //   Kind 3  a plate 1e-4 thick: a hole in the surface
-DefineConstant[ Kind = 0 ];
+//   Kind 4  the baffle's curve in "wall" but never embedded in the surface:
+//           meshed on its own, apart from the domain
+//   Kind 5  a baffle 0 < y < 0.6 that touches the lower wall, embedded and
+//           split by the Crack plugin (mesh with -0): "wall" holds only the
+//           baffle when the plugin runs, the other walls are added after it;
+//           CrackAll 1 splits the whole "wall" group, lower wall included
+DefineConstant[ Kind = 0, CrackAll = 0 ];
 h = 0.2;
 Point(1) = {0, 0, 0, h}; Point(2) = {4, 0, 0, h}; Point(3) = {4, 1, 0, h}; Point(4) = {0, 1, 0, h};
 Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};
 t = (Kind == 3) ? 5e-5 : 0;
-Point(5) = {1.5 - t, 0.3, 0, h}; Point(6) = {1.5 - t, 0.7, 0, h};
-Line(6) = {5, 6};
-If (Kind < 2)
+If (Kind != 5)
+  Point(5) = {1.5 - t, 0.3, 0, h}; Point(6) = {1.5 - t, 0.7, 0, h};
+  Line(6) = {5, 6};
+EndIf
+If (Kind < 2 || Kind == 4)
   Curve Loop(1) = {1, 2, 3, 4}; Plane Surface(1) = {1};
+  If (Kind < 2)
+    Curve{6} In Surface{1};
+  EndIf
+  baffle() = {6};
+EndIf
+If (Kind == 5)
+  Point(5) = {1.5, 0, 0, h}; Point(6) = {1.5, 0.6, 0, h};
+  Delete{ Line{1}; }
+  Line(8) = {1, 5}; Line(9) = {5, 2}; Line(6) = {5, 6};
+  Curve Loop(1) = {8, 9, 2, 3, 4}; Plane Surface(1) = {1};
   Curve{6} In Surface{1};
   baffle() = {6};
 EndIf
@@ -40,14 +58,24 @@ EndIf
 Recombine Surface{:};
 bottom() = Curve In BoundingBox{-1, -1e-6, -1, 5, 1e-6, 1};
 top() = Curve In BoundingBox{-1, 1 - 1e-6, -1, 5, 1 + 1e-6, 1};
-Physical Curve("wall", 1) = {bottom(), top(), baffle()};
+If (Kind != 5)
+  Physical Curve("wall", 1) = {bottom(), top(), baffle()};
+Else
+  Physical Curve("wall", 1) = {baffle()};
+  If (CrackAll)
+    Physical Curve("wall", 1) += {bottom(), top()};
+  EndIf
+EndIf
 Physical Curve("inlet", 2) = {4};
 Physical Curve("outlet", 3) = {2};
 Physical Surface("fluid", 4) = {Surface{:}};
-If (Kind == 1)
+If (Kind == 1 || Kind == 5)
   Mesh 2;
   SetOrder 2;
   Plugin(Crack).Dimension = 1;
   Plugin(Crack).PhysicalGroup = 1;
   Plugin(Crack).Run;
+EndIf
+If (Kind == 5 && !CrackAll)
+  Physical Curve("wall", 1) += {bottom(), top()};
 EndIf
