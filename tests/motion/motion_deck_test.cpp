@@ -570,5 +570,79 @@ INSTANTIATE_TEST_SUITE_P(MotionDeck, Mode1Wall,
                                            Mode1WallCase{"PipeIALE2", true, 2, 3e-3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Mode 11 contracts a plane channel or an axisymmetric pipe, 0 < x < 1, 0 <
+// y < 2 of 2 x 4 nine-node elements numbered row by row from the axis to the
+// wall (blocks of five nodes, the wall node last), to 0.6 of its radius in
+// steps 1-20 of each 100, expands it back in 21-40 and rests from 41.  Both
+// ends are open, so the outflow through them relative to the mesh (which
+// moves along x only) is the wall's inflow: its area times minus its
+// velocity, the wall's displacement over DT.  At rest and at step 100 the
+// wall stands and nothing flows; a wall velocity there without its
+// displacement drove the flow through a standing wall (a tenth of the
+// contraction's flow at rest, all of it at step 100).
+struct Mode11Case {
+  const char* name;
+  bool pipe;
+  int steps;
+};
+
+void PrintTo(const Mode11Case& c, std::ostream* os) { *os << c.name; }
+
+class Mode11Wall : public ::testing::TestWithParam<Mode11Case> {};
+
+TEST_P(Mode11Wall, OutflowIsTheWallsSweptVolume) {
+  const Mode11Case& k = GetParam();
+  DeckInput in;
+  in.N = 9;
+  in.nx = 2;
+  in.ny = 4;
+  in.y1 = 2.0;
+  in.rows_in_order = true;
+  in.INDAX = k.pipe ? 1 : 0;
+  in.IALE = 1;
+  in.NSTAC = 0;
+  in.NKORP = k.steps;
+  in.DT = 0.01;
+  in.EPSTR = 1e-10;
+  in.MAXIT = 30;
+  in.bc = [](double x, double, bool& fu, double& u, bool& fv, double& v) {
+    fu = x == 0.0 || x == 1.0;
+    fv = x == 1.0;
+    u = v = 0.0;
+  };
+  const RunResult r = run_deck(with_motion(in, 11, ""));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  // The radial factor of the step and the wall's velocity (its reference
+  // radius is 1).
+  const int o = k.steps % 100;
+  const double f = o == 0 || o > 40 ? 1.0 : o <= 20 ? 1.0 - 0.02 * o : 0.6 + 0.02 * (o - 20);
+  const double uw = o == 0 || o > 40 ? 0.0 : (o <= 20 ? -0.02 : 0.02) / in.DT;
+  const double pi = 3.141592653589793;
+  const double wall_area = k.pipe ? 2.0 * pi * f * 2.0 : 2.0;
+  const double sweep = 0.02 / in.DT * wall_area;  // the contraction's flow
+  // The outflow through both ends by Simpson's rule on each element side.
+  const DeckMesh d = deck_mesh(in);
+  double outflow = 0.0;
+  for (int iy : {0, d.gy - 1})
+    for (int ix = 0; ix + 2 < d.gx; ix += 2) {
+      double g[3];
+      for (int j = 0; j < 3; ++j) {
+        const double radius = f * (ix + j) / (d.gx - 1.0);
+        g[j] = (k.pipe ? 2.0 * pi * radius : 1.0) * r.gv.at(d.node(ix + j, iy));
+      }
+      const double side = (iy == 0 ? -1.0 : 1.0) * f * 2.0 / (d.gx - 1.0) / 6.0;
+      outflow += side * (g[0] + 4.0 * g[1] + g[2]);
+    }
+  EXPECT_NEAR(outflow, -uw * wall_area, 1e-6 * sweep) << "outflow at step " << k.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(MotionDeck, Mode11Wall,
+                         ::testing::Values(Mode11Case{"ChannelContracts", false, 10},
+                                           Mode11Case{"PipeContracts", true, 10},
+                                           Mode11Case{"PipeExpands", true, 30},
+                                           Mode11Case{"PipeRests", true, 41},
+                                           Mode11Case{"PipeStandsAtTheCycleStart", true, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace flowfe
