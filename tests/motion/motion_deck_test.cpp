@@ -501,7 +501,9 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
 // velocity, so the fluid leaves through the open end as the volume shrinks:
 // the outflow relative to the moving end is minus the volume's rate of
 // change.  Before, the mesh moved and the fluid stayed at rest.
-// IALE 2 loses mass at first order in DT (0.15 % here).
+// On the pipe IALE 2 loses mass at first order in DT (0.15 % here); on the
+// plane channel it keeps the volume's balance as IALE 1 does (3e-9): the
+// row catches a plane moving-mesh element that lets the flow through.
 struct Mode1WallCase {
   const char* name;
   bool pipe;
@@ -567,7 +569,8 @@ TEST_P(Mode1Wall, MovesItsFluid) {
 INSTANTIATE_TEST_SUITE_P(MotionDeck, Mode1Wall,
                          ::testing::Values(Mode1WallCase{"ChannelIALE1", false, 1, 1e-4},
                                            Mode1WallCase{"PipeIALE1", true, 1, 1e-4},
-                                           Mode1WallCase{"PipeIALE2", true, 2, 3e-3}),
+                                           Mode1WallCase{"PipeIALE2", true, 2, 3e-3},
+                                           Mode1WallCase{"ChannelIALE2", false, 2, 1e-4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Mode 11 contracts a plane channel or an axisymmetric pipe, 0 < x < 1, 0 <
