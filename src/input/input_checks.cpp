@@ -28,12 +28,12 @@ std::string alternatives(std::initializer_list<int> allowed) {
   return t;
 }
 
+}  // namespace
+
 long line_of(const std::vector<long>& lines, int i) {
   return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)]
                                                               : 0;
 }
-
-}  // namespace
 
 void check_switch(Units& units, const Card& card, std::string_view name, int value,
                   std::initializer_list<int> allowed) {

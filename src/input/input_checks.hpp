@@ -20,6 +20,9 @@ class Work;
 struct Card;
 struct Switches;
 
+// The deck line lines[i] (0 when the table has no entry i), for the
+// messages that name the card of a node, an element or a value.
+long line_of(const std::vector<long>& lines, int i);
 // "NAME = v IS NOT 0 OR 1" when `value` is none of `allowed`.
 void check_switch(Units& units, const Card& card, std::string_view name, int value,
                   std::initializer_list<int> allowed);

@@ -1,7 +1,6 @@
 #include "input/motion_layout.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/switches.hpp"
 #include "core/work.hpp"
 #include "elements/geometry/shape_topology.hpp"
+#include "input/input_checks.hpp"
 #include "input/input_data.hpp"
 #include "motion/motion_data.hpp"
 
@@ -19,11 +19,6 @@ namespace flowfe {
 namespace {
 
 std::string num(long v) { return std::to_string(v); }
-
-long line_at(const std::vector<long>& lines, int i) {
-  return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)]
-                                                              : 0;
-}
 
 // What the checks of one deck read: its nodes, their codes and the motion.
 struct Layout {
@@ -43,7 +38,7 @@ struct Layout {
 
   // A refusal at the card of node n.
   [[noreturn]] void at_node(int n, const std::string& text) const {
-    input_fault(units, "NODE", line_at(d.node_lines, n), mode() + text);
+    input_fault(units, "NODE", line_of(d.node_lines, n), mode() + text);
   }
   // A refusal at the second motion card (NMOVE, NJETN).
   [[noreturn]] void at_motion_card(const std::string& text) const {
@@ -68,7 +63,7 @@ struct Side {
 std::vector<Side> boundary_sides(const Layout& L) {
   const InputData& d = L.d;
   std::vector<Side> all;
-  all.reserve(static_cast<std::size_t>(4 * d.NET));
+  all.reserve(4 * static_cast<std::size_t>(d.NET));
   for (int e = 1; e <= d.NET; ++e)
     for (std::size_t s = 0; s < 4; ++s) {
       const MidNode& side = QUAD9_MIDS[s];  // the sides in the order of their mid nodes
@@ -102,6 +97,21 @@ std::vector<int> swept_wall_nodes(const Layout& L) {
   return wall;
 }
 
+// Node n of a swept wall, on a side of element e, is not the last of its
+// group of g nodes.
+[[noreturn]] void refuse_wall_node(const Layout& L, int n, int e, int g,
+                                   const std::string& what) {
+  const int first = (n - 1) / g * g + 1;
+  L.at_node(n, "NODE " + num(n) + " LIES ON A WALL THAT THE MOTION MOVES (A BOUNDARY SIDE OF " +
+                   "ELEMENT " + num(e) + ", CARD AT LINE " + num(line_of(L.d.element_lines, e)) +
+                   ") WITH ITS RADIAL VELOCITY, FIELD 1, PRESCRIBED, BUT IT IS NOT THE LAST "
+                   "NODE OF ITS " +
+                   what + " OF " + num(g) + " NODES (NODES " + num(first) + " TO " +
+                   num(std::min(first + g - 1, L.d.NP)) +
+                   "): THE LAW GIVES THE WALL VELOCITY TO THE LAST NODE OF EACH " + what +
+                   " ONLY, AND THE FLOW WOULD PASS THROUGH THIS NODE'S WALL");
+}
+
 // Every node of a swept wall whose radial velocity is prescribed, off the
 // axis, is the last of its group of `g` consecutive nodes (`what`, "ROW" or
 // "BLOCK"): the law gives the wall velocity to that node alone, and a
@@ -110,17 +120,8 @@ void check_wall_nodes_end_groups(const Layout& L, int g, const std::string& what
   const std::vector<int> wall = swept_wall_nodes(L);
   for (int n = 1; n <= L.d.NP; ++n) {
     const int e = wall[static_cast<std::size_t>(n)];
-    if (e == 0 || n % g == 0 || !L.prescribed(1, n) || L.on_axis(n)) continue;
-    const int first = (n - 1) / g * g + 1;
-    L.at_node(n, "NODE " + num(n) + " LIES ON A WALL THAT THE MOTION MOVES (A BOUNDARY SIDE OF " +
-                     "ELEMENT " + num(e) + ", CARD AT LINE " +
-                     num(line_at(L.d.element_lines, e)) +
-                     ") WITH ITS RADIAL VELOCITY, FIELD 1, PRESCRIBED, BUT IT IS NOT THE LAST "
-                     "NODE OF ITS " +
-                     what + " OF " + num(g) + " NODES (NODES " + num(first) + " TO " +
-                     num(std::min(first + g - 1, L.d.NP)) +
-                     "): THE LAW GIVES THE WALL VELOCITY TO THE LAST NODE OF EACH " + what +
-                     " ONLY, AND THE FLOW WOULD PASS THROUGH THIS NODE'S WALL");
+    if (e != 0 && n % g != 0 && L.prescribed(1, n) && !L.on_axis(n))
+      refuse_wall_node(L, n, e, g, what);
   }
 }
 
@@ -151,7 +152,8 @@ void check_row(const Layout& L, int r) {
       "ITS WALL NODE (LAST)";
   if (!L.on_axis(first)) {
     bool inward = L.on_axis(wall);
-    for (int k = first + 1; k <= wall && inward; ++k) inward = L.x(k) < L.x(k - 1);
+    for (int k = first + 1; k <= wall && inward; ++k)
+      inward = std::fabs(L.x(k)) < std::fabs(L.x(k - 1));
     if (inward)
       L.at_node(first, "NODE " + num(first) + " STARTS " + row + " AT " + x_text(L, first) +
                            " AND NODE " + num(wall) +
@@ -159,10 +161,14 @@ void check_row(const Layout& L, int r) {
     L.at_node(first, "NODE " + num(first) + " STARTS " + row + " AT " + x_text(L, first) +
                          ", OFF THE AXIS" + rule);
   }
-  for (int k = first + 1; k <= wall; ++k)
-    if (!(L.x(k) > L.x(k - 1)))
-      L.at_node(k, "NODE " + num(k) + " OF " + row + " LIES AT " + x_text(L, k) +
-                       ", NOT OUTWARD OF NODE " + num(k - 1) + " AT " + x_text(L, k - 1) + rule);
+  // Outward: away from the axis on the wall's side (a plane deck may have
+  // its wall at x < 0).
+  const double side = L.x(wall) < 0.0 ? -1.0 : 1.0;
+  int k = first + 1;
+  while (k <= wall && side * L.x(k) > side * L.x(k - 1)) ++k;
+  if (k <= wall)
+    L.at_node(k, "NODE " + num(k) + " OF " + row + " LIES AT " + x_text(L, k) +
+                     ", NOT OUTWARD OF NODE " + num(k - 1) + " AT " + x_text(L, k - 1) + rule);
   if (!L.prescribed(1, wall))
     L.at_node(wall, "NODE " + num(wall) + " ENDS " + row +
                         " AS ITS WALL NODE, BUT ITS RADIAL VELOCITY, FIELD 1, IS FREE (CODE 0): "
@@ -265,12 +271,10 @@ void check_motion_layout(Units& units, Work& work, const Switches& sw, const Inp
     hi = std::max(hi, L.x(n));
   }
   L.axis = axis_rounding(lo, hi);
-  const bool mode1 = m.IMOTN != 0 && m.IMOTN != 2 && m.IMOTN != 3 && m.IMOTN != 4 &&
-                     m.IMOTN != 5 && m.IMOTN != 11;
   if (m.IMOTN == 2) check_mode2(L);
   if (m.IMOTN == 11) check_mode11(L);
   if (m.IMOTN == 3) check_mode3(L);
-  if (mode1 && d.NSTAC == 0 && m.KMOT6 == 1) check_mode1_table(L);
+  if (m.IMOTN == 1 && d.NSTAC == 0 && m.KMOT6 == 1) check_mode1_table(L);
 }
 
 }  // namespace flowfe

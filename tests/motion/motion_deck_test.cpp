@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -494,6 +495,23 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
   }
 }
 
+// The flow along y through grid row iy of 9-node elements (an end y =
+// const moving along y at `end_speed`), by Simpson's rule on each element
+// side, its nodes at the radii radius(ix); on a pipe times 2 pi r.
+double end_flow(const RunResult& r, const DeckMesh& d, int iy, bool pipe, double end_speed,
+                const std::function<double(int)>& radius) {
+  double flow = 0.0;
+  for (int ix = 0; ix + 2 < d.gx; ix += 2) {
+    double f[3];
+    for (int j = 0; j < 3; ++j) {
+      const double relative = r.gv.at(d.node(ix + j, iy)) - end_speed;
+      f[j] = (pipe ? 6.283185307179586 * radius(ix + j) : 1.0) * relative;
+    }
+    flow += (radius(ix + 2) - radius(ix)) / 6.0 * (f[0] + 4.0 * f[1] + f[2]);
+  }
+  return flow;
+}
+
 // Mode 1 pulsates a plane channel or an axisymmetric pipe (x the radius):
 // 0 < x < 1, 0 < y < 2 of 4 x 8 nine-node elements, the wall x = 1 and the
 // end y = 0 closed (both velocities prescribed, 0 on the cards), the axis or
@@ -543,19 +561,10 @@ TEST_P(Mode1Wall, MovesItsFluid) {
   const double q = std::cbrt(1.0 + ampl), c = (q - 1.0) / (q + 1.0), w = 6.283185307179586;
   const double t = 0.3, b = w * (t - 0.25);
   const double g = 1.0 + c * std::sin(b), rate = c * w * std::cos(b);
-  // The outflow by Simpson's rule over each element's side on y = 2, which
-  // moves at 2 g'.
+  // The outflow through y = 2, which moves at 2 g'.
   const DeckMesh d = deck_mesh(in);
-  const auto radius = [&](int ix) { return (ix / 8.0 + 0.0215) * g - 0.0215; };
-  double outflow = 0.0;
-  for (int ix = 0; ix + 2 < d.gx; ix += 2) {
-    double f[3];
-    for (int j = 0; j < 3; ++j) {
-      const double relative = r.gv.at(d.node(ix + j, d.gy - 1)) - 2.0 * rate;
-      f[j] = (k.pipe ? 6.283185307179586 * radius(ix + j) : 1.0) * relative;
-    }
-    outflow += (radius(ix + 2) - radius(ix)) / 6.0 * (f[0] + 4.0 * f[1] + f[2]);
-  }
+  const double outflow = end_flow(r, d, d.gy - 1, k.pipe, 2.0 * rate,
+                                  [&](int ix) { return (ix / 8.0 + 0.0215) * g - 0.0215; });
   // The volume: the channel (x_w - x_0) L with L = 2 g; the pipe the annulus
   // between the wall and the axis nodes, which the pivot moves off x = 0.
   const auto volume = [&](double G) {
@@ -623,19 +632,11 @@ TEST_P(Mode11Wall, OutflowIsTheWallsSweptVolume) {
   const double pi = 3.141592653589793;
   const double wall_area = k.pipe ? 2.0 * pi * f * 2.0 : 2.0;
   const double sweep = 0.02 / in.DT * wall_area;  // the contraction's flow
-  // The outflow through both ends by Simpson's rule on each element side.
+  // The outflow through both ends, which stand.
   const DeckMesh d = deck_mesh(in);
-  double outflow = 0.0;
-  for (int iy : {0, d.gy - 1})
-    for (int ix = 0; ix + 2 < d.gx; ix += 2) {
-      double g[3];
-      for (int j = 0; j < 3; ++j) {
-        const double radius = f * (ix + j) / (d.gx - 1.0);
-        g[j] = (k.pipe ? 2.0 * pi * radius : 1.0) * r.gv.at(d.node(ix + j, iy));
-      }
-      const double side = (iy == 0 ? -1.0 : 1.0) * f * 2.0 / (d.gx - 1.0) / 6.0;
-      outflow += side * (g[0] + 4.0 * g[1] + g[2]);
-    }
+  const auto radius = [&](int ix) { return f * ix / (d.gx - 1.0); };
+  const double outflow =
+      end_flow(r, d, d.gy - 1, k.pipe, 0.0, radius) - end_flow(r, d, 0, k.pipe, 0.0, radius);
   EXPECT_NEAR(outflow, -uw * wall_area, 1e-6 * sweep) << "outflow at step " << k.steps;
 }
 
