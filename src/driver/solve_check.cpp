@@ -294,7 +294,8 @@ int piece_of(std::vector<int>& parent, int n) {
 }  // namespace
 
 void stop_on_free_piece(ElemCtx& c) {
-  if (c.IPASS != 1 || c.NSTAC() != 1 || c.NEQ <= 0) return;
+  // A transient step's mass term (density GUSM over DT) holds every velocity.
+  if (c.IPASS != 1 || (c.NSTAC() != 1 && c.GUSM() != 0.0) || c.NEQ <= 0) return;
   const int np = c.NPT(), nd = c.NDIM();
   std::vector<int> parent(static_cast<std::size_t>(np) + 1);
   for (int n = 0; n <= np; ++n) parent[static_cast<std::size_t>(n)] = n;

@@ -133,8 +133,9 @@ void advise_lower_penalty(ElemCtx& c, int unit, double factor);
 // increments that grew say that the iteration diverges.
 void report_limit_decision(const ConvergenceRecord& r, ElemCtx& c, int unit);
 
-// Stops the run as a singular system, before the first solve of a steady
-// pass 1, when a velocity field free somewhere in a piece of the mesh
+// Stops the run as a singular system, before the first solve of pass 1 of a
+// steady step or of a transient one without density (no mass term), when a
+// velocity field free somewhere in a piece of the mesh
 // (elements joined by their nodes) is prescribed at none of its nodes (the
 // radial velocity of axisymmetric elements excepted): a uniform value of it
 // is a mode that nothing holds, whatever a penalty or a load makes of the

@@ -44,7 +44,8 @@ bool reads_as_element(const Card& card, const InputData& d) {
   return true;
 }
 
-void read_motion_cards(Units& units, int iulaz, Motion& m) {
+// The motion cards of the mode; the deck line of the second (0: none read).
+long read_motion_cards(Units& units, int iulaz, Motion& m) {
   if (m.IMOTN == 3) {
     Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
     parse_card(units, iulaz, a, "(F10.3,I5,2F10.7,E10.3)",
@@ -56,7 +57,9 @@ void read_motion_cards(Units& units, int iulaz, Motion& m) {
     Card c = RDCARD(units, iulaz, {"THIRD MOTION"});
     parse_card(units, iulaz, c, "(4F10.3)", {m.VMOT4, m.VMOT5, m.VMOT6, m.VMOT7},
                "VMOT4 VMOT5 VMOT6 VMOT7");
-  } else if (m.IMOTN == 1 || m.IMOTN == 2 || m.IMOTN == 4 || m.IMOTN == 5) {
+    return b.line;
+  }
+  if (m.IMOTN == 1 || m.IMOTN == 2 || m.IMOTN == 4 || m.IMOTN == 5) {
     Card a = RDCARD(units, iulaz, {"FIRST MOTION"});
     parse_card(units, iulaz, a, "(F10.3,6F10.7,I5)",
                {m.TPER, m.AMPL, m.VMOT12, m.RCIRC, m.VMOT13, m.VMOT14, m.VMOT15, m.ISUBMD},
@@ -66,7 +69,9 @@ void read_motion_cards(Units& units, int iulaz, Motion& m) {
                {m.KMOT4, m.NCIRC, m.PCIRC, m.XCIRC, m.VMOT16, m.KMOT3, m.VMOT17, m.VMOT18,
                 m.KMOT5, m.KMOT6},
                "KMOT4 NCIRC PCIRC XCIRC VMOT16 KMOT3 VMOT17 VMOT18 KMOT5 KMOT6");
+    return b.line;
   }
+  return 0;
 }
 
 // The values of the first element-group card that no element, scheme or
@@ -137,7 +142,7 @@ void RDGRUP(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
              {d.NETIP, d.NET, d.INDAX, sw.IMOTN(), sw.group_field5}, "NETIP NET INDAX IMOTN");
   check_group_card(units, first, sw, d);
   d.group_line = first.line;
-  read_motion_cards(units, iulaz, sw.motion);
+  d.motion2_line = read_motion_cards(units, iulaz, sw.motion);
   check_motion(units, first, sw, d);
   units.write(iizlaz,
               "(/,/,/,6X,'B A S I C   D A T A   F O R    E L E M E N T S',/,6X,53('-'),/,/,/,"

@@ -378,7 +378,7 @@ void check_read_deck(Units& units, Work& work, const Switches& sw, const InputDa
   check_mesh_conformity(units, work, d);
   check_equations_built(units, work, sw, d);
   check_axis_radial_velocity(units, work, d);
-  check_motion_deck(units, sw, d);
+  check_motion_deck(units, work, sw, d);
   check_prescribed_on_free(units, work, d, d.zad_lines);
   check_used_time_functions(units, work, d, d.zad_lines);
 }

@@ -10,6 +10,7 @@
 #include "core/switches.hpp"
 #include "core/units.hpp"
 #include "core/work.hpp"
+#include "input/motion_layout.hpp"
 
 namespace flowfe {
 
@@ -27,12 +28,12 @@ std::string alternatives(std::initializer_list<int> allowed) {
   return t;
 }
 
+}  // namespace
+
 long line_of(const std::vector<long>& lines, int i) {
   return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)]
                                                               : 0;
 }
-
-}  // namespace
 
 void check_switch(Units& units, const Card& card, std::string_view name, int value,
                   std::initializer_list<int> allowed) {
@@ -198,7 +199,7 @@ void check_motion(Units& units, const Card& card, const Switches& sw, const Inpu
                                          std::string(m.TPER == 0.0 ? "ZERO" : "NOT A NUMBER")));
 }
 
-void check_motion_deck(Units& units, const Switches& sw, const InputData& d) {
+void check_motion_deck(Units& units, Work& work, const Switches& sw, const InputData& d) {
   const Motion& m = sw.motion;
   if (d.NETIP != 2) return;
   auto refuse = [&](const std::string& text) {
@@ -210,13 +211,13 @@ void check_motion_deck(Units& units, const Switches& sw, const InputData& d) {
   if (mode1 && m.KMOT6 == 1 && m.KMOT4 > 0 && (m.KMOT4 > d.NUMZAD || m.KMOT4 > d.NP - 1))
     refuse("NMOVE = " + std::to_string(m.KMOT4) + " EXCEEDS THE PRESCRIBED VALUES (NUMZAD = " +
            std::to_string(d.NUMZAD) + ") OR THE NODES OF THE MESH LESS ONE");
-  if (m.IMOTN == 2 && m.KMOT4 == -1) refuse("NMOVE = -1 GIVES ROWS OF NO NODES");
   if (m.IMOTN == 3 && m.KMOT1 > 1 && d.NP - 2 * m.KMOT1 - 1 < 1)
     refuse("NJETN = " + std::to_string(m.KMOT1) + " NEEDS AT LEAST " +
            std::to_string(2 * m.KMOT1 + 2) + " NODES; NP = " + std::to_string(d.NP));
   std::error_code ec;
   if (m.IMOTN == 5 && d.NP >= 1 && !std::filesystem::is_regular_file("CONST.TXT", ec))
     refuse("THE LAW READS ITS COEFFICIENTS FROM \"CONST.TXT\", WHICH IS NOT IN THE FOLDER");
+  check_motion_layout(units, work, sw, d);
 }
 
 void check_used_time_functions(Units& units, Work& work, const InputData& d,

@@ -20,6 +20,9 @@ class Work;
 struct Card;
 struct Switches;
 
+// The deck line lines[i] (0 when the table has no entry i), for the
+// messages that name the card of a node, an element or a value.
+long line_of(const std::vector<long>& lines, int i);
 // "NAME = v IS NOT 0 OR 1" when `value` is none of `allowed`.
 void check_switch(Units& units, const Card& card, std::string_view name, int value,
                   std::initializer_list<int> allowed);
@@ -58,8 +61,9 @@ void check_control_card(Units& units, const Card& card, const Switches& sw, cons
 void check_motion(Units& units, const Card& card, const Switches& sw, const InputData& d);
 // What the plane motion laws need of the whole deck at the first step: the
 // prescribed values and nodes that mode 1's table and mode 3's profiles
-// address, rows of nodes for mode 2, the file "CONST.TXT" for mode 5.
-void check_motion_deck(Units& units, const Switches& sw, const InputData& d);
+// address, the file "CONST.TXT" for mode 5, and the node layout of the mode
+// (rows of mode 2, blocks of mode 11: motion_layout.hpp).
+void check_motion_deck(Units& units, Work& work, const Switches& sw, const InputData& d);
 // Every time function used by a prescribed value has at least two points.
 void check_used_time_functions(Units& units, Work& work, const InputData& d,
                                const std::vector<long>& zad_lines);

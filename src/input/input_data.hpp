@@ -43,8 +43,9 @@ struct InputData {
   // deck line of each node's card (0: none) and of each time function's
   // first card, for the messages of the later checks
   std::vector<long> node_lines, function_lines;
-  // deck line of the element-group card
-  long group_line = 0;
+  // deck line of the element-group card and of the second motion card (0:
+  // none read)
+  long group_line = 0, motion2_line = 0;
   // deck line of each prescribed-value card (0-based)
   std::vector<long> zad_lines;
   // pointers into WORK

@@ -198,6 +198,10 @@ void mode2(Units& units, const MotionItems& m, MotionArgs& a) {
 
 // Mode 11: radial contraction to 0.6 in 20 steps, expansion back in 20, rest
 // for 60; the last node of each block of e nodes carries the radial velocity.
+// That velocity is the wall's own motion over the step, its displacement over
+// DT: 0 at rest and at the cycle's step 0 (steps 100, 200, ...), where the
+// mesh stands at its reference; a wall velocity without its displacement
+// would drive the flow through a wall that stands.
 void mode11(MotionArgs& a) {
   int e = 0;
   for (int n = 1; n <= a.NPT; ++n)
@@ -209,16 +213,16 @@ void mode11(MotionArgs& a) {
   const int o = a.KKORAK % 100;
   for (int N = 1; N <= a.NPT; ++N) {
     const double x0 = a.CORD(1, N);
-    double v;
-    if (o <= 20) {
-      move(a, 1, N, x0 * (1.0 - 0.4 * o / 20.0));
-      v = -0.4 * x0 / (20.0 * a.DT);
-    } else if (o <= 40) {
-      move(a, 1, N, x0 * (0.6 + 0.4 * (o - 20) / 20.0));
-      v = 0.4 * x0 / (20.0 * a.DT);
-    } else {
+    const double speed = 0.4 * x0 / (20.0 * a.DT);
+    double v = 0.0;
+    if (o == 0 || o > 40) {
       move(a, 1, N, x0);
-      v = -0.10000000149011612 * 0.4 * x0 / (20.0 * a.DT);
+    } else if (o <= 20) {
+      move(a, 1, N, x0 * (1.0 - 0.4 * o / 20.0));
+      v = -speed;
+    } else {
+      move(a, 1, N, x0 * (0.6 + 0.4 * (o - 20) / 20.0));
+      v = speed;
     }
     a.WMESH(2, N) = 0.0;
     if (N % e == 0) a.GNODE(2, 1, N) = v;

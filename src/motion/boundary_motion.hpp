@@ -50,6 +50,8 @@ struct MotionArgs {
 // The pulsations of modes 1 and 5 give the nodes with both velocities
 // prescribed the velocity of the motion.
 // Mode 5 reads its four coefficients from "CONST.TXT" (unit 47) at every call.
+// The wall velocity of mode 11 is the wall's displacement over the step / DT
+// (0 while the mesh rests at its reference).
 // A contracting wall of mode 2 (REWALL < 0) that would reach the axis stops
 // the run, naming the step, the time and the row.
 void MOVBND(Units& units, const Motion& motion, MotionArgs& a);

@@ -6,6 +6,7 @@
 // warning, no free equation) run to the end with status 0.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -50,6 +51,34 @@ std::string spliced(const Row& row, int irest) {
 }
 
 const std::string kPad(97, ' ');
+
+// Motion decks on quad4.dat (nodes 1-3 at y = 0 and 4-6 at y = 1, x = 0, 1,
+// 2; its wall x = 2 the side 3-6): the element-group card with motion mode
+// `imotn`, the node card of node n with the velocity codes `uv` and the
+// coordinates `xy`, the second motion card with NMOVE = n and ITABMD.
+std::string group_card(int imotn) {
+  char b[40];
+  std::snprintf(b, sizeof b, "    2         2    0%5d    0", imotn);
+  return b;
+}
+std::string node_card(int n, const char* uv, const char* xy) {
+  return "  " + std::to_string(n) + " " + uv + " 1 0 1 1 1 1 1 1 1   " + xy + "  0.000";
+}
+std::string nmove_card(int nmove, int itabmd = 7) {
+  char b[100];
+  std::snprintf(b, sizeof b,
+                "%5d    4 0.6000000 0.7000000     0.800    5 0.9000000 0.1100000    6%5d", nmove,
+                itabmd);
+  return b;
+}
+// Mode 11 reads no motion card: quad4's two become comments.
+const std::map<int, std::string> kMode11{{15, group_card(11)},
+                                         {16, "C  no motion card"},
+                                         {17, "C  no motion card"}};
+std::map<int, std::string> mode11_nodes(std::map<int, std::string> nodes) {
+  nodes.insert(kMode11.begin(), kMode11.end());
+  return nodes;
+}
 
 const Row kRows[] = {
     // Elements.
@@ -279,6 +308,122 @@ const Row kRows[] = {
      true,
      "INPUT ERROR: INITIAL VALUE CARD AT LINE 24: THE CARD READS AS A PRESCRIBED VALUE CARD: "
      "THERE ARE MORE PRESCRIBED VALUE CARDS THAN NUMZAD = 0"},
+    // Motion modes whose laws address nodes by number: a layout they cannot
+    // move ran to exit 0 with a scrambled mesh or a wall the flow passed
+    // through, or stopped unconverged, the law overwriting solved velocities.
+    // Rows of 10 nodes (NMOVE 9) on a mesh of rows of 5 (check_only.dat).
+    {"mode 2 rows that do not divide the mesh",
+     "example",
+     {{26, group_card(2) + "\n     1.000" + kPad.substr(0, 60) + "    0\n" + nmove_card(9)}},
+     7,
+     true,
+     "INPUT ERROR: SECOND MOTION CARD AT LINE 28: MOTION MODE IMOTN = 2: NMOVE = 9 (FIELD 1) "
+     "GIVES ROWS OF 10 NODES, WHICH DO NOT DIVIDE NP = 15"},
+    // Rows of 3 on the same mesh: the second starts at x = 1.5.
+    {"mode 2 row off the axis",
+     "example",
+     {{26, group_card(2) + "\n     1.000" + kPad.substr(0, 60) + "    0\n" + nmove_card(2)}},
+     7,
+     true,
+     "INPUT ERROR: NODE CARD AT LINE 13: MOTION MODE IMOTN = 2: NODE 4 STARTS ROW 2 OF NMOVE + 1 "
+     "= 3 NODES (NODES 4 TO 6) AT X = 1.500E+00, OFF THE AXIS"},
+    {"mode 2 rows of one node",
+     "quad4.dat",
+     {{15, group_card(2)}, {17, nmove_card(0)}},
+     6,
+     true,
+     "INPUT ERROR: SECOND MOTION CARD AT LINE 17: MOTION MODE IMOTN = 2: NMOVE = 0 (FIELD 1) "
+     "GIVES ROWS OF 1 NODE(S)"},
+    {"mode 2 rows longer than the mesh",
+     "quad4.dat",
+     {{15, group_card(2)}, {17, nmove_card(7)}},
+     6,
+     true,
+     "INPUT ERROR: SECOND MOTION CARD AT LINE 17: MOTION MODE IMOTN = 2: NMOVE = 7 (FIELD 1) "
+     "GIVES ROWS OF 8 NODES; THE MESH HAS NP = 6"},
+    // One row of 6 running back from x = 2 to x = 0 at node 4.
+    {"mode 2 row turning back to the axis",
+     "quad4.dat",
+     {{15, group_card(2)}, {17, nmove_card(5)}},
+     6,
+     true,
+     "INPUT ERROR: NODE CARD AT LINE 12: MOTION MODE IMOTN = 2: NODE 4 OF ROW 1 OF NMOVE + 1 = 6 "
+     "NODES (NODES 1 TO 6) LIES AT X = 0.000E+00, NOT OUTWARD OF NODE 3"},
+    // quad4 mirrored: each row from the wall x = 2 to the axis.
+    {"mode 2 rows numbered from the wall",
+     "quad4.dat",
+     {{9, node_card(1, "1 1", "2.000  0.000")},
+      {10, node_card(2, "0 0", "1.000  0.000")},
+      {11, node_card(3, "1 0", "0.000  0.000")},
+      {12, node_card(4, "1 1", "2.000  1.000")},
+      {13, node_card(5, "0 0", "1.000  1.000")},
+      {14, node_card(6, "1 0", "0.000  1.000")},
+      {15, group_card(2)},
+      {17, nmove_card(2)},
+      {19, "         1         2         1         4         5         1"},
+      {20, "         2         3         2         5         6         1"}},
+     6,
+     true,
+     "INPUT ERROR: NODE CARD AT LINE 9: MOTION MODE IMOTN = 2: NODE 1 STARTS ROW 1 OF NMOVE + 1 "
+     "= "
+     "3 NODES (NODES 1 TO 3) AT X = 2.000E+00 AND NODE 3 ENDS IT ON THE AXIS, NUMBERED FROM THE "
+     "WALL TO THE AXIS"},
+    // The law writes the wall velocity of node 3, which the deck leaves free.
+    {"mode 2 wall node with a free velocity",
+     "quad4.dat",
+     {{15, group_card(2)}, {17, nmove_card(2)}},
+     6,
+     true,
+     "INPUT ERROR: NODE CARD AT LINE 11: MOTION MODE IMOTN = 2: NODE 3 ENDS ROW 1 OF NMOVE + 1 = "
+     "3 NODES (NODES 1 TO 3) AS ITS WALL NODE, BUT ITS RADIAL VELOCITY, FIELD 1, IS FREE"},
+    // Node 2 (closed bottom) is the first with both velocities prescribed:
+    // blocks of 2, and the wall node 3 starts one.
+    {"mode 11 wall node inside a block", "quad4.dat",
+     mode11_nodes({{9, node_card(1, "1 0", "0.000  0.000")},
+                   {10, node_card(2, "1 1", "1.000  0.000")},
+                   {11, node_card(3, "1 1", "2.000  0.000")},
+                   {12, node_card(4, "1 0", "0.000  1.000")},
+                   {14, node_card(6, "1 1", "2.000  1.000")}}),
+     6, true,
+     "INPUT ERROR: NODE CARD AT LINE 11: MOTION MODE IMOTN = 11: NODE 3 LIES ON A WALL THAT THE "
+     "MOTION MOVES (A BOUNDARY SIDE OF ELEMENT 2, CARD AT LINE 20) WITH ITS RADIAL VELOCITY, "
+     "FIELD 1, PRESCRIBED, BUT IT IS NOT THE LAST NODE OF ITS BLOCK OF 2 NODES (NODES 3 TO 4)"},
+    // Node 1 has both velocities prescribed: blocks of one node, and the law
+    // would write the radial velocity of the free node 2.
+    {"mode 11 blocks of one node", "quad4.dat", kMode11, 6, true,
+     "INPUT ERROR: NODE CARD AT LINE 10: MOTION MODE IMOTN = 11: NODE 2 ENDS A BLOCK (BLOCKS OF "
+     "1 "
+     "NODE(S): NODE 1 IS THE FIRST WITH BOTH VELOCITIES PRESCRIBED), BUT ITS RADIAL VELOCITY, "
+     "FIELD 1, IS FREE"},
+    // Rows 1-3 and 4-6 from the axis to the wall nodes 3 and 6; the closed
+    // top (nodes 4, 5: both velocities prescribed) is no wall the radial
+    // motion moves across the flow: a check taking every node with both
+    // velocities prescribed for a wall would refuse it.
+    {"mode 11 blocks ending on the wall under a closed top", "quad4.dat",
+     mode11_nodes({{9, node_card(1, "1 0", "0.000  0.000")},
+                   {11, node_card(3, "1 1", "2.000  0.000")},
+                   {12, node_card(4, "1 1", "0.000  1.000")},
+                   {13, node_card(5, "1 1", "1.000  1.000")},
+                   {14, node_card(6, "1 1", "2.000  1.000")}}),
+     6, false, "The control for input data is finished"},
+    // The table of mode 1 writes the y velocity of nodes 1 and NP - 1 = 5.
+    {"mode 1 table on a free velocity",
+     "quad4.dat",
+     {{17, nmove_card(1, 1)}},
+     6,
+     true,
+     "INPUT ERROR: NODE CARD AT LINE 13: MOTION MODE IMOTN = 1: NODE 5 TAKES ENTRY 1 OF THE "
+     "TABULATED VELOCITIES (NMOVE = 1, ITABMD = 1), BUT ITS Y VELOCITY, FIELD 2, IS FREE"},
+    // The jets of mode 3 (NJETN 2): nodes 1-3 and 4-6, inner nodes 2 and 5.
+    {"mode 3 jet on a free velocity",
+     "quad4.dat",
+     {{15, group_card(3)},
+      {16, "     1.000    0"},
+      {17, "     0.000    30.000     0.000    2    0\n     1.000     1.000     0.000     0.000"}},
+     6,
+     true,
+     "INPUT ERROR: NODE CARD AT LINE 10: MOTION MODE IMOTN = 3: NODE 2 IS AN INNER NODE OF JET 1 "
+     "(NODES 1 TO 3, NJETN = 2), BUT ITS X VELOCITY, FIELD 1, IS FREE"},
     // Warnings.
     {"penalty factor below 1 with pressure equations",
      "quad4.dat",

@@ -281,8 +281,13 @@ TEST(Mode11, CyclePositions) {
     int step;
     double factor, velocity;  // velocity in units of 0.4*x0/(20*DT)
   };
-  for (Case k : {Case{120, 0.6, -1.0}, Case{100, 1.0, -1.0}, Case{130, 0.8, 1.0},
-                 Case{150, 1.0, -0.10000000149011612}}) {
+  // The wall velocity is the wall's displacement over the step: none at
+  // rest (steps 141 to 199 of the cycle) nor at step 100, where the mesh
+  // stands at its reference (a velocity there drove the flow through a wall
+  // that stood), the expansion's up to step 140 of the cycle.
+  for (Case k :
+       {Case{120, 0.6, -1.0}, Case{100, 1.0, 0.0}, Case{101, 0.98, -1.0}, Case{130, 0.8, 1.0},
+        Case{140, 1.0, 1.0}, Case{141, 1.0, 0.0}, Case{150, 1.0, 0.0}}) {
     TwoQuads f;
     f.m.IMOTN = 11;
     f.args.KKORAK = k.step;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -494,6 +495,23 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
   }
 }
 
+// The flow along y through grid row iy of 9-node elements (an end y =
+// const moving along y at `end_speed`), by Simpson's rule on each element
+// side, its nodes at the radii radius(ix); on a pipe times 2 pi r.
+double end_flow(const RunResult& r, const DeckMesh& d, int iy, bool pipe, double end_speed,
+                const std::function<double(int)>& radius) {
+  double flow = 0.0;
+  for (int ix = 0; ix + 2 < d.gx; ix += 2) {
+    double f[3];
+    for (int j = 0; j < 3; ++j) {
+      const double relative = r.gv.at(d.node(ix + j, iy)) - end_speed;
+      f[j] = (pipe ? 6.283185307179586 * radius(ix + j) : 1.0) * relative;
+    }
+    flow += (radius(ix + 2) - radius(ix)) / 6.0 * (f[0] + 4.0 * f[1] + f[2]);
+  }
+  return flow;
+}
+
 // Mode 1 pulsates a plane channel or an axisymmetric pipe (x the radius):
 // 0 < x < 1, 0 < y < 2 of 4 x 8 nine-node elements, the wall x = 1 and the
 // end y = 0 closed (both velocities prescribed, 0 on the cards), the axis or
@@ -501,7 +519,9 @@ TEST(MotionDeck, ReversedFlowClosesTheOpeningInTheRealRun) {
 // velocity, so the fluid leaves through the open end as the volume shrinks:
 // the outflow relative to the moving end is minus the volume's rate of
 // change.  Before, the mesh moved and the fluid stayed at rest.
-// IALE 2 loses mass at first order in DT (0.15 % here).
+// On the pipe IALE 2 loses mass at first order in DT (0.15 % here); on the
+// plane channel it keeps the volume's balance as IALE 1 does (3e-9): the
+// row catches a plane moving-mesh element that lets the flow through.
 struct Mode1WallCase {
   const char* name;
   bool pipe;
@@ -541,19 +561,10 @@ TEST_P(Mode1Wall, MovesItsFluid) {
   const double q = std::cbrt(1.0 + ampl), c = (q - 1.0) / (q + 1.0), w = 6.283185307179586;
   const double t = 0.3, b = w * (t - 0.25);
   const double g = 1.0 + c * std::sin(b), rate = c * w * std::cos(b);
-  // The outflow by Simpson's rule over each element's side on y = 2, which
-  // moves at 2 g'.
+  // The outflow through y = 2, which moves at 2 g'.
   const DeckMesh d = deck_mesh(in);
-  const auto radius = [&](int ix) { return (ix / 8.0 + 0.0215) * g - 0.0215; };
-  double outflow = 0.0;
-  for (int ix = 0; ix + 2 < d.gx; ix += 2) {
-    double f[3];
-    for (int j = 0; j < 3; ++j) {
-      const double relative = r.gv.at(d.node(ix + j, d.gy - 1)) - 2.0 * rate;
-      f[j] = (k.pipe ? 6.283185307179586 * radius(ix + j) : 1.0) * relative;
-    }
-    outflow += (radius(ix + 2) - radius(ix)) / 6.0 * (f[0] + 4.0 * f[1] + f[2]);
-  }
+  const double outflow = end_flow(r, d, d.gy - 1, k.pipe, 2.0 * rate,
+                                  [&](int ix) { return (ix / 8.0 + 0.0215) * g - 0.0215; });
   // The volume: the channel (x_w - x_0) L with L = 2 g; the pipe the annulus
   // between the wall and the axis nodes, which the pivot moves off x = 0.
   const auto volume = [&](double G) {
@@ -567,7 +578,74 @@ TEST_P(Mode1Wall, MovesItsFluid) {
 INSTANTIATE_TEST_SUITE_P(MotionDeck, Mode1Wall,
                          ::testing::Values(Mode1WallCase{"ChannelIALE1", false, 1, 1e-4},
                                            Mode1WallCase{"PipeIALE1", true, 1, 1e-4},
-                                           Mode1WallCase{"PipeIALE2", true, 2, 3e-3}),
+                                           Mode1WallCase{"PipeIALE2", true, 2, 3e-3},
+                                           Mode1WallCase{"ChannelIALE2", false, 2, 1e-4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Mode 11 contracts a plane channel or an axisymmetric pipe, 0 < x < 1, 0 <
+// y < 2 of 2 x 4 nine-node elements numbered row by row from the axis to the
+// wall (blocks of five nodes, the wall node last), to 0.6 of its radius in
+// steps 1-20 of each 100, expands it back in 21-40 and rests from 41.  Both
+// ends are open, so the outflow through them relative to the mesh (which
+// moves along x only) is the wall's inflow: its area times minus its
+// velocity, the wall's displacement over DT.  At rest and at step 100 the
+// wall stands and nothing flows; a wall velocity there without its
+// displacement drove the flow through a standing wall (a tenth of the
+// contraction's flow at rest, all of it at step 100).
+struct Mode11Case {
+  const char* name;
+  bool pipe;
+  int steps;
+};
+
+void PrintTo(const Mode11Case& c, std::ostream* os) { *os << c.name; }
+
+class Mode11Wall : public ::testing::TestWithParam<Mode11Case> {};
+
+TEST_P(Mode11Wall, OutflowIsTheWallsSweptVolume) {
+  const Mode11Case& k = GetParam();
+  DeckInput in;
+  in.N = 9;
+  in.nx = 2;
+  in.ny = 4;
+  in.y1 = 2.0;
+  in.rows_in_order = true;
+  in.INDAX = k.pipe ? 1 : 0;
+  in.IALE = 1;
+  in.NSTAC = 0;
+  in.NKORP = k.steps;
+  in.DT = 0.01;
+  in.EPSTR = 1e-10;
+  in.MAXIT = 30;
+  in.bc = [](double x, double, bool& fu, double& u, bool& fv, double& v) {
+    fu = x == 0.0 || x == 1.0;
+    fv = x == 1.0;
+    u = v = 0.0;
+  };
+  const RunResult r = run_deck(with_motion(in, 11, ""));
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  // The radial factor of the step and the wall's velocity (its reference
+  // radius is 1).
+  const int o = k.steps % 100;
+  const double f = o == 0 || o > 40 ? 1.0 : o <= 20 ? 1.0 - 0.02 * o : 0.6 + 0.02 * (o - 20);
+  const double uw = o == 0 || o > 40 ? 0.0 : (o <= 20 ? -0.02 : 0.02) / in.DT;
+  const double pi = 3.141592653589793;
+  const double wall_area = k.pipe ? 2.0 * pi * f * 2.0 : 2.0;
+  const double sweep = 0.02 / in.DT * wall_area;  // the contraction's flow
+  // The outflow through both ends, which stand.
+  const DeckMesh d = deck_mesh(in);
+  const auto radius = [&](int ix) { return f * ix / (d.gx - 1.0); };
+  const double outflow =
+      end_flow(r, d, d.gy - 1, k.pipe, 0.0, radius) - end_flow(r, d, 0, k.pipe, 0.0, radius);
+  EXPECT_NEAR(outflow, -uw * wall_area, 1e-6 * sweep) << "outflow at step " << k.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(MotionDeck, Mode11Wall,
+                         ::testing::Values(Mode11Case{"ChannelContracts", false, 10},
+                                           Mode11Case{"PipeContracts", true, 10},
+                                           Mode11Case{"PipeExpands", true, 30},
+                                           Mode11Case{"PipeRests", true, 41},
+                                           Mode11Case{"PipeStandsAtTheCycleStart", true, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

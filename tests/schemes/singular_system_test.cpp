@@ -86,6 +86,29 @@ DeckInput steady_fractional_step() {
   return s;
 }
 
+// A 4 x 4 cavity of 4-node penalty elements (PENALT 1e6) whose u is
+// prescribed nowhere (v held on the walls), transient, of density `dens`,
+// driven along x by a body force: a uniform u is strained by no viscous or
+// penalty term, and only the mass term holds it (the penalty's rounding
+// hides the missing pivot from the solvers).
+DeckInput free_u_transient(double dens) {
+  DeckInput s = cavity(4, 4, 1);
+  s.IPENAL = 1;
+  s.PENALT = 1e6;
+  s.fixp.clear();
+  s.NSTAC = 0;
+  s.NKORP = 2;
+  s.DT = 0.1;
+  s.DENS = dens;
+  s.GX = 1.0;
+  s.bc = [](double x, double y, bool& fu, double& u, bool& fv, double& v) {
+    fu = false;
+    fv = x == 0.0 || x == 1.0 || y == 0.0 || y == 1.0;
+    u = v = 0.0;
+  };
+  return s;
+}
+
 // The sparse solver meets a null pivot at a pressure in the first factor.
 constexpr const char* kSparse = " SINGULAR SYSTEM: THE SOLUTION AT FIELD  4 OF NODE";
 constexpr const char* kSparseWhere =
@@ -145,7 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
         SingularCase{"SteadyFractionalStep_Sparse",
                      steady_fractional_step(),
                      1,
-                     {"METOD = 2 (FIELD 7) WITH NSTAC = 1 ON THE BASIC DATA CARD AT LINE 3"}}),
+                     {"METOD = 2 (FIELD 7) WITH NSTAC = 1 ON THE BASIC DATA CARD AT LINE 3"}},
+        // A transient without density has no mass term: its u, prescribed
+        // nowhere, is as free as in a steady step.  Catches a run that
+        // skips the check because the deck is transient (exit 0).
+        SingularCase{"TransientWithoutDensity_Skyline",
+                     free_u_transient(0.0),
+                     0,
+                     {" SINGULAR SYSTEM: THE SOLUTION AT FIELD  1 OF NODE"}},
+        SingularCase{"TransientWithoutDensity_Sparse",
+                     free_u_transient(0.0),
+                     1,
+                     {" SINGULAR SYSTEM: THE SOLUTION AT FIELD  1 OF NODE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One singular deck stops with one message on every solver path: the
@@ -259,6 +293,17 @@ INSTANTIATE_TEST_SUITE_P(Decks, SingularOnEveryPath,
                              EveryPathCase{"FreeLevelRowsInOrder", free_level_rows_in_order(),
                                            " IN PASS  1 FROM ITERATION    0 OF STEP     1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With a density the mass term holds the free u: the body force accelerates
+// the fluid as a whole, u = GX t at every node after two backward-Euler steps
+// (exact for a constant acceleration).  Catches a check that stops every
+// transient with a field prescribed nowhere.
+TEST(SingularSystemControl, TransientWithDensityHoldsAFreeField) {
+  const RunResult r = testing2d::run_deck(testing2d::write_deck(free_u_transient(1.0)));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  ASSERT_FALSE(r.gu.empty());
+  for (const auto& [n, u] : r.gu) EXPECT_NEAR(u, 0.2, 1e-9) << "node " << n;
+}
 
 // The segregated scheme (METOD 4) raises the diagonal of its element-pressure
 // system where a pressure mode makes it singular (PRJMAT), and its momentum
