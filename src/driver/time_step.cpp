@@ -295,11 +295,7 @@ double step_array_mb(const StepCounts& n, const Switches& sw) {
 }
 
 [[noreturn]] void no_memory_for_matrix(Units& u, double mb, std::int64_t nwk) {
-  const std::string text = "NO MEMORY FOR THE GLOBAL MATRIX OF " + real_text(mb) +
-                           " MB (NWK =" + std::to_string(nwk) + "): RUN STOPPED";
-  u.write_list(SCREEN, {text});
-  if (u.is_open(IIZLAZ)) u.write_list(IIZLAZ, {text});
-  stop_run(text);
+  no_memory_for(u, "THE GLOBAL MATRIX OF NWK = " + std::to_string(nwk) + " TERMS", mb * 1e6);
 }
 
 void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepArrays& a) {

@@ -247,11 +247,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, Sigkill,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A rerun killed between two renames of its hand-over (the kill injected
-// into the fourth rename: the journal's, step 1's file's and the graphics
-// file's are done, and the earlier step 2 removed, the listing's, the last
-// of all, not): the earlier listing stays beside the new graphics file with
-// the journal, and the next run in the folder completes the hand-over
-// before anything else.  Needs strace to place the kill.
+// into the fourth plain rename: the journal's, step 1's file's and the
+// graphics file's are done, after the earlier files stepped aside under
+// their held names; the listing's, the last of all, not): the new graphics
+// file stands with the journal and the held earlier files, and the next run
+// in the folder completes the hand-over before anything else, the held
+// files (the earlier listing, graphics file and steps 1 and 2) removed.
+// Needs strace to place the kill.
 TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   DeckFolder f(strip_deck(1, 2));
@@ -270,12 +272,15 @@ TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
   ChildOptions next;
   next.answers = "";
   const ChildRun r = f.run(next);
-  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 0 EARLIER FILES REMOVED)"))
+  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 4 EARLIER FILES REMOVED)"))
       << r.screen;
   EXPECT_EQ(r.files.at("deck.lst"), files.at("deck.lst.part"));
   EXPECT_EQ(r.files.count("ZUVE0002.UNV"), 0u);
   EXPECT_EQ(r.files.count(HANDOVER_JOURNAL), 0u);
-  for (const auto& [name, text] : r.files) EXPECT_FALSE(name.ends_with(".part")) << name;
+  for (const auto& [name, text] : r.files) {
+    EXPECT_FALSE(name.ends_with(".part")) << name;
+    EXPECT_FALSE(name.ends_with(".earlier")) << name;
+  }
 }
 
 // ---- a signal during a long phase of a step ---------------------------------

@@ -124,9 +124,13 @@ TEST_F(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
   };
   EXPECT_NE(MAINPR(run, s), 0);
   EXPECT_FALSE(run.units.is_open(IIZLAZ));
-  // The reason ends the listing as well as the screen.
-  EXPECT_EQ(read_file("run.lst"), "STEP LINE\n RUN STOPPED: std::bad_alloc\n");
-  EXPECT_NE(screen.str().find("RUN STOPPED: std::bad_alloc"), std::string::npos);
+  // The reason, with what was being made, ends the listing as well as the
+  // screen.
+  const std::string listing = read_file("run.lst");
+  const std::string said = " NO MEMORY FOR THE ARRAYS OF STEP 1";
+  EXPECT_EQ(listing.rfind("STEP LINE\n" + said, 0), 0u) << listing;
+  EXPECT_TRUE(listing.ends_with(": RUN STOPPED\n")) << listing;
+  EXPECT_NE(screen.str().find(said), std::string::npos);
 }
 
 TEST_F(RunSpine, TitleRoundTripsThroughWork) {
