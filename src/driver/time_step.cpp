@@ -389,9 +389,16 @@ void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, dou
   if (sw.ISPARS == 1) return;
   const double arrays = step_array_mb(n, sw) + kept_mb;
   const double need = skyline_need_mb(arrays, later_mb);
-  if (KKORAK == 1)
-    for (int unit : {iunit, SCREEN})
-      u.write(unit, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
+  // The listing says what the solver's arrays take, the same from run to
+  // run; the screen the whole need, which counts what the run holds
+  // resident (a page or two more or less from run to run).
+  if (KKORAK == 1) {
+    u.write(SCREEN, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
+    u.write(iunit,
+            "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY FOR ITS ARRAYS, "
+            "BESIDES THE PROGRAM ITSELF')",
+            {std::ceil(arrays + later_mb)});
+  }
   const bool sparse_can = sw.flags.METOD != 2 && sw.flags.METOD != 4;
   // The address space the iterations map besides what is counted (page
   // rounding of each block, output buffers) was at most 0.05 MB over the

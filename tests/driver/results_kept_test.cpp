@@ -172,6 +172,40 @@ INSTANTIATE_TEST_SUITE_P(Rows, SharedFolder,
                                            Shared{"LockMadeByTheFirstRun", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A strip of two steps with VTK results and no print interval: every step
+// writes a VTK file of its own, named after the graphics file.
+std::string vtk_strip() {
+  std::string deck = strip_deck(0, 2);
+  const std::string basic = "    1    1    0    0    0\n";  // INDFL ... IVTK
+  deck.replace(deck.find(basic), basic.size(), "    1    1    0    0    1\n");
+  return deck;
+}
+
+// Two decks with VTK results and no print interval in one folder shared by
+// all (mode 1777), the second run by another user: each deck's step files
+// bear its own name, and neither run replaces or refuses the other's.
+TEST(SharedFolder, TwoDecksWithVtkStepFilesKeepTheirResultsApart) {
+  DeckFolder f(vtk_strip());
+  f.write("other.dat", vtk_strip());
+  std::filesystem::permissions(f.path(),
+                               std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const ChildRun first = f.run();
+  ASSERT_EQ(first.status, 0) << first.screen;
+  for (const char* name : {"deck_0001.vtk", "deck_0002.vtk"})
+    EXPECT_EQ(first.files.count(name), 1u) << name;
+  ChildOptions o = as_other_user();
+  o.answers = "other.dat\n\n\n";
+  const ChildRun r = f.run(o);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  for (const auto& [name, text] : first.files) {
+    if (name.starts_with("deck")) {
+      EXPECT_EQ(r.files.at(name), text) << name;
+    }
+  }
+  EXPECT_EQ(r.files.at("other_0002.vtk"), first.files.at("deck_0002.vtk"));
+  EXPECT_EQ(r.files.count("ZUVE0001.vtk"), 0u);
+}
+
 // A working folder the run may not write (its listing and graphics file
 // named into another folder, no per-step files) needs no lock.
 TEST(SharedFolder, AReadOnlyWorkingFolderTakesARunThatWritesElsewhere) {
