@@ -89,7 +89,9 @@ std::string name_refusal(Units& units, const FileNames& names,
   const std::string& name = names.FILINP;
   bool busy = false;
   for (int u : busy_units) busy = busy || open_on_unit(units, u, name);
-  for (const std::string& b : names.busy) busy = busy || same_file(name, b);
+  // Two names may be links to one file.
+  for (const std::string& b : names.busy)
+    busy = busy || same_file(name, b) || same_file(written_name(name), written_name(b));
   busy = busy || is_series_file(names.steps, name);
   if (busy) return "IS IN USE BY THIS RUN";
   if (std::string why = refusal(name); !why.empty()) return why;
@@ -115,10 +117,13 @@ std::vector<std::string> graphics_series(const FileNames& names, const std::stri
 // The first of `files` that this run could not take away at its hand-over,
 // with the reason ("" when it can take every one); `name` is the name given.
 std::string first_obstacle(const std::vector<std::string>& files, const std::string& name) {
-  for (const std::string& f : files)
-    if (std::string why = replace_obstacle(f); !why.empty())
-      return "CANNOT BE REPLACED BY THIS RUN" + (same_file(f, name) ? "" : " (" + f + ")") +
-             ": " + why;
+  for (const std::string& f : files) {
+    const std::string why = replace_obstacle(f);
+    if (why.empty()) continue;
+    std::string text = "CANNOT BE REPLACED BY THIS RUN";
+    if (!same_file(f, name)) text.append(" (").append(f).append(")");
+    return text.append(": ").append(why);
+  }
   return "";
 }
 

@@ -452,7 +452,7 @@ bool read_journal(const std::string& folder, const std::string& path, Journal& j
   if (!std::getline(in, line) || (line != JOURNAL_HEAD && line != "FLOWFE HAND-OVER"))
     return false;
   auto take = [&](const std::string& entry) {
-    const std::string p = entry_in(folder, entry);
+    std::string p = entry_in(folder, entry);
     if (p.empty() && outside.empty()) outside = entry;
     return p;
   };

@@ -101,10 +101,14 @@ std::vector<std::string> ask_earlier_series(Units& units, int NPRINT, int INDSC,
     say("ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED");
   // Named now, before anything is written: a file the hand-over could not
   // take away would stop the run after its first step.
-  for (const std::string& n : earlier)
-    if (const std::string why = replace_obstacle(n); !why.empty())
-      say("FILE " + n + " OF THE EARLIER SERIES CANNOT BE REMOVED BY THIS RUN: " + why +
-          ": RUN STOPPED");
+  for (const std::string& n : earlier) {
+    const std::string why = replace_obstacle(n);
+    if (why.empty()) continue;
+    std::string text = "FILE " + n;
+    say(text.append(" OF THE EARLIER SERIES CANNOT BE REMOVED BY THIS RUN: ")
+            .append(why)
+            .append(": RUN STOPPED"));
+  }
   return earlier;
 }
 
