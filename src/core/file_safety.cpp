@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "core/file_identity.hpp"
 
@@ -511,10 +513,29 @@ void remove_journals(const std::vector<FolderJournal>& all) {
   for (const FolderJournal& f : all) ::unlink(f.path().c_str());
 }
 
-bool among(const std::string& name, const std::vector<std::string>& names) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return same_file(name, n); });
-}
+// The files met so far, by their identity (the entry itself, a link not
+// followed): a series of thousands is gone through once, not once a file.
+class FileSet {
+ public:
+  // Adds the file `path` names; false when it does not exist or was there.
+  bool add(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return ids_
+        .insert({static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino)})
+        .second;
+  }
+  bool has(const std::string& path) const {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 &&
+           ids_.count({static_cast<unsigned long long>(st.st_dev),
+                       static_cast<unsigned long long>(st.st_ino)}) != 0;
+  }
+
+ private:
+  std::set<std::pair<unsigned long long, unsigned long long>> ids_;
+};
 
 // Puts back the renames done, last first: `to` takes its name `from` again.
 void put_back(const std::vector<Rename>& done, std::vector<std::string>& said) {
@@ -550,19 +571,16 @@ std::vector<Rename> HandOver::places(const std::vector<Rename>& open) const {
 
 std::vector<std::string> HandOver::earlier_files(const std::vector<Rename>& open) const {
   const std::vector<Rename> put = places(open);
-  std::vector<std::string> own, staged, earlier;
-  for (const Rename& p : put) {
-    own.push_back(p.to);
-    staged.push_back(p.from);
-  }
+  FileSet staged, met;
+  for (const Rename& p : put) staged.add(p.from);
+  std::vector<std::string> earlier;
   // The earlier series first, but a name the run writes anew (its own
   // staged file by now: a killed run's staged file of that name was
   // counted with the series), then the files the run's own replace.
   for (const std::string& r : removals_)
-    if (exists(r) && !among(r, staged) && !among(r, own) && !among(r, earlier))
-      earlier.push_back(r);
-  for (const std::string& o : own)
-    if (exists(o) && !among(o, earlier)) earlier.push_back(o);
+    if (!staged.has(r) && met.add(r)) earlier.push_back(r);
+  for (const Rename& p : put)
+    if (met.add(p.to)) earlier.push_back(p.to);
   return earlier;
 }
 
@@ -619,23 +637,21 @@ std::string HandOver::abandon(int whole_step) {
   for (const std::string& n : named_)
     if (exists(n)) kept.push_back(n);
   named_.clear();
-  std::vector<std::string> series;
-  auto count = [&](const std::string& n) {
-    if (exists(n) && !among(n, series)) series.push_back(n);
-  };
+  FileSet series;
+  std::size_t count = 0;
   for (const Deferred& d : deferred_) {
     ::unlink(d.from.c_str());
-    count(d.to);
+    if (series.add(d.to)) ++count;
   }
   deferred_.clear();
   for (const std::string& n : removals_)
-    if (!n.ends_with(".part")) count(n);
-  if (kept.empty() && series.empty()) return "";
+    if (!n.ends_with(".part") && series.add(n)) ++count;
+  if (kept.empty() && count == 0) return "";
   std::string text = "THE EARLIER FILES STAY AS THEY WERE (";
   for (std::size_t i = 0; i < kept.size(); ++i) text += (i > 0 ? ", " : "") + kept[i];
-  if (!series.empty())
-    text += (kept.empty() ? "" : ", AND ") + std::to_string(series.size()) +
-            " FILES OF THE EARLIER SERIES";
+  if (count > 0)
+    text +=
+        (kept.empty() ? "" : ", AND ") + std::to_string(count) + " FILES OF THE EARLIER SERIES";
   return text + (whole_step > 0 ? "): NO STEP OF THIS RUN HAS WRITTEN RESULTS YET"
                                 : "): NO STEP OF THIS RUN IS WHOLE");
 }

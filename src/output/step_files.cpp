@@ -1,8 +1,12 @@
 #include "output/step_files.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "core/console_files.hpp"
 #include "core/file_identity.hpp"
@@ -85,9 +89,21 @@ std::vector<std::string> ask_earlier_series(Units& units, int NPRINT, int INDSC,
                                             const std::vector<std::string>& inputs) {
   if (INDSC == 1) return {};  // no per-step files, no views
   std::vector<std::string> earlier = earlier_series_files();
+  // The inputs by their identity: a series of thousands against as many
+  // names is gone through once.
+  auto identity = [](const std::string& n,
+                     std::pair<unsigned long long, unsigned long long>& id) {
+    struct stat st {};
+    if (::stat(n.c_str(), &st) != 0) return false;
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+  };
+  std::set<std::pair<unsigned long long, unsigned long long>> read;
+  for (const std::string& in : inputs)
+    if (std::pair<unsigned long long, unsigned long long> id; identity(in, id)) read.insert(id);
   std::erase_if(earlier, [&](const std::string& n) {
-    return std::any_of(inputs.begin(), inputs.end(),
-                       [&](const std::string& in) { return same_file(n, in); });
+    std::pair<unsigned long long, unsigned long long> id;
+    return identity(n, id) && read.count(id) != 0;
   });
   if (earlier.empty() || !writes_series(NPRINT, INDSC, earlier)) return {};
   auto say = [&](const std::string& text) {
