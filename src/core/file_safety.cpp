@@ -426,17 +426,20 @@ bool rename_to_free_name(const std::string& from, const std::string& to) {
 
 // The operations of a hand-over in one folder, by the names in it: the
 // earlier files held under their held names, the staged files put in
-// place, the held files dropped.  A journal file holds them.
+// place, the held files dropped.  A journal file holds them; one whose
+// hand-over failed, and is being put back, says so (`undo`).
 struct Journal {
   std::vector<Rename> holds, places;
   std::vector<std::string> drops;
+  bool undo = false;
   bool empty() const { return holds.empty() && places.empty() && drops.empty(); }
 };
 
 constexpr const char* JOURNAL_HEAD = "FLOWFE HAND-OVER 2";
+constexpr const char* UNDO_HEAD = "FLOWFE HAND-OVER 2 PUT BACK";
 
 std::string journal_text(const Journal& j) {
-  std::string t = std::string(JOURNAL_HEAD) + "\n";
+  std::string t = std::string(j.undo ? UNDO_HEAD : JOURNAL_HEAD) + "\n";
   for (const Rename& h : j.holds) t += "HOLD\n" + leaf_of(h.from) + "\n" + leaf_of(h.to) + "\n";
   for (const Rename& p : j.places) t += "PLACE\n" + leaf_of(p.from) + "\n" + leaf_of(p.to) + "\n";
   for (const std::string& d : j.drops) t += "DROP\n" + leaf_of(d) + "\n";
@@ -451,8 +454,10 @@ bool read_journal(const std::string& folder, const std::string& path, Journal& j
                   std::string& outside) {
   std::ifstream in(path);
   std::string line, a, b;
-  if (!std::getline(in, line) || (line != JOURNAL_HEAD && line != "FLOWFE HAND-OVER"))
+  if (!std::getline(in, line) ||
+      (line != JOURNAL_HEAD && line != UNDO_HEAD && line != "FLOWFE HAND-OVER"))
     return false;
+  j.undo = line == UNDO_HEAD;
   auto take = [&](const std::string& entry) {
     std::string p = entry_in(folder, entry);
     if (p.empty() && outside.empty()) outside = entry;
@@ -609,6 +614,12 @@ int HandOver::perform(const std::vector<Rename>& open, std::string& failed,
   std::vector<Rename> held, placed;
   auto undo = [&](const Rename& what, int err) {
     failed = "CANNOT RENAME " + what.from + " TO " + what.to;
+    // The journals say first that the hand-over is being put back: a run
+    // killed while it is puts it back, never carries it on.
+    for (FolderJournal& f : journals) {
+      f.ops.undo = true;
+      write_journal(f.path(), f.ops);
+    }
     put_back(placed, said);
     put_back(held, said);
     remove_journals(journals);
@@ -742,6 +753,21 @@ int complete_journal(const Journal& j, std::string& failed, int& placed, int& dr
   return 0;
 }
 
+// A hand-over that failed and was being put back when its run was killed:
+// the run's files that took their names go back to their staged names
+// (which the next run counts with the earlier series) and the held earlier
+// files to theirs, last first.  Returns how many were put back.
+int put_back_journal(const Journal& j) {
+  int back = 0;
+  for (auto p = j.places.rbegin(); p != j.places.rend(); ++p)
+    if (!exists(p->from) && exists(p->to) && std::rename(p->to.c_str(), p->from.c_str()) == 0)
+      ++back;
+  for (auto h = j.holds.rbegin(); h != j.holds.rend(); ++h)
+    if (exists(h->to) && !exists(h->from) && std::rename(h->to.c_str(), h->from.c_str()) == 0)
+      ++back;
+  return back;
+}
+
 void complete_hand_over(const std::string& folder, std::vector<std::string>& said) {
   const std::string journal = in_folder(folder, HANDOVER_JOURNAL);
   ::unlink((journal + ".part").c_str());  // a journal never begun
@@ -758,6 +784,13 @@ void complete_hand_over(const std::string& folder, std::vector<std::string>& sai
     // this run's to touch.
     said.push_back(head + ", WHICH NAMES " + outside +
                    " OUTSIDE ITS FOLDER: NOTHING OF IT IS CARRIED OUT; REMOVE IT");
+    return;
+  }
+  if (j.undo) {
+    const int back = put_back_journal(j);
+    ::unlink(journal.c_str());
+    said.push_back("A RUN KILLED WHILE IT PUT BACK THE FILES OF A HAND-OVER THAT FAILED LEFT " +
+                   journal + ": PUT BACK NOW (" + std::to_string(back) + " FILES)");
     return;
   }
   std::string failed;

@@ -1,8 +1,9 @@
 // The raw file operations of the file safety that runs rely on: a copy
 // that a storm of signals interrupts goes on to its end, a hand-over whose
 // rename fails is undone, one killed between two renames is completed from
-// its journal by the next run in its folder (and in no other), and a
-// journal that names another folder's files is not carried out.
+// its journal by the next run in its folder (and in no other), one killed
+// while it was being undone is put back, and a journal that names another
+// folder's files is not carried out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -118,88 +119,121 @@ TEST(HandOver, ThatFailsIsUndone) {
 // files (name, text) and its journal.
 struct Killed {
   const char* name;
+  bool failed;  // the hand-over had failed and was being put back
   std::vector<std::pair<std::string, std::string>> left;
-  const char* said;  // the counts the next run says
+  const char* said;  // what the next run says it did
+  std::map<std::string, std::string> after;
 };
 
 void PrintTo(const Killed& k, std::ostream* os) { *os << k.name; }
 
 // The journal of a hand-over of a.lst, a.unv and step 1's file over the
-// earlier files of those names and an earlier step 9.
-constexpr const char* JOURNAL =
-    "FLOWFE HAND-OVER 2\n"
-    "HOLD\nZUVE0009.UNV\nZUVE0009.UNV.earlier\n"
-    "HOLD\nZUVE0001.UNV\nZUVE0001.UNV.earlier\n"
-    "HOLD\na.unv\na.unv.earlier\n"
-    "HOLD\na.lst\na.lst.earlier\n"
-    "PLACE\nZUVE0001.UNV.part\nZUVE0001.UNV\n"
-    "PLACE\na.unv.part\na.unv\n"
-    "PLACE\na.lst.part\na.lst\n"
-    "DROP\nZUVE0009.UNV.earlier\nDROP\nZUVE0001.UNV.earlier\n"
-    "DROP\na.unv.earlier\nDROP\na.lst.earlier\nEND\n";
+// earlier files of those names and an earlier step 9 (`failed`: one being
+// put back).
+std::string journal(bool failed) {
+  return std::string(failed ? "FLOWFE HAND-OVER 2 PUT BACK\n" : "FLOWFE HAND-OVER 2\n") +
+         "HOLD\nZUVE0009.UNV\nZUVE0009.UNV.earlier\n"
+         "HOLD\nZUVE0001.UNV\nZUVE0001.UNV.earlier\n"
+         "HOLD\na.unv\na.unv.earlier\n"
+         "HOLD\na.lst\na.lst.earlier\n"
+         "PLACE\nZUVE0001.UNV.part\nZUVE0001.UNV\n"
+         "PLACE\na.unv.part\na.unv\n"
+         "PLACE\na.lst.part\na.lst\n"
+         "DROP\nZUVE0009.UNV.earlier\nDROP\nZUVE0001.UNV.earlier\n"
+         "DROP\na.unv.earlier\nDROP\na.lst.earlier\nEND\n";
+}
 
 // The folder as the completed hand-over leaves it.
 const std::map<std::string, std::string> HANDED_OVER = {{"a.lst", "NEW LISTING\n"},
                                                         {"a.unv", "NEW GRAPHICS\n"},
                                                         {"ZUVE0001.UNV", "NEW 1\n"}};
+// The folder as a hand-over put back leaves it: the earlier files, and the
+// run's staged files, which the next run counts with the earlier series.
+const std::map<std::string, std::string> PUT_BACK = {{"a.lst", "EARLIER LISTING\n"},
+                                                     {"a.unv", "EARLIER GRAPHICS\n"},
+                                                     {"ZUVE0001.UNV", "EARLIER 1\n"},
+                                                     {"ZUVE0009.UNV", "EARLIER 9\n"},
+                                                     {"a.lst.part", "NEW LISTING\n"},
+                                                     {"a.unv.part", "NEW GRAPHICS\n"},
+                                                     {"ZUVE0001.UNV.part", "NEW 1\n"}};
 
 class KilledHandOver : public ::testing::TestWithParam<Killed> {};
 
 // Each row would catch a next run that carried on a killed hand-over from
 // the wrong point (an earlier file put in place of a new one, a held file
-// left, a new file removed), or that carried it out in the folder its
-// journal was copied from: the journal holds names of its own folder only,
-// and a copy of the folder (cp -a) completes in the copy alone.
-TEST_P(KilledHandOver, IsCompletedByTheNextRunInItsFolderAlone) {
+// left, a new file removed), that carried on one that had failed (it is put
+// back, never completed), or that carried it out in the folder its journal
+// was copied from: the journal holds names of its own folder only, and a
+// copy of the folder (cp -a) completes in the copy alone.
+TEST_P(KilledHandOver, IsSettledByTheNextRunInItsFolderAlone) {
   const Killed& k = GetParam();
   TempDir dir;
   for (const char* folder : {"original", "copy"}) {
     std::filesystem::create_directory(folder);
     for (const auto& [name, text] : k.left) write_file(std::string(folder) + "/" + name, text);
-    write_file(std::string(folder) + "/" + HANDOVER_JOURNAL, JOURNAL);
+    write_file(std::string(folder) + "/" + HANDOVER_JOURNAL, journal(k.failed));
   }
   const auto original = files_in("original");
   const std::vector<std::string> lines = recover_folder("copy");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(std::string("COMPLETED NOW (") + k.said + ")"), std::string::npos)
-      << lines[0];
-  EXPECT_EQ(files_in("copy"), HANDED_OVER);
+  EXPECT_NE(lines[0].find(k.said), std::string::npos) << lines[0];
+  EXPECT_EQ(files_in("copy"), k.after);
   EXPECT_EQ(files_in("original"), original);
   EXPECT_TRUE(recover_folder("copy").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, KilledHandOver,
-                         ::testing::Values(
-                             // Killed while the earlier files stepped aside: step 9 and step 1
-                             // held, the graphics file and the listing not yet.
-                             Killed{"WhileTheEarlierFilesSteppedAside",
-                                    {{"ZUVE0009.UNV.earlier", "EARLIER 9\n"},
-                                     {"ZUVE0001.UNV.earlier", "EARLIER 1\n"},
-                                     {"a.unv", "EARLIER GRAPHICS\n"},
-                                     {"a.lst", "EARLIER LISTING\n"},
-                                     {"ZUVE0001.UNV.part", "NEW 1\n"},
-                                     {"a.unv.part", "NEW GRAPHICS\n"},
-                                     {"a.lst.part", "NEW LISTING\n"}},
-                                    "3 FILES TOOK THEIR NAMES, 4 EARLIER FILES REMOVED"},
-                             // Killed before the listing took its name: the new graphics file
-                             // stands where the earlier one stood (no hold may move it away).
-                             Killed{"BeforeTheListingTookItsName",
-                                    {{"ZUVE0009.UNV.earlier", "EARLIER 9\n"},
-                                     {"ZUVE0001.UNV.earlier", "EARLIER 1\n"},
-                                     {"a.unv.earlier", "EARLIER GRAPHICS\n"},
-                                     {"a.lst.earlier", "EARLIER LISTING\n"},
-                                     {"ZUVE0001.UNV", "NEW 1\n"},
-                                     {"a.unv", "NEW GRAPHICS\n"},
-                                     {"a.lst.part", "NEW LISTING\n"}},
-                                    "1 FILES TOOK THEIR NAMES, 4 EARLIER FILES REMOVED"},
-                             // Killed while the held files went.
-                             Killed{"WhileTheHeldFilesWent",
-                                    {{"a.lst.earlier", "EARLIER LISTING\n"},
-                                     {"ZUVE0001.UNV", "NEW 1\n"},
-                                     {"a.unv", "NEW GRAPHICS\n"},
-                                     {"a.lst", "NEW LISTING\n"}},
-                                    "0 FILES TOOK THEIR NAMES, 1 EARLIER FILES REMOVED"}),
-                         row_name<Killed>);
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KilledHandOver,
+    ::testing::Values(
+        // Killed while the earlier files stepped aside: step 9 and step 1
+        // held, the graphics file and the listing not yet.
+        Killed{"WhileTheEarlierFilesSteppedAside",
+               false,
+               {{"ZUVE0009.UNV.earlier", "EARLIER 9\n"},
+                {"ZUVE0001.UNV.earlier", "EARLIER 1\n"},
+                {"a.unv", "EARLIER GRAPHICS\n"},
+                {"a.lst", "EARLIER LISTING\n"},
+                {"ZUVE0001.UNV.part", "NEW 1\n"},
+                {"a.unv.part", "NEW GRAPHICS\n"},
+                {"a.lst.part", "NEW LISTING\n"}},
+               "COMPLETED NOW (3 FILES TOOK THEIR NAMES, 4 EARLIER FILES REMOVED)",
+               HANDED_OVER},
+        // Killed before the listing took its name: the new graphics file
+        // stands where the earlier one stood (no hold may move it away).
+        Killed{"BeforeTheListingTookItsName",
+               false,
+               {{"ZUVE0009.UNV.earlier", "EARLIER 9\n"},
+                {"ZUVE0001.UNV.earlier", "EARLIER 1\n"},
+                {"a.unv.earlier", "EARLIER GRAPHICS\n"},
+                {"a.lst.earlier", "EARLIER LISTING\n"},
+                {"ZUVE0001.UNV", "NEW 1\n"},
+                {"a.unv", "NEW GRAPHICS\n"},
+                {"a.lst.part", "NEW LISTING\n"}},
+               "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 4 EARLIER FILES REMOVED)",
+               HANDED_OVER},
+        // Killed while the held files went.
+        Killed{"WhileTheHeldFilesWent",
+               false,
+               {{"a.lst.earlier", "EARLIER LISTING\n"},
+                {"ZUVE0001.UNV", "NEW 1\n"},
+                {"a.unv", "NEW GRAPHICS\n"},
+                {"a.lst", "NEW LISTING\n"}},
+               "COMPLETED NOW (0 FILES TOOK THEIR NAMES, 1 EARLIER FILES REMOVED)",
+               HANDED_OVER},
+        // The graphics file's rename failed after step 1's file took its
+        // name; killed before anything was put back.
+        Killed{"WhileAFailedHandOverWasPutBack",
+               true,
+               {{"ZUVE0009.UNV.earlier", "EARLIER 9\n"},
+                {"ZUVE0001.UNV.earlier", "EARLIER 1\n"},
+                {"a.unv.earlier", "EARLIER GRAPHICS\n"},
+                {"a.lst.earlier", "EARLIER LISTING\n"},
+                {"ZUVE0001.UNV", "NEW 1\n"},
+                {"a.unv.part", "NEW GRAPHICS\n"},
+                {"a.lst.part", "NEW LISTING\n"}},
+               "PUT BACK NOW (5 FILES)",
+               PUT_BACK}),
+    row_name<Killed>);
 
 // A journal that names files by their full paths in another folder (one an
 // earlier build wrote, copied with its folder) is not carried out there:
