@@ -173,8 +173,10 @@ class HandOver {
   // What it does is written first to a journal in every folder it renames
   // in (flowfe.handover, naming the files of that folder only).  Returns 0,
   // or the errno of the first write or rename that failed (`failed` says
-  // which): every rename done is put back and the journals removed, so that
-  // the earlier files are as they were and the staged files still staged.
+  // which): the journals are marked as put back (a run killed now is put
+  // back by the next, not carried on), every rename done is put back and the
+  // journals removed, so that the earlier files are as they were and the
+  // staged files still staged.
   // A held file that cannot be removed is said in `said` and the run goes on.
   int perform(const std::vector<Rename>& open, std::string& failed,
               std::vector<std::string>& said);
@@ -218,7 +220,8 @@ std::string disk_refusal(const std::vector<DiskRoom>& disks, int step, int steps
 
 // On taking a folder's lock: completes a hand-over a killed run left there
 // (its journal names files of that folder only: one that names a file
-// elsewhere, copied from another folder, is not carried out, and said) and
+// elsewhere, copied from another folder, is not carried out, and said; one
+// marked as put back is put back) and
 // cuts back a graphics file it left cut in place (its record names a file
 // beside it).  Returns the lines that say what was done (none when nothing
 // was left).
