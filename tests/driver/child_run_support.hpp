@@ -61,6 +61,15 @@ inline std::string strip_deck(int nprint, int steps = 5) {
   return d + tail.str() + "STOP\n";
 }
 
+// The strip with VTK results and no print interval: every step writes a
+// VTK file of its own, named after the graphics file (deck_0001.vtk, ...).
+inline std::string vtk_strip_deck(int steps) {
+  std::string deck = strip_deck(0, steps);
+  const std::string basic = "    1    1    0    0    0\n";  // INDFL IPENAL IALE IBOUND IVTK
+  deck.replace(deck.find(basic), basic.size(), "    1    1    0    0    1\n");
+  return deck;
+}
+
 struct ChildOptions {
   std::string answers = "deck.dat\n\n\n";  // the console lines
   rlim_t file_size = 0;                    // RLIMIT_FSIZE, as ulimit -f sets it; 0: none

@@ -1,7 +1,8 @@
 // The faults a run meets from its surroundings and what each leaves: a rerun
 // refused for memory keeps every earlier file byte for byte, a signal the
-// run inherited as ignored stays ignored, a folder shared by two users and a
-// read-only working folder take runs, SIGKILL never leaves the graphics file
+// run inherited as ignored stays ignored, a folder shared by two users (two
+// decks with VTK step files among them) and a read-only working folder
+// take runs, SIGKILL never leaves the graphics file
 // cut mid-step (kept as two copies, or written in place and cut back by the
 // next run) nor a hand-over half done, and a signal stops a skyline
 // factorisation between columns.
@@ -172,21 +173,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, SharedFolder,
                                            Shared{"LockMadeByTheFirstRun", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A strip of two steps with VTK results and no print interval: every step
-// writes a VTK file of its own, named after the graphics file.
-std::string vtk_strip() {
-  std::string deck = strip_deck(0, 2);
-  const std::string basic = "    1    1    0    0    0\n";  // INDFL ... IVTK
-  deck.replace(deck.find(basic), basic.size(), "    1    1    0    0    1\n");
-  return deck;
-}
-
 // Two decks with VTK results and no print interval in one folder shared by
 // all (mode 1777), the second run by another user: each deck's step files
 // bear its own name, and neither run replaces or refuses the other's.
 TEST(SharedFolder, TwoDecksWithVtkStepFilesKeepTheirResultsApart) {
-  DeckFolder f(vtk_strip());
-  f.write("other.dat", vtk_strip());
+  DeckFolder f(testing::vtk_strip_deck(2));
+  f.write("other.dat", testing::vtk_strip_deck(2));
   std::filesystem::permissions(f.path(),
                                std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
   const ChildRun first = f.run();

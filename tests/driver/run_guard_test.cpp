@@ -1,7 +1,8 @@
 // What a run leaves in its folder when it does not run to its end: a rerun
-// that is refused, answered "N", or stopped inside its first step (the
-// rounding floor, a file-size limit, SIGTERM) leaves every earlier file
-// byte for byte, a
+// that is refused, answered "N", stopped before its first step with results
+// (the rounding floor, a file-size limit, SIGTERM), refused for a disk too
+// small for its rest, run by another user in a shared folder or whose
+// hand-over fails leaves every earlier file byte for byte, a
 // second run in a folder in use stops at once, SIGTERM ends a run with 143
 // and a line in the listing, a run out of address space stops with a
 // message instead of hanging, and a screen that cannot be written fails the
@@ -55,6 +56,8 @@ std::string strip_printing_late() { return strip_deck(5000, 10000); }
 // steps, and a rerun of 800 steps that an 8 MB disk cannot hold.
 std::string strip_of_400() { return strip_deck(0, 400); }
 std::string strip_of_800() { return strip_deck(0, 800); }
+// The strip whose VTK step files are named after its graphics file.
+std::string vtk_strip() { return testing::vtk_strip_deck(3); }
 
 struct Rerun {
   const char* name;
@@ -187,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
               "FILE ZUVE0001.UNV OF THE EARLIER SERIES CANNOT BE REMOVED BY THIS RUN: Operation "
               "not permitted",
               nullptr, nullptr, false, true},
+        // Another user cannot replace root's listing there: the name is
+        // asked again until the answers run out.
+        Rerun{"AnotherUserOverAListingInASharedFolder", vtk_strip, vtk_strip, EVERY_ANSWER,
+              "FILE deck.lst CANNOT BE REPLACED BY THIS RUN: Operation not permitted", nullptr,
+              nullptr, false, true},
         // The rename of step 1's file (the second plain rename: the journal's
         // is the first) fails after the earlier files stepped aside: every
         // rename is put back and the journal removed.
