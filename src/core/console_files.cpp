@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file_identity.hpp"
+#include "core/file_safety.hpp"
 #include "core/run_guards.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -33,18 +34,28 @@ std::string trim(const std::string& s) {
 bool all_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The layout of the existing-file question; the name field is as wide as the
-// name (at least the 20 columns of a short name).
-void ask_existing(Units& units, const std::string& name) {
+// name (at least the 20 columns of a short name).  `series` files of the
+// graphics file's steps, the first `first`, are asked about with it; the
+// name line is left out when only they exist.
+void ask_existing(Units& units, const std::string& name, bool exists = true,
+                  std::size_t series = 0, const std::string& first = "") {
   std::string padded = name;
   if (padded.size() < 20) padded.resize(20, ' ');
-  const std::string layout = "('   FILE    '," + std::to_string(padded.size()) +
-                             "A1,' ALREADY EXISTS',/,/,'                 PRESS \"ENTER\" TO "
-                             "DELETE OR',/,'                 KEY   \"N\"     TO BYPASS')";
-  std::vector<std::string> chars;
-  chars.reserve(padded.size());
-  for (char c : padded) chars.emplace_back(1, c);
-  std::vector<fio::Item> items(chars.begin(), chars.end());
-  units.write(SCREEN, layout, items);
+  if (exists) {
+    const std::string layout =
+        "('   FILE    '," + std::to_string(padded.size()) + "A1,' ALREADY EXISTS')";
+    std::vector<std::string> chars;
+    chars.reserve(padded.size());
+    for (char c : padded) chars.emplace_back(1, c);
+    std::vector<fio::Item> items(chars.begin(), chars.end());
+    units.write(SCREEN, layout, items);
+  }
+  if (series > 0)
+    units.write(SCREEN, "('   ',A,' VTK FILES OF THE STEPS OF ',A,' EXIST, FROM ',A)",
+                {std::to_string(series), name, first});
+  units.write(SCREEN,
+              "(/,'                 PRESS \"ENTER\" TO DELETE OR',/,"
+              "'                 KEY   \"N\"     TO BYPASS')");
 }
 
 // ENTER (a blank answer) or "D"; " N" is "N".
@@ -70,46 +81,97 @@ bool open_on_unit(const Units& units, int n, const std::string& name) {
   return units.is_open(n) && same_file(name, units.path(n));
 }
 
+// Why a name typed for an output cannot be had ("" when it can): a file the
+// run already reads or writes (deleting it would destroy the deck or the
+// listing), a folder or a device, a folder that cannot take the file.
+std::string name_refusal(Units& units, const FileNames& names,
+                         std::initializer_list<int> busy_units) {
+  const std::string& name = names.FILINP;
+  bool busy = false;
+  for (int u : busy_units) busy = busy || open_on_unit(units, u, name);
+  // Two names may be links to one file.
+  for (const std::string& b : names.busy)
+    busy = busy || same_file(name, b) || same_file(written_name(name), written_name(b));
+  busy = busy || is_series_file(names.steps, name);
+  if (busy) return "IS IN USE BY THIS RUN";
+  if (std::string why = refusal(name); !why.empty()) return why;
+  if (std::string why = unwritable_reason(name); !why.empty()) return "CANNOT BE WRITTEN: " + why;
+  return "";
+}
+
+// The earlier files a graphics name `target` takes away besides itself: the
+// VTK files of its steps, when the run writes them (one of them the deck
+// or another input: refused, `busy`).
+std::vector<std::string> graphics_series(const FileNames& names, const std::string& target,
+                                         bool& busy) {
+  busy = false;
+  if (!names.graphics_steps) return {};
+  for (const std::string& b : names.busy) {
+    const long k = graphics_step(target, b);
+    busy = busy ||
+           (k >= 1 && k <= names.graphics_last && same_file(b, graphics_step_name(target, k)));
+  }
+  return graphics_series_files(target);
+}
+
+// The first of `files` that this run could not take away at its hand-over,
+// with the reason ("" when it can take every one); `name` is the name given.
+std::string first_obstacle(const std::vector<std::string>& files, const std::string& name) {
+  for (const std::string& f : files) {
+    const std::string why = replace_obstacle(f);
+    if (why.empty()) continue;
+    std::string text = "CANNOT BE REPLACED BY THIS RUN";
+    if (!same_file(f, name)) text.append(" (").append(f).append(")");
+    return text.append(": ").append(why);
+  }
+  return "";
+}
+
 // The dialogue shared by the listing and the graphics file, up to the choice:
-// the name, and for an existing file the answer ENTER that lets it be
-// replaced (`replace`).  Nothing is deleted or opened here.  Names are taken
-// whole (never cut); a name of a file the run already reads or writes is
-// refused, because deleting it would destroy the deck or the listing.
+// the name, and for an existing file (or files of the graphics file's
+// steps, `series`) the answer ENTER that lets it be replaced (`replace`).
+// Nothing is deleted or opened here.  Names are taken whole (never cut).
 std::string choose_output(Units& units, const std::string& prompt,
                           const std::string& default_name, int lname, FileNames& names,
-                          std::initializer_list<int> busy_units, bool& replace) {
+                          std::initializer_list<int> busy_units, bool& replace,
+                          std::vector<std::string>* series = nullptr) {
   for (;;) {
     units.write_list(SCREEN,
                      {prompt, default_name.substr(0, static_cast<std::size_t>(lname)), "\""});
     std::string answer = trim(units.read_line(KEYBOARD));
     names.FILINP = all_blank(answer) ? rtrim(default_name) : answer;
-    bool busy = false;
-    for (int u : busy_units) busy = busy || open_on_unit(units, u, names.FILINP);
-    for (const std::string& b : names.busy) busy = busy || same_file(names.FILINP, b);
-    busy = busy || is_series_file(names.steps, names.FILINP);
-    if (busy) {
-      units.write_list(SCREEN,
-                       {"   FILE ", names.FILINP, " IS IN USE BY THIS RUN; ENTER ANOTHER NAME"});
-      continue;
+    // A link is written where it leads: that file is the one replaced.
+    const std::string target = written_name(names.FILINP);
+    bool series_busy = false;
+    std::vector<std::string> earlier;
+    if (series != nullptr) earlier = graphics_series(names, target, series_busy);
+    std::string why =
+        series_busy ? "IS IN USE BY THIS RUN" : name_refusal(units, names, busy_units);
+    if (why.empty()) {
+      // Another run writing into that folder stops this one before any
+      // question on its files.
+      if (names.locks != nullptr) names.locks->lock_folder_of(units, target);
+      std::error_code ec;
+      const bool exists = std::filesystem::exists(target, ec);
+      replace = exists || !earlier.empty();
+      if (!replace) {
+        if (series != nullptr) series->clear();
+        return names.FILINP;
+      }
+      std::vector<std::string> gone = earlier;
+      if (exists) gone.insert(gone.begin(), target);
+      why = first_obstacle(gone, names.FILINP);
+      if (why.empty()) {
+        ask_existing(units, names.FILINP, exists, earlier.size(),
+                     earlier.empty() ? "" : earlier.front());
+        if (is_delete_answer(units.read_line(KEYBOARD))) {
+          if (series != nullptr) *series = earlier;
+          return names.FILINP;
+        }
+        continue;  // keep the files, ask for another name
+      }
     }
-    if (const std::string why = refusal(names.FILINP); !why.empty()) {
-      units.write_list(SCREEN, {"   FILE ", names.FILINP, " ", why, "; ENTER ANOTHER NAME"});
-      continue;
-    }
-    if (const std::string why = unwritable_reason(names.FILINP); !why.empty()) {
-      units.write_list(SCREEN, {"   FILE ", names.FILINP, " CANNOT BE WRITTEN: ", why,
-                                "; ENTER ANOTHER NAME"});
-      continue;
-    }
-    // Another run writing into that folder stops this one before any
-    // question on its files.
-    if (names.locks != nullptr) names.locks->lock_folder_of(units, names.FILINP);
-    std::error_code ec;
-    replace = std::filesystem::exists(names.FILINP, ec);
-    if (!replace) return names.FILINP;
-    ask_existing(units, names.FILINP);
-    if (is_delete_answer(units.read_line(KEYBOARD))) return names.FILINP;
-    // keep the file, ask for another name
+    units.write_list(SCREEN, {"   FILE ", names.FILINP, " ", why, "; ENTER ANOTHER NAME"});
   }
 }
 
@@ -136,7 +198,7 @@ bool open_staged_output(Units& units, int iunit, const std::string& name, FileNa
                      {"   FILE ", name, " CANNOT BE WRITTEN: ", why, "; ENTER ANOTHER NAME"});
     return false;
   }
-  if (names.locks != nullptr) names.locks->lock_folder_of(units, name);
+  if (names.locks != nullptr) names.locks->lock_folder_of(units, written_name(name));
   units.open_staged(iunit, name);
   return true;
 }
@@ -178,7 +240,52 @@ bool is_series_file(const StepSeries& steps, const std::string& name) {
   return same_file(name, own);
 }
 
-std::string unwritable_reason(const std::string& name) {
+namespace {
+// The folder and the name without its last extension of the file `graphics`
+// writes: the part before the step numbers of its VTK files.
+std::filesystem::path graphics_stem(const std::string& graphics) {
+  const std::filesystem::path p(written_name(graphics));
+  return p.parent_path() / (p.stem().string() + "_");
+}
+}  // namespace
+
+std::string graphics_step_name(const std::string& graphics, long step) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%04ld", step);
+  return graphics_stem(graphics).string() + digits + ".vtk";
+}
+
+long graphics_step(const std::string& graphics, const std::string& name) {
+  const std::string stem = graphics_stem(graphics).filename().string();
+  const std::string n = std::filesystem::path(name).filename().string();
+  if (n.size() < stem.size() + 5 || n.compare(0, stem.size(), stem) != 0 || !n.ends_with(".vtk"))
+    return -1;
+  const std::string digits = n.substr(stem.size(), n.size() - stem.size() - 4);
+  if (digits.empty() || digits.size() > 18 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  return std::stol(digits);
+}
+
+std::vector<std::string> graphics_series_files(const std::string& graphics) {
+  const std::filesystem::path folder = graphics_stem(graphics).parent_path();
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e :
+       std::filesystem::directory_iterator(folder.empty() ? "." : folder.string(), ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::string n = e.path().filename().string();
+    const bool staged = n.ends_with(".part");
+    if (graphics_step(graphics, staged ? n.substr(0, n.size() - 5) : n) < 0) continue;
+    found.push_back(folder.empty() ? n : (folder / n).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string unwritable_reason(const std::string& given) {
+  // A link is written where it leads.
+  const std::string name = written_name(given);
   std::filesystem::path folder = std::filesystem::path(name).parent_path();
   if (folder.empty()) folder = ".";
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
@@ -230,7 +337,7 @@ void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& 
                                       {57}, replace_listing);
   names.busy.push_back(listing);
   std::string graphics = choose_output(units, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names,
-                                       {57}, replace_graphics);
+                                       {57}, replace_graphics, &names.graphics_earlier);
   names.busy.pop_back();
   // Both answered.  Both files are written under staged names until the
   // run hands its files over (Units::step_whole): an earlier file of either
@@ -246,8 +353,11 @@ void OTVOUT(Units& units, const Switches& sw, int iizlaz, int igraf, FileNames& 
   names.busy.push_back(listing);
   while (!open_staged_output(units, igraf, graphics, names))
     graphics = choose_output(units, GRAPHICS_PROMPT, names.FILGRA, names.LNAME, names, {57},
-                             replace_graphics);
+                             replace_graphics, &names.graphics_earlier);
   units.keep_whole_steps(igraf, true);
+  // The VTK files of the earlier steps of that graphics file go with it at
+  // the hand-over.
+  units.also_remove_at_hand_over(names.graphics_earlier);
   names.busy.pop_back();
 }
 

@@ -26,6 +26,20 @@ struct StepSeries {
   bool vtk = false;
 };
 
+// The per-step VTK files of a run with IVTK 1 and no print interval, named
+// after its graphics file so that decks in one folder keep theirs apart:
+// beside the file the graphics name writes (written_name), its name without
+// the last extension, "_", the step number (four digits at least) and
+// ".vtk": duct.unv gives duct_0001.vtk, duct_0002.vtk, ...
+std::string graphics_step_name(const std::string& graphics, long step);
+// The step of a file of that series of `graphics` (by its last part), -1
+// for any other name.
+long graphics_step(const std::string& graphics, const std::string& name);
+// The files of an earlier such series of `graphics` in its folder, sorted:
+// its step files of any step, and the staged files a killed run left of
+// them.
+std::vector<std::string> graphics_series_files(const std::string& graphics);
+
 // The shared block of file names.
 struct FileNames {
   std::string FILINP;  // the name last typed (deck, then listing, then graphics), whole
@@ -36,6 +50,12 @@ struct FileNames {
   // will read, and the per-step files it will write (steps).
   std::vector<std::string> busy;
   StepSeries steps;
+  // A run whose steps write VTK files named after the graphics file
+  // (graphics_step_name), `graphics_last` of them; the earlier files of
+  // that series the analyst let go with the graphics file.
+  bool graphics_steps = false;
+  int graphics_last = 0;
+  std::vector<std::string> graphics_earlier;
   // The run's folder locks: the folder of an output is locked before
   // anything is written there (nullptr: no locks, a run inside a test).
   RunLocks* locks = nullptr;
@@ -59,7 +79,12 @@ void OTVORI(Units& units, const Switches& sw, int iulaz, FileNames& names);
 void OTVIZL(Units& units, const Switches& sw, int iizlaz, FileNames& names);
 void OTVGRA(Units& units, const Switches& sw, FileNames& names, int igraf);
 // The listing and graphics dialogues of OTVIZL and OTVGRA, both asked before
-// either file is opened.  Both are opened staged (Units::open_staged): an
+// either file is opened.  An existing file of the name given (the file a
+// link leads to) is asked about once, with the VTK files of the graphics
+// file's steps (FileNames::graphics_steps) that exist: ENTER lets them go,
+// "N" asks for another name.  A file this run could not take away at its
+// hand-over (replace_obstacle: another user's file in a shared folder, an
+// immutable one) is said, and another name asked for.  Both are opened staged (Units::open_staged): an
 // earlier file of either name stays byte for byte until the run hands its
 // files over (Units::step_whole) once its first step is whole.  A run refused
 // before that leaves no graphics file, and its listing (which says why) only

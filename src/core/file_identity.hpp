@@ -1,4 +1,5 @@
-// Whether two names lead to one file, and the staged name of an output.
+// Whether two names lead to one file, the name a file is written under (a
+// symbolic link's target), and the staged and held names of an output.
 #pragma once
 
 #include <filesystem>
@@ -23,5 +24,15 @@ std::string staged_name(const std::string& path);
 // Whether a file name is a staged name that staged_name makes for a long
 // name ("...~<16 hex digits>.part").
 bool is_long_staged_name(const std::string& name);
+// The name an earlier file of `path` is held under while a hand-over puts
+// the new files in place (file_safety.hpp): `path` + ".earlier", shortened
+// as staged_name shortens (".earlier" in place of ".part").
+std::string held_name(const std::string& path);
+
+// The file that writing `path` writes: `path` itself, or, when its last part
+// is a symbolic link, the file the link leads to (through a chain of links;
+// a relative link is taken from the link's folder), whether it exists yet
+// or not.  A loop of links, or more than 40, leaves `path` as it is.
+std::string written_name(const std::string& path);
 
 }  // namespace flowfe

@@ -1,6 +1,8 @@
 #include "core/file_safety.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "core/file_identity.hpp"
 
@@ -96,12 +100,6 @@ std::string in_folder(const std::string& folder, const char* name) {
   return folder == "." ? std::string(name) : (std::filesystem::path(folder) / name).string();
 }
 
-std::string absolute(const std::string& path) {
-  std::error_code ec;
-  const auto a = std::filesystem::absolute(path, ec);
-  return ec ? path : a.lexically_normal().string();
-}
-
 bool exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -142,7 +140,10 @@ int start_in_place(KeptFile& k, const std::string& path) {
   do fd = ::open(k.record.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (!write_all(fd, record_head(k.whole_size, k.whole_step) + absolute(path) + "\n", 0)) {
+  if (!write_all(fd,
+                 record_head(k.whole_size, k.whole_step) +
+                     std::filesystem::path(path).filename().string() + "\n",
+                 0)) {
     const int err = errno != 0 ? errno : EIO;
     ::close(fd);
     ::unlink(k.record.c_str());
@@ -380,33 +381,98 @@ void abandon_file(KeptFile& k, const std::string& path, bool created, bool faile
 
 namespace {
 
-// The hand-over's operations in the order they are carried out: a rename
-// (`to` not empty) or a removal.
-struct Op {
-  std::string from, to;
+// The identity of a folder, and whether a path's folder is it.
+struct FolderId {
+  unsigned long long device = 0, inode = 0;
+  bool operator==(const FolderId&) const = default;
 };
-using Journal = std::vector<Op>;
+
+bool folder_id(const std::string& folder, FolderId& id) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+std::string leaf_of(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// An entry of a journal or of a record read in `folder`: a bare name is the
+// file of that name there; a path (as an earlier build wrote them) counts
+// only when its folder is `folder` itself.  "" for an entry outside it.
+std::string entry_in(const std::string& folder, const std::string& entry) {
+  if (entry.empty() || entry == "." || entry == "..") return "";
+  if (entry.find('/') == std::string::npos) return in_folder(folder, entry.c_str());
+  FolderId here, there;
+  if (!folder_id(folder, here) || !folder_id(folder_of(entry), there) || !(here == there))
+    return "";
+  return in_folder(folder, leaf_of(entry).c_str());
+}
+
+// Renames `from` to `to` unless a file of that name exists (EEXIST): where
+// the file system cannot refuse the replacement itself, the name is looked
+// at first (the folder is locked by this run).
+bool rename_to_free_name(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (!cannot_exchange(errno)) return false;
+  if (exists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The operations of a hand-over in one folder, by the names in it: the
+// earlier files held under their held names, the staged files put in
+// place, the held files dropped.  A journal file holds them; one whose
+// hand-over failed, and is being put back, says so (`undo`).
+struct Journal {
+  std::vector<Rename> holds, places;
+  std::vector<std::string> drops;
+  bool undo = false;
+  bool empty() const { return holds.empty() && places.empty() && drops.empty(); }
+};
+
+constexpr const char* JOURNAL_HEAD = "FLOWFE HAND-OVER 2";
+constexpr const char* UNDO_HEAD = "FLOWFE HAND-OVER 2 PUT BACK";
 
 std::string journal_text(const Journal& j) {
-  std::string t = "FLOWFE HAND-OVER\n";
-  for (const Op& op : j)
-    t += op.to.empty() ? "REMOVE\n" + op.from + "\n" : "RENAME\n" + op.from + "\n" + op.to + "\n";
+  std::string t = std::string(j.undo ? UNDO_HEAD : JOURNAL_HEAD) + "\n";
+  for (const Rename& h : j.holds) t += "HOLD\n" + leaf_of(h.from) + "\n" + leaf_of(h.to) + "\n";
+  for (const Rename& p : j.places) t += "PLACE\n" + leaf_of(p.from) + "\n" + leaf_of(p.to) + "\n";
+  for (const std::string& d : j.drops) t += "DROP\n" + leaf_of(d) + "\n";
   return t + "END\n";
 }
 
-// A journal read back; false when it is not whole (never begun).
-bool read_journal(const std::string& path, Journal& j) {
+// A journal of `folder` read back: its entries as paths in that folder.
+// Whole: true; false when it is not whole (never begun).  A journal of an
+// earlier build (RENAME and REMOVE of full paths) reads as places and
+// drops.  `outside` gets an entry that lies outside the folder.
+bool read_journal(const std::string& folder, const std::string& path, Journal& j,
+                  std::string& outside) {
   std::ifstream in(path);
   std::string line, a, b;
-  if (!std::getline(in, line) || line != "FLOWFE HAND-OVER") return false;
+  if (!std::getline(in, line) ||
+      (line != JOURNAL_HEAD && line != UNDO_HEAD && line != "FLOWFE HAND-OVER"))
+    return false;
+  j.undo = line == UNDO_HEAD;
+  auto take = [&](const std::string& entry) {
+    std::string p = entry_in(folder, entry);
+    if (p.empty() && outside.empty()) outside = entry;
+    return p;
+  };
   while (std::getline(in, line)) {
     if (line == "END") return true;
-    if (line == "RENAME" && std::getline(in, a) && std::getline(in, b) && !b.empty())
-      j.push_back({a, b});
-    else if (line == "REMOVE" && std::getline(in, a))
-      j.push_back({a, ""});
-    else
+    const bool pair = line == "HOLD" || line == "PLACE" || line == "RENAME";
+    if (pair && std::getline(in, a) && std::getline(in, b)) {
+      (line == "HOLD" ? j.holds : j.places).push_back({take(a), take(b)});
+    } else if ((line == "DROP" || line == "REMOVE") && std::getline(in, a)) {
+      j.drops.push_back(take(a));
+    } else {
       return false;
+    }
   }
   return false;
 }
@@ -430,136 +496,313 @@ bool write_journal(const std::string& path, const Journal& j) {
   return true;
 }
 
-// Carries out the operations in order: the renames whose staged file is
-// still there (a journal completed again skips what was done) and the
-// removals.  Returns 0 or the errno of the first rename that failed, named
-// in `failed`; a removal that fails is said in `said`.
-int carry_out(const Journal& j, std::string& failed, std::vector<std::string>& said, int& renamed,
-              int& removed) {
-  for (const Op& op : j) {
-    if (op.to.empty()) {
-      if (::unlink(op.from.c_str()) == 0)
-        ++removed;
-      else if (errno != ENOENT)
-        said.push_back("CANNOT REMOVE FILE " + op.from + ": " + std::strerror(errno));
-      continue;
-    }
-    if (!exists(op.from)) continue;
-    if (std::rename(op.from.c_str(), op.to.c_str()) != 0) {
-      failed = "CANNOT RENAME " + op.from + " TO " + op.to;
-      return errno;
-    }
-    ++renamed;
-  }
-  return 0;
+// The journals of a hand-over: one in every folder whose files it renames.
+struct FolderJournal {
+  std::string folder;
+  FolderId id;
+  Journal ops;
+  std::string path() const { return in_folder(folder, HANDOVER_JOURNAL); }
+};
+
+Journal& journal_of(std::vector<FolderJournal>& all, const std::string& file) {
+  const std::string folder = folder_of(file);
+  FolderId id;
+  folder_id(folder, id);
+  for (FolderJournal& f : all)
+    if (f.id == id) return f.ops;
+  all.push_back({folder, id, {}});
+  return all.back().ops;
 }
 
-bool among(const std::string& name, const std::vector<Rename>& renames) {
-  return std::any_of(renames.begin(), renames.end(), [&](const Rename& r) {
-    return same_file(name, r.from) || same_file(name, r.to);
-  });
+void remove_journals(const std::vector<FolderJournal>& all) {
+  for (const FolderJournal& f : all) ::unlink(f.path().c_str());
+}
+
+// The files met so far, by their identity (the entry itself, a link not
+// followed): a series of thousands is gone through once, not once a file.
+class FileSet {
+ public:
+  // Adds the file `path` names; false when it does not exist or was there.
+  bool add(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return ids_
+        .insert({static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino)})
+        .second;
+  }
+  bool has(const std::string& path) const {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 &&
+           ids_.count({static_cast<unsigned long long>(st.st_dev),
+                       static_cast<unsigned long long>(st.st_ino)}) != 0;
+  }
+
+ private:
+  std::set<std::pair<unsigned long long, unsigned long long>> ids_;
+};
+
+// Puts back the renames done, last first: `to` takes its name `from` again.
+void put_back(const std::vector<Rename>& done, std::vector<std::string>& said) {
+  for (auto r = done.rbegin(); r != done.rend(); ++r)
+    if (std::rename(r->to.c_str(), r->from.c_str()) != 0)
+      said.push_back("CANNOT PUT " + r->to + " BACK AS " + r->from + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-void HandOver::defer(const std::string& staged, const std::string& own) {
+void HandOver::defer(const std::string& staged, const std::string& own, bool one_per_step) {
   reopened(own);
-  deferred_.push_back({staged, own});
+  deferred_.push_back({staged, own, one_per_step});
 }
 
 void HandOver::reopened(const std::string& own) {
-  std::erase_if(deferred_, [&](const Rename& r) { return r.to == own; });
+  std::erase_if(deferred_, [&](const Deferred& d) { return d.to == own; });
+}
+
+void HandOver::also_remove(const std::vector<std::string>& earlier) {
+  removals_.insert(removals_.end(), earlier.begin(), earlier.end());
+}
+
+std::vector<Rename> HandOver::places(const std::vector<Rename>& open) const {
+  // The staged files closed before, the open ones but the first (the
+  // listing), and the listing last of all.
+  std::vector<Rename> places;
+  for (const Deferred& d : deferred_) places.push_back({d.from, d.to});
+  for (std::size_t i = 1; i < open.size(); ++i) places.push_back(open[i]);
+  if (!open.empty()) places.push_back(open.front());
+  return places;
+}
+
+std::vector<std::string> HandOver::earlier_files(const std::vector<Rename>& open) const {
+  const std::vector<Rename> put = places(open);
+  FileSet staged, met;
+  for (const Rename& p : put) staged.add(p.from);
+  std::vector<std::string> earlier;
+  // The earlier series first, but a name the run writes anew (its own
+  // staged file by now: a killed run's staged file of that name was
+  // counted with the series), then the files the run's own replace.
+  for (const std::string& r : removals_)
+    if (!staged.has(r) && met.add(r)) earlier.push_back(r);
+  for (const Rename& p : put)
+    if (met.add(p.to)) earlier.push_back(p.to);
+  return earlier;
 }
 
 int HandOver::perform(const std::vector<Rename>& open, std::string& failed,
                       std::vector<std::string>& said) {
-  // The staged files closed before, the open ones but the first (the
-  // listing), the earlier files, and the listing last of all: a listing
-  // under its own name tells that the whole hand-over was done.
-  std::vector<Rename> renames;
-  for (const Rename& r : deferred_) renames.push_back({absolute(r.from), absolute(r.to)});
-  for (std::size_t i = 1; i < open.size(); ++i)
-    renames.push_back({absolute(open[i].from), absolute(open[i].to)});
-  if (!open.empty()) renames.push_back({absolute(open.front().from), absolute(open.front().to)});
-  Journal j;
-  for (std::size_t i = 0; i + (open.empty() ? 0 : 1) < renames.size(); ++i)
-    j.push_back({renames[i].from, renames[i].to});
-  // A name the run writes anew is replaced by its rename, not removed: the
-  // staged file of a killed run is this run's own staged file by now.
-  for (const std::string& r : removals_)
-    if (!among(r, renames)) j.push_back({absolute(r), ""});
-  if (!open.empty()) j.push_back({renames.back().from, renames.back().to});
+  std::vector<FolderJournal> journals;
+  std::vector<Rename> holds;
+  for (const std::string& e : earlier_files(open)) {
+    holds.push_back({e, held_name(e)});
+    journal_of(journals, e).holds.push_back(holds.back());
+  }
+  const std::vector<Rename> put = places(open);
+  for (const Rename& p : put) journal_of(journals, p.to).places.push_back(p);
+  for (const Rename& h : holds) journal_of(journals, h.from).drops.push_back(h.to);
+  for (const FolderJournal& f : journals) {
+    if (write_journal(f.path(), f.ops)) continue;
+    const int err = errno != 0 ? errno : EIO;
+    failed = "CANNOT WRITE FILE " + f.path();
+    ::unlink(f.path().c_str());
+    remove_journals(journals);
+    return err;
+  }
+  // The earlier files step aside, then the run's files take their names:
+  // every one a rename that can be put back, so that a failure leaves the
+  // earlier files as they were.
+  std::vector<Rename> held, placed;
+  auto undo = [&](const Rename& what, int err) {
+    failed = "CANNOT RENAME " + what.from + " TO " + what.to;
+    // The journals say first that the hand-over is being put back: a run
+    // killed while it is puts it back, never carries it on.
+    for (FolderJournal& f : journals) {
+      f.ops.undo = true;
+      write_journal(f.path(), f.ops);
+    }
+    put_back(placed, said);
+    put_back(held, said);
+    remove_journals(journals);
+    return err;
+  };
+  for (const Rename& h : holds) {
+    if (!rename_to_free_name(h.from, h.to)) return undo(h, errno);
+    held.push_back(h);
+  }
+  for (const Rename& p : put) {
+    if (std::rename(p.from.c_str(), p.to.c_str()) != 0) return undo(p, errno);
+    placed.push_back(p);
+  }
+  for (const Rename& h : held)
+    if (::unlink(h.to.c_str()) != 0 && errno != ENOENT)
+      said.push_back("CANNOT REMOVE FILE " + h.to + ": " + std::strerror(errno));
+  remove_journals(journals);
   done_ = true;
   deferred_.clear();
   removals_.clear();
-  if (j.empty()) return 0;
-  // The journal goes where the next run looks first: the working folder,
-  // or beside the listing (the first of `open`) when it cannot be written.
-  const std::string folder =
-      ::access(".", W_OK | X_OK) == 0 || open.empty() ? "." : folder_of(open.front().to);
-  const std::string journal = absolute(in_folder(folder, HANDOVER_JOURNAL));
-  if (!write_journal(journal, j)) {
-    failed = "CANNOT WRITE FILE " + journal;
-    return errno != 0 ? errno : EIO;
-  }
-  int renamed = 0, removed = 0;
-  const int err = carry_out(j, failed, said, renamed, removed);
-  if (err == 0) ::unlink(journal.c_str());
-  return err;
+  return 0;
 }
 
-std::string HandOver::abandon() {
+std::string HandOver::abandon(int whole_step) {
   std::vector<std::string> kept;
   for (const std::string& n : named_)
     if (exists(n)) kept.push_back(n);
   named_.clear();
-  std::vector<std::string> series;
-  auto count = [&](const std::string& n) {
-    if (!exists(n)) return;
-    for (const std::string& s : series)
-      if (same_file(s, n)) return;
-    series.push_back(n);
-  };
-  for (const Rename& r : deferred_) {
-    ::unlink(r.from.c_str());
-    count(r.to);
+  FileSet series;
+  std::size_t count = 0;
+  for (const Deferred& d : deferred_) {
+    ::unlink(d.from.c_str());
+    if (series.add(d.to)) ++count;
   }
   deferred_.clear();
   for (const std::string& n : removals_)
-    if (!n.ends_with(".part")) count(n);
-  if (kept.empty() && series.empty()) return "";
+    if (!n.ends_with(".part") && series.add(n)) ++count;
+  if (kept.empty() && count == 0) return "";
   std::string text = "THE EARLIER FILES STAY AS THEY WERE (";
   for (std::size_t i = 0; i < kept.size(); ++i) text += (i > 0 ? ", " : "") + kept[i];
-  if (!series.empty())
-    text += (kept.empty() ? "" : ", AND ") + std::to_string(series.size()) +
-            " FILES OF THE EARLIER SERIES";
-  return text + "): NO STEP OF THIS RUN IS WHOLE";
+  if (count > 0)
+    text +=
+        (kept.empty() ? "" : ", AND ") + std::to_string(count) + " FILES OF THE EARLIER SERIES";
+  return text + (whole_step > 0 ? "): NO STEP OF THIS RUN HAS WRITTEN RESULTS YET"
+                                : "): NO STEP OF THIS RUN IS WHOLE");
+}
+
+// ---- before the hand-over --------------------------------------------------
+
+std::string replace_obstacle(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  const std::string folder = folder_of(path);
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+    return std::string(std::strerror(errno)) + " (ITS FOLDER " + folder +
+           " CANNOT BE WRITTEN BY THIS USER)";
+  const uid_t me = ::geteuid();
+  if ((dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me && dir.st_uid != me)
+    return std::string(std::strerror(EPERM)) +
+           " (IT BELONGS TO ANOTHER USER, IN A FOLDER WHERE ONLY A FILE'S OWNER MAY REPLACE "
+           "IT)";
+  for (const std::string& p : {path, folder}) {
+    int fd;
+    do fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) continue;
+    int flags = 0;
+    const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (got && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+      return std::string(std::strerror(EPERM)) + (p == path ? " (THE FILE" : " (ITS FOLDER") +
+             " IS IMMUTABLE OR APPEND-ONLY, chattr +i OR +a)";
+  }
+  if (exists(held_name(path)))
+    return "FILE " + held_name(path) +
+           " STANDS WHERE IT WOULD BE HELD WHILE THE RUN'S FILES "
+           "TAKE THEIR NAMES";
+  return "";
+}
+
+void DiskRoom::add_free(const std::string& folder) {
+  if (free < 0.0) free = free_bytes(folder);
+}
+
+std::string disk_refusal(const std::vector<DiskRoom>& disks, int step, int steps) {
+  for (const DiskRoom& d : disks) {
+    if (d.free < 0.0 || d.rest <= d.free + d.freed) continue;
+    const double room = d.free + d.freed;
+    std::string text = "THE DISK OF " + d.name + " HAS " + mb(d.free) + " FREE";
+    if (d.freed > 0.0) text += " AND " + mb(d.freed) + " IN THE EARLIER FILES THIS RUN REPLACES";
+    const double a_step = d.rest / std::max(steps - step, 1);
+    text += ", LESS THAN THE " + mb(d.rest) + " THE REST OF THE RUN WRITES THERE (STEPS " +
+            std::to_string(step + 1) + " TO " + std::to_string(steps) + " AT " + mb(a_step) +
+            " A STEP: IT WOULD STOP FOR WANT OF DISK NEAR STEP " +
+            std::to_string(step + static_cast<int>(room / a_step) + 1) +
+            "): RUN STOPPED BEFORE ANY EARLIER FILE IS REPLACED";
+    return text;
+  }
+  return "";
 }
 
 // ---- what a killed run left ---------------------------------------------------
 
 namespace {
 
+// A hand-over a killed run left in `folder`, carried on from where it
+// stopped: the earlier files not yet held step aside (unless the run's
+// files began to take their names, which comes after all of them), the
+// staged files still there take their names, and the held files go.
+int complete_journal(const Journal& j, std::string& failed, int& placed, int& dropped) {
+  const bool placing = std::any_of(j.places.begin(), j.places.end(),
+                                   [](const Rename& p) { return !exists(p.from); });
+  for (const Rename& h : j.holds) {
+    if (placing || !exists(h.from) || exists(h.to)) continue;
+    if (std::rename(h.from.c_str(), h.to.c_str()) != 0) {
+      failed = "CANNOT RENAME " + h.from + " TO " + h.to;
+      return errno;
+    }
+  }
+  for (const Rename& p : j.places) {
+    if (!exists(p.from)) continue;
+    if (std::rename(p.from.c_str(), p.to.c_str()) != 0) {
+      failed = "CANNOT RENAME " + p.from + " TO " + p.to;
+      return errno;
+    }
+    ++placed;
+  }
+  for (const std::string& d : j.drops)
+    if (::unlink(d.c_str()) == 0) ++dropped;
+  return 0;
+}
+
+// A hand-over that failed and was being put back when its run was killed:
+// the run's files that took their names go back to their staged names
+// (which the next run counts with the earlier series) and the held earlier
+// files to theirs, last first.  Returns how many were put back.
+int put_back_journal(const Journal& j) {
+  int back = 0;
+  for (auto p = j.places.rbegin(); p != j.places.rend(); ++p)
+    if (!exists(p->from) && exists(p->to) && std::rename(p->to.c_str(), p->from.c_str()) == 0)
+      ++back;
+  for (auto h = j.holds.rbegin(); h != j.holds.rend(); ++h)
+    if (exists(h->to) && !exists(h->from) && std::rename(h->to.c_str(), h->from.c_str()) == 0)
+      ++back;
+  return back;
+}
+
 void complete_hand_over(const std::string& folder, std::vector<std::string>& said) {
   const std::string journal = in_folder(folder, HANDOVER_JOURNAL);
   ::unlink((journal + ".part").c_str());  // a journal never begun
   if (!exists(journal)) return;
   Journal j;
-  if (!read_journal(journal, j)) {
+  std::string outside;
+  if (!read_journal(folder, journal, j, outside)) {
     ::unlink(journal.c_str());
     return;
   }
+  const std::string head = "A RUN KILLED WHILE ITS FILES TOOK THEIR NAMES LEFT " + journal;
+  if (!outside.empty()) {
+    // A journal copied from another folder: the files it names are not
+    // this run's to touch.
+    said.push_back(head + ", WHICH NAMES " + outside +
+                   " OUTSIDE ITS FOLDER: NOTHING OF IT IS CARRIED OUT; REMOVE IT");
+    return;
+  }
+  if (j.undo) {
+    const int back = put_back_journal(j);
+    ::unlink(journal.c_str());
+    said.push_back("A RUN KILLED WHILE IT PUT BACK THE FILES OF A HAND-OVER THAT FAILED LEFT " +
+                   journal + ": PUT BACK NOW (" + std::to_string(back) + " FILES)");
+    return;
+  }
   std::string failed;
-  int renamed = 0, removed = 0;
-  if (const int err = carry_out(j, failed, said, renamed, removed); err != 0) {
-    said.push_back("A RUN KILLED WHILE ITS FILES TOOK THEIR NAMES LEFT " + journal +
-                   ", WHICH CANNOT BE COMPLETED: " + failed + ": " + std::strerror(err));
+  int placed = 0, dropped = 0;
+  if (const int err = complete_journal(j, failed, placed, dropped); err != 0) {
+    said.push_back(head + ", WHICH CANNOT BE COMPLETED: " + failed + ": " + std::strerror(err));
     return;
   }
   ::unlink(journal.c_str());
-  said.push_back("A RUN KILLED WHILE ITS FILES TOOK THEIR NAMES LEFT " + journal +
-                 ": COMPLETED NOW (" + std::to_string(renamed) + " FILES TOOK THEIR NAMES, " +
-                 std::to_string(removed) + " EARLIER FILES REMOVED)");
+  said.push_back(head + ": COMPLETED NOW (" + std::to_string(placed) +
+                 " FILES TOOK THEIR NAMES, " + std::to_string(dropped) +
+                 " EARLIER FILES REMOVED)");
 }
 
 void cut_back_in_place(const std::string& folder, std::vector<std::string>& said) {
@@ -568,11 +811,14 @@ void cut_back_in_place(const std::string& folder, std::vector<std::string>& said
   if (!in) return;
   long size = -1;
   int step = 0;
-  std::string path;
+  std::string entry;
   in >> size >> step;
   in.ignore(1);
-  std::getline(in, path);
+  std::getline(in, entry);
   in.close();
+  // The record names a file beside it; one copied from another folder
+  // names none here.
+  const std::string path = entry_in(folder, entry);
   struct stat st {};
   if (size >= 0 && !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       st.st_size > size) {

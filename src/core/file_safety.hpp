@@ -5,17 +5,21 @@
 //
 // The hand-over.  The files of a run take their names, and the earlier
 // files the analyst let go are removed, all at one point (HandOver::perform):
-// when the run's first step is whole (a steady run: at its end), or when a
-// run without steps ends.  Until then every file of the run stays staged: a
-// per-step file or a Gmsh view closed whole keeps its staged name, so a run
-// that stops or is killed before that point leaves every earlier file as it
-// was.  The hand-over's renames and removals are written first to a journal
-// (flowfe.handover, in the working folder, or beside the listing when the
-// working folder cannot be written) and carried out after, the listing's
-// rename last of all (a new listing never stands beside earlier results); a
-// run killed between two of them leaves the journal, and the next run that
-// locks that folder completes them before it does anything else
-// (recover_folder).
+// when the first step that writes results is whole (the first print step;
+// every step writes results without a print interval; a steady run: at its
+// end), or when a run ends without such a step.  Until then every file of
+// the run stays staged: a per-step file or a Gmsh view closed whole keeps
+// its staged name, so a run that stops or is killed before that point
+// leaves every earlier file as it was.  Before it the run checks that the
+// rest of it fits on its disks, the earlier files counted as free.  The
+// hand-over's renames (the earlier files step aside under held names, the
+// run's files take theirs, the listing's last of all: a new listing never
+// stands beside earlier results) and the removal of the held files are
+// written first to a journal in each folder, naming that folder's files
+// only (flowfe.handover), and carried out after.  A rename that fails puts
+// back every one done: the earlier files stay as they were.  A run killed
+// between two of them leaves the journal, and the next run that locks that
+// folder completes it before it does anything else (recover_folder).
 //
 // Whole steps.  The listing and the graphics file hold whole steps from the
 // hand-over on: the length of each at the end of its last whole step is
@@ -67,6 +71,7 @@ struct KeptFile {
   // InPlace: the record of the whole length, open on record_fd.
   std::string record;
   int record_fd = -1;
+  bool one_per_step = false;  // a file of its own at every print step (a step file)
   bool staged() const { return !own.empty(); }
   // The name a user knows the file by, `path` being the name written now.
   const std::string& known_name(const std::string& path) const;
@@ -142,38 +147,84 @@ class HandOver {
   void hold_names() { hold_ = true; }
   bool holds_names() const { return hold_ && !done_; }
   bool done() const { return done_; }
-  // The earlier files the analyst let go, removed at the hand-over.
+  // The earlier files the analyst let go, removed at the hand-over: the
+  // earlier series (replacing any set before), and more of them.
   void remove_at_hand_over(std::vector<std::string> earlier) { removals_ = std::move(earlier); }
-  // A staged file closed whole before the hand-over, and one written again.
-  void defer(const std::string& staged, const std::string& own);
+  void also_remove(const std::vector<std::string>& earlier);
+  // A staged file closed whole before the hand-over (`one_per_step`: a file
+  // of its own at every print step, not one written again), and one written
+  // again.
+  void defer(const std::string& staged, const std::string& own, bool one_per_step = false);
   void reopened(const std::string& own);
+  struct Deferred {
+    std::string from, to;
+    bool one_per_step = false;
+  };
+  const std::vector<Deferred>& deferred() const { return deferred_; }
+  // The earlier files that exist and that the hand-over with the staged
+  // files `open` still open takes away: the earlier series, and the files
+  // the run's own replace.
+  std::vector<std::string> earlier_files(const std::vector<Rename>& open) const;
   // The hand-over: `open` are the staged files still open, the listing
-  // first; they take their names with the deferred ones, and the earlier
-  // files go, the listing's rename last of all, so that a listing under its
-  // own name tells that the rest was done.  Returns 0, or the errno of the first write or rename
-  // that failed (`failed` says which; the journal stays for the next run).
-  // A removal that fails is said in `said` and the run goes on.
+  // first.  Every earlier file it takes away first steps aside under its
+  // held name (file_identity.hpp), then the staged files take their names,
+  // those closed before first and the listing last of all (a listing under
+  // its own name tells that the rest was done), then the held files go.
+  // What it does is written first to a journal in every folder it renames
+  // in (flowfe.handover, naming the files of that folder only).  Returns 0,
+  // or the errno of the first write or rename that failed (`failed` says
+  // which): the journals are marked as put back (a run killed now is put
+  // back by the next, not carried on), every rename done is put back and the
+  // journals removed, so that the earlier files are as they were and the
+  // staged files still staged.
+  // A held file that cannot be removed is said in `said` and the run goes on.
   int perform(const std::vector<Rename>& open, std::string& failed,
               std::vector<std::string>& said);
   // A staged file the run's end names when it keeps the earlier file of
   // its name (the listing, the graphics file).
   void name_when_kept(const std::string& own) { named_.push_back(own); }
-  // A run that failed before the hand-over: the deferred staged files go.
-  // Returns the line that says which earlier files stay as they were (the
-  // named files that exist, and a count of the earlier series), "" when
-  // there are none.
-  std::string abandon();
+  // A run that failed before the hand-over (its last whole step
+  // `whole_step`): the deferred staged files go.  Returns the line that says
+  // which earlier files stay as they were (the named files that exist, and
+  // a count of the earlier series), "" when there are none.
+  std::string abandon(int whole_step = 0);
 
  private:
+  std::vector<Rename> places(const std::vector<Rename>& open) const;
   bool hold_ = false, done_ = false;
-  std::vector<Rename> deferred_;
+  std::vector<Deferred> deferred_;
   std::vector<std::string> removals_;
   std::vector<std::string> named_;
 };
 
+// Why this run cannot take the existing file `path` away (replace it by its
+// own, or remove it) at its hand-over: its folder cannot be written, it is
+// another user's in a folder where only a file's owner may rename it (mode
+// 1777), it or its folder is immutable or append-only, or its held name is
+// taken.  "" when it can, or when there is no such file.
+std::string replace_obstacle(const std::string& path);
+
+// What the rest of a run writes on one disk, and the room it has there, in
+// bytes: `free` what the file system leaves this user (-1: unknown),
+// `freed` what the earlier files the hand-over removes take there.
+struct DiskRoom {
+  unsigned long long device = 0;
+  std::string name;  // a file of the run on that disk
+  double rest = 0, free = -1.0, freed = 0;
+  void add_free(const std::string& folder);
+};
+// The refusal of a run whose rest, from step `step` of `steps` on, does not
+// fit on one of its disks even with the earlier files gone, with the
+// figures and the step near which the disk would fill; "" when it fits.
+std::string disk_refusal(const std::vector<DiskRoom>& disks, int step, int steps);
+
 // On taking a folder's lock: completes a hand-over a killed run left there
-// and cuts back a graphics file it left cut in place.  Returns the lines
-// that say what was done (none when nothing was left).
+// (its journal names files of that folder only: one that names a file
+// elsewhere, copied from another folder, is not carried out, and said; one
+// marked as put back is put back) and
+// cuts back a graphics file it left cut in place (its record names a file
+// beside it).  Returns the lines that say what was done (none when nothing
+// was left).
 std::vector<std::string> recover_folder(const std::string& folder);
 
 // ---- raw file operations a signal cannot break ----------------------------

@@ -316,6 +316,36 @@ double map_blas_buffers(Units& units, const MemoryRoom& room) {
   memory_stop(units, text, "");
 }
 
+std::string no_memory_text(const std::string& what, double bytes, const std::string& purpose) {
+  const MemoryRoom room = memory_room();
+  char b[200];
+  std::string text = "NO MEMORY FOR " + what;
+  if (bytes >= 0) {
+    std::snprintf(b, sizeof b, " (%.2f MB)", bytes / 1e6);
+    text += b;
+  } else if (room.address_limit_mb > 0) {
+    std::snprintf(b, sizeof b, " (MORE THAN THE %.2f MB THE LIMIT LEFT)",
+                  std::max(room.address_limit_mb - room.address_used_mb, 0.0));
+    text += b;
+  }
+  text += purpose;
+  if (room.address_limit_mb > 0) {
+    std::snprintf(b, sizeof b,
+                  ": %.2f MB OF THE ADDRESS-SPACE LIMIT OF %.2f MB (ulimit -v %.0f) ARE IN USE",
+                  room.address_used_mb, room.address_limit_mb,
+                  room.address_limit_mb * 1e6 / 1024.0);
+    text += b;
+  } else if (bytes < 0) {
+    text += " (std::bad_alloc: THE MACHINE'S MEMORY IS TAKEN)";
+  }
+  return text + ": RUN STOPPED";
+}
+
+void no_memory_for(Units& units, const std::string& what, double bytes,
+                   const std::string& purpose) {
+  memory_stop(units, no_memory_text(what, bytes, purpose), "");
+}
+
 void check_process_fits(Units& units, const char* solver, int process, double more_address_mb,
                         double used_mb, double limit_mb) {
   if (limit_mb <= 0 || used_mb + more_address_mb <= limit_mb) return;

@@ -122,6 +122,17 @@ double try_map_blas_buffers();
 // a line on what would fit.
 void check_memory_fits(Units& units, const char* solver, double need_mb, double more_address_mb,
                        const MemoryRoom& room, const std::string& advice = "");
+// The line of a run that could not make `what` of `bytes` (< 0: a size not
+// known) for `purpose` (" THAT ...", may be empty): "NO MEMORY FOR what (x
+// MB)purpose: RUN STOPPED", where an address-space limit is set with what
+// the run holds of it before "RUN STOPPED" (": y MB OF THE ADDRESS-SPACE
+// LIMIT OF z MB (ulimit -v n) ARE IN USE"); a size not known is said as
+// more than the room the limit left.
+std::string no_memory_text(const std::string& what, double bytes,
+                           const std::string& purpose = "");
+// That line on the screen and in the listing (when open), and the run stops.
+[[noreturn]] void no_memory_for(Units& units, const std::string& what, double bytes,
+                                const std::string& purpose = "");
 // The address-space check of another process of a parallel run against its
 // own limit (`limit_mb`, 0: none), with what it has in use: stops the run
 // naming the process when its share does not fit.

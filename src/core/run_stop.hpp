@@ -12,14 +12,18 @@
 namespace flowfe {
 
 struct RunStop : std::runtime_error {
-  explicit RunStop(int exit_status, const std::string& why = "")
-      : std::runtime_error(why), status(exit_status) {}
+  explicit RunStop(int exit_status, const std::string& why = "", bool normal = false)
+      : std::runtime_error(why), status(exit_status), normal_end(normal) {}
   int status;
+  // The run came to its normal end, every file written: its files are
+  // complete whatever the status says of it.
+  bool normal_end;
 };
 
 // Ends the run with a failure status; the message has been printed already.
 [[noreturn]] inline void stop_run(const std::string& why = "") { throw RunStop(1, why); }
-// Ends the run normally.
-[[noreturn]] inline void end_run() { throw RunStop(0); }
+// Ends the run normally, with the exit status `status` (0 unless the end has
+// more to say than that the run is whole).
+[[noreturn]] inline void end_run(int status = 0) { throw RunStop(status, "", true); }
 
 }  // namespace flowfe

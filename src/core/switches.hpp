@@ -65,6 +65,9 @@ struct Switches {
   int IBOUND = 0;
   int NPRINT = 0;
   int IVTK = 0;
+  // IVTK 1 without a print interval: every step writes a VTK file of its
+  // own (NPRINT is made 1), named after the graphics file.
+  bool own_vtk_steps = false;
   int IFACT1 = 0;
   int ISYMSK = 0;
   int ISPARS = 0;

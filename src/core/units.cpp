@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "core/file_identity.hpp"
@@ -42,7 +43,7 @@ Units::~Units() {
     drop_kept(f->keep, f->path);
   }
   files_.clear();
-  hand_over_.abandon();
+  hand_over_.abandon(whole_step_);
 }
 
 void Units::set_console(std::ostream* out, std::istream* in) {
@@ -179,12 +180,16 @@ void Units::open(int n, const std::string& path, Access access, bool replace, in
   if (!replace) std::rewind(fp);
 }
 
-void Units::open_staged(int n, const std::string& path, Access access) {
+void Units::open_staged(int n, const std::string& path, Access access, bool one_per_step) {
+  // A link is written where it leads; that folder is the run's too.
+  const std::string own = written_name(path);
+  if (locks_ != nullptr) locks_->lock_folder_of(*this, own);
   // A name too long to take ".part" is staged under a shorter one.
-  const std::string temp = staged_name(path);
-  hand_over_.reopened(path);
+  const std::string temp = staged_name(own);
+  hand_over_.reopened(own);
   open(n, temp, access, true);
-  files_[n]->keep.own = path;
+  files_[n]->keep.own = own;
+  files_[n]->keep.one_per_step = one_per_step;
 }
 
 void Units::open_read(int n, const std::string& path, Access access, int record_length) {
@@ -254,7 +259,7 @@ void Units::finish(int n, File& f, Ending ending) {
   if (!f.keep.staged()) return;
   // Before the hand-over of a run, a file closed whole keeps its staged name.
   if (hand_over_.holds_names()) {
-    hand_over_.defer(f.path, f.keep.own);
+    hand_over_.defer(f.path, f.keep.own, f.keep.one_per_step);
     return;
   }
   if (std::rename(f.path.c_str(), f.keep.own.c_str()) != 0) {
@@ -316,6 +321,8 @@ void Units::step_whole(int step, int steps) {
   flush_all();
   if (hand_over_.done())
     mark_whole(step);
+  else if (hand_over_.holds_names() && step % results_every_ != 0)
+    whole_step_ = step;  // whole, still staged: the earlier results stand
   else
     hand_over(step, steps);
 }
@@ -326,13 +333,62 @@ unsigned long long device_of(std::FILE* fp) {
   struct stat st {};
   return ::fstat(fileno(fp), &st) == 0 ? static_cast<unsigned long long>(st.st_dev) : 0;
 }
+
+// The room of the disk `device` among `disks`, added when new.
+DiskRoom& disk_of(std::vector<DiskRoom>& disks, unsigned long long device,
+                  const std::string& name) {
+  for (DiskRoom& d : disks)
+    if (d.device == device) return d;
+  disks.push_back({device, name});
+  disks.back().add_free(std::filesystem::path(name).parent_path().empty()
+                            ? std::string(".")
+                            : std::filesystem::path(name).parent_path().string());
+  return disks.back();
+}
 }  // namespace
+
+// What the rest of the run writes on each disk, at the pace of its steps so
+// far: the files of whole steps grow by what they grew a step since the
+// input stage, a step file comes at every print step, and a file written
+// again (a Gmsh view) needs its size once more while its next copy is
+// staged.  The earlier files the hand-over takes away count as free.
+void Units::check_disk(int step, int steps, const std::vector<Rename>& open) {
+  if (step <= 0 || steps <= step) return;
+  const double rest = static_cast<double>(steps - step) / step;
+  std::vector<DiskRoom> disks;
+  for (auto& [n, f] : files_) {
+    if (!f->keep.whole_steps) continue;
+    const long at = std::ftell(f->fp);
+    struct stat st {};
+    if (at < 0 || ::fstat(fileno(f->fp), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    disk_of(disks, device_of(f->fp), f->keep.known_name(f->path)).rest +=
+        static_cast<double>(at - std::max(f->keep.input_size, 0L)) * rest;
+  }
+  for (const HandOver::Deferred& d : hand_over_.deferred()) {
+    struct stat st {};
+    if (::stat(d.from.c_str(), &st) != 0) continue;
+    disk_of(disks, static_cast<unsigned long long>(st.st_dev), d.to).rest +=
+        static_cast<double>(st.st_size) * (d.one_per_step ? rest : 1.0);
+  }
+  for (const std::string& e : hand_over_.earlier_files(open)) {
+    struct stat st {};
+    if (::lstat(e.c_str(), &st) != 0 || st.st_nlink != 1) continue;
+    for (DiskRoom& d : disks)
+      if (d.device == static_cast<unsigned long long>(st.st_dev))
+        d.freed += static_cast<double>(st.st_blocks) * 512.0;
+  }
+  const std::string refusal = disk_refusal(disks, step, steps);
+  if (refusal.empty()) return;
+  tell_listing({refusal}, nullptr);
+  stop_run(refusal);
+}
 
 // The run's files take their names: the staged files still open (the
 // listing and the graphics file) with those closed whole before, and the
-// earlier series goes (file_safety.hpp, HandOver).  The files of whole steps
-// end at step `step` from here; the kill-safe one is kept whole from the
-// disk the rest of the run needs.
+// earlier series goes (file_safety.hpp, HandOver), once the rest of the run
+// is known to fit on its disks.  The files of whole steps end at step
+// `step` from here; the kill-safe one is kept whole from the disk the rest
+// of the run needs.
 void Units::hand_over(int step, int steps) {
   // The listing first: it takes its name last of all.
   std::vector<Rename> open;
@@ -341,23 +397,34 @@ void Units::hand_over(int step, int steps) {
       open.push_back({f->path, f->keep.own});
       if (n == LISTING) std::rotate(open.begin(), open.end() - 1, open.end());
     }
+  check_disk(step, steps, open);
   std::string failed;
   std::vector<std::string> said;
   const int err = hand_over_.perform(open, failed, said);
+  if (!said.empty()) tell_listing(said, nullptr);
+  if (err != 0) {
+    // Every rename was put back: the staged files go with the run, and the
+    // earlier files stay.
+    const std::string text = failed + ": " + std::strerror(err);
+    tell_listing({text}, nullptr);
+    stop_run(text);
+  }
   for (const Rename& r : open)
     for (auto& [n, f] : files_)
       if (f->path == r.from) {
         f->path = f->keep.own;
         f->keep.own.clear();
       }
-  if (!said.empty()) tell_listing(said, nullptr);
-  if (err != 0) io_failure(*this, failed + ": " + std::strerror(err));
   for (auto& [n, f] : files_) {
     if (!f->keep.whole_steps) continue;
     f->keep.whole_size = std::ftell(f->fp);
     f->keep.whole_step = step;
   }
   whole_step_ = step;
+  keep_graphics_whole(step, steps);
+}
+
+void Units::keep_graphics_whole(int step, int steps) {
   for (auto& [n, f] : files_) {
     if (!f->keep.kill_safe || f->keep.staged()) continue;
     DiskPlan plan{f->keep.whole_size, std::max(f->keep.input_size, 0L), 0, step, steps};
@@ -445,7 +512,7 @@ bool Units::close_all(bool complete) {
       complete = all_done = false;
     }
   }
-  if (hand_over_.holds_names() && !complete) kept = hand_over_.abandon();
+  if (hand_over_.holds_names() && !complete) kept = hand_over_.abandon(whole_step_);
   std::map<int, std::unique_ptr<File>> files = std::move(files_);
   files_.clear();
   for (auto& [n, f] : files) {

@@ -35,6 +35,8 @@
 
 namespace flowfe {
 
+class RunLocks;
+
 inline constexpr int SCREEN = 6;
 inline constexpr int KEYBOARD = 5;
 
@@ -67,8 +69,16 @@ class Units {
   // complete: until then it is written under its staged name (file_safety.hpp),
   // so a run that is killed or stops leaves no cut file under `path`.  On
   // close the file replaces any file of that name; in a run that holds the
-  // names (hold_names_until_hand_over) only at the hand-over.
-  void open_staged(int n, const std::string& path, Access access = Access::Formatted);
+  // names (hold_names_until_hand_over) only at the hand-over.  A `path` that
+  // is a symbolic link is written where the link leads (written_name): the
+  // file is staged beside the link's target and takes the target's name,
+  // the link stays.  `one_per_step`: a file of its own at every print step
+  // (a step file), which the disk check of the hand-over counts as such.
+  void open_staged(int n, const std::string& path, Access access = Access::Formatted,
+                   bool one_per_step = false);
+  // The run's folder locks: a staged file whose link leads into another
+  // folder locks that folder before anything is written there.
+  void watch_folders(RunLocks* locks) { locks_ = locks; }
   // A staged file on unit n that a failed run leaves under its own name when
   // no file of that name exists (the listing of a refused deck in a fresh
   // folder); otherwise it is removed, as every staged file of a failed run.
@@ -90,11 +100,22 @@ class Units {
   void remove_at_hand_over(std::vector<std::string> earlier) {
     hand_over_.remove_at_hand_over(std::move(earlier));
   }
+  void also_remove_at_hand_over(const std::vector<std::string>& earlier) {
+    hand_over_.also_remove(earlier);
+  }
+  // The steps that write results: every `every`-th (the print interval;
+  // 1, the default: every step).
+  void results_every(int every) { results_every_ = every > 0 ? every : 1; }
   // Step `step` of a run of `steps` is whole (every buffer written): the
-  // first such step hands the run's files over (the staged files take their
-  // names, the earlier series goes) and the later ones mark where the files
-  // of whole steps end.  The one point where a run's files replace the
-  // earlier ones; close_all of a whole run that had no step is the other.
+  // first such step that writes results hands the run's files over (the
+  // staged files take their names, the earlier series goes) and the later
+  // ones mark where the files of whole steps end; a whole step before it
+  // leaves every file staged, so that the earlier results stand until the
+  // run has results of its own.  The one point where a run's files replace
+  // the earlier ones; close_all of a whole run that had no such step is the
+  // other.  Before the files are handed over, a run whose rest will not
+  // fit on its disks, the earlier files taken away counted as free, is
+  // stopped with the figures (disk_refusal), every earlier file as it was.
   void step_whole(int step, int steps);
   // The last step whose files are whole (0: none).
   int whole_step() const { return whole_step_; }
@@ -217,6 +238,11 @@ class Units {
   int unit_of(const File& f) const;
   // The hand-over of step_whole and close_all.
   void hand_over(int step, int steps);
+  // Before it: the disk the rest of the run needs against the room, or the
+  // run stops.
+  void check_disk(int step, int steps, const std::vector<Rename>& open);
+  // After it: the graphics file kept whole under its name (keep_whole).
+  void keep_graphics_whole(int step, int steps);
   // After a whole step: the files of whole steps end there.
   void mark_whole(int step);
   std::map<int, std::unique_ptr<File>> files_;
@@ -229,6 +255,8 @@ class Units {
   long keyboard_lines_ = 0;
   HandOver hand_over_;
   int whole_step_ = 0;
+  int results_every_ = 1;
+  RunLocks* locks_ = nullptr;
 };
 
 }  // namespace flowfe

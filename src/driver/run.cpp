@@ -74,7 +74,9 @@ void confirm_earlier_step_files(Run& run, const Periods& /*periods*/) {
   std::vector<std::string> own = run.earlier_series;
   for (int n : {IIZLAZ, IGRAF})
     if (run.units.is_open(n)) own.push_back(run.units.path(n));
-  confirm_earlier_series(run.units, run.sw.NPRINT, run.sw.INDSC, IIZLAZ, own);
+  // VTK files named after the graphics file are no ZUVEnnnn series.
+  confirm_earlier_series(run.units, run.sw.own_vtk_steps ? 0 : run.sw.NPRINT, run.sw.INDSC,
+                         IIZLAZ, own);
 }
 
 namespace {
@@ -95,6 +97,9 @@ void progress_line(Units& u, int kkorak, int nsteps, double time, long iteration
 
 void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t LMAX) {
   confirm_earlier_step_files(run, periods);
+  // The run's files replace the earlier ones at its first step with
+  // results: a print step, or every step without a print interval.
+  run.units.results_every(run.sw.NPRINT);
   double time = 0.0;
   int kkorak = 0;
   int nsteps = 0;
@@ -115,10 +120,10 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
         progress_line(
             run.units, kkorak, nsteps, time, run.solves - solves,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      // The step is whole: the first one hands the run's files over (until
-      // then the earlier files stand as they were); a run killed later keeps
-      // every finished step in the listing and the graphics file, and one
-      // that fails later cuts them back to this point.
+      // The step is whole: the first one with results hands the run's files
+      // over (until then the earlier files stand as they were); a run killed
+      // later keeps every finished step in the listing and the graphics
+      // file, and one that fails later cuts them back to this point.
       run.units.step_whole(kkorak, nsteps);
       run.whole_step = run.units.whole_step();
     }
@@ -173,11 +178,15 @@ void tell_run_end(Run& run, const std::string& text) {
 
 int MAINPR(Run& run, const Stages& stages) {
   int status = 0;
+  bool finished = false;
   try {
     set_fp_mode();
-    // The run's files stay staged until its first whole step.
+    // The run's files stay staged until its first step with results.
     run.units.hold_names_until_hand_over();
-    if (run.lock_folder) run.locks.lock_working_folder(run.units);
+    if (run.lock_folder) {
+      run.locks.lock_working_folder(run.units);
+      run.units.watch_folders(&run.locks);
+    }
     std::int64_t lmax = 1;
     Periods periods;
     SETUP(run, stages, lmax, periods);
@@ -185,19 +194,33 @@ int MAINPR(Run& run, const Stages& stages) {
     TIMLOP(run, stages, periods, lmax);
   } catch (const RunStop& stop) {
     status = stop.status;
+    finished = stop.normal_end;
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out where no check foresaw it: what was being made,
+    // and the room the address-space limit left.
+    tell_run_end(run,
+                 no_memory_text(run.step > 0 ? "THE ARRAYS OF STEP " + std::to_string(run.step)
+                                             : std::string("THE ARRAYS OF THE INPUT STAGE"),
+                                -1.0));
+    status = 2;
   } catch (const std::exception& e) {
-    // Not a condition the program reports itself (memory exhausted, a
-    // programming error): say so on the screen and in the listing, and
-    // fail, with every file still closed.
+    // Not a condition the program reports itself (a programming error):
+    // say so on the screen and in the listing, and fail, with every file
+    // still closed.
     tell_run_end(run, std::string("RUN STOPPED: ") + e.what());
     status = 2;
   }
   // A signal: the run stopped at its next safe point (or at a write to a
   // screen that went away).
-  if (const int sig = interrupt_signal(); sig != 0) status = interrupted(run, sig);
-  // The staged files of a failed run are dropped: a file under its own name
-  // is always whole, and before the hand-over every earlier file stays.
-  if (!run.units.close_all(status == 0) && status == 0) status = 1;
+  if (const int sig = interrupt_signal(); sig != 0) {
+    status = interrupted(run, sig);
+    finished = false;
+  }
+  // The files of a run that came to its normal end are complete, whatever
+  // its status; the staged files of a failed run are dropped: a file under
+  // its own name is always whole, and before the hand-over every earlier
+  // file stays.
+  if (!run.units.close_all(finished) && status == 0) status = 1;
   return status;
 }
 
@@ -231,9 +254,10 @@ int run_main() {
     run = std::make_unique<Run>();
   } catch (const std::bad_alloc&) {
     // The work array is the first and largest block a run takes.
-    std::printf(" NO MEMORY FOR THE WORK ARRAY OF %lld WORDS (%.2f MB): RUN STOPPED\n",
-                static_cast<long long>(NTOT_DEFAULT),
-                static_cast<double>(NTOT_DEFAULT) * 4 / 1e6);
+    const std::string text =
+        no_memory_text("THE WORK ARRAY OF " + std::to_string(NTOT_DEFAULT) + " WORDS",
+                       static_cast<double>(NTOT_DEFAULT) * 4);
+    std::printf(" %s\n", text.c_str());
     std::fflush(stdout);
     return 1;
   }

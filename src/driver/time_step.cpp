@@ -295,11 +295,7 @@ double step_array_mb(const StepCounts& n, const Switches& sw) {
 }
 
 [[noreturn]] void no_memory_for_matrix(Units& u, double mb, std::int64_t nwk) {
-  const std::string text = "NO MEMORY FOR THE GLOBAL MATRIX OF " + real_text(mb) +
-                           " MB (NWK =" + std::to_string(nwk) + "): RUN STOPPED";
-  u.write_list(SCREEN, {text});
-  if (u.is_open(IIZLAZ)) u.write_list(IIZLAZ, {text});
-  stop_run(text);
+  no_memory_for(u, "THE GLOBAL MATRIX OF NWK = " + std::to_string(nwk) + " TERMS", mb * 1e6);
 }
 
 void create_step_arrays(Units& u, const StepCounts& n, const Switches& sw, StepArrays& a) {
@@ -393,9 +389,16 @@ void check_skyline_memory(Units& u, const Switches& sw, const StepCounts& n, dou
   if (sw.ISPARS == 1) return;
   const double arrays = step_array_mb(n, sw) + kept_mb;
   const double need = skyline_need_mb(arrays, later_mb);
-  if (KKORAK == 1)
-    for (int unit : {iunit, SCREEN})
-      u.write(unit, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
+  // The listing says what the solver's arrays take, the same from run to
+  // run; the screen the whole need, which counts what the run holds
+  // resident (a page or two more or less from run to run).
+  if (KKORAK == 1) {
+    u.write(SCREEN, "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
+    u.write(iunit,
+            "(' WITH THE SKYLINE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY FOR ITS ARRAYS, "
+            "BESIDES THE PROGRAM ITSELF')",
+            {std::ceil(arrays + later_mb)});
+  }
   const bool sparse_can = sw.flags.METOD != 2 && sw.flags.METOD != 4;
   // The address space the iterations map besides what is counted (page
   // rounding of each block, output buffers) was at most 0.05 MB over the

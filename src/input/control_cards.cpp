@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/card_reader.hpp"
+#include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
@@ -131,12 +132,20 @@ void RDCTRL(Units& units, int iulaz, int iizlaz, Switches& sw, InputData& d) {
   // VTK point data cannot follow the universal-file mesh of the graphics
   // file, where no reader would find it: without a print interval every
   // step's VTK results go to a file of their own, as with NPRINT = 1.
+  // Those files are named after the graphics file, so that the runs of two
+  // decks in one folder keep their results apart.
   if (sw.IVTK == 1 && sw.NPRINT == 0 && sw.INDSC == 0) {
     sw.NPRINT = 1;
+    sw.own_vtk_steps = true;
+    const std::string graphics = units.final_name(IGRAF);
+    const std::string named =
+        (graphics.empty() ? std::string("GRAPHICS")
+                          : std::filesystem::path(graphics).stem().string()) +
+        "_nnnn.vtk";
     input_warning(units,
                   "IVTK = 1 WITHOUT A PRINT INTERVAL (NPRINT = 0): EVERY STEP WRITES ITS "
-                  "RESULTS TO A VTK FILE OF ITS OWN, ZUVEnnnn.vtk, AS WITH NPRINT = 1; THE "
-                  "GRAPHICS FILE HOLDS THE MESH ONLY");
+                  "RESULTS TO A VTK FILE OF ITS OWN NAMED AFTER THE GRAPHICS FILE, " +
+                      named + ", AS WITH NPRINT = 1; THE GRAPHICS FILE HOLDS THE MESH ONLY");
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/card_reader.hpp"
 #include "core/console_files.hpp"
 #include "core/file_identity.hpp"
+#include "core/run_guards.hpp"
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
@@ -168,13 +171,25 @@ namespace {
 struct DeckPreview {
   bool ok = false;
   int IREST = 0, NPRINT = 0, IVTK = 0, INDSC = 0, INIUNV = 0, NSTEPS = 0;
+  bool own_vtk_steps = false;  // VTK files named after the graphics file
 };
 
-DeckPreview preview_deck(const std::string& deck) {
+// The words of the work array the preview reads the first cards into.
+constexpr std::int64_t PREVIEW_WORDS = 200000;
+
+DeckPreview preview_deck(Units& units, const std::string& deck) {
   DeckPreview p;
   std::ostringstream quiet;
   std::istringstream none;
-  Run pre(200000);
+  std::unique_ptr<Run> made;
+  try {
+    made = std::make_unique<Run>(PREVIEW_WORDS);
+  } catch (const std::bad_alloc&) {
+    no_memory_for(units, "THE WORK ARRAY OF " + std::to_string(PREVIEW_WORDS) + " WORDS",
+                  static_cast<double>(PREVIEW_WORDS) * 4,
+                  " THAT READS THE FIRST CARDS OF THE DECK");
+  }
+  Run& pre = *made;
   Units& u = pre.units;
   u.set_console(&quiet, &none);
   try {
@@ -201,7 +216,8 @@ DeckPreview preview_deck(const std::string& deck) {
          sw.IVTK,
          sw.INDSC,
          sw.INIUNV,
-         static_cast<int>(std::min<long>(steps, 1'000'000'000L))};
+         static_cast<int>(std::min<long>(steps, 1'000'000'000L)),
+         sw.own_vtk_steps};
   } catch (const std::exception&) {
     p.ok = false;
   }
@@ -213,7 +229,7 @@ DeckPreview preview_deck(const std::string& deck) {
 
 std::vector<std::string> plan_run_files(Units& u, FileNames& names) {
   const std::string deck = names.FILINP;
-  const DeckPreview p = preview_deck(deck);
+  const DeckPreview p = preview_deck(u, deck);
   if (!p.ok) return {};
   std::vector<std::string> inputs = {deck};
   if (p.INIUNV == 1) inputs.push_back("INITIAL.UNV");  // read by the check too
@@ -221,8 +237,23 @@ std::vector<std::string> plan_run_files(Units& u, FileNames& names) {
   if (std::filesystem::exists("ZIZUVI", ec)) inputs.push_back("ZIZUVI");
   names.busy = inputs;
   if (p.IREST != 1) return {};  // a check writes no per-step file
-  if (p.NPRINT != 0 && p.INDSC == 0) {
-    names.steps = {std::abs(p.NPRINT), p.NSTEPS, p.IVTK == 1};
+  // IVTK 1 without a print interval: VTK files named after the graphics
+  // file, asked about with it (OTVOUT).
+  names.graphics_steps = p.own_vtk_steps;
+  names.graphics_last = p.NSTEPS;
+  // The print interval of the ZUVEnnnn files (0: none).
+  const int nprint = p.own_vtk_steps ? 0 : p.NPRINT;
+  if (nprint != 0 && p.INDSC == 0) {
+    // The step files go into the working folder: one this user cannot
+    // write is named now, not at the first print step.
+    if (const std::string why = unwritable_reason("ZUVE0001.UNV"); !why.empty()) {
+      const std::string text =
+          "THE STEP FILES ZUVEnnnn CANNOT BE WRITTEN INTO THE WORKING FOLDER: " + why +
+          ": RUN STOPPED";
+      u.write_list(SCREEN, {text});
+      stop_run(text);
+    }
+    names.steps = {std::abs(nprint), p.NSTEPS, p.IVTK == 1};
     for (const std::string& in : inputs) {
       if (!is_series_file(names.steps, in)) continue;
       const std::string text = "FILE " + in +
@@ -235,7 +266,7 @@ std::vector<std::string> plan_run_files(Units& u, FileNames& names) {
       stop_run(text);
     }
   }
-  return ask_earlier_series(u, p.NPRINT, p.INDSC, IIZLAZ, inputs);
+  return ask_earlier_series(u, nprint, p.INDSC, IIZLAZ, inputs);
 }
 
 namespace {

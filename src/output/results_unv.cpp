@@ -217,7 +217,7 @@ void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
   // mesh of the graphics file no reader would find them.
   const bool own_file = sw.NPRINT != 0 || sw.IVTK == 1;
   if (own_file) {
-    IUNIT = open_step_file(u, a.KKORAK, sw.IVTK);
+    IUNIT = open_step_file(u, sw, a.KKORAK);
     write_step_mesh(u, sw, a.mesh, IUNIT);
   }
   if (sw.IDEBUG > 0) u.write_list(SCREEN, {"STAGP1"});
@@ -238,7 +238,7 @@ void STAGP1(Units& u, const Switches& sw, const Stagp1Args& a, int& IUNIT) {
 
 void STAGPF(Units& u, const Switches& sw, int& IUNIT, int KKORAK, const StepMesh& mesh) {
   if (sw.NPRINT == 0) return;
-  IUNIT = open_step_file(u, KKORAK, sw.IVTK);
+  IUNIT = open_step_file(u, sw, KKORAK);
   write_step_mesh(u, sw, mesh, IUNIT);
 }
 

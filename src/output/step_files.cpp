@@ -1,11 +1,17 @@
 #include "output/step_files.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "core/console_files.hpp"
 #include "core/file_identity.hpp"
+#include "core/file_safety.hpp"
+#include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
 #include "output/results_unv.hpp"
@@ -16,9 +22,17 @@ std::string step_file_name(int KKORAK, int IVTK) {
   return "ZUVE" + STEPNO(KKORAK) + (IVTK == 1 ? ".vtk" : ".UNV");
 }
 
-int open_step_file(Units& units, int KKORAK, int IVTK) {
+std::string step_file_name(const Units& units, const Switches& sw, int KKORAK) {
+  if (sw.own_vtk_steps) {
+    const std::string graphics = units.final_name(IGRAF);
+    if (!graphics.empty()) return graphics_step_name(graphics, KKORAK);
+  }
+  return step_file_name(KKORAK, sw.IVTK);
+}
+
+int open_step_file(Units& units, const Switches& sw, int KKORAK) {
   close_step_file(units);
-  units.open_staged(ISTEPF, step_file_name(KKORAK, IVTK));
+  units.open_staged(ISTEPF, step_file_name(units, sw, KKORAK), Access::Formatted, true);
   return ISTEPF;
 }
 
@@ -75,17 +89,43 @@ std::vector<std::string> ask_earlier_series(Units& units, int NPRINT, int INDSC,
                                             const std::vector<std::string>& inputs) {
   if (INDSC == 1) return {};  // no per-step files, no views
   std::vector<std::string> earlier = earlier_series_files();
+  // The inputs by their identity: a series of thousands against as many
+  // names is gone through once.
+  auto identity = [](const std::string& n,
+                     std::pair<unsigned long long, unsigned long long>& id) {
+    struct stat st {};
+    if (::stat(n.c_str(), &st) != 0) return false;
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+  };
+  std::set<std::pair<unsigned long long, unsigned long long>> read;
+  for (const std::string& in : inputs)
+    if (std::pair<unsigned long long, unsigned long long> id; identity(in, id)) read.insert(id);
   std::erase_if(earlier, [&](const std::string& n) {
-    return std::any_of(inputs.begin(), inputs.end(),
-                       [&](const std::string& in) { return same_file(n, in); });
+    std::pair<unsigned long long, unsigned long long> id;
+    return identity(n, id) && read.count(id) != 0;
   });
   if (earlier.empty() || !writes_series(NPRINT, INDSC, earlier)) return {};
-  if (replace_earlier_files(units, "ZUVEnnnn", earlier.front(), static_cast<int>(earlier.size())))
-    return earlier;
-  for (int unit : {SCREEN, iizlaz})
-    if (unit == SCREEN || (units.is_open(unit) && !units.is_staged(unit)))
-      units.write(unit, "(' ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED')");
-  stop_run("earlier per-step files kept");
+  auto say = [&](const std::string& text) {
+    for (int unit : {SCREEN, iizlaz})
+      if (unit == SCREEN || (units.is_open(unit) && !units.is_staged(unit)))
+        units.write_list(unit, {text});
+    stop_run(text);
+  };
+  if (!replace_earlier_files(units, "ZUVEnnnn", earlier.front(),
+                             static_cast<int>(earlier.size())))
+    say("ZUVEnnnn FILES OF AN EARLIER RUN KEPT: RUN STOPPED");
+  // Named now, before anything is written: a file the hand-over could not
+  // take away would stop the run after its first step.
+  for (const std::string& n : earlier) {
+    const std::string why = replace_obstacle(n);
+    if (why.empty()) continue;
+    std::string text = "FILE " + n;
+    say(text.append(" OF THE EARLIER SERIES CANNOT BE REMOVED BY THIS RUN: ")
+            .append(why)
+            .append(": RUN STOPPED"));
+  }
+  return earlier;
 }
 
 void remove_earlier_series(Units& units, const std::vector<std::string>& earlier, int iizlaz) {

@@ -19,15 +19,20 @@
 namespace flowfe {
 
 class Units;
+struct Switches;
 
 inline constexpr int ISTEPF = 99;
 
 // "ZUVE" + STEPNO(KKORAK) + ".UNV", or + ".vtk" when IVTK is 1.
 std::string step_file_name(int KKORAK, int IVTK);
+// The name of the file of step KKORAK of this run: with a print interval
+// step_file_name; a run with IVTK 1 and none (Switches::own_vtk_steps)
+// names its VTK files after its graphics file (graphics_step_name).
+std::string step_file_name(const Units& units, const Switches& sw, int KKORAK);
 // Opens the file of step KKORAK on ISTEPF (staged: it replaces a file of that
 // name when closed), after closing the file of the previous print step.
 // Returns ISTEPF.
-int open_step_file(Units& units, int KKORAK, int IVTK);
+int open_step_file(Units& units, const Switches& sw, int KKORAK);
 // Closes the current per-step file, if any, which then takes its name.
 void close_step_file(Units& units);
 
@@ -49,7 +54,10 @@ std::vector<std::string> earlier_series_files();
 // confirm_earlier_series asks and removes at once; ask_earlier_series only
 // asks, returning the files ENTER lets go (none when there are none), so that
 // a run removes them once it knows it will run (remove_earlier_series).  A
-// message goes to the listing only when it is open under its own name.
+// file ENTER lets go that this run could not take away (replace_obstacle:
+// another user's in a shared folder, an immutable one) stops the run there,
+// named, with every file as it was.  A message goes to the listing only
+// when it is open under its own name.
 std::vector<std::string> ask_earlier_series(Units& units, int NPRINT, int INDSC, int iizlaz,
                                             const std::vector<std::string>& inputs = {});
 void remove_earlier_series(Units& units, const std::vector<std::string>& earlier, int iizlaz);

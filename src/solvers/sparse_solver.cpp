@@ -591,9 +591,19 @@ void SparsePasses::report_memory(SparseSystem& s) {
   // working space it maps and never touches, and its own copy of the
   // matrix, and the whole huge pages its memory comes in.  Each counted
   // once; whole MB, so that the figure is the same from run to run.
-  const double need = std::ceil(resident_mb() + st.mumps_estimate_mb + st.matrix_mb +
-                                huge_page_rounding_mb(st.mumps_total_mb));
-  tell(*units_, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')", {need});
+  const double arrays =
+      st.mumps_estimate_mb + st.matrix_mb + huge_page_rounding_mb(st.mumps_total_mb);
+  const double need = std::ceil(resident_mb() + arrays);
+  // The listing says what the solver's arrays take, the same from run to
+  // run; the screen the whole need, which counts what the run holds
+  // resident (a page or two more or less from run to run).
+  units_->write(SCREEN, "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY')",
+                {need});
+  if (units_->is_open(IIZLAZ))
+    units_->write(IIZLAZ,
+                  "(' WITH THE SPARSE SOLVER YOU NEED   ',F10.2,'  MB RAM MEMORY FOR ITS "
+                  "ARRAYS, BESIDES THE PROGRAM ITSELF')",
+                  {std::ceil(arrays)});
   // Before the factorisation maps its memory: a need that the machine or
   // the address-space limit cannot meet stops here.  The address space
   // still to come is MUMPS's estimate, the enlarged working space included

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,6 +61,15 @@ inline std::string strip_deck(int nprint, int steps = 5) {
   return d + tail.str() + "STOP\n";
 }
 
+// The strip with VTK results and no print interval: every step writes a
+// VTK file of its own, named after the graphics file (deck_0001.vtk, ...).
+inline std::string vtk_strip_deck(int steps) {
+  std::string deck = strip_deck(0, steps);
+  const std::string basic = "    1    1    0    0    0\n";  // INDFL IPENAL IALE IBOUND IVTK
+  deck.replace(deck.find(basic), basic.size(), "    1    1    0    0    1\n");
+  return deck;
+}
+
 struct ChildOptions {
   std::string answers = "deck.dat\n\n\n";  // the console lines
   rlim_t file_size = 0;                    // RLIMIT_FSIZE, as ulimit -f sets it; 0: none
@@ -80,6 +90,9 @@ struct ChildOptions {
   // Run as this user and group (from root only; 0: as the test runs).
   uid_t user = 0;
   gid_t group = 0;
+  // A program that runs the binary (its arguments before the binary's
+  // path: strace with the faults it injects); empty: the binary itself.
+  std::vector<std::string> wrapper;
 };
 
 struct ChildRun {
@@ -95,6 +108,24 @@ inline std::map<std::string, std::string> files_of(const std::filesystem::path& 
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     out[e.path().filename().string()] = slurp(e.path());
+  return out;
+}
+
+// The files that differ between two contents of a folder (only in one, or
+// of another text), by name: a failure message that names them instead of
+// printing megabytes.
+inline std::string changed_files(const std::map<std::string, std::string>& was,
+                                 const std::map<std::string, std::string>& is) {
+  std::string out;
+  for (const auto& [name, text] : was) {
+    const auto it = is.find(name);
+    if (it == is.end())
+      out += " gone: " + name;
+    else if (it->second != text)
+      out += " changed: " + name;
+  }
+  for (const auto& [name, text] : is)
+    if (was.count(name) == 0) out += " new: " + name;
   return out;
 }
 
@@ -128,7 +159,12 @@ inline ChildRun run_child(const std::filesystem::path& dir, const ChildOptions& 
     for (const auto& [name, value] : o.environment) setenv(name.c_str(), value.c_str(), 1);
     if (o.user != 0 && geteuid() == 0 && (setgid(o.group) != 0 || setuid(o.user) != 0))
       _exit(125);
-    execl(FLOWFE_BINARY, FLOWFE_BINARY, static_cast<char*>(nullptr));
+    std::vector<std::string> words = o.wrapper;
+    words.emplace_back(FLOWFE_BINARY);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -171,11 +207,13 @@ inline std::filesystem::path signal_on_screen_text(ChildOptions& o,
   return screen;
 }
 
-// A fresh folder holding the deck as deck.dat, removed with the object.
+// A fresh folder holding the deck as deck.dat, removed with the object; in
+// the system's temporary folder, or in `parent`.
 class DeckFolder {
  public:
-  explicit DeckFolder(const std::string& deck) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-child-XXXXXX").string();
+  explicit DeckFolder(const std::string& deck, const std::filesystem::path& parent =
+                                                   std::filesystem::temp_directory_path()) {
+    std::string tmpl = (parent / "flowfe-child-XXXXXX").string();
     path_ = mkdtemp(tmpl.data());
     write("deck.dat", deck);
   }
@@ -194,5 +232,39 @@ class DeckFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A small disk: a file system of `megabytes` in memory (tmpfs) mounted on a
+// fresh folder for the object's life.  Mounting needs the right to (root in
+// a sandbox that allows it): mounted() says whether it was had.
+class SmallDisk {
+ public:
+  explicit SmallDisk(int megabytes) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "flowfe-disk-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+    const std::string cmd = "mount -t tmpfs -o size=" + std::to_string(megabytes) +
+                            "m flowfe-test '" + path_.string() + "' 2>/dev/null";
+    mounted_ = std::system(cmd.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) {
+      const int rc = std::system(("umount '" + path_.string() + "'").c_str());
+      (void)rc;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+};
+
+// Whether strace runs here (the tests that inject a fault into a system
+// call need it).
+inline bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
 
 }  // namespace flowfe::testing

@@ -86,6 +86,34 @@ TEST(OutputFolders, ADeckRunFromTwoFoldersNeverSharesTheDeckFolder) {
   EXPECT_EQ(again.status, 0) << again.screen;
 }
 
+// A listing and a graphics name that are symbolic links into another
+// folder (a bigger disk): the files are written there, staged beside the
+// links' targets, the links stay, and that folder is locked as the run's
+// own; a rerun replaces the targets the same way.
+TEST(OutputFolders, ALinkedNameIsWrittenWhereTheLinkLeads) {
+  DeckFolder f(strip_deck(0, 2));
+  DeckFolder big("");
+  fs::create_symlink(big.path() / "deck.lst", f.path() / "deck.lst");
+  fs::create_symlink(fs::relative(big.path() / "deck.unv", f.path()), f.path() / "deck.unv");
+  DeckFolder plain(strip_deck(0, 2));
+  const ChildRun whole = plain.run();
+  ASSERT_EQ(whole.status, 0) << whole.screen;
+  for (const char* answers : {"deck.dat\n\n\n", "deck.dat\n\n\n\n\n"}) {
+    ChildOptions o;
+    o.answers = answers;
+    const ChildRun r = f.run(o);
+    ASSERT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(fs::is_symlink(f.path() / "deck.lst"));
+    EXPECT_TRUE(fs::is_symlink(f.path() / "deck.unv"));
+    const auto there = testing::files_of(big.path());
+    EXPECT_EQ(there.count("flowfe.lock"), 1u);
+    ASSERT_EQ(there.count("deck.unv"), 1u);
+    EXPECT_EQ(there.at("deck.unv"), whole.files.at("deck.unv"));
+    EXPECT_EQ(without_times(there.at("deck.lst")), without_times(whole.files.at("deck.lst")));
+    for (const auto& [name, text] : there) EXPECT_FALSE(name.ends_with(".part")) << name;
+  }
+}
+
 struct BrokenLock {
   const char* name;
   bool in_deck_folder;  // the lock of the deck's folder, the deck named by its full path

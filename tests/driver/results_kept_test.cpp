@@ -1,7 +1,8 @@
 // The faults a run meets from its surroundings and what each leaves: a rerun
 // refused for memory keeps every earlier file byte for byte, a signal the
-// run inherited as ignored stays ignored, a folder shared by two users and a
-// read-only working folder take runs, SIGKILL never leaves the graphics file
+// run inherited as ignored stays ignored, a folder shared by two users (two
+// decks with VTK step files among them) and a read-only working folder
+// take runs, SIGKILL never leaves the graphics file
 // cut mid-step (kept as two copies, or written in place and cut back by the
 // next run) nor a hand-over half done, and a signal stops a skyline
 // factorisation between columns.
@@ -172,6 +173,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, SharedFolder,
                                            Shared{"LockMadeByTheFirstRun", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two decks with VTK results and no print interval in one folder shared by
+// all (mode 1777), the second run by another user: each deck's step files
+// bear its own name, and neither run replaces or refuses the other's.
+TEST(SharedFolder, TwoDecksWithVtkStepFilesKeepTheirResultsApart) {
+  DeckFolder f(testing::vtk_strip_deck(2));
+  f.write("other.dat", testing::vtk_strip_deck(2));
+  std::filesystem::permissions(f.path(),
+                               std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const ChildRun first = f.run();
+  ASSERT_EQ(first.status, 0) << first.screen;
+  for (const char* name : {"deck_0001.vtk", "deck_0002.vtk"})
+    EXPECT_EQ(first.files.count(name), 1u) << name;
+  ChildOptions o = as_other_user();
+  o.answers = "other.dat\n\n\n";
+  const ChildRun r = f.run(o);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  for (const auto& [name, text] : first.files) {
+    if (name.starts_with("deck")) {
+      EXPECT_EQ(r.files.at(name), text) << name;
+    }
+  }
+  EXPECT_EQ(r.files.at("other_0002.vtk"), first.files.at("deck_0002.vtk"));
+  EXPECT_EQ(r.files.count("ZUVE0001.vtk"), 0u);
+}
+
 // A working folder the run may not write (its listing and graphics file
 // named into another folder, no per-step files) needs no lock.
 TEST(SharedFolder, AReadOnlyWorkingFolderTakesARunThatWritesElsewhere) {
@@ -247,11 +273,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, Sigkill,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A rerun killed between two renames of its hand-over (the kill injected
-// into the fourth rename: the journal's, step 1's file's and the graphics
-// file's are done, and the earlier step 2 removed, the listing's, the last
-// of all, not): the earlier listing stays beside the new graphics file with
-// the journal, and the next run in the folder completes the hand-over
-// before anything else.  Needs strace to place the kill.
+// into the fourth plain rename: the journal's, step 1's file's and the
+// graphics file's are done, after the earlier files stepped aside under
+// their held names; the listing's, the last of all, not): the new graphics
+// file stands with the journal and the held earlier files, and the next run
+// in the folder completes the hand-over before anything else, the held
+// files (the earlier listing, graphics file and steps 1 and 2) removed.
+// Needs strace to place the kill.
 TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   DeckFolder f(strip_deck(1, 2));
@@ -270,12 +298,15 @@ TEST(Sigkill, BetweenTheRenamesOfTheHandOverIsCompletedByTheNextRun) {
   ChildOptions next;
   next.answers = "";
   const ChildRun r = f.run(next);
-  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 0 EARLIER FILES REMOVED)"))
+  EXPECT_TRUE(has(r.screen, "COMPLETED NOW (1 FILES TOOK THEIR NAMES, 4 EARLIER FILES REMOVED)"))
       << r.screen;
   EXPECT_EQ(r.files.at("deck.lst"), files.at("deck.lst.part"));
   EXPECT_EQ(r.files.count("ZUVE0002.UNV"), 0u);
   EXPECT_EQ(r.files.count(HANDOVER_JOURNAL), 0u);
-  for (const auto& [name, text] : r.files) EXPECT_FALSE(name.ends_with(".part")) << name;
+  for (const auto& [name, text] : r.files) {
+    EXPECT_FALSE(name.ends_with(".part")) << name;
+    EXPECT_FALSE(name.ends_with(".earlier")) << name;
+  }
 }
 
 // ---- a signal during a long phase of a step ---------------------------------

@@ -1,7 +1,8 @@
 // What a run leaves in its folder when it does not run to its end: a rerun
-// that is refused, answered "N", or stopped inside its first step (the
-// rounding floor, a file-size limit, SIGTERM) leaves every earlier file
-// byte for byte, a
+// that is refused, answered "N", stopped before its first step with results
+// (the rounding floor, a file-size limit, SIGTERM), refused for a disk too
+// small for its rest, run by another user in a shared folder or whose
+// hand-over fails leaves every earlier file byte for byte, a
 // second run in a folder in use stops at once, SIGTERM ends a run with 143
 // and a line in the listing, a run out of address space stops with a
 // message instead of hanging, and a screen that cannot be written fails the
@@ -10,6 +11,7 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <thread>
@@ -47,6 +49,16 @@ std::string strip_at_penalty_1e16() {
 // A steady channel on the skyline path whose one step takes its time.
 std::string channel() { return testing::skyline_hex_channel(10, 10, 20); }
 
+// The strip with a print interval past its first steps: a rerun stopped
+// in them stops before its first results.
+std::string strip_printing_late() { return strip_deck(5000, 10000); }
+// Strips whose graphics file holds every step's results: 5.3 MB after 400
+// steps, and a rerun of 800 steps that an 8 MB disk cannot hold.
+std::string strip_of_400() { return strip_deck(0, 400); }
+std::string strip_of_800() { return strip_deck(0, 800); }
+// The strip whose VTK step files are named after its graphics file.
+std::string vtk_strip() { return testing::vtk_strip_deck(3); }
+
 struct Rerun {
   const char* name;
   std::string (*first)();  // the deck of the first run
@@ -57,21 +69,49 @@ struct Rerun {
   const char* says;  // on the rerun's screen
   // A file-size limit of the rerun (ulimit -f), from the first run's files.
   rlim_t (*file_size)(const testing::ChildRun& first) = nullptr;
-  bool sigterm_at_an_iteration = false;  // SIGTERM once the screen shows one
+  const char* sigterm_on = nullptr;  // SIGTERM once the screen shows this
+  bool small_disk = false;           // the folder on a disk of 8 MB
+  bool other_user = false;  // the rerun by another user, the folder shared by all (mode 1777)
+  // A fault strace injects into the rerun's system calls (its -e inject).
+  const char* injected = nullptr;
 };
 
 void PrintTo(const Rerun& r, std::ostream* os) { *os << r.name; }
 
 class Reruns : public ::testing::TestWithParam<Rerun> {};
 
+// The folder of a row's runs: in the system's temporary folder, or on the
+// small disk.
+std::unique_ptr<DeckFolder> rerun_folder(const Rerun& p, const testing::SmallDisk* disk) {
+  if (disk != nullptr) return std::make_unique<DeckFolder>(p.first(), disk->path());
+  return std::make_unique<DeckFolder>(p.first());
+}
+
 // Each row would catch a rerun that removed the earlier series, or replaced
 // the listing or the graphics file (or left an empty one), before it had
-// every answer and the whole deck had passed, or before its first step was
-// whole: a refusal, a stop for the rounding floor, a file-size limit and a
-// SIGTERM inside the first step (a steady run's only one).
+// every answer and the whole deck had passed, before its first step was
+// whole, or before it had results of its own: a refusal, a stop for the
+// rounding floor, a file-size limit and a SIGTERM inside the first step (a
+// steady run's only one) or before the first print step, a rest of the run
+// that the disk cannot hold, another user's rerun that could not remove the
+// series, and a rename of the hand-over that fails.  The next run,
+// answered "N", then finds nothing left to carry out: the folder stays as
+// it was.
 TEST_P(Reruns, LeaveEveryEarlierFileByteForByte) {
   const Rerun& p = GetParam();
-  DeckFolder f(p.first());
+  std::unique_ptr<testing::SmallDisk> disk;
+  if (p.small_disk) {
+    disk = std::make_unique<testing::SmallDisk>(8);
+    if (!disk->mounted()) GTEST_SKIP() << "no small disk: a tmpfs cannot be mounted here";
+  }
+  if (p.other_user && ::geteuid() != 0) GTEST_SKIP() << "another user only from root";
+  if (p.injected && !testing::have_strace()) GTEST_SKIP() << "no strace";
+  const std::unique_ptr<DeckFolder> folder = rerun_folder(p, disk.get());
+  const DeckFolder& f = *folder;
+  if (p.other_user) {
+    std::filesystem::permissions(f.path(), std::filesystem::perms::all |
+                                               std::filesystem::perms::sticky_bit);
+  }
   const ChildRun first = f.run();
   ASSERT_EQ(first.status, 0) << first.screen;
   f.write("deck.dat", p.rerun());
@@ -79,23 +119,35 @@ TEST_P(Reruns, LeaveEveryEarlierFileByteForByte) {
   ChildOptions o;
   o.answers = p.answers;
   if (p.file_size) o.file_size = p.file_size(first);
+  if (p.other_user) o.user = o.group = 65534;
+  if (p.injected)
+    o.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=rename", "-e", p.injected};
   std::filesystem::path screen;
-  if (p.sigterm_at_an_iteration)
-    screen = testing::signal_on_screen_text(o, f.path(), "ITERATION =", SIGTERM);
+  if (p.sigterm_on) screen = testing::signal_on_screen_text(o, f.path(), p.sigterm_on, SIGTERM);
   ChildRun r = f.run(o);
-  if (p.sigterm_at_an_iteration) {
+  if (p.sigterm_on) {
     r.screen = testing::slurp(screen);
     std::filesystem::remove(screen);
   }
-  EXPECT_NE(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.screen, p.says)) << r.screen;
-  EXPECT_EQ(r.files, before) << r.screen;
+  const std::string tail =
+      r.screen.substr(r.screen.size() - std::min<std::size_t>(r.screen.size(), 2000));
+  EXPECT_NE(r.status, 0) << tail;
+  EXPECT_TRUE(has(r.screen, p.says)) << tail;
+  EXPECT_TRUE(r.files == before) << testing::changed_files(before, r.files) << "\n" << tail;
+  ChildOptions no;
+  no.answers = "deck.dat\nN\n";
+  const ChildRun next = f.run(no);
+  EXPECT_FALSE(has(next.screen, "A RUN KILLED")) << next.screen;
+  EXPECT_TRUE(next.files == before) << testing::changed_files(before, next.files);
 }
 
 constexpr const char* EVERY_ANSWER = "deck.dat\n\n\n\n\n\n";
 constexpr const char* KEPT_WITH_THE_SERIES =
     "THE EARLIER FILES STAY AS THEY WERE (deck.lst, deck.unv, AND 5 FILES OF THE EARLIER "
     "SERIES): NO STEP OF THIS RUN IS WHOLE";
+constexpr const char* KEPT_BEFORE_ITS_RESULTS =
+    "THE EARLIER FILES STAY AS THEY WERE (deck.lst, deck.unv, AND 5 FILES OF THE EARLIER "
+    "SERIES): NO STEP OF THIS RUN HAS WRITTEN RESULTS YET";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Reruns,
@@ -116,7 +168,39 @@ INSTANTIATE_TEST_SUITE_P(
         Rerun{"SigtermInTheOneStepOfASteadyRun", channel, channel, "deck.dat\n\n\n\n\n",
               "RUN INTERRUPTED BY SIGTERM DURING STEP 1: NO STEP IS WHOLE\n THE EARLIER FILES "
               "STAY AS THEY WERE (deck.lst, deck.unv): NO STEP OF THIS RUN IS WHOLE",
-              nullptr, true}),
+              nullptr, "ITERATION ="},
+        // Whole steps, none of them a print step yet: the hand-over at the
+        // first whole step removed the series and left none in its place.
+        Rerun{"SigtermBeforeTheFirstPrintStep", strip, strip_printing_late, EVERY_ANSWER,
+              KEPT_BEFORE_ITS_RESULTS, nullptr, "STEP      1 OF"},
+        // The listing fills the limit in the first steps: the first run's
+        // listing of five steps less a byte.
+        Rerun{"FileSizeLimitBeforeTheFirstPrintStep", strip, strip_printing_late, EVERY_ANSWER,
+              KEPT_BEFORE_ITS_RESULTS,
+              [](const ChildRun& first) -> rlim_t {
+                return first.files.at("deck.lst").size() - 1;
+              }},
+        // The earlier 400 steps take 6.9 MB of the 8 MB disk, the rerun's
+        // 800 about 14 MB: refused at its first step, not cut near step 470.
+        Rerun{"RestOfTheRunLargerThanTheDisk", strip_of_400, strip_of_800, EVERY_ANSWER,
+              "THE EARLIER FILES THIS RUN REPLACES, LESS THAN THE", nullptr, nullptr, true},
+        // Another user cannot remove root's step files from a folder of
+        // mode 1777: named before the first step, no hand-over begun.
+        Rerun{"AnotherUserInASharedFolder", strip, strip, EVERY_ANSWER,
+              "FILE ZUVE0001.UNV OF THE EARLIER SERIES CANNOT BE REMOVED BY THIS RUN: Operation "
+              "not permitted",
+              nullptr, nullptr, false, true},
+        // Another user cannot replace root's listing there: the name is
+        // asked again until the answers run out.
+        Rerun{"AnotherUserOverAListingInASharedFolder", vtk_strip, vtk_strip, EVERY_ANSWER,
+              "FILE deck.lst CANNOT BE REPLACED BY THIS RUN: Operation not permitted", nullptr,
+              nullptr, false, true},
+        // The rename of step 1's file (the second plain rename: the journal's
+        // is the first) fails after the earlier files stepped aside: every
+        // rename is put back and the journal removed.
+        Rerun{"ARenameOfTheHandOverFails", strip, strip, EVERY_ANSWER,
+              "CANNOT RENAME ZUVE0001.UNV.part TO ZUVE0001.UNV: Operation not permitted", nullptr,
+              nullptr, false, false, "inject=rename:error=EPERM:when=2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A whole rerun replaces the series, staged leftovers of a killed run

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -115,6 +116,24 @@ TEST_F(RunSpine, FatalStopInAStepSkipsTheEndLinesAndFails) {
   EXPECT_EQ(screen.str().find("END OF CALCULATION"), std::string::npos);
 }
 
+// A run that comes to its normal end with a status of its own (its answers
+// less accurate than asked: end_run(3)) hands its files over as any whole
+// run does; here at its end, no step of it being a print step.
+TEST_F(RunSpine, ANormalEndWithAStatusOfItsOwnHandsTheFilesOver) {
+  write_file("run.lst", "EARLIER\n");
+  run.units.hold_names_until_hand_over();
+  run.units.open_staged(IIZLAZ, "run.lst");
+  run.sw.NPRINT = 5;
+  Stages s = fake_stages({0.1}, {2}, &steps);
+  s.step = [](flowfe::Run& r, int, std::int64_t, double, int k) {
+    r.units.write_line(IIZLAZ, "STEP " + std::to_string(k));
+    if (k == 2) end_run(3);
+  };
+  EXPECT_EQ(MAINPR(run, s), 3);
+  EXPECT_EQ(read_file("run.lst"), "STEP 1\nSTEP 2\n");
+  EXPECT_FALSE(std::filesystem::exists("run.lst.part"));
+}
+
 TEST_F(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
   run.units.open(IIZLAZ, "run.lst");
   Stages s = fake_stages({0.1}, {3}, &steps);
@@ -124,9 +143,13 @@ TEST_F(RunSpine, UnexpectedErrorFailsTheRunAndClosesFiles) {
   };
   EXPECT_NE(MAINPR(run, s), 0);
   EXPECT_FALSE(run.units.is_open(IIZLAZ));
-  // The reason ends the listing as well as the screen.
-  EXPECT_EQ(read_file("run.lst"), "STEP LINE\n RUN STOPPED: std::bad_alloc\n");
-  EXPECT_NE(screen.str().find("RUN STOPPED: std::bad_alloc"), std::string::npos);
+  // The reason, with what was being made, ends the listing as well as the
+  // screen.
+  const std::string listing = read_file("run.lst");
+  const std::string said = " NO MEMORY FOR THE ARRAYS OF STEP 1";
+  EXPECT_EQ(listing.rfind("STEP LINE\n" + said, 0), 0u) << listing;
+  EXPECT_TRUE(listing.ends_with(": RUN STOPPED\n")) << listing;
+  EXPECT_NE(screen.str().find(said), std::string::npos);
 }
 
 TEST_F(RunSpine, TitleRoundTripsThroughWork) {

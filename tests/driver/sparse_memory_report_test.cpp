@@ -149,5 +149,37 @@ INSTANTIATE_TEST_SUITE_P(
         Size{"SkylineTransientChannel2x2x600", transient_skyline_channel}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class SameListing : public ::testing::TestWithParam<Size> {};
+
+// Each row would catch a listing whose memory line counts what the run
+// holds resident, which moves by a page or two from run to run (the sparse
+// duct said 17.00 MB in a quarter of its runs and 18.00 MB in the rest): a
+// run whose environment holds 1.5 MB more (copied onto its stack, resident)
+// writes the same listing as one without, byte for byte.
+TEST_P(SameListing, FromRunToRun) {
+  const Size& z = GetParam();
+  testing::DeckFolder f(z.deck());
+  testing::ChildOptions plain;
+  plain.answers = "deck.dat\n\n\n\n\n\n";
+  const testing::ChildRun one = f.run(plain);
+  ASSERT_EQ(one.status, 0) << one.screen;
+  testing::ChildOptions more = plain;
+  for (int k = 0; k < 15; ++k)
+    more.environment.emplace_back("FLOWFE_TEST_BALLAST_" + std::to_string(k),
+                                  std::string(100000, 'x'));
+  const testing::ChildRun two = f.run(more);
+  ASSERT_EQ(two.status, 0) << two.screen;
+  const std::string& listing = two.files.at("deck.lst");
+  ASSERT_NE(listing.find("SOLVER YOU NEED"), std::string::npos);
+  EXPECT_TRUE(listing == one.files.at("deck.lst"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SameListing,
+    ::testing::Values(Size{"SparseExampleDuctOf21NodeBricks", testing::sparse_example_duct},
+                      Size{"SkylineChannel6x6x12",
+                           [] { return testing::skyline_hex_channel(6, 6, 12); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace flowfe

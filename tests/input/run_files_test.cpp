@@ -3,15 +3,22 @@
 // IS IN USE BY THIS RUN" and asked again), an input that a per-step file
 // would replace stops the run before anything is written, and a rerun
 // removes the whole earlier series after one question asked before the
-// listing is replaced.  The deck is the channel example (153 nodes, steady,
+// listing is replaced; memory that runs out for the first cards is said
+// with its figures.  The deck is the channel example (153 nodes, steady,
 // one step) with a print interval of 1 and VTK step files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/console_files.hpp"
+#include "core/run_guards.hpp"
+#include "core/run_stop.hpp"
 #include "input/input_deck_support.hpp"
 
 namespace flowfe {
@@ -116,6 +123,46 @@ TEST(RunFiles, ShorterRerunLeavesOnlyItsOwnStepFiles) {
     if (e.path().filename().string().rfind("ZUVE", 0) == 0)
       steps.push_back(e.path().filename().string());
   EXPECT_EQ(steps, std::vector<std::string>{"ZUVE0001.vtk"});
+}
+
+// The first cards of deck.dat read under an address-space limit that leaves
+// 0.4 MB more than the process holds: the status of the stop, the screen
+// on the standard error.
+int plan_under_a_tight_limit() {
+  Units units;
+  std::ostringstream screen;
+  std::istringstream keys;
+  units.set_console(&screen, &keys);
+  FileNames names;
+  names.FILINP = "deck.dat";
+  const auto limit = static_cast<rlim_t>((memory_room().address_used_mb + 0.4) * 1e6);
+  const rlimit r{limit, limit};
+  setrlimit(RLIMIT_AS, &r);
+  int status = 0;
+  try {
+    plan_run_files(units, names);
+  } catch (const RunStop& stop) {
+    status = stop.status;
+  }
+  std::fputs(screen.str().c_str(), stderr);
+  return status;
+}
+
+// The work array that reads the first cards of the deck cannot be had (the
+// address-space limit leaves less than its 0.8 MB: under ulimit -v about
+// 243,000 KB the main work array fits and this one does not): the run stops
+// saying what it was making, how much, and the limit, not with a bare
+// std::bad_alloc.
+TEST(RunFiles, NoMemoryToReadTheFirstCardsSaysWhatAndHowMuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits and AddressSanitizer exclude each other";
+#endif
+  TempDir dir;
+  write_file("deck.dat", channel(1));
+  EXPECT_EXIT(std::_Exit(plan_under_a_tight_limit()), ::testing::ExitedWithCode(1),
+              "NO MEMORY FOR THE WORK ARRAY OF 200000 WORDS \\(0\\.80 MB\\) THAT READS THE "
+              "FIRST CARDS OF THE DECK: [0-9.]+ MB OF THE ADDRESS-SPACE LIMIT OF [0-9.]+ MB "
+              "\\(ulimit -v [0-9]+\\) ARE IN USE: RUN STOPPED");
 }
 
 }  // namespace
