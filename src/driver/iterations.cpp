@@ -25,6 +25,7 @@
 #include "driver/iterations.hpp"
 
 #include <algorithm>
+#include <cstdlib>  // XEXP
 #include <array>
 #include <vector>
 
@@ -380,8 +381,7 @@ Decision decide_iteration(const Routines& R, ElemCtx& c, const SolveCheck& check
   const PassFacts facts = pass_facts(c);
   if (element && record.needs_floor(c.ITER, facts)) measure_solution_floor(c);
   Decision d = record.decide(c.ITER, facts, c.NEQ > 0 ? &c.RHSVEC(1) : nullptr, c.NEQ, failed);
-  if (!check.sound() &&
-      (d.outcome == Outcome::BelowTolerance || d.outcome == Outcome::SettledAtFloor)) {
+  if (!check.sound() && ends_pass(d.outcome)) {
     d.outcome = Outcome::NotYet;
     record.last_decision = d;
   }
@@ -404,6 +404,7 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   // floor and the report at the iteration limit; the context holds them
   // while the pass runs.
   ConvergenceRecord record;
+  if (const char* e = std::getenv("XSAMPLES")) record.limits.SAMPLES = std::atoi(e);  // XEXP
   struct Holder {
     ElemCtx& c;
     ~Holder() {
@@ -425,7 +426,7 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     screen_lines(c);
     const Decision d = decide_iteration(s.R, c, check, element);
     if (element) act_on_decision(c, d);
-    if (d.outcome == Outcome::BelowTolerance || d.outcome == Outcome::SettledAtFloor) break;
+    if (ends_pass(d.outcome)) break;
     ++c.ITER;
     if (c.NETIP() == 2) pressures_2d(s.R, c);
   }

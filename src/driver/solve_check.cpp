@@ -54,7 +54,7 @@ void SolveCheck::measure(const ElemCtx& c) {
 }
 
 bool SolveCheck::sound() const {
-  return residual < 0.0 || residual <= RESIDUAL_LIMIT * std::max(reference, 0.0);
+  return residual < 0.0 || residual <= LIMITS.RESIDUAL_LIMIT * std::max(reference, 0.0);
 }
 
 SolveSite solve_site(const ElemCtx& c, int since) { return {c.IPASS, since, c.KKORAK()}; }
@@ -163,9 +163,17 @@ double penalty_ratio(const ElemCtx& c) {
   return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
 }
 
-[[noreturn]] void stop_on_floor(ElemCtx& c, const Decision& d) {
-  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  for (int unit : {SCREEN, c.IIZLAZ()}) {
+// The lines of a floor out of reach: a steady pass's floor, or what the
+// errors of a transient's steps have built up.
+void say_floor_out_of_reach(ElemCtx& c, int unit, const Decision& d, bool carried) {
+  if (carried)
+    c.units->write(
+        unit,
+        "(/,' THE ROUNDING ERRORS OF THE STEPS LEAVE THE ANSWER OF STEP',I6,' ACCURATE "
+        "TO ABOUT',1PE10.2,/,' OF THE LARGEST SOLUTION OF THE RUN, ABOVE EPSTR =',"
+        "1PE10.2,' AND ABOVE',1PE10.2,' (THE FLOOR OF THE STEP:',1PE10.2,')')",
+        {c.KKORAK(), d.accuracy, c.EPSTR(), c.convergence->limits.ACCURACY_LIMIT, d.floor});
+  else
     c.units->write(unit,
                    "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
                    "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION:',/,' ITS ANSWER IS ACCURATE TO "
@@ -173,14 +181,21 @@ double penalty_ratio(const ElemCtx& c) {
                    "ITERATION CAN REACH THE REQUESTED ACCURACY')",
                    {c.IPASS, c.ITER, c.KKORAK(), d.floor, d.accuracy, c.EPSTR(),
                     c.convergence->limits.ACCURACY_LIMIT});
+}
+
+[[noreturn]] void stop_on_floor(ElemCtx& c, const Decision& d) {
+  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
+  const bool penalty = d.outcome == Outcome::FloorOutOfReach && ratio > 0.0;
+  const bool carried = carries_step_errors(c);
+  for (int unit : {SCREEN, c.IIZLAZ()}) {
+    say_floor_out_of_reach(c, unit, d, carried);
     say_floor_rate(c, unit, d.rate);
-    if (d.outcome == Outcome::FloorOutOfReach && ratio > 0.0) {
+    if (penalty) {
       advise_lower_penalty(c, unit, d.penalty_factor);
       c.units->write(unit, "(' STOPPING CALCULATION')", {});
     }
   }
-  if (d.outcome == Outcome::FloorOutOfReach && ratio > 0.0)
-    stop_run("rounding floor of the penalty");
+  if (penalty) stop_run(carried ? "rounding errors of the steps" : "rounding floor of the penalty");
   // Without a penalty a floor that high is a system with a mode its
   // equations hardly fix: the rounding's response z (the spread) is that
   // mode, and names the value it moves most.  The mode belongs to the
@@ -198,12 +213,13 @@ PassFacts pass_facts(const ElemCtx& c) {
   f.MAXIT = c.MAXIT();
   f.EPSTR = c.EPSTR();
   f.carried = carries_step_errors(c);
-  if (f.carried) f.steps_after = steps_after(c);
+  const DecisionLimits& L = c.convergence->limits;
+  f.safety = c.NETIP() == 2 ? L.PLANE_SAFETY : L.SAFETY;
   return f;
 }
 
 void say_floor_rate(ElemCtx& c, int unit, double rate) {
-  if (rate < 0.5) return;
+  if (rate < c.convergence->limits.RATE_SAID) return;
   c.units->write(unit,
                  "(' THE ITERATIONS CONVERGE AT A RATE OF',F6.3,' AN ITERATION: THE ROUNDING OF "
                  "EACH RESIDUAL',/,' ADDS UP TO',1PE10.2,' TIMES THE FLOOR IN THE ANSWER')",
@@ -232,31 +248,50 @@ void measure_solution_floor(ElemCtx& c) {
       if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
         u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
   const std::vector<double> load = carried_load(c);
-  const StepRounding step = step_rounding(c, load);
-  std::vector<double> z, w, fresh;
+  const FloorSamples f = floor_samples(c, load);
+  std::vector<double> z, w;
   if (c.ISPARS() == 1) {
     if (c.SPASSES == nullptr || c.SPASSES->current == nullptr) return;
     SparseSystem& s = *c.SPASSES->current;
-    s.measure_floor(u.data(), c.NEQ, step);
-    z = s.spread();
+    s.measure_floor(u.data(), c.NEQ, f);
+    z = s.samples();
     w = s.carried();
-    fresh = s.fresh();
-  } else if (!skyline_floor(c, u.data(), z, step, &w, &fresh)) {
+  } else if (!skyline_floor(c, u.data(), f, z, &w)) {
     return;
   }
   ConvergenceRule rule;
   rule.velocity = 3;
-  r.take_floor(std::move(z), std::move(u), c.ID.data(), c.NPT(), 11, rule, c.ITER);
-  r.carried = std::move(w);
-  r.fresh = std::move(fresh);
+  r.take_floor(std::move(z), f.samples, std::move(u), c.ID.data(), c.NPT(), 11, rule, c.ITER);
+  take_step_errors(c, w);
 }
+
+namespace {
+
+// The lines of an answer kept above the limit, the first time in the run.
+void say_above_limit(ElemCtx& c, const Decision& d) {
+  const double allowed = std::max(c.EPSTR(), c.convergence->limits.ACCURACY_LIMIT);
+  for (int unit : {SCREEN, c.IIZLAZ()})
+    c.units->write(unit,
+                   "(/,' THE ANSWER OF STEP',I6,' (PASS',I2,') IS ACCURATE TO ABOUT',1PE10.2,"
+                   "', ITS ERROR ESTIMATED AT',1PE10.2,/,' ABOVE THE LIMIT',1PE10.2,': THE "
+                   "ANSWERS ARE KEPT AND THE RUN GOES ON; IT ENDS WITH EXIT STATUS 3')",
+                   {c.KKORAK(), c.IPASS, d.accuracy, d.estimate, allowed});
+}
+
+}  // namespace
 
 void act_on_decision(ElemCtx& c, Decision d) {
   if (d.outcome == Outcome::FloorOutOfReach || d.outcome == Outcome::Singular)
     stop_on_floor(c, d);
-  if (d.outcome != Outcome::BelowTolerance && d.outcome != Outcome::SettledAtFloor) return;
-  carry_step_errors(c, d);
-  if (c.accuracy != nullptr) c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
+  if (!ends_pass(d.outcome)) return;
+  commit_step_errors(c, d);
+  const bool first_above =
+      d.outcome == Outcome::AboveLimit && c.accuracy != nullptr && !c.accuracy->above_limit();
+  if (c.accuracy != nullptr) {
+    c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
+    if (c.IPASS == 1) c.accuracy->PENALT = c.PENALT();
+  }
+  if (first_above) say_above_limit(c, d);
   if (!(d.accuracy > c.EPSTR()) || c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;

@@ -58,13 +58,10 @@ struct SolveCheck {
   // the concern of the zero-pivot stop of the driver).
   void measure(const ElemCtx& c);
   // Whether the last solve leaves no doubt: a factor without a zero pivot, or
-  // a residual at most RESIDUAL_LIMIT of the reference.
+  // a residual at most RESIDUAL_LIMIT (solvers/convergence.hpp) of the
+  // reference.
   bool sound() const;
 };
-
-// The residual, against the first right-hand side of the pass, beyond which
-// a solve on a factor with a zero pivot is no solution of the pass.
-inline constexpr double RESIDUAL_LIMIT = 1e-6;
 
 // Where the pass of `c` stands, with the iteration `since` from which its
 // systems had the value a singular stop names.
@@ -106,14 +103,17 @@ PassFacts pass_facts(const ElemCtx& c);
 void measure_solution_floor(ElemCtx& c);
 
 // Acts on the decision `d` of the pass's iteration:
-//   - a pass that ends (below the tolerance or settled at the floor) with
-//     an accuracy above EPSTR says so, the first time in the run, on the
-//     screen and in the listing, with the floor, the rate and the penalty
-//     ratio; the run keeps every step's accuracy (c.accuracy);
-//   - a floor out of reach stops the run: the floor, the accuracy, EPSTR
-//     and the limit, the rate when it multiplies the floor, the cards of
-//     PENALT and the viscosity AMI and the largest PENALT that would pass
-//     (the floor is proportional to PENALT);
+//   - a pass that ends (below the tolerance, settled at the floor or above
+//     the limit) keeps what its samples carry to the next step and its
+//     accuracy (c.accuracy); with an accuracy above EPSTR it says so, the
+//     first time in the run, on the screen and in the listing, with the
+//     floor, the rate and the penalty ratio; an answer above the limit says
+//     so the first time, as the answers are kept and the run goes on to end
+//     with exit status 3;
+//   - a floor out of reach stops the run: the floor (or what a transient's
+//     steps built up), the accuracy, EPSTR and the limit, the rate when it
+//     multiplies the floor, the cards of PENALT and the viscosity AMI and
+//     the largest PENALT that would pass;
 //   - a singular system (a floor out of reach without a penalty) stops as
 //     singular, naming the value the rounding's response moves most.
 // A diverging pass stops at the iteration limit (check_iteration_limit).
