@@ -147,13 +147,18 @@ void say_run_accuracy(Run& run, int iunit) {
                       "(' THE ROUNDING ERRORS THE STEPS CARRY CAME TO',1PE10.2,' OF THE LARGEST "
                       "SOLUTION OF THE RUN (STEP',I6,')')",
                       {a.largest_built, a.built_step});
-    if (a.above_limit())
+    if (a.above_limit() && a.named_penalty() > 0.0)
       run.units.write(unit,
                       "(' THE ANSWERS ARE ACCURATE TO ABOUT',1PE10.2,' FROM STEP',I6,"
                       "' ON, ABOVE THE LIMIT',1PE10.2,': THE LARGEST PENALT THAT WOULD PASS "
                       "IS',1PE10.2)",
                       {a.largest, a.above_step, std::max(a.EPSTR, LIMITS.ACCURACY_LIMIT),
-                       advised_penalty(a.PENALT, a.penalty_factor)});
+                       a.named_penalty()});
+    else if (a.above_limit())
+      run.units.write(unit,
+                      "(' THE ANSWERS ARE ACCURATE TO ABOUT',1PE10.2,' FROM STEP',I6,"
+                      "' ON, ABOVE THE LIMIT',1PE10.2,': NO LOWER PENALT TRIED WOULD PASS')",
+                      {a.largest, a.above_step, std::max(a.EPSTR, LIMITS.ACCURACY_LIMIT)});
   }
 }
 

@@ -183,19 +183,23 @@ void say_floor_out_of_reach(ElemCtx& c, int unit, const Decision& d, bool carrie
                     c.convergence->limits.ACCURACY_LIMIT});
 }
 
-[[noreturn]] void stop_on_floor(ElemCtx& c, const Decision& d) {
+[[noreturn]] void stop_on_floor(ElemCtx& c, const Decision& d, const PenaltyTrial& trial) {
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
   const bool penalty = d.outcome == Outcome::FloorOutOfReach && ratio > 0.0;
   const bool carried = carries_step_errors(c);
+  const PenaltyAdvice advice = penalty ? search_penalty(c.PENALT(), d.floor, d.penalty_factor,
+                                                        trial, c.convergence->limits)
+                                       : PenaltyAdvice{};
   for (int unit : {SCREEN, c.IIZLAZ()}) {
     say_floor_out_of_reach(c, unit, d, carried);
     say_floor_rate(c, unit, d.rate);
     if (penalty) {
-      advise_lower_penalty(c, unit, d.penalty_factor);
+      advise_lower_penalty(c, unit, advice);
       c.units->write(unit, "(' STOPPING CALCULATION')", {});
     }
   }
-  if (penalty) stop_run(carried ? "rounding errors of the steps" : "rounding floor of the penalty");
+  if (penalty)
+    stop_run(carried ? "rounding errors of the steps" : "rounding floor of the penalty");
   // Without a penalty a floor that high is a system with a mode its
   // equations hardly fix: the rounding's response z (the spread) is that
   // mode, and names the value it moves most.  The mode belongs to the
@@ -214,7 +218,9 @@ PassFacts pass_facts(const ElemCtx& c) {
   f.EPSTR = c.EPSTR();
   f.carried = carries_step_errors(c);
   const DecisionLimits& L = c.convergence->limits;
-  f.safety = c.NETIP() == 2 ? L.PLANE_SAFETY : L.SAFETY;
+  const bool plane = c.NETIP() == 2;
+  f.error_factor = plane ? L.PLANE_ERROR : 1.0;
+  f.safety = plane ? L.PLANE_SAFETY : L.SAFETY;
   return f;
 }
 
@@ -226,17 +232,49 @@ void say_floor_rate(ElemCtx& c, int unit, double rate) {
                  {rate, 1.0 / (1.0 - rate)});
 }
 
-void advise_lower_penalty(ElemCtx& c, int unit, double factor) {
+PenaltyAdvice search_penalty(double PENALT, double floor, double factor,
+                             const PenaltyTrial& trial, const DecisionLimits& limits,
+                             int trials) {
+  PenaltyAdvice a;
+  a.named = advised_penalty(PENALT, factor, limits);
+  if (!trial || !(a.named > 0.0) || !(floor > 0.0)) return a;
+  // Each trial must bring the floor down by the factor the estimate must
+  // fall by (the margin apart, which the named PENALT keeps).
+  double from = PENALT, at_from = floor;
+  for (int k = 0; k < trials && a.named > 0.0 && a.named < PENALT; ++k) {
+    a.tried = a.named;
+    a.floor = trial(a.tried);
+    if (a.floor > 0.0 && a.floor <= factor * floor) return a;
+    // The floor's measured power of PENALT, from the two last floors.
+    const double power = std::log(at_from / a.floor) / std::log(from / a.tried);
+    if (!(a.floor > 0.0) || !(power >= limits.LEAST_POWER)) break;
+    a.power = power;
+    from = a.tried;
+    at_from = a.floor;
+    a.named = one_digit_below(
+        a.tried * std::pow(limits.ADVICE_MARGIN * factor * floor / a.floor, 1.0 / power));
+  }
+  a.named = 0.0;
+  return a;
+}
+
+void advise_lower_penalty(ElemCtx& c, int unit, const PenaltyAdvice& advice) {
   c.units->write(
       unit,
       "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD 4 OF "
       "THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE VISCOSITY AMI "
       "(FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
       {penalty_ratio(c), c.sw->penalty_line, c.sw->viscosity_line});
-  c.units->write(unit,
-                 "(' THE FLOOR IS PROPORTIONAL TO PENALT: THE LARGEST PENALT THAT WOULD PASS IS',"
-                 "1PE10.2)",
-                 {advised_penalty(c.PENALT(), factor)});
+  if (advice.named > 0.0)
+    c.units->write(unit,
+                   "(' THE FLOOR, MEASURED AGAIN AT PENALT',1PE10.2,', IS',1PE10.2,': THE "
+                   "LARGEST PENALT THAT WOULD PASS IS',1PE10.2)",
+                   {advice.tried, advice.floor, advice.named});
+  else
+    c.units->write(unit,
+                   "(' THE FLOOR, MEASURED AGAIN AT PENALT',1PE10.2,', IS',1PE10.2,': A LOWER "
+                   "PENALT DOES NOT BRING IT WITHIN THE LIMIT')",
+                   {advice.tried, advice.floor});
 }
 
 void measure_solution_floor(ElemCtx& c) {
@@ -280,9 +318,9 @@ void say_above_limit(ElemCtx& c, const Decision& d) {
 
 }  // namespace
 
-void act_on_decision(ElemCtx& c, Decision d) {
+void act_on_decision(ElemCtx& c, Decision d, const PenaltyTrial& trial) {
   if (d.outcome == Outcome::FloorOutOfReach || d.outcome == Outcome::Singular)
-    stop_on_floor(c, d);
+    stop_on_floor(c, d, trial);
   if (!ends_pass(d.outcome)) return;
   commit_step_errors(c, d);
   const bool first_above =
@@ -291,7 +329,14 @@ void act_on_decision(ElemCtx& c, Decision d) {
     c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
     if (c.IPASS == 1) c.accuracy->PENALT = c.PENALT();
   }
-  if (first_above) say_above_limit(c, d);
+  if (first_above) {
+    say_above_limit(c, d);
+    // The PENALT the run will name, measured now while the system is in
+    // hand (the steps to come scale it by the measured power).
+    c.accuracy->advice =
+        search_penalty(c.PENALT(), d.floor, d.penalty_factor, trial, c.convergence->limits);
+    c.accuracy->advice_estimate = d.estimate;
+  }
   if (!(d.accuracy > c.EPSTR()) || c.sw->IFLORP != 0) return;
   c.sw->IFLORP = 1;
   const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>   // XEXP
-#include <cstdlib>  // XEXP
 
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/quad_kernel.hpp"
@@ -15,11 +13,14 @@ namespace flowfe {
 
 namespace {
 
-// The index of field k (1-based) of node n (1-based) in a vector of 11
-// values a node.
+// The index of velocity component k (1-based) of node n (1-based) in a
+// vector of the velocity, 3 values a node.
 std::size_t at_node(int n, int k) {
-  return 11 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(k - 1);
+  return 3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(k - 1);
 }
+
+// The values of one sample by node: the velocity's 3 a node.
+std::size_t node_values(const ElemCtx& c) { return 3 * static_cast<std::size_t>(c.NPT()); }
 
 // The consistent mass of one element, int N_i N_j dV (plane area in two
 // dimensions), from its shape functions: Gauss points in each direction of a
@@ -103,11 +104,11 @@ void tetrahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
   }
 }
 
-// M v for the velocity fields of v (samples of 11 values a node side by
-// side), M the consistent mass of the mesh times the density.
+// M v for the velocity of v (samples of 3 values a node side by side), M
+// the consistent mass of the mesh times the density.
 std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
   std::vector<double> out(v.size(), 0.0);
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const std::size_t size = node_values(c);
   ElementMass em;
   em.N = c.NDIM();
   if (em.N > ElementMass::MAXN || size == 0) return out;
@@ -147,7 +148,7 @@ bool carries_step_errors(const ElemCtx& c) {
 std::vector<double> carried_load(const ElemCtx& c) {
   const RunAccuracy* a = c.accuracy;
   const auto samples = static_cast<std::size_t>(c.convergence->limits.SAMPLES);
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const std::size_t size = node_values(c);
   if (!carries_step_errors(c) || c.NEQ <= 0 || a->carried.size() != samples * size) return {};
   const std::vector<double> m = mass_times(c, a->carried);
   const auto neq = static_cast<std::size_t>(c.NEQ);
@@ -178,7 +179,7 @@ void take_step_errors(ElemCtx& c, const std::vector<double>& w) {
   if (!carries_step_errors(c)) return;
   const auto neq = static_cast<std::size_t>(c.NEQ);
   const auto samples = static_cast<std::size_t>(r.sample_count);
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const std::size_t size = node_values(c);
   std::vector<double> kept;
   if (a->carried.size() == samples * size && w.size() == samples * neq) {
     // What the errors E_k(n - 1) of the previous level leave in this step:
@@ -202,11 +203,12 @@ void take_step_errors(ElemCtx& c, const std::vector<double>& w) {
 void commit_step_errors(ElemCtx& c, const Decision& d) {
   RunAccuracy* a = c.accuracy;
   const ConvergenceRecord& r = *c.convergence;
-  if (!carries_step_errors(c) || r.sample_count == 0 || r.base.size() != static_cast<std::size_t>(c.NEQ))
+  if (!carries_step_errors(c) || r.sample_count == 0 ||
+      r.base.size() != static_cast<std::size_t>(c.NEQ))
     return;
   const auto neq = static_cast<std::size_t>(c.NEQ);
   const auto samples = static_cast<std::size_t>(r.sample_count);
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const std::size_t size = node_values(c);
   const std::vector<double> E = r.carried_errors(d.rate, d.rest);
   a->carried.assign(samples * size, 0.0);
   for (int n = 1; n <= c.NPT(); ++n)
@@ -218,9 +220,6 @@ void commit_step_errors(ElemCtx& c, const Decision& d) {
     }
   a->solution = std::max(a->solution, r.velocity_peak);
   a->built = d.accuracy;
-  if (std::getenv("XSTEPS") != nullptr)  // XEXP
-    std::fprintf(stderr, "XSTEP %d est %.4e floor %.4e rate %.3f rest %.3e acc %.4e\n", c.KKORAK(),
-                 d.estimate, d.floor, d.rate, d.rest, d.accuracy);  // XEXP
   if (a->built > a->largest_built) {
     a->largest_built = a->built;
     a->built_step = c.KKORAK();

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>   // XEXP
-#include <cstdlib>  // XEXP
 
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
@@ -127,6 +125,10 @@ IncrementModel increment_model(double n, double h1, double h2, double n1, double
   const double c = a + b, den = 1.0 - a - b;
   const double s2 = c * c * n * n + 2.0 * c * b * h1 + b * b * g11;
   m.rest = std::sqrt(std::max(s2, 0.0)) / std::fabs(den);
+  // A fall at rate q has at most q / (1 - q) of its increment to go; a
+  // model of noise whose roots sum near 1 says more (1 - a - b near 0).
+  const double q = std::min(m.rate, L.RATE_CAP);
+  m.rest = std::min(m.rest, n * q / (1.0 - q));
   return m;
 }
 
@@ -142,26 +144,23 @@ bool confirmed(const ConvergenceRecord& r, std::size_t k) {
 // to go then (`rest`).  An increment that its model explains trends unless
 // its rate disagrees with the model's before while the increments do not
 // fall steadily (rounding noise that a few slow modes shape, whose model
-// gives a new rate each time); its rest is the model's.  Increments that
-// fall steadily, two falls in a row, trend whatever the model makes of
-// them, and have at least a linear iteration's rest at the larger of the
-// two ratios still to go: a fall whose ratio rises (modified Newton, whose
-// model of the last three increments may promise a faster end than the
-// ratios keep) is no noise and not yet at its end.
+// gives a new rate each time); its rest is the model's.  One that the
+// model leaves unexplained trends only while the increments fall steadily,
+// two falls in a row, with a linear iteration's rest at the larger of the
+// two ratios.
 bool trends(const ConvergenceRecord& r, std::size_t k, double& rest) {
   const IncrementModel &m = r.model[k], &mb = r.model_before[k];
   const double n = r.norm[k], p = r.previous[k], b = r.before[k];
   const bool steady = p > 0.0 && b > 0.0 && n < p && p < b;
-  const bool modelled = m.fit <= r.limits.FIT && m.rate >= 0.0;
-  rest = modelled ? m.rest : 0.0;
-  if (steady) {
-    const double q = std::max(n / p, p / b);
-    rest = std::max(rest, n * q / (1.0 - q));
-    return true;
+  if (m.fit <= r.limits.FIT && m.rate >= 0.0) {
+    rest = m.rest;
+    const bool comparable = mb.rate >= 0.0 && mb.plane == m.plane;
+    return !comparable || steady || confirmed(r, k);
   }
-  if (!modelled) return false;
-  const bool comparable = mb.rate >= 0.0 && mb.plane == m.plane;
-  return !comparable || confirmed(r, k);
+  if (!steady) return false;
+  const double q = std::min(std::max(n / p, p / b), r.limits.RATE_CAP);
+  rest = n * q / (1.0 - q);
+  return true;
 }
 
 // Keeps field K's norms of iteration ITER in the record: the history of its
@@ -225,8 +224,11 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
 //   - it fell onto the floor: at the ratio q of its fall, a linear iteration
 //     has the increment over (1 - q) still to go, this increment included,
 //     and that lies within the floor;
-//   - it trends, and what its trend still has to go lies within the floor
-//     with the increment itself (as for a fall onto the floor);
+//   - it trends, and both the increment and what its trend still has to go
+//     lie within the floor (a model's rest, fitted on three increments, is
+//     no surer than the increment that ends it: a modified Newton iteration
+//     whose ratio rises, 0.21, 0.30, 0.35, has more to go than the model of
+//     its turns says);
 //   - it lies within the floor itself and no longer falls, unless it trends
 //     at a rate below 1;
 //   - it does not trend (rounding noise), from the third increment of the
@@ -248,7 +250,7 @@ bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const Decision
   // below 1 (a slow fall keeps falling, 32 floors to go at rate 0.97).
   const bool slow_fall = r.trend[k] && r.model[k].rate < 1.0;
   if (!slow_fall && n <= f && p > 0.0 && n >= L.NOT_FALLING * p) return true;
-  if (r.trend[k]) return r.rest[k] >= 0.0 && n + r.rest[k] <= f;
+  if (r.trend[k]) return r.rest[k] >= 0.0 && r.rest[k] <= f && n <= f;
   if (ITER >= 2) return true;
   if (facts.carried || !falls) return false;
   const double q = n / p;
@@ -257,7 +259,8 @@ bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const Decision
 
 // The root mean square over the `count` samples of z (NEQ values each) of
 // the largest |z_k| over the equations `at` (0-based).
-double samples_peak(const std::vector<double>& z, int count, const std::vector<std::int32_t>& at) {
+double samples_peak(const std::vector<double>& z, int count,
+                    const std::vector<std::int32_t>& at) {
   if (count <= 0) return 0.0;
   const std::size_t n = z.size() / static_cast<std::size_t>(count);
   double s2 = 0.0;
@@ -285,6 +288,8 @@ const char* outcome_name(Outcome o) {
       return "stop: floor out of reach";
     case Outcome::Diverging:
       return "stop: diverging";
+    case Outcome::IterationLimit:
+      return "stop: iteration limit";
     case Outcome::Singular:
       return "stop: singular";
   }
@@ -316,9 +321,16 @@ double ConvergenceRecord::pass_rate(int ITER) const {
 }
 
 double ConvergenceRecord::pass_rest(int ITER, bool carried) const {
+  // The accuracy a pass states is its velocity's, where it has one: the
+  // other fields' rests, relative to their own largest values (a pressure
+  // that is rounding noise in a flow without a pressure gradient), say
+  // nothing of it.
+  const bool velocity =
+      std::find(velocity_field.begin(), velocity_field.end(), true) != velocity_field.end();
   double most = 0.0;
   for (std::size_t k = 0; k < iter.size(); ++k) {
     if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0) || !(norm[k] > 0.0)) continue;
+    if (velocity && !velocity_field[k]) continue;
     if (!settled[k] && !below[k]) continue;
     // A field that settled at its floor after a slow fall (a plateau: a
     // Casson viscosity, modified Newton) still has the rest of that fall,
@@ -413,15 +425,18 @@ void ConvergenceRecord::take_floor(std::vector<double> z, int count, std::vector
       peak_value[g] = std::max(peak_value[g], std::fabs(base[static_cast<std::size_t>(e - 1)]));
       if (k <= nv) velocity_equations.push_back(e - 1);
     }
+  velocity_field.fill(false);
+  for (int k = 1; k <= std::min(nv, nf); ++k)
+    velocity_field[static_cast<std::size_t>(k - 1)] = true;
   // Each field's share of the noise of the increments: |z| of the rounding
   // whose terms round alike, over the field (the whole velocity for its
   // components), over the field's scale.
   for (int k = 1; k <= nf; ++k) {
     const bool v = k <= nv;
     const auto i = static_cast<std::size_t>(k - 1);
-    floor_share[i] =
-        scale[i] > 0.0 ? equations_norm(spread, ID, NP, NDOF, v ? 1 : k, v ? nv : k) / scale[i]
-                       : 0.0;
+    floor_share[i] = scale[i] > 0.0
+                         ? equations_norm(spread, ID, NP, NDOF, v ? 1 : k, v ? nv : k) / scale[i]
+                         : 0.0;
     if (v && k > 1) peak_value[i] = peak_value[0];
   }
   if (sample_count == 0) return;
@@ -492,43 +507,53 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
     if (!kept_field || below[k]) continue;
     all_below = false;
     settled[k] = measured && settles(*this, k, ITER, L, facts);
-    if (std::getenv("XDEC") != nullptr)  // XEXP
-      std::fprintf(stderr, "XDEC it %d k %zu n %.3e p %.3e b %.3e f %.3e trend %d rest %.3e fit %.2f mrate %.3f set %d\n", ITER, k + 1, norm[k], previous[k], before[k], floor[k], int(trend[k]), rest[k], model[k].fit, model[k].rate, int(settled[k]));  // XEXP
     if (!settled[k]) all_done = false;
     if (least[k] > 0.0 && norm[k] >= L.GROWN * least[k]) grown = true;
   }
   older.swap(last);
   last.assign(DU, DU + std::max(NEQ, 0));
   Decision d;
-  // The estimate of the error of the answer: the floor over (1 - rate), or
-  // for the flow pass of a transient step what the steps' errors come to
-  // with it (the rest the iteration still had to go among them); the
-  // accuracy stated is SAFETY times it, a bound.
+  // The estimate of the error of the answer: the rounding, the floor over
+  // (1 - rate) (for the flow pass of a transient step, what the steps'
+  // errors come to with it), and the rest the iteration still had to go
+  // (which the steps carry on with their errors); the accuracy stated is a
+  // multiple of it, a bound.
+  double rounding = 0.0;
   if (measured) {
+    const double C = facts.error_factor;
     d.rate = pass_rate(ITER);
     d.floor = relative;
     d.rest = pass_rest(ITER, facts.carried);
-    d.estimate = relative / (1.0 - d.rate);
+    rounding = C * relative / (1.0 - d.rate);
     if (facts.carried) {
-      d.estimate = std::max(d.estimate, carried_estimate(carried_errors(d.rate, d.rest)));
-      d.accuracy = facts.safety * d.estimate;
+      rounding = std::max(rounding, C * carried_estimate(carried_errors(d.rate, 0.0)));
+      d.estimate = std::max(rounding, C * carried_estimate(carried_errors(d.rate, d.rest)));
     } else {
-      d.accuracy = facts.safety * (d.estimate + d.rest);
+      d.estimate = rounding + C * d.rest;
     }
+    d.accuracy = facts.safety * d.estimate;
   }
   const double allowed = std::max(facts.EPSTR, L.ACCURACY_LIMIT);
   const auto out_of_reach = [&] {
     d.outcome = facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular;
   };
   if (facts.penalty_ratio > 0.0 && d.estimate > allowed) d.penalty_factor = allowed / d.estimate;
-  if (all_done) {
+  if (all_done && facts.sound) {
     d.outcome = all_below ? Outcome::BelowTolerance : Outcome::SettledAtFloor;
-    // Past the limit the answer is kept unless the estimate shows it lost
-    // (or a system without a penalty shows a mode its equations hardly fix).
-    if (d.estimate > allowed)
-      d.outcome = facts.penalty_ratio > 0.0 && d.estimate <= L.LOST * allowed
-                      ? Outcome::AboveLimit
-                      : (facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular);
+    // Past the limit an iteration whose rest carries it there, and that
+    // still falls, goes on; otherwise the answer is kept unless the estimate
+    // shows it lost (or a system without a penalty shows a mode its
+    // equations hardly fix).
+    bool falls = false;
+    for (std::size_t k = 0; k < iter.size(); ++k)
+      if (iter[k] == ITER && counted[k] && trend[k] && model[k].rate < 1.0) falls = true;
+    if (d.estimate > allowed && rounding <= allowed && falls && ITER < facts.MAXIT)
+      d.outcome = Outcome::NotYet;
+    else if (d.estimate > allowed)
+      d.outcome =
+          facts.penalty_ratio > 0.0 && d.estimate <= L.LOST * allowed
+              ? Outcome::AboveLimit
+              : (facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular);
   } else if (ITER >= facts.MAXIT) {
     // The last iteration the limit allows: why the pass has not converged.
     // Increments within the noise of a floor out of reach are its noise,
@@ -539,8 +564,8 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
         noise = false;
     if (noise && d.estimate > allowed)
       out_of_reach();
-    else if (grown)
-      d.outcome = Outcome::Diverging;
+    else
+      d.outcome = grown ? Outcome::Diverging : Outcome::IterationLimit;
   }
   last_decision = d;
   return d;
@@ -563,11 +588,26 @@ void RunAccuracy::keep(int step, int pass, const Decision& d, double epstr) {
   largest_pass = pass;
 }
 
-double advised_penalty(double PENALT, double factor, const DecisionLimits& limits) {
-  const double x = limits.ADVICE_MARGIN * PENALT * factor;
+double one_digit_below(double x) {
   if (!(x > 0.0) || !std::isfinite(x)) return 0.0;
   const double p = std::pow(10.0, std::floor(std::log10(x)));
   return std::max(1.0, std::floor(x / p)) * p;
+}
+
+double advised_penalty(double PENALT, double factor, const DecisionLimits& limits) {
+  return one_digit_below(limits.ADVICE_MARGIN * PENALT * factor);
+}
+
+double PenaltyAdvice::scaled(double PENALT, double factor) const {
+  if (!(named > 0.0) || !(factor > 0.0) || !(power > 0.0)) return 0.0;
+  return one_digit_below(PENALT * std::pow(factor, 1.0 / power));
+}
+
+double RunAccuracy::named_penalty() const {
+  if (!(advice.named > 0.0) || !(above_estimate > advice_estimate)) return advice.named;
+  // The errors grew after the trials: the named PENALT falls with them, by
+  // the floor's measured power of PENALT.
+  return std::min(advice.named, advice.scaled(advice.named, advice_estimate / above_estimate));
 }
 
 double measured_accuracy(const double* U, const std::vector<double>& z, const std::int32_t* ID,

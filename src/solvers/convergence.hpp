@@ -33,6 +33,7 @@
 //     as the pass ends, or above the limit at MAXIT in the noise of its
 //     floor: no answer is reached;
 //   - stop, diverging: MAXIT is reached with increments that grew;
+//   - stop, iteration limit: MAXIT is reached otherwise;
 //   - stop, singular: an estimate above the limit in a system without a
 //     penalty (a mode its equations hardly fix).
 //
@@ -75,13 +76,16 @@ struct DecisionLimits {
   // Two increments whose Gram determinant is below this share of the
   // product of their squared norms are parallel: they span one direction.
   double PARALLEL = 1e-6;
-  // The stated accuracy is SAFETY times the estimate of the error (the
-  // floor over (1 - rate), or what a transient's steps carry): the largest
-  // error over the estimate measured on the regression set, with a margin.
-  // The errors of the answers of plane and axisymmetric elements spread
-  // twice as far about their estimate as those of solid elements.
+  // The estimate of the error of an answer is the floor over (1 - rate),
+  // or what a transient's steps carry, times PLANE_ERROR for plane and
+  // axisymmetric elements, whose errors came to 0.25 to 5.7 times their
+  // floor on the regression set where those of solid elements came to 0.75
+  // to 2.5 times theirs (docs/time-integration.md).  The stated accuracy is
+  // SAFETY (solids) or PLANE_SAFETY times the estimate: the largest error
+  // over the estimate measured there, with a margin.
+  double PLANE_ERROR = 1.5;
   double SAFETY = 3.0;
-  double PLANE_SAFETY = 6.0;
+  double PLANE_SAFETY = 5.0;
   // The floor is the root mean square over SAMPLES samples of the rounding
   // (each its own pattern of signs), which a transient's steps carry on.
   int SAMPLES = 4;
@@ -112,6 +116,9 @@ struct DecisionLimits {
   // The PENALT a run names is this share of the one that would just pass,
   // rounded down to one digit.
   double ADVICE_MARGIN = 0.8;
+  // A floor that falls with less than this power of PENALT, as trials
+  // measure it, is not brought within the limit by a lower PENALT.
+  double LEAST_POWER = 0.2;
   // A field's reference below this share of the largest reference of all
   // counts as zero; an increment below ROUNDOFF of that largest reference is
   // round-off of the values themselves; a reference below QUIET is not
@@ -133,6 +140,7 @@ enum class Outcome {
   NotYet,
   FloorOutOfReach,
   Diverging,
+  IterationLimit,
   Singular,
 };
 
@@ -158,14 +166,19 @@ struct ConvergenceRule {
 // flow pass of a transient step, whose answer carries the errors of the
 // steps before it (driver/step_errors.hpp): its first increment is the
 // change of the step, and its estimate what the steps carry.
-// `safety`: the factor of the accuracy stated over the estimate, SAFETY or,
-// for plane and axisymmetric elements, PLANE_SAFETY.
+// `error_factor`: the estimate's factor on the floor, 1 or, for plane and
+// axisymmetric elements, PLANE_ERROR; `safety`: the factor of the accuracy
+// stated over the estimate, SAFETY or PLANE_SAFETY.  `sound`: whether the
+// last solve solved the pass's system (a solve on a factor with a zero pivot
+// may not, driver/solve_check.hpp): a pass does not end on one that did not.
 struct PassFacts {
   double penalty_ratio = 0.0;
   int MAXIT = 15;
   double EPSTR = 1e-3;
   bool carried = false;
+  double error_factor = 1.0;
   double safety = LIMITS.SAFETY;
+  bool sound = true;
 };
 
 // The outcome of an iteration with its figures (relative to the largest
@@ -258,8 +271,9 @@ struct ConvergenceRecord {
   std::vector<double> kept;
   double earlier_peak = 0.0;
   // The largest |U| of each field at the floor's iterate (of the whole
-  // velocity for its components).
+  // velocity for its components), and which fields are the velocity's.
   std::array<double, FIELDS> peak_value{};
+  std::array<bool, FIELDS> velocity_field{};
   int measurements = 0;    // floors measured in the pass (0 or 1)
   Decision last_decision;  // the outcome of the last iteration decided
   DecisionLimits limits = LIMITS;
@@ -320,12 +334,31 @@ struct ConvergenceRecord {
   double pass_rest(int ITER, bool carried = false) const;
 };
 
+// A value rounded down to one significant digit (0 when not positive and
+// finite).
+double one_digit_below(double x);
+
+// What the trials of a PENALT found (driver/solve_check.hpp): the last
+// PENALT tried and the floor measured there, the floor's measured power of
+// PENALT (1 until measured), and the PENALT named (0: none of the trials
+// passed, as the floor hardly falls with PENALT).
+struct PenaltyAdvice {
+  double tried = 0.0, floor = 0.0;
+  double power = 1.0;
+  double named = 0.0;
+  // The PENALT whose estimate is `factor` times the one measured at
+  // `PENALT`, with the measured power: for a transient whose errors grew
+  // after the trials.
+  double scaled(double PENALT, double factor) const;
+};
+
 // The accuracies the passes of a run ended with, step by step: the largest
 // stated, with its floor, its step and its pass; the first step whose answer
 // ended above the limit, with the factor by which the largest estimate
 // above it must fall to pass; and for a transient the rounding errors its
-// steps carry from one to the next (driver/step_errors.hpp): E by node and
-// field (SAMPLES samples of 11 values a node; empty before the first step),
+// steps carry from one to the next (driver/step_errors.hpp): E by node
+// (SAMPLES samples of the velocity's 3 values a node; empty before the
+// first step),
 // the largest velocity of the steps, and the accuracy those errors leave
 // (the accuracy the flow pass states), the last and the largest with its
 // step.
@@ -337,6 +370,13 @@ struct RunAccuracy {
   int above_step = 0;  // the first step above the limit (0: none)
   double above_estimate = 0.0, penalty_factor = 0.0;
   double PENALT = 0.0;  // the PENALT of the passes
+  // The trials of a PENALT at the first answer above the limit, and the
+  // estimate they were made for.
+  PenaltyAdvice advice;
+  double advice_estimate = 0.0;
+  // The PENALT the end of the run names: the trials' own, or for a
+  // transient whose errors grew after them, scaled to the largest estimate.
+  double named_penalty() const;
   std::vector<double> carried;
   double solution = 0.0;
   double built = 0.0, largest_built = 0.0;
@@ -348,10 +388,11 @@ struct RunAccuracy {
   bool above_limit() const { return above_step > 0; }
 };
 
-// The PENALT a stop names: ADVICE_MARGIN times PENALT times `factor` (the
-// factor by which the floor must fall), rounded down to one significant
-// digit; 0 when that is not a positive finite number.
+// The PENALT a run names at first: ADVICE_MARGIN times PENALT times
+// `factor` (the factor by which the estimate must fall), rounded down to one
+// significant digit; 0 when that is not a positive finite number.
 double advised_penalty(double PENALT, double factor, const DecisionLimits& limits = LIMITS);
+
 
 // The relative size |z| / |U| over the equations e = ID(k, n) != 0 of the
 // fields K1..K2 (z and U of NEQ values each, NEQ = z.size()); -1 when there

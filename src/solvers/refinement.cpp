@@ -267,7 +267,8 @@ void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID,
 }
 
 void rounding_loads(const double* absolute, const double* squares, int NEQ,
-                    const std::int32_t* ID, int LDID, int NP, const FloorSamples& f, double* OUT) {
+                    const std::int32_t* ID, int LDID, int NP, const FloorSamples& f,
+                    double* OUT) {
   const auto n = static_cast<std::size_t>(std::max(NEQ, 0));
   std::copy(absolute, absolute + n, OUT);
   rounding_perturbation(OUT, NEQ, ID, LDID, NP);

@@ -262,10 +262,19 @@ void SPSUBS(SparseSolver& s, double* V, Units& units, int NRHS) {
   id.rhs = s.RHS.data();
   id.nrhs = NRHS;
   id.lrhs = id.n;
+  // The columns one at a time through the factors: the solution's
+  // workspace stays that of one right-hand side, which the memory checks
+  // count, however many columns a floor solves.
+  ICNTL(id, 27) = 1;
   call(s, 3);
   id.nrhs = 1;
   if (INFOG(id, 1) < 0) fail(s, units, "SOLUTION");
   std::copy(s.RHS.begin(), s.RHS.begin() + static_cast<std::ptrdiff_t>(values), V);
+  // The solver keeps the room of one right-hand side only.
+  if (NRHS > 1) {
+    s.RHS.resize(static_cast<std::size_t>(id.n));
+    s.RHS.shrink_to_fit();
+  }
 }
 
 void SPKILL(SparseSolver& s, Units& units) {

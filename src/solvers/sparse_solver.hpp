@@ -254,10 +254,10 @@ class SparseSystem {
   int isym_ = -1, neq_ = -1, ldid_ = 1;
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
-  std::vector<double> magnitude_;             // scratch of find_empty_equations
-  std::vector<double> samples_;  // the rounding floor of the solution, by sample
-  std::vector<double> carried_;  // A^-1 of the samples' carried loads
-  std::int64_t analysed_ = -1;                // the pattern generation of the analysis
+  std::vector<double> magnitude_;  // scratch of find_empty_equations
+  std::vector<double> samples_;    // the rounding floor of the solution, by sample
+  std::vector<double> carried_;    // A^-1 of the samples' carried loads
+  std::int64_t analysed_ = -1;     // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
 };
