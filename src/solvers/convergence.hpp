@@ -128,7 +128,7 @@ struct DecisionLimits {
   double QUIET = 1e-5;
   // A solve on a factor with a zero pivot whose residual is above this share
   // of the pass's first right-hand side solves no system of the pass
-  // (driver/solve_check.hpp).
+  // (driver/singular_checks.hpp).
   double RESIDUAL_LIMIT = 1e-6;
 };
 inline constexpr DecisionLimits LIMITS{};
@@ -170,7 +170,8 @@ struct ConvergenceRule {
 // axisymmetric elements, PLANE_ERROR; `safety`: the factor of the accuracy
 // stated over the estimate, SAFETY or PLANE_SAFETY.  `sound`: whether the
 // last solve solved the pass's system (a solve on a factor with a zero pivot
-// may not, driver/solve_check.hpp): a pass does not end on one that did not.
+// may not, driver/singular_checks.hpp): a pass does not end on one that
+// did not.
 struct PassFacts {
   double penalty_ratio = 0.0;
   int MAXIT = 15;
@@ -338,7 +339,7 @@ struct ConvergenceRecord {
 // finite).
 double one_digit_below(double x);
 
-// What the trials of a PENALT found (driver/solve_check.hpp): the last
+// What the trials of a PENALT found (driver/pass_decision.hpp): the last
 // PENALT tried and the floor measured there, the floor's measured power of
 // PENALT (1 until measured), and the PENALT named (0: none of the trials
 // passed, as the floor hardly falls with PENALT).

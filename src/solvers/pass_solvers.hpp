@@ -17,7 +17,7 @@ namespace flowfe {
 // assembled matrix in place, so its nonzeros are kept before the
 // factorisation (not the whole profile: ProfileNonzeros).  A factor with a
 // skipped zero pivot solves another matrix than the assembled one
-// (driver/solve_check.hpp): it is left unmeasured.
+// (driver/singular_checks.hpp): it is left unmeasured.
 struct KeptMatrix {
   ProfileNonzeros matrix;  // the assembled matrix of the factor in use
   bool kept = false;       // `matrix` holds the matrix of the factor

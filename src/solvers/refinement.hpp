@@ -16,7 +16,7 @@
 //
 // Its cost is one product with the matrix and one forward and back
 // substitution, little next to a factorisation; the pass takes it only where
-// a decision needs it (driver/solve_check.hpp).
+// a decision needs it (driver/pass_decision.hpp).
 #pragma once
 
 #include <cstdint>
