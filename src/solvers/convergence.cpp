@@ -224,11 +224,12 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
 //   - it fell onto the floor: at the ratio q of its fall, a linear iteration
 //     has the increment over (1 - q) still to go, this increment included,
 //     and that lies within the floor;
-//   - it trends, and both the increment and what its trend still has to go
-//     lie within the floor (a model's rest, fitted on three increments, is
-//     no surer than the increment that ends it: a modified Newton iteration
-//     whose ratio rises, 0.21, 0.30, 0.35, has more to go than the model of
-//     its turns says);
+//   - it trends, and the increment and what its trend still has to go lie
+//     within the floor together (a model's rest, fitted on three
+//     increments, is no surer than the increment that ends it: a modified
+//     Newton iteration whose ratio rises, 0.21, 0.30, 0.35, has more to go
+//     than the model of its turns says; for a steady fall at rate q this is
+//     the fall onto the floor above);
 //   - it lies within the floor itself and no longer falls, unless it trends
 //     at a rate below 1;
 //   - it does not trend (rounding noise), from the third increment of the
@@ -250,7 +251,7 @@ bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const Decision
   // below 1 (a slow fall keeps falling, 32 floors to go at rate 0.97).
   const bool slow_fall = r.trend[k] && r.model[k].rate < 1.0;
   if (!slow_fall && n <= f && p > 0.0 && n >= L.NOT_FALLING * p) return true;
-  if (r.trend[k]) return r.rest[k] >= 0.0 && r.rest[k] <= f && n <= f;
+  if (r.trend[k]) return r.rest[k] >= 0.0 && n + r.rest[k] <= f;
   if (ITER >= 2) return true;
   if (facts.carried || !falls) return false;
   const double q = n / p;

@@ -357,10 +357,10 @@ const SequenceCase kSequences[] = {
     {"noise forty floors above the floor", sizes_then_noise({}, 4e-4), 1e-5, 1e-8, 30, 0,
      Outcome::IterationLimit, 30, 30},
     // A linear iteration at rate 0.5 settles once its increment and its rest
-    // (the increment itself) lie within the floor: 15 floors halving, the
-    // fifth increment.
+    // (the increment itself) lie within the floor together: 15 floors
+    // halving, the sixth increment.
     {"linear at rate 0.5 runs to its floor", linear(15e-5, 0.5), 1e-5, 1e-8, 30, 0,
-     Outcome::SettledAtFloor, 4, 4},
+     Outcome::SettledAtFloor, 5, 5},
     // A slow fall keeps its direction and its rate: within the noise band
     // from the start, it runs on to MAXIT with 32 times its increment to go.
     {"slow fall at rate 0.97 runs on", linear(3e-5, 0.97), 1e-5, 1e-8, 30, 0,
@@ -369,11 +369,13 @@ const SequenceCase kSequences[] = {
     // a convection problem: 93 degrees a step), its increments cancel: the
     // rest is half the increment turning back, 0.7 of it in the plane, and
     // the pass settles once the increment and its rest lie within the floor
-    // (3 floors at 0.97 a step: iteration 37), never before.
+    // together (1.5 increments within the floor at 0.97 a step from 3
+    // floors: iteration 50), never before; a fall in one direction at that
+    // rate would go on to iteration 150.
     {"slow fall turning back settles on its rest", linear(3e-5, -0.97), 1e-5, 1e-8, 60, 0,
-     Outcome::SettledAtFloor, 36, 37},
+     Outcome::SettledAtFloor, 49, 50},
     {"slow fall turning in a plane settles on its rest", linear(3e-5, 0.97, 1.62), 1e-5, 1e-8, 60,
-     0, Outcome::SettledAtFloor, 36, 37},
+     0, Outcome::SettledAtFloor, 48, 52},
     // Modified Newton whose ratio rises (0.21, 0.30, 0.35) while it turns
     // (150 degrees a step): at 0.00102, 1.2 floors, the model of the turns
     // promises a rest within the floor, but the increment itself is not
