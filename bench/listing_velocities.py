@@ -3,22 +3,27 @@
 
   listing_velocities.py LISTING REFERENCE_LISTING
 
-Reads the last table of nodal velocities in each direction from both
-listings (five significant digits) and prints the largest difference over
-all nodes and directions, the reference's largest velocity, and their
-ratio.  Prints "-" when either listing has no table.
+Reads the tables of nodal velocities in each direction of every step from
+both listings (five significant digits) and prints the largest difference
+over all steps, nodes and directions, the reference's largest velocity over
+all steps, and their ratio.  A run that stopped early is compared over the
+steps it listed.  Prints "-" when either listing has no table.
 """
 import re
 import sys
 
 
 def velocities(path):
-    out, direction = {}, None
+    """The velocity tables of each step: a list of {(direction, node): value},
+    a new step starting at each table of direction 1."""
+    steps, direction = [], None
     with open(path, errors="replace") as f:
         for line in f:
             m = re.search(r"V E L O C I T I E S\s+I N\s+D I R E C T I O N\s+X\s+(\d)", line)
             if m:
                 direction = int(m.group(1))
+                if direction == 1 or not steps:
+                    steps.append({})
                 continue
             if direction is None:
                 continue
@@ -27,8 +32,8 @@ def velocities(path):
                 direction = None
                 continue
             for n, v in pairs:
-                out[(direction, int(n))] = float(v.replace("D", "E"))
-    return out
+                steps[-1][(direction, int(n))] = float(v.replace("D", "E"))
+    return steps
 
 
 def main(argv):
@@ -36,8 +41,8 @@ def main(argv):
     if not a or not b:
         print("- - -")
         return
-    largest = max(abs(v) for v in b.values())
-    dist = max(abs(a.get(k, 0.0) - v) for k, v in b.items())
+    largest = max(abs(v) for step in b for v in step.values())
+    dist = max(abs(sa.get(k, 0.0) - v) for sa, sb in zip(a, b) for k, v in sb.items())
     print(f"{dist:.3e} {largest:.3e} {dist / largest if largest else 0.0:.3e}")
 
 

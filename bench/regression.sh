@@ -7,9 +7,10 @@
 # prints per deck:
 #   exit status (old, new), iterations (old, new), the largest distance of
 #   each answer's velocity from the reference over the reference's largest
-#   velocity (the reference: the same deck at PENALT 1e6 x viscosity-scale,
-#   new build, skyline path), the time ratio new/old (user + system time)
-#   and the peak-memory ratio new/old.
+#   velocity, over all the steps of a transient (the reference: the same
+#   deck at PENALT 1e6 x viscosity-scale, or as the deck's row says, new
+#   build), the largest accuracy the new build states, the time ratio
+#   new/old (user + system time) and the peak-memory ratio new/old.
 # Each deck runs three times with each build, the builds alternating (old,
 # new, old, new, old, new), so that a change in the machine's load falls on
 # both; the ratios are those of the medians of three, and t_range and m_range
@@ -98,6 +99,25 @@ pipe-cgs-10x30-4e9|pipe 10 30 4e9 1.0 30 --cgs --force|pipe 10 30 3.5e4 1.0 30 -
 pipe-cgs-inflow-10x30-1e10|pipe 10 30 1e10 1.0 30 --cgs|pipe 10 30 3.5e4 1.0 30 --cgs
 cavity-re1000|cavity 32 1000 1e10|
 cavity-re2000|cavity 32 2000 1e10|
+duct-si-4mm-8x8x16-1e9-sparse|duct 8 si 1e9 --nz 16 --side 0.004 --length 0.004 --sparse|duct 8 si 3.5e3 --nz 16 --side 0.004 --length 0.004 --sparse --epstr 1e-10
+duct-si-4mm-12x12x24-1e9-sparse|duct 12 si 1e9 --nz 24 --side 0.004 --length 0.004 --sparse|duct 12 si 3.5e3 --nz 24 --side 0.004 --length 0.004 --sparse --epstr 1e-10
+duct-si-16x16x32-1e9-sparse|duct 16 si 1e9 --nz 32 --sparse|duct 16 si 3.5e3 --nz 32 --sparse --epstr 1e-10
+duct-cgs-16-1e10-sparse|duct 16 cgs 1e10 --sparse|duct 16 cgs 3.5e4 --sparse --epstr 1e-10
+duct-cgs-20-1e10-sparse|duct 20 cgs 1e10 --sparse|duct 20 cgs 3.5e4 --sparse --epstr 1e-10
+pipe-10-periods-1e9-theta1|pipe 10 20 1e9 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --ialfa 1|pipe 10 20 3.5e3 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --ialfa 1 --epstr 1e-11
+pipe-10-periods-1e9-cn|pipe 10 20 1e9 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0|pipe 10 20 3.5e3 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --epstr 1e-11
+pipe-10-periods-1e9-cn-sparse|pipe 10 20 1e9 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --sparse|pipe 10 20 3.5e3 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --epstr 1e-11
+pipe-10-periods-1e9-theta23|pipe 10 20 1e9 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --ialfa 3|pipe 10 20 3.5e3 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --ialfa 3 --epstr 1e-11
+pipe-10-periods-6e9-cn|pipe 10 20 6e9 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0|pipe 10 20 3.5e3 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --epstr 1e-11
+pipe-10-periods-3e10-cn|pipe 10 20 3e10 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0|pipe 10 20 3.5e3 0.005 0.05 --force --steps 200 --dt 0.05 --pulse 1.0 --epstr 1e-11
+pipe-1200-steps-1e10|pipe 10 20 1e10 0.005 0.05 --force --steps 1200 --dt 0.0025 --pulse 1.0|pipe 10 20 3.5e3 0.005 0.05 --force --steps 1200 --dt 0.0025 --pulse 1.0 --epstr 1e-11
+kovasznay-cn-ifact1-8e12-dt003|kovasznay 24 32 100 1e-3 8e12 --steps 1 --dt 0.03 --ifact1 --maxit 300|kovasznay 24 32 100 1e-3 1e9 --steps 1 --dt 0.03 --epstr 1e-10 --maxit 300
+kovasznay-cn-ifact1-8e12-dt003-sparse|kovasznay 24 32 100 1e-3 8e12 --steps 1 --dt 0.03 --ifact1 --maxit 300 --sparse|kovasznay 24 32 100 1e-3 1e9 --steps 1 --dt 0.03 --epstr 1e-10 --maxit 300
+kovasznay-cn-ifact1-4e12-dt003|kovasznay 24 32 100 1e-3 4e12 --steps 1 --dt 0.03 --ifact1 --maxit 300|kovasznay 24 32 100 1e-3 1e9 --steps 1 --dt 0.03 --epstr 1e-10 --maxit 300
+casson-cgs-8-1e10|casson 8 1e10 --maxit 300|casson 8 1e6 --maxit 300 --epstr 1e-10
+casson-cgs-8-1e10-sparse|casson 8 1e10 --maxit 300 --sparse|casson 8 1e6 --maxit 300 --epstr 1e-10
+casson-cgs-8x8x16-1e10-sparse|casson 8 1e10 --nz 16 --maxit 300 --sparse|casson 8 1e6 --nz 16 --maxit 300 --epstr 1e-10 --sparse
+pipe-cgs-20x60-1e10-sparse|pipe 20 60 1e10 1.0 30 --cgs --force --sparse|pipe 20 60 3.5e4 1.0 30 --cgs --force --epstr 1e-10 --sparse
 EOF
   if [ "$large" = 1 ]; then
     cat <<'EOF'
@@ -134,13 +154,18 @@ same() {
   echo "$first$mark"
 }
 status() { cat "$1/status.txt"; }
+# The largest accuracy a run states ("ACCURATE TO ABOUT", "CARRY CAME TO").
+stated() {
+  grep -o -E '(ACCURATE TO ABOUT|CARRY CAME TO) *[0-9.E+-]+' "$1/screen.txt" 2>/dev/null |
+    awk '{ v = $NF + 0; if (v > m) m = v } END { if (m > 0) printf "%.2e", m; else print "-" }'
+}
 distance() {
   [ -n "$2" ] && [ -f "$2/deck.lst" ] && [ -f "$1/deck.lst" ] || { echo -; return; }
   python3 "$here/listing_velocities.py" "$1/deck.lst" "$2/deck.lst" | cut -d' ' -f3
 }
 
-printf '%-28s %5s %5s %5s %5s %10s %10s %6s %9s %6s %9s\n' deck ex_o ex_n it_o it_n dist_o \
-  dist_n time t_range mem m_range
+printf '%-38s %5s %5s %5s %5s %10s %10s %9s %6s %9s %6s %9s\n' deck ex_o ex_n it_o it_n dist_o \
+  dist_n stated_n time t_range mem m_range
 decks | while IFS='|' read -r name args refargs; do
   d=$work/$name
   ref=""
@@ -153,13 +178,14 @@ decks | while IFS='|' read -r name args refargs; do
     run "$new/flowfe" "$d/new.$k" $args
   done
   set -- $(compare cpu "$d") $(compare peak "$d")
-  printf '%-28s %5s %5s %5s %5s %10s %10s %6s %9s %6s %9s\n' "$name" \
+  printf '%-38s %5s %5s %5s %5s %10s %10s %9s %6s %9s %6s %9s\n' "$name" \
     "$(same status "$d/old")" "$(same status "$d/new")" "$(same iters "$d/old")" \
     "$(same iters "$d/new")" "$(distance "$d/old.1" "$ref")" "$(distance "$d/new.1" "$ref")" \
-    "$1" "$2" "$3" "$4"
+    "$(stated "$d/new.1")" "$1" "$2" "$3" "$4"
   if [ "$mpi" -gt 0 ] && echo "$args" | grep -q -- --sparse; then
     run "mpirun -n $mpi $new/flowfe-mpi" "$d/mpi" $args
-    printf '%-28s %5s %5s %5s %5s %10s %10s\n' "  flowfe-mpi -n $mpi" - \
-      "$(cat "$d/mpi/status.txt")" - "$(iters "$d/mpi")" - "$(distance "$d/mpi" "$ref")"
+    printf '%-38s %5s %5s %5s %5s %10s %10s %9s\n' "  flowfe-mpi -n $mpi" - \
+      "$(cat "$d/mpi/status.txt")" - "$(iters "$d/mpi")" - "$(distance "$d/mpi" "$ref")" \
+      "$(stated "$d/mpi")"
   fi
 done

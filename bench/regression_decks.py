@@ -50,6 +50,8 @@ class Run:
     def __init__(self, flags, opts):
         self.sparse = "--sparse" in flags
         self.mband = 1 if "--mband" in flags else 0
+        # --vtk: a VTK file of the results at every step (NPRINT 1, IVTK 1)
+        self.vtk = 1 if "--vtk" in flags else 0
         self.ifact1 = 1 if "--ifact1" in flags else 0
         self.maxit = int(opts.get("--maxit", 0))
         self.epstr = float(opts.get("--epstr", 1e-6))
@@ -63,7 +65,7 @@ class Run:
 def header(title, np_, run, maxit=30, ipenal=1):
     nstac = 0 if run.steps else 1
     return [title[:80], fi(5, 2),
-            fi(10, np_) + "".join(fi(5, v) for v in (1, 1, nstac, 1, 0, 1, ipenal, 0, 0, 0)),
+            fi(10, np_) + "".join(fi(5, v) for v in (1, 1, nstac, 1, run.vtk, 1, ipenal, 0, 0, run.vtk)),
             "".join(fi(5, v) for v in (run.ialfa, 0, 0, run.maxit or maxit)) +
             f"{0.0:10.2E}{run.epstr:10.2E}" +
             "".join(fi(5, v) for v in (1, run.mband, run.ifact1, 0, 1 if run.sparse else 0)),
@@ -156,9 +158,11 @@ def tets_of(c, xyz):
     return out
 
 
-def duct(n, units, penalt, run, tet=False, indami=0, nz=None, ny=None):
-    side, dens, ami, fz = (0.01, 1050.0, 3.5e-3, 0.1) if units == "si" else (1.0, 1.05, 0.035, 10.0)
-    xyz, cells = brick_mesh(n, side, side, nz=nz, ny=ny)
+def duct(n, units, penalt, run, tet=False, indami=0, nz=None, ny=None, side=None, length=None):
+    width, dens, ami, fz = (0.01, 1050.0, 3.5e-3, 0.1) if units == "si" else (1.0, 1.05, 0.035, 10.0)
+    side = width if side is None else side
+    length = side if length is None else length
+    xyz, cells = brick_mesh(n, side, length, nz=nz, ny=ny)
     corners = len(xyz)
     corner = set()
     elements = cells
@@ -179,7 +183,7 @@ def duct(n, units, penalt, run, tet=False, indami=0, nz=None, ny=None):
     nodes = []
     for k, (x, y, z) in sorted(xyz.items()):
         wall = x in (0.0, side) or y in (0.0, side)
-        end = z in (0.0, side)
+        end = z in (0.0, length)
         nodes.append(node(k, (wall or end, wall or end, wall), x, y, z,
                           pressure=tet and k in corner))
     title = (f"{'CASSON ' if indami else ''}BLOOD DUCT {units.upper()} {n}^3 " +
@@ -294,10 +298,14 @@ def main(argv):
     run = Run(flags, opts)
     nz = int(opts["--nz"]) if "--nz" in opts else None
     ny = int(opts["--ny"]) if "--ny" in opts else None
+    side = float(opts["--side"]) if "--side" in opts else None
+    length = float(opts["--length"]) if "--length" in opts else None
     if a[:1] == ["duct"]:
-        lines = duct(int(a[1]), a[2], float(a[3]), run, "--tet" in flags, nz=nz, ny=ny)
+        lines = duct(int(a[1]), a[2], float(a[3]), run, "--tet" in flags, nz=nz, ny=ny,
+                     side=side, length=length)
     elif a[:1] == ["casson"]:
-        lines = duct(int(a[1]), "cgs", float(a[2]), run, indami=1, nz=nz, ny=ny)
+        lines = duct(int(a[1]), "cgs", float(a[2]), run, indami=1, nz=nz, ny=ny, side=side,
+                     length=length)
     elif a[:1] == ["kovasznay"]:
         lines = kovasznay(int(a[1]), int(a[2]), float(a[3]), float(a[4]), float(a[5]), run)
     elif a[:1] == ["pipe"]:
@@ -312,7 +320,8 @@ def main(argv):
     sys.stdout.write("\n".join(lines) + "\n")
 
 
-VALUED = {"--maxit", "--epstr", "--steps", "--dt", "--ialfa", "--pulse", "--amp", "--nz", "--ny"}
+VALUED = {"--maxit", "--epstr", "--steps", "--dt", "--ialfa", "--pulse", "--amp", "--nz", "--ny",
+          "--side", "--length"}
 
 
 if __name__ == "__main__":

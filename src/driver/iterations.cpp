@@ -35,13 +35,15 @@
 #include "core/utilities.hpp"
 #include "driver/after_passes.hpp"
 #include "driver/nodal_updates.hpp"
-#include "driver/solve_check.hpp"
+#include "driver/pass_decision.hpp"
+#include "driver/singular_checks.hpp"
 #include "schemes/idv_save.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/equation_numbering.hpp"
 #include "solvers/finite_check.hpp"
 #include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
+#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -284,16 +286,16 @@ void set_up_iterations(ElemCtx& c) {
   c.ITER = 0;
 }
 
-// The iteration count is tested before every iteration: past MAXIT the run
-// stops without convergence.
-void check_iteration_limit(ElemCtx& c) {
-  if (c.ITER <= c.MAXIT()) return;
+// Stops the run at the iteration limit: MAXIT iterations after the first
+// have not converged (the last, `last`, says which fields did not, and
+// whether the iteration diverges).
+[[noreturn]] void stop_at_iteration_limit(ElemCtx& c, int last) {
   static constexpr const char* layout =
       "(/,/,'IT IS ACHIEVED MAXIMUM ',I5,' ITERATIONS WITHOUT MAKING CONVERGENCE !!',/,/)";
   for (int unit : {c.IIZLAZ(), SCREEN}) {
     c.units->write(unit, layout, {c.MAXIT()});
     if (c.convergence) {
-      report_unconverged(*c.convergence, c.ITER - 1, *c.units, unit);
+      report_unconverged(*c.convergence, last, *c.units, unit);
       report_limit_decision(*c.convergence, c, unit);
     }
   }
@@ -330,11 +332,9 @@ void clear_iteration(const Routines& R, ElemCtx& c) {
   CLEAR(c.EPRES.data(), static_cast<std::int64_t>(c.NET()) * c.IDPRIT());
 }
 
-// One iteration up to its system: the limit test, the clearing, the
-// integration order and time-integration factor, the elements at each node,
+// One iteration up to its system: the clearing, the integration order and time-integration factor, the elements at each node,
 // then the boundary motion and the element loop (or the scheme driver).
 void assemble(const StepRoutines& s, ElemCtx& c) {
-  check_iteration_limit(c);
   clear_iteration(s.R, c);
   set_ngaus(c.NETIP(), c.NDIM(), c.NGAUS);
   c.IUPW = 0;
@@ -377,15 +377,85 @@ Decision decide_iteration(const Routines& R, ElemCtx& c, const SolveCheck& check
     if (!R.CONVRG) not_in_build(c, "CONVRG");
     for (int k = 1; k <= 11; ++k) failed[static_cast<std::size_t>(k - 1)] = R.CONVRG(c, k) == 0;
   }
-  const PassFacts facts = pass_facts(c);
+  PassFacts facts = pass_facts(c);
+  facts.sound = check.sound();
   if (element && record.needs_floor(c.ITER, facts)) measure_solution_floor(c);
-  Decision d = record.decide(c.ITER, facts, c.NEQ > 0 ? &c.RHSVEC(1) : nullptr, c.NEQ, failed);
-  if (!check.sound() &&
-      (d.outcome == Outcome::BelowTolerance || d.outcome == Outcome::SettledAtFloor)) {
-    d.outcome = Outcome::NotYet;
-    record.last_decision = d;
+  return record.decide(c.ITER, facts, c.NEQ > 0 ? &c.RHSVEC(1) : nullptr, c.NEQ, failed);
+}
+
+// What the element loop writes besides the system, and the pivots the
+// factorisation notes: kept while a trial assembles and factorises the
+// pass's system again, and put back after it.
+struct PassOutputs {
+  std::vector<double> nodv, wss, epres, rhs;
+  int ITER = 0, ZEROPV = 0, SKIPPV = 0, LOSTPV = 0;
+  double PENALT = 0.0;
+
+  static std::vector<double> copy(const double* p, std::int64_t n) {
+    return p != nullptr && n > 0 ? std::vector<double>(p, p + n) : std::vector<double>();
   }
-  return d;
+  static void put(const std::vector<double>& v, double* p) {
+    if (p != nullptr) std::copy(v.begin(), v.end(), p);
+  }
+  explicit PassOutputs(const ElemCtx& c)
+      : nodv(copy(c.NODV.data(), c.NODV.dim1() * c.NODV.dim2())),
+        wss(copy(c.WSS.data(), c.WSS.dim1() * c.WSS.dim2())),
+        epres(copy(c.EPRES.data(), c.EPRES.dim1() * c.EPRES.dim2())),
+        rhs(copy(c.RHSVEC.data(), c.RHSVEC.size())),
+        ITER(c.ITER),
+        ZEROPV(c.ZEROPV),
+        SKIPPV(c.SKIPPV),
+        LOSTPV(c.LOSTPV),
+        PENALT(c.PENALT()) {}
+  void restore(ElemCtx& c) const {
+    put(nodv, c.NODV.data());
+    put(wss, c.WSS.data());
+    put(epres, c.EPRES.data());
+    put(rhs, c.RHSVEC.data());
+    c.ITER = ITER;
+    c.ZEROPV = ZEROPV;
+    c.SKIPPV = SKIPPV;
+    c.LOSTPV = LOSTPV;
+    c.PENALT() = PENALT;
+  }
+};
+
+// The floor of the pass's answer were its PENALT `penalt`, measured: the
+// element loop assembles the system again at the current iterate with that
+// PENALT, the system is factorised and the floor's samples solved (as
+// ConvergenceRecord::take_floor sizes them).  Nothing the pass leaves
+// changes: the nodal values stay, and what the element loop writes besides
+// the system is put back (the next pass or step assembles and factorises
+// its own system).  0 when the floor cannot be measured.
+double floor_at_penalty(const StepRoutines& s, ElemCtx& c, double penalt) {
+  const PassOutputs kept(c);
+  c.PENALT() = penalt;
+  c.ITER = 0;  // a system of its own: no factor is kept from before
+  clear_iteration(s.R, c);
+  (*s.element)(c);
+  std::vector<double> u(static_cast<std::size_t>(std::max(c.NEQ, 0)), 0.0);
+  for (int n = 1; n <= c.NPT(); ++n)
+    for (int k = 1; k <= 11; ++k)
+      if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
+        u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
+  FloorSamples f;
+  f.samples = c.convergence->limits.SAMPLES;
+  std::vector<double> z;
+  if (c.ISPARS() == 1) {
+    s.R.SPSOLV(c);
+    SparseSystem& system = *c.SPASSES->current;
+    system.measure_floor(u.data(), c.NEQ, f);
+    z = system.samples();
+  } else {
+    (c.ISYMSK() == 1 ? s.R.SACTCL : s.R.UACTCL)(c, 1);
+    skyline_floor(c, u.data(), f, z);
+  }
+  ConvergenceRecord scratch;
+  ConvergenceRule rule;
+  rule.velocity = 3;
+  scratch.take_floor(std::move(z), f.samples, std::move(u), c.ID.data(), c.NPT(), 11, rule, 0);
+  kept.restore(c);
+  return scratch.relative;
 }
 
 // One pass: iterations until convergence.  Element types 22 and 33 assemble
@@ -419,13 +489,20 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   }
   for (;;) {
     check_interrupt();  // SIGINT or SIGTERM: stop between iterations
-    if (c.ITER > c.MAXIT()) stop_on_unsound_solve(check, c, s.sel.element_name);
     assemble(s, c);
     if (element) solve_and_update(s, c, check);
     screen_lines(c);
     const Decision d = decide_iteration(s.R, c, check, element);
-    if (element) act_on_decision(c, d);
-    if (d.outcome == Outcome::BelowTolerance || d.outcome == Outcome::SettledAtFloor) break;
+    if (element)
+      act_on_decision(c, d, [&s, &c](double penalt) { return floor_at_penalty(s, c, penalt); });
+    if (ends_pass(d.outcome)) break;
+    // At the iteration limit: a last solve on a factor with a zero pivot
+    // that solved no system of the pass is a singular system; otherwise the
+    // pass has not converged.
+    if (d.outcome == Outcome::Diverging || d.outcome == Outcome::IterationLimit) {
+      stop_on_unsound_solve(check, c, s.sel.element_name);
+      stop_at_iteration_limit(c, c.ITER);
+    }
     ++c.ITER;
     if (c.NETIP() == 2) pressures_2d(s.R, c);
   }
@@ -462,6 +539,8 @@ void solve_velocity_stage(const StepRoutines& s, ElemCtx& c, int k) {
 void run_segregated_stages(const StepRoutines& s, ElemCtx& c) {
   start_pass(s.R, c);
   for (;;) {
+    // The cycles of the step count against MAXIT as iterations do.
+    if (c.ITER > c.MAXIT()) stop_at_iteration_limit(c, c.ITER - 1);
     assemble(s, c);
     if (c.IPASS == 5) return;
     solve_velocity_stage(s, c, c.IPASS);

@@ -134,8 +134,10 @@ void TIMLOP(Run& run, const Stages& stages, const Periods& periods, std::int64_t
 namespace {
 
 // The end of a run whose answers are less accurate than EPSTR says how
-// accurate: the largest floor of its passes with its step, and for a
-// transient what the rounding errors its steps carry came to.
+// accurate: the largest accuracy its passes stated with its step, and for a
+// transient what the rounding errors its steps carry came to.  A run whose
+// answers ended above the limit says so in one line, with the step from
+// which they did and the PENALT that would keep them within it.
 void say_run_accuracy(Run& run, int iunit) {
   if (!run.accuracy || !run.accuracy->worth_saying()) return;
   const RunAccuracy& a = *run.accuracy;
@@ -150,6 +152,18 @@ void say_run_accuracy(Run& run, int iunit) {
                       "(' THE ROUNDING ERRORS THE STEPS CARRY CAME TO',1PE10.2,' OF THE LARGEST "
                       "SOLUTION OF THE RUN (STEP',I6,')')",
                       {a.largest_built, a.built_step});
+    if (a.above_limit() && a.named_penalty() > 0.0)
+      run.units.write(unit,
+                      "(' THE ANSWERS ARE ACCURATE TO ABOUT',1PE10.2,' FROM STEP',I6,"
+                      "' ON, ABOVE THE LIMIT',1PE10.2,': THE LARGEST PENALT THAT WOULD PASS "
+                      "IS',1PE10.2)",
+                      {a.largest, a.above_step, std::max(a.EPSTR, LIMITS.ACCURACY_LIMIT),
+                       a.named_penalty()});
+    else if (a.above_limit())
+      run.units.write(unit,
+                      "(' THE ANSWERS ARE ACCURATE TO ABOUT',1PE10.2,' FROM STEP',I6,"
+                      "' ON, ABOVE THE LIMIT',1PE10.2,': NO LOWER PENALT TRIED WOULD PASS')",
+                      {a.largest, a.above_step, std::max(a.EPSTR, LIMITS.ACCURACY_LIMIT)});
   }
 }
 
@@ -221,6 +235,10 @@ int MAINPR(Run& run, const Stages& stages) {
   // its own name is always whole, and before the hand-over every earlier
   // file stays.
   if (!run.units.close_all(finished) && status == 0) status = 1;
+  // A run that finished with answers above the accuracy limit has written
+  // and handed over every file as any finished run does; its status says
+  // what its end lines say.
+  if (status == 0 && run.accuracy && run.accuracy->above_limit()) status = 3;
   return status;
 }
 

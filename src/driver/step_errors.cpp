@@ -4,10 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "core/run_state.hpp"
-#include "core/run_stop.hpp"
-#include "core/units.hpp"
-#include "driver/solve_check.hpp"
 #include "elements/geometry/hex_kernel.hpp"
 #include "elements/geometry/quad_kernel.hpp"
 #include "elements/geometry/tet_kernels.hpp"
@@ -17,11 +13,14 @@ namespace flowfe {
 
 namespace {
 
-// The index of field k (1-based) of node n (1-based) in a vector of 11
-// values a node.
+// The index of velocity component k (1-based) of node n (1-based) in a
+// vector of the velocity, 3 values a node.
 std::size_t at_node(int n, int k) {
-  return 11 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(k - 1);
+  return 3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(k - 1);
 }
+
+// The values of one sample by node: the velocity's 3 a node.
+std::size_t node_values(const ElemCtx& c) { return 3 * static_cast<std::size_t>(c.NPT()); }
 
 // The consistent mass of one element, int N_i N_j dV (plane area in two
 // dimensions), from its shape functions: Gauss points in each direction of a
@@ -105,11 +104,11 @@ void tetrahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
   }
 }
 
-// M v for the velocity fields of v (samples of 11 values a node side by
-// side), M the consistent mass of the mesh times the density.
+// M v for the velocity of v (samples of 3 values a node side by side), M
+// the consistent mass of the mesh times the density.
 std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
   std::vector<double> out(v.size(), 0.0);
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const std::size_t size = node_values(c);
   ElementMass em;
   em.N = c.NDIM();
   if (em.N > ElementMass::MAXN || size == 0) return out;
@@ -136,62 +135,11 @@ std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
   return out;
 }
 
-// The largest |value| of the velocity fields of v (11 values a node, from
-// index `at` of v).
-double velocity_peak(const ElemCtx& c, const std::vector<double>& v, std::size_t at = 0) {
-  double m = 0.0;
-  for (int n = 1; n <= c.NPT(); ++n)
-    for (int k = 1; k <= 3; ++k) m = std::max(m, std::fabs(v[at + at_node(n, k)]));
-  return m;
-}
-
-// The root mean square over the samples of v (SAMPLES of 11 values a node
-// side by side) of their largest |value| of the velocity.
-double samples_peak(const ElemCtx& c, const std::vector<double>& v) {
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
-  double s2 = 0.0;
-  int count = 0;
-  for (std::size_t at = 0; size > 0 && at + size <= v.size(); at += size, ++count) {
-    const double p = velocity_peak(c, v, at);
-    s2 += p * p;
-  }
-  return count > 0 ? std::sqrt(s2 / count) : 0.0;
-}
-
-[[noreturn]] void stop_on_build_up(ElemCtx& c, const RunAccuracy& a, double allowed) {
-  const Decision& d = c.convergence->last_decision;
-  const bool penalty = c.PENALT() > 1.0 && c.AMI() > 0.0;
-  for (int unit : {SCREEN, c.IIZLAZ()}) {
-    c.units->write(
-        unit,
-        "(/,' THE ROUNDING ERRORS OF THE STEPS LEAVE THE ANSWER OF STEP',I6,' ACCURATE "
-        "TO ABOUT',1PE10.2,/,' OF THE LARGEST SOLUTION OF THE RUN, ABOVE EPSTR =',"
-        "1PE10.2,' AND ABOVE',1PE10.2,' (THE FLOOR OF THE STEP:',1PE10.2,')')",
-        {c.KKORAK(), a.built, c.EPSTR(), allowed, d.floor});
-    say_floor_rate(c, unit, d.rate);
-    // The PENALT that keeps the steps to come within the limit as well.
-    if (penalty) advise_lower_penalty(c, unit, allowed / std::max(a.built, a.projected));
-    c.units->write(unit, "(' STOPPING CALCULATION')", {});
-  }
-  stop_run("rounding errors of the steps");
-}
-
-// The steps of the run, over all its periods.
-int run_steps(const ElemCtx& c) {
-  if (c.work == nullptr || c.NPER() <= 0) return c.KKORAK();
-  const IVec NKORP = ivec(*c.work, c.ICTRL(ictrl::LNTABF), c.NPER());
-  int n = 0;
-  for (int p = 1; p <= c.NPER(); ++p) n += std::max(NKORP(p), 0);
-  return n;
-}
-
 // The preliminary run of a step that switches constraints by the flow
 // direction (IBOUND = 1): its answer is put back.
 bool preliminary(const ElemCtx& c) { return c.IPRELM == 1 && c.sw->IBOUND == 1; }
 
 }  // namespace
-
-int steps_after(const ElemCtx& c) { return std::max(run_steps(c) - c.KKORAK(), 0); }
 
 bool carries_step_errors(const ElemCtx& c) {
   return c.accuracy != nullptr && c.NSTAC() == 0 && c.IPASS == 1 && !preliminary(c);
@@ -200,7 +148,7 @@ bool carries_step_errors(const ElemCtx& c) {
 std::vector<double> carried_load(const ElemCtx& c) {
   const RunAccuracy* a = c.accuracy;
   const auto samples = static_cast<std::size_t>(c.convergence->limits.SAMPLES);
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
+  const std::size_t size = node_values(c);
   if (!carries_step_errors(c) || c.NEQ <= 0 || a->carried.size() != samples * size) return {};
   const std::vector<double> m = mass_times(c, a->carried);
   const auto neq = static_cast<std::size_t>(c.NEQ);
@@ -213,72 +161,69 @@ std::vector<double> carried_load(const ElemCtx& c) {
   return load;
 }
 
-StepRounding step_rounding(const ElemCtx& c, const std::vector<double>& load) {
-  StepRounding step;
-  if (!carries_step_errors(c)) return step;
-  // Each step and sample its own pattern of signs (never pattern 0, the
-  // floor's).
-  step.samples = c.convergence->limits.SAMPLES;
-  step.pattern = 1 + static_cast<std::uint64_t>(std::max(c.KKORAK(), 1)) *
-                         static_cast<std::uint64_t>(step.samples);
-  step.carried = load.empty() ? nullptr : load.data();
-  return step;
+FloorSamples floor_samples(const ElemCtx& c, const std::vector<double>& load) {
+  FloorSamples f;
+  f.samples = c.convergence->limits.SAMPLES;
+  // Each step of a transient its own patterns of signs, every sample its
+  // own; a steady pass the first patterns.
+  const bool carried = carries_step_errors(c);
+  f.pattern = 1 + static_cast<std::uint64_t>(carried ? std::max(c.KKORAK(), 1) - 1 : 0) *
+                      static_cast<std::uint64_t>(f.samples);
+  f.carried = load.empty() ? nullptr : load.data();
+  return f;
 }
 
-void carry_step_errors(ElemCtx& c, Decision& d) {
+void take_step_errors(ElemCtx& c, const std::vector<double>& w) {
+  RunAccuracy* a = c.accuracy;
+  ConvergenceRecord& r = *c.convergence;
+  if (!carries_step_errors(c)) return;
+  const auto neq = static_cast<std::size_t>(c.NEQ);
+  const auto samples = static_cast<std::size_t>(r.sample_count);
+  const std::size_t size = node_values(c);
+  std::vector<double> kept;
+  if (a->carried.size() == samples * size && w.size() == samples * neq) {
+    // What the errors E_k(n - 1) of the previous level leave in this step:
+    // A^-1 M E / (theta dt) - ((1 - theta) / theta) E.
+    const double theta = c.ALFA > 0.0 ? c.ALFA : 1.0;
+    kept.assign(samples * neq, 0.0);
+    for (int n = 1; n <= c.NPT(); ++n)
+      for (int k = 1; k <= 3; ++k) {
+        const int e = c.ID(k, n);
+        if (e <= 0 || e > c.NEQ) continue;
+        for (std::size_t s = 0; s < samples; ++s) {
+          const std::size_t q = s * neq + static_cast<std::size_t>(e - 1);
+          kept[q] = w[q] / (theta * c.DT) -
+                    (1.0 - theta) / theta * a->carried[s * size + at_node(n, k)];
+        }
+      }
+  }
+  r.take_carried(std::move(kept), a->solution);
+}
+
+void commit_step_errors(ElemCtx& c, const Decision& d) {
   RunAccuracy* a = c.accuracy;
   const ConvergenceRecord& r = *c.convergence;
-  const auto neq = static_cast<std::size_t>(c.NEQ);
-  const auto samples = static_cast<std::size_t>(r.limits.SAMPLES);
-  if (!carries_step_errors(c) || d.floor <= 0.0 || r.spread.size() != neq ||
-      r.fresh.size() != samples * neq)
+  if (!carries_step_errors(c) || r.sample_count == 0 ||
+      r.base.size() != static_cast<std::size_t>(c.NEQ))
     return;
-  const std::size_t size = 11 * static_cast<std::size_t>(c.NPT());
-  const bool earlier = a->carried.size() == samples * size && r.carried.size() == samples * neq;
-  const double theta = c.ALFA > 0.0 ? c.ALFA : 1.0;
-  const double amp = 1.0 / (1.0 - d.rate);
-  std::vector<double> next(samples * size, 0.0), u(size, 0.0), own(samples * size, 0.0);
-  double kept = 0.0, before = 0.0;  // |R E(n-1)|^2 and |E(n-1)|^2 over the samples
+  const auto neq = static_cast<std::size_t>(c.NEQ);
+  const auto samples = static_cast<std::size_t>(r.sample_count);
+  const std::size_t size = node_values(c);
+  const std::vector<double> E = r.carried_errors(d.rate, d.rest);
+  a->carried.assign(samples * size, 0.0);
   for (int n = 1; n <= c.NPT(); ++n)
     for (int k = 1; k <= 3; ++k) {
-      const std::size_t i = at_node(n, k);
-      u[i] = c.GNODE(2, k, n);
       const int e = c.ID(k, n);
       if (e <= 0 || e > c.NEQ) continue;
-      for (std::size_t s = 0; s < samples; ++s) {
-        const std::size_t q = s * neq + static_cast<std::size_t>(e - 1), j = s * size + i;
-        own[j] = amp * r.fresh[q];
-        if (!earlier) continue;
-        const double left = r.carried[q] / (theta * c.DT) - (1.0 - theta) / theta * a->carried[j];
-        kept += left * left;
-        before += a->carried[j] * a->carried[j];
-        next[j] = left;
-      }
+      for (std::size_t s = 0; s < samples; ++s)
+        a->carried[s * size + at_node(n, k)] = E[s * neq + static_cast<std::size_t>(e - 1)];
     }
-  for (std::size_t j = 0; j < next.size(); ++j) next[j] += own[j];
-  a->carried = std::move(next);
-  a->solution = std::max(a->solution, velocity_peak(c, u));
-  const double scale = a->solution > 0.0 ? r.limits.CARRY_SAFETY / a->solution : 0.0;
-  a->built = scale * samples_peak(c, a->carried);
-  // Where the errors go from here: each step to come adds a rounding of
-  // this step's size and keeps the share g (measured on the errors carried,
-  // which their slowest modes dominate) of what came before.  Random errors
-  // add in squares: g^2 / (1 - g^2) steps' worth in all, at most the steps
-  // left (all of them before g is known).
-  const double g = before > 0.0 ? std::sqrt(kept / before) : 1.0;
-  const auto left = static_cast<double>(steps_after(c));
-  const double ahead = g < 1.0 ? std::min(g * g / (1.0 - g * g), left) : left;
-  const double step_share = scale * samples_peak(c, own);
-  a->projected = std::sqrt(a->built * a->built + step_share * step_share * ahead);
+  a->solution = std::max(a->solution, r.velocity_peak);
+  a->built = d.accuracy;
   if (a->built > a->largest_built) {
     a->largest_built = a->built;
     a->built_step = c.KKORAK();
   }
-  // The accuracy of the pass: what its steps built up and what the
-  // iteration still had to go.
-  d.accuracy = a->built + r.limits.SAFETY * d.rest;
-  const double allowed = std::max(c.EPSTR(), r.limits.ACCURACY_LIMIT);
-  if (a->built > allowed) stop_on_build_up(c, *a, allowed);
 }
 
 }  // namespace flowfe

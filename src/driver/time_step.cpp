@@ -353,10 +353,12 @@ double kept_matrix_mb(Work& w, const IVec& ICTRL, const Switches& sw) {
 // the kept nonzeros, MB: the coordinates at the start of the step (three a
 // node), from which the motion takes the step's mesh velocity; and in a
 // transient run the rounding errors its steps carry
-// (driver/step_errors.hpp): SAMPLES samples in four vectors of 11 values a
-// node (the errors carried, their mass product, the next errors and the
-// step's own) and four of the flow pass's equations (the carried loads and
-// the three answers of the floor's solve), and the velocity once.
+// (driver/step_errors.hpp): SAMPLES samples in two vectors of the
+// velocity's 3 values a node (the errors carried and their mass product),
+// and, of the flow pass's equations, the floor's solve (its 1 + 2 SAMPLES
+// right-hand sides, the carried loads and the two row products) and what
+// the decision keeps of it (the samples, what the earlier steps leave, the
+// errors carried out, the noise of the increments and the iterate).
 double step_vectors_mb(Work& w, const IVec& ICTRL) {
   const int np = ICTRL(ictrl::NPT);
   double bytes = 3.0 * np * 8.0;
@@ -366,7 +368,7 @@ double step_vectors_mb(Work& w, const IVec& ICTRL) {
     for (long k = 0; k < 11L * np; ++k)
       if (k % 11 < 5 && id[k] > 0) ++neq;
     const double samples = DecisionLimits{}.SAMPLES;
-    bytes += ((4.0 * samples + 1.0) * 11.0 * np + 4.0 * samples * static_cast<double>(neq)) * 8.0;
+    bytes += (2.0 * samples * 3.0 * np + (4.0 * samples + 4.0) * static_cast<double>(neq)) * 8.0;
   }
   return bytes / 1e6;
 }

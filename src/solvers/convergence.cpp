@@ -12,15 +12,6 @@ namespace flowfe {
 
 namespace {
 
-// Size, relative to the largest reference of all, below which a field's
-// reference counts as zero.
-constexpr double TINY = 1e-5;
-// An increment below this fraction of the largest reference is round-off of
-// the values themselves.
-constexpr double ROUNDOFF = 1e-12;
-// A reference norm below this is not reported when its field converged.
-constexpr double QUIET = 1e-5;
-
 // The norms of one field's decision.
 struct FieldNorms {
   double own = 0.0;    // |UREF| of the field
@@ -45,7 +36,7 @@ struct FieldNorms {
 // small.
 FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::int32_t* ID,
                        int NP, const ConvergenceRule& rule, int NDOF,
-                       const ConvergenceRecord* record) {
+                       const ConvergenceRecord* record, const DecisionLimits& L) {
   std::array<double, ConvergenceRecord::FIELDS> su{};
   double SD = 0.0, dot1 = 0.0, dot2 = 0.0, peak = 0.0;
   const int nf = std::min(NDOF, static_cast<int>(su.size()));
@@ -83,7 +74,7 @@ FieldNorms field_norms(const double* UREF, const double* DU, int K, const std::i
     f.scale = std::sqrt(sv);
   }
   for (int k = 1; k <= nf; ++k) f.all = std::max(f.all, std::sqrt(su[k - 1]));
-  if (f.scale <= TINY * f.all) f.scale = f.all;
+  if (f.scale <= L.TINY * f.all) f.scale = f.all;
   return f;
 }
 
@@ -104,7 +95,8 @@ double equations_norm(const std::vector<double>& z, const std::int32_t* ID, int 
 // The linear model of an increment of norm n from its inner products h1,
 // h2 with the two increments before it (norms n1, n2, their own inner
 // product h12; n2 < 0: none).
-IncrementModel increment_model(double n, double h1, double h2, double n1, double n2, double h12) {
+IncrementModel increment_model(double n, double h1, double h2, double n1, double n2, double h12,
+                               const DecisionLimits& L) {
   IncrementModel m;
   if (!(n > 0.0) || !(n1 > 0.0)) return m;
   const double g11 = n1 * n1;
@@ -113,7 +105,7 @@ IncrementModel increment_model(double n, double h1, double h2, double n1, double
   if (n2 > 0.0) {
     const double g22 = n2 * n2, det = g11 * g22 - h12 * h12;
     // Two increments that are (anti)parallel span one direction only.
-    if (det > 1e-6 * g11 * g22) {
+    if (det > L.PARALLEL * g11 * g22) {
       m.plane = true;
       a = (h1 * g22 - h2 * h12) / det;
       b = (h2 * g11 - h1 * h12) / det;
@@ -133,6 +125,10 @@ IncrementModel increment_model(double n, double h1, double h2, double n1, double
   const double c = a + b, den = 1.0 - a - b;
   const double s2 = c * c * n * n + 2.0 * c * b * h1 + b * b * g11;
   m.rest = std::sqrt(std::max(s2, 0.0)) / std::fabs(den);
+  // A fall at rate q has at most q / (1 - q) of its increment to go; a
+  // model of noise whose roots sum near 1 says more (1 - a - b near 0).
+  const double q = std::min(m.rate, L.RATE_CAP);
+  m.rest = std::min(m.rest, n * q / (1.0 - q));
   return m;
 }
 
@@ -162,7 +158,7 @@ bool trends(const ConvergenceRecord& r, std::size_t k, double& rest) {
     return !comparable || steady || confirmed(r, k);
   }
   if (!steady) return false;
-  const double q = std::max(n / p, p / b);
+  const double q = std::min(std::max(n / p, p / b), r.limits.RATE_CAP);
   rest = n * q / (1.0 - q);
   return true;
 }
@@ -194,7 +190,7 @@ void keep_norms(ConvergenceRecord& r, int K, int ITER, const FieldNorms& f, doub
   r.least[k] = ITER == 0 || r.least[k] <= 0.0 ? f.norm : std::min(r.least[k], f.norm);
   if (!follows) r.history[k].clear();
   r.model[k] = follows ? increment_model(f.norm, r.dot1[k], r.dot2[k], r.previous[k], r.before[k],
-                                         r.dot12[k])
+                                         r.dot12[k], r.limits)
                        : IncrementModel{};
   double rest = -1.0;
   r.trend[k] = trends(r, k, rest);
@@ -207,8 +203,8 @@ void keep_norms(ConvergenceRecord& r, int K, int ITER, const FieldNorms& f, doub
 // scale.  A field whose own reference is below QUIET reports only when it
 // has not converged.
 void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, bool converged,
-                 bool finite) {
-  const bool quiet = f.own < QUIET && (converged || !finite);
+                 bool finite, const DecisionLimits& L) {
+  const bool quiet = f.own < L.QUIET && (converged || !finite);
   if (quiet || f.own == 0.0) return;
   const double ratio = f.scale > 0.0 ? f.norm / f.scale : f.norm / f.own;
   if (LANG == 1)
@@ -224,37 +220,57 @@ void report_norm(Units& units, int LANG, int ITER, int K, const FieldNorms& f, b
 }
 
 // Whether field k (0-based) of iteration ITER has settled within its floor
-// f: its increment lies within the noise band of the floor, and either it
-// does not trend (rounding noise) or what its model still has to go lies
-// within the floor.  The first increment of a pass is no evidence of
-// either, and the second, whose model has one increment to go by, no
-// evidence of noise (a slow iteration that turns in a plane needs two):
-// it settles only on its ratio to the first.
-//
-// The step of a transient (`facts.carried`) settles in the noise, or on a
-// trend whose rest, made again by each of the steps still to come (what an
-// iteration leaves undone is much the same error step after step, and
-// the steps add it up), stays within the floor.  Its first increment is
-// the change of the step, not of the iteration, so that the ratio of the
-// second to it says nothing of the iteration's rate: the step settles from
-// its third increment on.
+// f, its increment within the noise band of the floor:
+//   - it fell onto the floor: at the ratio q of its fall, a linear iteration
+//     has the increment over (1 - q) still to go, this increment included,
+//     and that lies within the floor;
+//   - it trends, and the increment and what its trend still has to go lie
+//     within the floor together (a model's rest, fitted on three
+//     increments, is no surer than the increment that ends it: a modified
+//     Newton iteration whose ratio rises, 0.21, 0.30, 0.35, has more to go
+//     than the model of its turns says; for a steady fall at rate q this is
+//     the fall onto the floor above);
+//   - it lies within the floor itself and no longer falls, unless it trends
+//     at a rate below 1;
+//   - it does not trend (rounding noise), from the third increment of the
+//     pass on: the first is no evidence of noise or trend, and the second,
+//     whose model has one increment to go by, none of noise (a slow
+//     iteration that turns in a plane needs two);
+//   - the second increment of a pass fell so far that a linear iteration at
+//     its ratio q has q / (1 - q) of it to go, within the floor (Newton's
+//     fall onto its floor).  In the flow pass of a transient step the first
+//     increment is the change of the step, not of the iteration, so that
+//     the ratio of the second to it says nothing of the iteration's rate.
 bool settles(const ConvergenceRecord& r, std::size_t k, int ITER, const DecisionLimits& L,
              const PassFacts& facts) {
-  const double n = r.norm[k], f = r.floor[k];
+  const double n = r.norm[k], f = r.floor[k], p = r.previous[k];
   if (ITER < 1 || f <= 0.0 || n > L.NOISE_BAND * f) return false;
-  if (facts.carried) {
-    const double steps = 1.0 + std::max(facts.steps_after, 0);
-    return ITER >= 2 && (!r.trend[k] || (r.rest[k] >= 0.0 && r.rest[k] * steps <= f));
-  }
-  if (r.trend[k]) return r.rest[k] >= 0.0 && r.rest[k] <= f;
+  const bool falls = p > 0.0 && n < p;
+  if (falls && n / (1.0 - n / p) <= f) return true;
+  // Within the floor and no longer falling, unless it trends at a rate
+  // below 1 (a slow fall keeps falling, 32 floors to go at rate 0.97).
+  const bool slow_fall = r.trend[k] && r.model[k].rate < 1.0;
+  if (!slow_fall && n <= f && p > 0.0 && n >= L.NOT_FALLING * p) return true;
+  if (r.trend[k]) return r.rest[k] >= 0.0 && n + r.rest[k] <= f;
   if (ITER >= 2) return true;
-  // The second increment of a pass: settled when it fell so far that a
-  // linear iteration at its ratio q would have q / (1 - q) of it to go,
-  // within the floor (Newton's fall onto its floor).
-  const double p = r.previous[k];
-  if (!(p > 0.0) || n >= p) return false;
+  if (facts.carried || !falls) return false;
   const double q = n / p;
   return n * q / (1.0 - q) <= f;
+}
+
+// The root mean square over the `count` samples of z (NEQ values each) of
+// the largest |z_k| over the equations `at` (0-based).
+double samples_peak(const std::vector<double>& z, int count,
+                    const std::vector<std::int32_t>& at) {
+  if (count <= 0) return 0.0;
+  const std::size_t n = z.size() / static_cast<std::size_t>(count);
+  double s2 = 0.0;
+  for (std::size_t base = 0; base + n <= z.size() && n > 0; base += n) {
+    double m = 0.0;
+    for (std::int32_t e : at) m = std::max(m, std::fabs(z[base + static_cast<std::size_t>(e)]));
+    s2 += m * m;
+  }
+  return std::sqrt(s2 / count);
 }
 
 }  // namespace
@@ -265,16 +281,24 @@ const char* outcome_name(Outcome o) {
       return "below the tolerance";
     case Outcome::SettledAtFloor:
       return "settled at the measured floor";
+    case Outcome::AboveLimit:
+      return "settled above the limit";
     case Outcome::NotYet:
       return "not yet";
     case Outcome::FloorOutOfReach:
       return "stop: floor out of reach";
     case Outcome::Diverging:
       return "stop: diverging";
+    case Outcome::IterationLimit:
+      return "stop: iteration limit";
     case Outcome::Singular:
       return "stop: singular";
   }
   return "";
+}
+
+bool ends_pass(Outcome o) {
+  return o == Outcome::BelowTolerance || o == Outcome::SettledAtFloor || o == Outcome::AboveLimit;
 }
 
 double ConvergenceRecord::field_rate(std::size_t k) const {
@@ -283,7 +307,7 @@ double ConvergenceRecord::field_rate(std::size_t k) const {
     const bool within = s.norm <= limits.NOISE_BAND * floor[k];
     if (s.trend && !within)
       rate = s.rate;
-    else if (s.ratio < 0.5 * rate)
+    else if (s.ratio < limits.SPED_UP * rate)
       rate = s.ratio;
     if (within) break;
   }
@@ -298,13 +322,27 @@ double ConvergenceRecord::pass_rate(int ITER) const {
 }
 
 double ConvergenceRecord::pass_rest(int ITER, bool carried) const {
+  // The accuracy a pass states is its velocity's, where it has one: the
+  // other fields' rests, relative to their own largest values (a pressure
+  // that is rounding noise in a flow without a pressure gradient), say
+  // nothing of it.
+  const bool velocity =
+      std::find(velocity_field.begin(), velocity_field.end(), true) != velocity_field.end();
   double most = 0.0;
   for (std::size_t k = 0; k < iter.size(); ++k) {
     if (iter[k] != ITER || !counted[k] || !(peak_value[k] > 0.0) || !(norm[k] > 0.0)) continue;
-    // A field that settled at its floor has its rest within the floor (in
-    // its noise, or a trend's rest that settled it): the floor's share
-    // holds it.  A field that passed its tolerance may have more to go.
-    if (settled[k] || !below[k]) continue;
+    if (velocity && !velocity_field[k]) continue;
+    if (!settled[k] && !below[k]) continue;
+    // A field that settled at its floor after a slow fall (a plateau: a
+    // Casson viscosity, modified Newton) still has the rest of that fall,
+    // which the noise hides: an increment's worth at the field's rate.  A
+    // Newton iteration (rate 0) has nothing left beyond its floor.
+    if (settled[k]) {
+      const double q = field_rate(k);
+      most = std::max(most, peak[k] * (q / (1.0 - q)) / peak_value[k]);
+      continue;
+    }
+    // A field that passed its tolerance may have more to go.
     // The step of a transient settles in the noise only: a field below
     // the tolerance in the noise band of its floor has no rest beyond the
     // noise that the steps' errors hold.
@@ -346,53 +384,112 @@ bool ConvergenceRecord::needs_floor(int ITER, const PassFacts& facts) const {
     if (ITER < 1) return false;
     const double n = norm[k], s = scale[k];
     const bool small_rest = trend[k] && rest[k] >= 0.0 && rest[k] <= L.ACCURACY_LIMIT * s;
-    const bool reach = n <= L.REACH * s && (!trend[k] || small_rest);
+    // A trend whose rate is 1 or more does not fall: noise that happened to
+    // keep its direction, or a stall, which the floor tells apart.
+    const bool falling = trend[k] && model[k].rate < 1.0;
+    const bool reach = n <= L.REACH * s && (!falling || small_rest);
     const bool stalled = ITER >= 2 && before[k] > 0.0 && n >= L.STALLED * before[k];
     if (!reach && !stalled) return false;
   }
   return true;
 }
 
-void ConvergenceRecord::take_floor(std::vector<double> z, std::vector<double> U,
+void ConvergenceRecord::take_floor(std::vector<double> z, int count, std::vector<double> U,
                                    const std::int32_t* ID, int NP, int NDOF,
                                    const ConvergenceRule& rule, int ITER) {
-  spread = std::move(z);
-  spread_base = std::move(U);
+  base = std::move(U);
+  sample_count = std::max(count, 0);
   measured_iter = ITER;
   ++measurements;
   relative = 0.0;
+  velocity_peak = 0.0;
   floor_share.fill(0.0);
   peak_value.fill(0.0);
-  if (spread.size() != spread_base.size()) return;
+  velocity_equations.clear();
+  kept.clear();
+  samples.clear();
+  spread.clear();
+  const std::size_t n = base.size();
+  if (n == 0 || z.size() != n * static_cast<std::size_t>(1 + sample_count)) return;
+  const auto split = static_cast<std::ptrdiff_t>(n);
+  spread.assign(z.begin(), z.begin() + split);
+  samples.assign(z.begin() + split, z.end());
   const int nv = std::min(rule.velocity, NDOF);
-  const auto neq = static_cast<std::int32_t>(spread.size());
-  // The largest |z| and |U| of each field, the velocity's components taken
-  // together.
-  std::array<double, FIELDS> zpeak{};
-  for (long n = 1; n <= NP; ++n)
-    for (int k = 1; k <= std::min(NDOF, FIELDS); ++k) {
-      const std::int32_t e = ID[static_cast<long>(NDOF) * (n - 1) + k - 1];
+  const int nf = std::min(NDOF, FIELDS);
+  const auto neq = static_cast<std::int32_t>(n);
+  // The largest |U| of each field, the velocity's components taken together.
+  for (long node = 1; node <= NP; ++node)
+    for (int k = 1; k <= nf; ++k) {
+      const std::int32_t e = ID[static_cast<long>(NDOF) * (node - 1) + k - 1];
       if (e <= 0 || e > neq) continue;
       const auto g = static_cast<std::size_t>(k <= nv ? 0 : k - 1);
-      zpeak[g] = std::max(zpeak[g], std::fabs(spread[static_cast<std::size_t>(e - 1)]));
-      peak_value[g] =
-          std::max(peak_value[g], std::fabs(spread_base[static_cast<std::size_t>(e - 1)]));
+      peak_value[g] = std::max(peak_value[g], std::fabs(base[static_cast<std::size_t>(e - 1)]));
+      if (k <= nv) velocity_equations.push_back(e - 1);
     }
-  for (int k = 1; k <= std::min(NDOF, FIELDS); ++k) {
+  velocity_field.fill(false);
+  for (int k = 1; k <= std::min(nv, nf); ++k)
+    velocity_field[static_cast<std::size_t>(k - 1)] = true;
+  // Each field's share of the noise of the increments: |z| of the rounding
+  // whose terms round alike, over the field (the whole velocity for its
+  // components), over the field's scale.
+  for (int k = 1; k <= nf; ++k) {
     const bool v = k <= nv;
-    const int k1 = v ? 1 : k, k2 = v ? nv : k;
     const auto i = static_cast<std::size_t>(k - 1);
-    floor_share[i] =
-        scale[i] > 0.0 ? equations_norm(spread, ID, NP, NDOF, k1, k2) / scale[i] : 0.0;
-    if (v && k > 1) peak_value[static_cast<std::size_t>(k - 1)] = peak_value[0];
+    floor_share[i] = scale[i] > 0.0
+                         ? equations_norm(spread, ID, NP, NDOF, v ? 1 : k, v ? nv : k) / scale[i]
+                         : 0.0;
+    if (v && k > 1) peak_value[i] = peak_value[0];
   }
-  // The floor of the answer: the velocity's largest |z| over its largest
-  // |U| (the accuracy of its largest value), or |z| / |U| over all the
-  // pass's equations where that is larger (a mode of another field that its
-  // equations hardly fix) or where the pass has no velocity.
-  if (nv > 0 && peak_value[0] > 0.0) relative = zpeak[0] / peak_value[0];
-  relative = std::max(relative, measured_accuracy(spread_base.data(), spread, ID, NP, NDOF, 1,
-                                                  std::min(NDOF, FIELDS)));
+  if (sample_count == 0) return;
+  // The floor of the answer: the root mean square over the samples of the
+  // velocity's largest |z_k| over its largest |U| (the accuracy of its
+  // largest value), or of |z_k| / |U| over all the pass's equations where
+  // that is larger (a mode of another field that its equations hardly fix,
+  // or a pass without a velocity).
+  velocity_peak = peak_value[0];
+  if (nv > 0 && velocity_peak > 0.0)
+    relative = samples_peak(samples, sample_count, velocity_equations) / velocity_peak;
+  double all2 = 0.0;
+  std::vector<double> one(n);
+  for (int s = 0; s < sample_count; ++s) {
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(s) * split, n, one.begin());
+    const double a = std::max(measured_accuracy(base.data(), one, ID, NP, NDOF, 1, nf), 0.0);
+    all2 += a * a;
+  }
+  relative = std::max(relative, std::sqrt(all2 / sample_count));
+}
+
+void ConvergenceRecord::take_carried(std::vector<double> kept_errors, double earlier) {
+  kept = std::move(kept_errors);
+  earlier_peak = earlier;
+  if (kept.size() != samples.size()) kept.clear();
+}
+
+std::vector<double> ConvergenceRecord::carried_errors(double rate, double leftover) const {
+  std::vector<double> E(samples.size(), 0.0);
+  if (sample_count == 0 || base.empty()) return E;
+  const std::size_t n = base.size();
+  const double amplified = 1.0 / (1.0 - std::min(rate, limits.RATE_CAP));
+  // The iteration's leftover, along its last increment: the same error in
+  // every sample, which the steps carry on coherently.
+  double dmax = 0.0;
+  if (leftover > 0.0 && last.size() == n)
+    for (std::int32_t e : velocity_equations)
+      dmax = std::max(dmax, std::fabs(last[static_cast<std::size_t>(e)]));
+  const double along = dmax > 0.0 ? leftover * velocity_peak / dmax : 0.0;
+  for (std::size_t s = 0; s < static_cast<std::size_t>(sample_count); ++s)
+    for (std::int32_t e : velocity_equations) {
+      const std::size_t i = s * n + static_cast<std::size_t>(e);
+      E[i] = amplified * samples[i] + (kept.empty() ? 0.0 : kept[i]) +
+             (along > 0.0 ? along * last[static_cast<std::size_t>(e)] : 0.0);
+    }
+  return E;
+}
+
+double ConvergenceRecord::carried_estimate(const std::vector<double>& errors) const {
+  const double peak = std::max(earlier_peak, velocity_peak);
+  if (!(peak > 0.0)) return 0.0;
+  return samples_peak(errors, sample_count, velocity_equations) / peak;
 }
 
 Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const double* DU, int NEQ,
@@ -400,15 +497,15 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
   const DecisionLimits& L = limits;
   // The floor, once measured, serves the rest of the pass at its size
   // relative to each field's scale.
-  const bool measured = measurements > 0 && spread.size() == spread_base.size();
+  const bool measured = measurements > 0 && !spread.empty();
   for (std::size_t k = 0; k < iter.size(); ++k)
     floor[k] = measured ? floor_share[k] * scale[k] : 0.0;
   bool all_below = true, all_done = true;
   bool grown = false;
   for (std::size_t k = 0; k < iter.size(); ++k) {
-    const bool kept = iter[k] == ITER && counted[k];
-    if (failed[k] && !(kept && !below[k])) all_below = all_done = false;
-    if (!kept || below[k]) continue;
+    const bool kept_field = iter[k] == ITER && counted[k];
+    if (failed[k] && !(kept_field && !below[k])) all_below = all_done = false;
+    if (!kept_field || below[k]) continue;
     all_below = false;
     settled[k] = measured && settles(*this, k, ITER, L, facts);
     if (!settled[k]) all_done = false;
@@ -417,27 +514,47 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
   older.swap(last);
   last.assign(DU, DU + std::max(NEQ, 0));
   Decision d;
-  // The floor's estimate of the error of the answer, which the floor alone
-  // decides (and PENALT scales), and the rest the iteration still had to
-  // go.  The estimate decides whether the floor is within reach; the stated
-  // accuracy is SAFETY times it, a bound.
-  double estimate = 0.0;
+  // The estimate of the error of the answer: the rounding, the floor over
+  // (1 - rate) (for the flow pass of a transient step, what the steps'
+  // errors come to with it), and the rest the iteration still had to go
+  // (which the steps carry on with their errors); the accuracy stated is a
+  // multiple of it, a bound.
+  double rounding = 0.0;
   if (measured) {
+    const double C = facts.error_factor;
     d.rate = pass_rate(ITER);
     d.floor = relative;
     d.rest = pass_rest(ITER, facts.carried);
-    estimate = relative / (1.0 - d.rate);
-    d.accuracy = L.SAFETY * (estimate + d.rest);
+    rounding = C * relative / (1.0 - d.rate);
+    if (facts.carried) {
+      rounding = std::max(rounding, C * carried_estimate(carried_errors(d.rate, 0.0)));
+      d.estimate = std::max(rounding, C * carried_estimate(carried_errors(d.rate, d.rest)));
+    } else {
+      d.estimate = rounding + C * d.rest;
+    }
+    d.accuracy = facts.safety * d.estimate;
   }
   const double allowed = std::max(facts.EPSTR, L.ACCURACY_LIMIT);
   const auto out_of_reach = [&] {
     d.outcome = facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular;
-    d.penalty_factor = facts.penalty_ratio > 0.0 ? allowed / estimate : 0.0;
   };
-  if (all_done) {
+  if (facts.penalty_ratio > 0.0 && d.estimate > allowed) d.penalty_factor = allowed / d.estimate;
+  if (all_done && facts.sound) {
     d.outcome = all_below ? Outcome::BelowTolerance : Outcome::SettledAtFloor;
-    const bool own = !facts.carried || facts.penalty_ratio <= 0.0;
-    if (own && estimate > allowed) out_of_reach();
+    // Past the limit an iteration whose rest carries it there, and that
+    // still falls, goes on; otherwise the answer is kept unless the estimate
+    // shows it lost (or a system without a penalty shows a mode its
+    // equations hardly fix).
+    bool falls = false;
+    for (std::size_t k = 0; k < iter.size(); ++k)
+      if (iter[k] == ITER && counted[k] && trend[k] && model[k].rate < 1.0) falls = true;
+    if (d.estimate > allowed && rounding <= allowed && falls && ITER < facts.MAXIT)
+      d.outcome = Outcome::NotYet;
+    else if (d.estimate > allowed)
+      d.outcome =
+          facts.penalty_ratio > 0.0 && d.estimate <= L.LOST * allowed
+              ? Outcome::AboveLimit
+              : (facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular);
   } else if (ITER >= facts.MAXIT) {
     // The last iteration the limit allows: why the pass has not converged.
     // Increments within the noise of a floor out of reach are its noise,
@@ -446,10 +563,10 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
     for (std::size_t k = 0; k < iter.size() && noise; ++k)
       if (iter[k] == ITER && counted[k] && !below[k] && norm[k] > L.NOISE_BAND * floor[k])
         noise = false;
-    if (noise && estimate > allowed)
+    if (noise && d.estimate > allowed)
       out_of_reach();
-    else if (grown)
-      d.outcome = Outcome::Diverging;
+    else
+      d.outcome = grown ? Outcome::Diverging : Outcome::IterationLimit;
   }
   last_decision = d;
   return d;
@@ -458,6 +575,13 @@ Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const doubl
 void RunAccuracy::keep(int step, int pass, const Decision& d, double epstr) {
   ++passes;
   EPSTR = epstr;
+  if (d.outcome == Outcome::AboveLimit) {
+    if (above_step == 0) above_step = step;
+    if (d.estimate > above_estimate) {
+      above_estimate = d.estimate;
+      penalty_factor = d.penalty_factor;
+    }
+  }
   if (d.accuracy <= largest) return;
   largest = d.accuracy;
   largest_floor = d.floor;
@@ -465,11 +589,26 @@ void RunAccuracy::keep(int step, int pass, const Decision& d, double epstr) {
   largest_pass = pass;
 }
 
-double advised_penalty(double PENALT, double factor, const DecisionLimits& limits) {
-  const double x = limits.ADVICE_MARGIN * PENALT * factor;
+double one_digit_below(double x) {
   if (!(x > 0.0) || !std::isfinite(x)) return 0.0;
   const double p = std::pow(10.0, std::floor(std::log10(x)));
   return std::max(1.0, std::floor(x / p)) * p;
+}
+
+double advised_penalty(double PENALT, double factor, const DecisionLimits& limits) {
+  return one_digit_below(limits.ADVICE_MARGIN * PENALT * factor);
+}
+
+double PenaltyAdvice::scaled(double PENALT, double factor) const {
+  if (!(named > 0.0) || !(factor > 0.0) || !(power > 0.0)) return 0.0;
+  return one_digit_below(PENALT * std::pow(factor, 1.0 / power));
+}
+
+double RunAccuracy::named_penalty() const {
+  if (!(advice.named > 0.0) || !(above_estimate > advice_estimate)) return advice.named;
+  // The errors grew after the trials: the named PENALT falls with them, by
+  // the floor's measured power of PENALT.
+  return std::min(advice.named, advice.scaled(advice.named, advice_estimate / above_estimate));
 }
 
 double measured_accuracy(const double* U, const std::vector<double>& z, const std::int32_t* ID,
@@ -490,14 +629,15 @@ double measured_accuracy(const double* U, const std::vector<double>& z, const st
 void CONVRG(const double* UREF, const double* DU, int& ICONV, int K, const std::int32_t* ID,
             int ITER, int NP, const ConvergenceRule& rule, int LANG, int NDOF, int KKORAK,
             Units& units, ConvergenceRecord* record) {
-  const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF, record);
+  const DecisionLimits& L = record != nullptr ? record->limits : LIMITS;
+  const FieldNorms f = field_norms(UREF, DU, K, ID, NP, rule, NDOF, record, L);
   const bool finite = std::isfinite(f.own) && std::isfinite(f.norm) && std::isfinite(f.scale);
   const double limit =
-      std::max({rule.EPS * f.scale, ROUNDOFF * f.all, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
+      std::max({rule.EPS * f.scale, L.ROUNDOFF * f.all, rule.EPSA > 0.0 ? rule.EPSA : 0.0});
   const bool converged = finite && f.norm <= limit;
   ICONV = converged ? 1 : 0;
   if (record != nullptr) keep_norms(*record, K, ITER, f, limit, converged);
-  report_norm(units, LANG, ITER, K, f, converged, finite);
+  report_norm(units, LANG, ITER, K, f, converged, finite, L);
   if (!finite) {
     static constexpr const char* layout =
         "(/,' ','NORM OF FIELD',I3,' IS NOT FINITE IN ITERATION',I5,' OF STEP',I6,"

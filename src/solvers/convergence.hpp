@@ -8,9 +8,11 @@
 //      the linear model of the increment and whether it trends).
 //   2. ConvergenceRecord::needs_floor: whether the decision of this iteration
 //      needs the rounding floor of the solution, which a pass measures at
-//      most once.  The driver then measures it (one solve with the factors
-//      in hand, see solvers/refinement.hpp) and hands it over with
-//      take_floor.
+//      most once.  The driver then measures it (one solve of SAMPLES
+//      right-hand sides with the factors in hand, see solvers/refinement.hpp)
+//      and hands it over with take_floor (and, for the flow pass of a
+//      transient step, what the errors of the earlier steps leave in this
+//      one, take_carried).
 //   3. ConvergenceRecord::decide: the outcome of the iteration.
 //
 // The outcomes:
@@ -22,23 +24,30 @@
 //     noise takes a new direction, or a new rate, each iteration; a slow
 //     iteration keeps them), or what their trend still has to go lies
 //     within the floor;
+//   - settled above the limit: the pass has ended as above, but the error
+//     its answer carries is estimated above both EPSTR and ACCURACY_LIMIT
+//     (at most LOST times that): the answer is kept, and the run, which goes
+//     on, ends with its own exit status;
 //   - not yet: iterate on;
-//   - stop, floor out of reach: the floor's estimate of the error, the
-//     floor over one minus the rate of the iteration (below), is worse than
-//     both EPSTR and ACCURACY_LIMIT, as the pass ends or settles, or at MAXIT
-//     in the noise of that floor;
+//   - stop, floor out of reach: the estimate is past LOST times the limit
+//     as the pass ends, or above the limit at MAXIT in the noise of its
+//     floor: no answer is reached;
 //   - stop, diverging: MAXIT is reached with increments that grew;
-//   - stop, singular: a floor out of reach in a system without a penalty
-//     (a mode its equations hardly fix).
+//   - stop, iteration limit: MAXIT is reached otherwise;
+//   - stop, singular: an estimate above the limit in a system without a
+//     penalty (a mode its equations hardly fix).
 //
-// The accuracy a pass states for its answer, relative to its largest
-// velocity, is SAFETY times the floor over one minus the rate of the
-// iteration, plus SAFETY times what a trend still had to go when the pass
-// passed its tolerance: an iteration that converges at rate q on a tangent
-// other than the system's own (IFACT1 = 1, a Casson viscosity taken from the
-// previous iterate) adds the rounding of each residual up 1 / (1 - q) times.
-// Every threshold of the decision is in DecisionLimits; the figures of its
-// values are those of the regression set (docs/time-integration.md).
+// The estimate of the error of an answer, relative to its largest velocity,
+// is the floor over one minus the rate of the iteration (an iteration that
+// converges at rate q on a tangent other than the system's own, IFACT1 = 1
+// or a Casson viscosity taken from the previous iterate, adds the rounding
+// of each residual up 1 / (1 - q) times); for the flow pass of a transient
+// step it is what the errors of all the steps so far come to
+// (driver/step_errors.hpp).  The estimate is held against the limit; the
+// accuracy a pass states is SAFETY times the estimate plus what a trend
+// still had to go when the pass passed its tolerance.  Every threshold of
+// the decision is in DecisionLimits; the manual gives the measurements
+// that set their values (docs/time-integration.md).
 #pragma once
 
 #include <array>
@@ -53,6 +62,9 @@ class Units;
 struct DecisionLimits {
   // An increment within this many floors can be rounding noise.
   double NOISE_BAND = 4.0;
+  // An increment within the floor at least this share of the one before no
+  // longer falls: rounding noise, from the second increment on.
+  double NOT_FALLING = 0.9;
   // An increment trends when the linear model of the two before it
   // explains all but this fraction of it, unless its rate differs by more
   // than RATE_AGREE from the rate of the model before while the increments
@@ -61,24 +73,36 @@ struct DecisionLimits {
   // unexplained trends only while the increments fall steadily.
   double FIT = 0.5;
   double RATE_AGREE = 0.05;
-  // The stated accuracy is SAFETY times the floor over (1 - rate), the
-  // floor the largest |z| of the velocity over its largest value.  The
-  // floor over (1 - rate) estimates the error: over the regression set the
-  // error of an answer is 0.08 to 1.9 times it, so that SAFETY bounds it
-  // while a floor well within the limit is not refused for its bound.
-  double SAFETY = 2.0;
-  // A transient states CARRY_SAFETY times the largest error its steps carry
-  // (driver/step_errors.hpp) over the largest velocity of its steps, the
-  // root mean square of SAMPLES samples.
-  double CARRY_SAFETY = 3.0;
+  // Two increments whose Gram determinant is below this share of the
+  // product of their squared norms are parallel: they span one direction.
+  double PARALLEL = 1e-6;
+  // The estimate of the error of an answer is the floor over (1 - rate),
+  // or what a transient's steps carry, times PLANE_ERROR for plane and
+  // axisymmetric elements, whose errors came to 0.25 to 5.7 times their
+  // floor on the regression set where those of solid elements came to 0.75
+  // to 2.5 times theirs (docs/time-integration.md).  The stated accuracy is
+  // SAFETY (solids) or PLANE_SAFETY times the estimate: the largest error
+  // over the estimate measured there, with a margin.
+  double PLANE_ERROR = 1.5;
+  double SAFETY = 3.0;
+  double PLANE_SAFETY = 5.0;
+  // The floor is the root mean square over SAMPLES samples of the rounding
+  // (each its own pattern of signs), which a transient's steps carry on.
   int SAMPLES = 4;
   // The rate of an iteration counts at most this (1 / (1 - rate) at most 100).
   double RATE_CAP = 0.99;
+  // A fall by a ratio below this share of the field's rate means the
+  // iteration sped up (as Newton's does): the ratio is its rate then.
+  double SPED_UP = 0.5;
+  // A rate from this on is said with the floor it multiplies.
+  double RATE_SAID = 0.5;
   // The least accuracy a converged answer may carry, relative to its
-  // largest velocity: a pass whose floor's estimate of the error is above
-  // both EPSTR and this stops (its stated accuracy, SAFETY times that, is
-  // then above both as well).
+  // largest velocity: a pass whose estimate of the error is above both
+  // EPSTR and this ends above the limit (the run's exit status says so).
   double ACCURACY_LIMIT = 1e-3;
+  // An estimate past this many times the limit is an answer lost: the run
+  // stops.
+  double LOST = 10.0;
   // A field whose increment is above this fraction of its scale is out of
   // reach of any floor that passes: the floor is not measured for it
   // (unless it stalled).
@@ -89,23 +113,43 @@ struct DecisionLimits {
   // At the iteration limit, increments this many times their least in the
   // pass have grown: the iteration diverges.
   double GROWN = 10.0;
-  // The PENALT a stop names is this share of the one that would just pass
-  // (the floor is proportional to PENALT), rounded down to one digit.
+  // The PENALT a run names is this share of the one that would just pass,
+  // rounded down to one digit.
   double ADVICE_MARGIN = 0.8;
+  // A floor that falls with less than this power of PENALT, as trials
+  // measure it, is not brought within the limit by a lower PENALT.
+  double LEAST_POWER = 0.2;
+  // A field's reference below this share of the largest reference of all
+  // counts as zero; an increment below ROUNDOFF of that largest reference is
+  // round-off of the values themselves; a reference below QUIET is not
+  // reported when its field converged.
+  double TINY = 1e-5;
+  double ROUNDOFF = 1e-12;
+  double QUIET = 1e-5;
+  // A solve on a factor with a zero pivot whose residual is above this share
+  // of the pass's first right-hand side solves no system of the pass
+  // (driver/singular_checks.hpp).
+  double RESIDUAL_LIMIT = 1e-6;
 };
 inline constexpr DecisionLimits LIMITS{};
 
 enum class Outcome {
   BelowTolerance,
   SettledAtFloor,
+  AboveLimit,
   NotYet,
   FloorOutOfReach,
   Diverging,
+  IterationLimit,
   Singular,
 };
 
 // The name of an outcome, for reports and test names.
 const char* outcome_name(Outcome o);
+
+// Whether the pass ends with its answer kept: below the tolerance, settled
+// at the floor, or settled above the limit.
+bool ends_pass(Outcome o);
 
 // What the decision compares.  EPS is the relative tolerance (EPSTR), EPSA
 // > 0 an absolute one (EPSTA).  The first `velocity` fields are the
@@ -118,26 +162,35 @@ struct ConvergenceRule {
 };
 
 // What the pass knows beyond the record: the penalty ratio PENALT /
-// viscosity (0: no penalty), the iteration limit and EPSTR.
-// `carried`: the flow pass of a transient step, whose floor the run judges
-// with the errors the steps carry (driver/step_errors.hpp) rather than on
-// its own, with `steps_after` steps of the run still to come.
+// viscosity (0: no penalty), the iteration limit and EPSTR.  `carried`: the
+// flow pass of a transient step, whose answer carries the errors of the
+// steps before it (driver/step_errors.hpp): its first increment is the
+// change of the step, and its estimate what the steps carry.
+// `error_factor`: the estimate's factor on the floor, 1 or, for plane and
+// axisymmetric elements, PLANE_ERROR; `safety`: the factor of the accuracy
+// stated over the estimate, SAFETY or PLANE_SAFETY.  `sound`: whether the
+// last solve solved the pass's system (a solve on a factor with a zero pivot
+// may not, driver/singular_checks.hpp): a pass does not end on one that
+// did not.
 struct PassFacts {
   double penalty_ratio = 0.0;
   int MAXIT = 15;
   double EPSTR = 1e-3;
   bool carried = false;
-  int steps_after = 0;
+  double error_factor = 1.0;
+  double safety = LIMITS.SAFETY;
+  bool sound = true;
 };
 
-// The outcome of an iteration with its figures: the accuracy the answer
-// carries (relative to the solution; 0: no floor measured), SAFETY times
-// the floor over (1 - rate) plus the rest the iteration still had to go;
-// the floor, the rate and the rest it was made of; and for a floor out of
-// reach the factor by which the penalty must fall for the floor's part to
-// pass (0: none helps).
+// The outcome of an iteration with its figures (relative to the largest
+// velocity; 0: no floor measured): the estimate of the error of the answer,
+// which is held against the limit, and the accuracy it states, SAFETY times
+// the estimate and the rest the iteration still had to go; the floor, the
+// rate and the rest they were made of; and past the limit the factor by
+// which the estimate must fall to pass (0: no penalty to lower).
 struct Decision {
   Outcome outcome = Outcome::NotYet;
+  double estimate = 0.0;
   double accuracy = 0.0;
   double floor = 0.0;
   double rate = 0.0;
@@ -191,24 +244,37 @@ struct ConvergenceRecord {
   std::array<std::vector<Step>, FIELDS> history;
   // The increments of the last two iterations, by equation.
   std::vector<double> last, older;
-  // The floor of the solution: z (`spread`) and the iterate U it is of
-  // (`spread_base`), by equation, measured in iteration `measured_iter`
-  // (-1: never), at most once a pass; its size relative to the solution
-  // (`relative`: the largest |z| of the velocity over its largest value, or
-  // |z| / |U| over all equations where larger); each field's |z| over the
-  // field's scale then (`floor_share`: the floor serves the rest of the pass
-  // at that share of the scale).
-  std::vector<double> spread, spread_base;
-  // With the floor, for a transient step (driver/step_errors.hpp; empty:
-  // none): A^-1 of the mass times the errors the previous step left, and
-  // the step's own sample of its rounding (the floor with other signs).
-  std::vector<double> carried, fresh;
+  // The floor of the solution (solvers/refinement.hpp), measured in
+  // iteration `measured_iter` (-1: never), at most once a pass, for the
+  // iterate U (`base`, by equation): `spread`, the response to the rounding
+  // whose terms round alike, whose size over each field, relative to the
+  // field's scale, is the noise of its increments (`floor_share`: it serves
+  // the rest of the pass at that share of the scale) and whose largest
+  // values name the mode of a singular system; and the samples z_k of the
+  // error of the answer (`samples`, `sample_count` of NEQ values side by
+  // side), whose size relative to the solution is the floor of the answer
+  // (`relative`: the root mean square over the samples of the largest |z_k|
+  // of the velocity over its largest value, or of |z_k| / |U| over all
+  // equations where larger).
+  std::vector<double> samples, base, spread;
+  int sample_count = 0;
   int measured_iter = -1;
   double relative = 0.0;
   std::array<double, FIELDS> floor_share{};
+  // The velocity equations (0-based) of the floor's iterate, and its
+  // largest velocity.
+  std::vector<std::int32_t> velocity_equations;
+  double velocity_peak = 0.0;
+  // For the flow pass of a transient step (empty: none): what each sample of
+  // the errors the earlier steps carry leaves in this step, by equation
+  // (`sample_count` of NEQ values side by side, the velocity's only), and
+  // the largest velocity of those steps (driver/step_errors.hpp).
+  std::vector<double> kept;
+  double earlier_peak = 0.0;
   // The largest |U| of each field at the floor's iterate (of the whole
-  // velocity for its components).
+  // velocity for its components), and which fields are the velocity's.
   std::array<double, FIELDS> peak_value{};
+  std::array<bool, FIELDS> velocity_field{};
   int measurements = 0;    // floors measured in the pass (0 or 1)
   Decision last_decision;  // the outcome of the last iteration decided
   DecisionLimits limits = LIMITS;
@@ -223,10 +289,26 @@ struct ConvergenceRecord {
   // pass has measured none: every field above its tolerance lies within
   // reach of a floor that passes, the pass ends, or it reaches MAXIT.
   bool needs_floor(int ITER, const PassFacts& facts) const;
-  // The floor measured for iteration ITER: z and U by equation, over the
-  // ID of NP nodes of NDOF words, with the rule's velocity grouping.
-  void take_floor(std::vector<double> z, std::vector<double> U, const std::int32_t* ID, int NP,
-                  int NDOF, const ConvergenceRule& rule, int ITER);
+  // The floor measured for iteration ITER: the response to the rounding
+  // whose terms round alike and `count` samples z_k side by side (1 + count
+  // columns), and U, by equation, over the ID of NP nodes of NDOF words,
+  // with the rule's velocity grouping.
+  void take_floor(std::vector<double> z, int count, std::vector<double> U, const std::int32_t* ID,
+                  int NP, int NDOF, const ConvergenceRule& rule, int ITER);
+  // With the floor of the flow pass of a transient step: what the samples of
+  // the earlier steps' errors leave in it (`kept`, as the member says) and
+  // the largest velocity of those steps.
+  void take_carried(std::vector<double> kept_errors, double earlier);
+  // The errors the samples carry out of this pass, by equation (the
+  // velocity's; `sample_count` of NEQ side by side): what the earlier steps
+  // left, the pass's own rounding over (1 - rate), and what the iteration
+  // still had to go (`leftover` of the largest velocity, along the last
+  // increment), the same in every sample.
+  std::vector<double> carried_errors(double rate, double leftover) const;
+  // The root mean square over the samples of the largest |E_k| of the
+  // velocity (`errors` as carried_errors gives them) over the largest
+  // velocity of the steps so far.
+  double carried_estimate(const std::vector<double>& errors) const;
   // Step 3: the outcome of iteration ITER; DU (NEQ values) becomes the
   // increment the next iteration's models are made of.  `failed`: the
   // fields whose convergence test (CONVRG, or the routine the driver holds
@@ -243,40 +325,75 @@ struct ConvergenceRecord {
   // The rate of the pass: the largest of its fields' rates.
   double pass_rate(int ITER) const;
   // What the iteration still had to go: the largest over the fields that
-  // passed their tolerance of max |DU| times the share of the increment
-  // still to come (a trend's own rest, or q / (1 - q) at the field's rate
-  // q), over the field's largest value.  (A field that settled at the floor
-  // has its rest within the floor; so has, in the step of a transient
-  // (`carried`), one in the noise band of its floor.)
+  // passed their tolerance or settled of max |DU| times the share of the
+  // increment still to come (a trend's own rest, or q / (1 - q) at the
+  // field's rate q; for a field that settled, at its rate: a plateau keeps
+  // the rest of the fall it ended), over the field's largest value.  (In the
+  // step of a transient (`carried`), a field below the tolerance in the
+  // noise band of its floor has no rest beyond the noise the steps' errors
+  // hold.)
   double pass_rest(int ITER, bool carried = false) const;
 };
 
-// The accuracies the passes of a run ended with, step by step: the largest,
-// with its floor and its step, and for a transient the rounding errors its
-// steps carry from one to the next (driver/step_errors.hpp): E by node and
-// field (11 a node; empty before the first step), the largest velocity norm
-// of the steps, and the accuracy those errors leave (SAFETY |E| over that
-// norm), the last and the largest with its step.
+// A value rounded down to one significant digit (0 when not positive and
+// finite).
+double one_digit_below(double x);
+
+// What the trials of a PENALT found (driver/pass_decision.hpp): the last
+// PENALT tried and the floor measured there, the floor's measured power of
+// PENALT (1 until measured), and the PENALT named (0: none of the trials
+// passed, as the floor hardly falls with PENALT).
+struct PenaltyAdvice {
+  double tried = 0.0, floor = 0.0;
+  double power = 1.0;
+  double named = 0.0;
+  // The PENALT whose estimate is `factor` times the one measured at
+  // `PENALT`, with the measured power: for a transient whose errors grew
+  // after the trials.
+  double scaled(double PENALT, double factor) const;
+};
+
+// The accuracies the passes of a run ended with, step by step: the largest
+// stated, with its floor, its step and its pass; the first step whose answer
+// ended above the limit, with the factor by which the largest estimate
+// above it must fall to pass; and for a transient the rounding errors its
+// steps carry from one to the next (driver/step_errors.hpp): E by node
+// (SAMPLES samples of the velocity's 3 values a node; empty before the
+// first step),
+// the largest velocity of the steps, and the accuracy those errors leave
+// (the accuracy the flow pass states), the last and the largest with its
+// step.
 struct RunAccuracy {
   double largest = 0.0, largest_floor = 0.0;
   int largest_step = 0, largest_pass = 0;
   int passes = 0;      // passes kept
   double EPSTR = 0.0;  // EPSTR of the run
+  int above_step = 0;  // the first step above the limit (0: none)
+  double above_estimate = 0.0, penalty_factor = 0.0;
+  double PENALT = 0.0;  // the PENALT of the passes
+  // The trials of a PENALT at the first answer above the limit, and the
+  // estimate they were made for.
+  PenaltyAdvice advice;
+  double advice_estimate = 0.0;
+  // The PENALT the end of the run names: the trials' own, or for a
+  // transient whose errors grew after them, scaled to the largest estimate.
+  double named_penalty() const;
   std::vector<double> carried;
   double solution = 0.0;
   double built = 0.0, largest_built = 0.0;
   int built_step = 0;
-  // What the errors may come to by the end of the run, from the last step.
-  double projected = 0.0;
   void keep(int step, int pass, const Decision& d, double epstr);
   // Whether the run's answers are less accurate than EPSTR: its end says so.
-  bool worth_saying() const { return largest > EPSTR || largest_built > EPSTR; }
+  bool worth_saying() const { return largest > EPSTR; }
+  // Whether an answer of the run ended above the limit (exit status 3).
+  bool above_limit() const { return above_step > 0; }
 };
 
-// The PENALT a stop names: ADVICE_MARGIN times PENALT times `factor` (the
-// factor by which the floor must fall), rounded down to one significant
-// digit; 0 when that is not a positive finite number.
+// The PENALT a run names at first: ADVICE_MARGIN times PENALT times
+// `factor` (the factor by which the estimate must fall), rounded down to one
+// significant digit; 0 when that is not a positive finite number.
 double advised_penalty(double PENALT, double factor, const DecisionLimits& limits = LIMITS);
+
 
 // The relative size |z| / |U| over the equations e = ID(k, n) != 0 of the
 // fields K1..K2 (z and U of NEQ values each, NEQ = z.size()); -1 when there

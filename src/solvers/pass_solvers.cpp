@@ -47,13 +47,13 @@ void sym_back_substitute(ElemCtx& c, double* v) {
 
 }  // namespace
 
-bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const StepRounding& step,
-                   std::vector<double>* w, std::vector<double>* fresh) {
+bool skyline_floor(ElemCtx& c, const double* U, const FloorSamples& f, std::vector<double>& z,
+                   std::vector<double>* w) {
   z.clear();
   if (w != nullptr) w->clear();
-  if (fresh != nullptr) fresh->clear();
   // A factor made with a skipped zero pivot is no factor of the kept matrix.
-  if (c.kept_matrix == nullptr || !c.kept_matrix->kept || c.SKIPPV != 0 || c.NEQ <= 0)
+  if (c.kept_matrix == nullptr || !c.kept_matrix->kept || c.SKIPPV != 0 || c.NEQ <= 0 ||
+      f.samples < 0)
     return false;
   const auto n = static_cast<std::size_t>(c.NEQ);
   const int ld = static_cast<int>(c.ID.dim1());
@@ -65,18 +65,14 @@ bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z, const St
         unsym_back_substitute(c, v.data() + at);
     }
   };
-  z.resize(n);
-  if (step.samples > 0 && fresh != nullptr) {
-    c.kept_matrix->matrix.product(U, z.data(), Terms::Squares);
-    fresh->resize(static_cast<std::size_t>(step.samples) * n);
-    step_rounding_loads(z.data(), c.NEQ, c.ID.data(), ld, c.NPT(), step, fresh->data());
-    substitute(*fresh);
-  }
-  c.kept_matrix->matrix.product(U, z.data(), Terms::Absolute);
-  rounding_perturbation(z.data(), c.NEQ, c.ID.data(), ld, c.NPT());
+  std::vector<double> absolute(n), squares(n);
+  c.kept_matrix->matrix.product(U, absolute.data(), Terms::Absolute);
+  c.kept_matrix->matrix.product(U, squares.data(), Terms::Squares);
+  z.resize(static_cast<std::size_t>(1 + f.samples) * n);
+  rounding_loads(absolute.data(), squares.data(), c.NEQ, c.ID.data(), ld, c.NPT(), f, z.data());
   substitute(z);
-  if (step.carried != nullptr && w != nullptr) {
-    w->assign(step.carried, step.carried + static_cast<std::size_t>(step.samples) * n);
+  if (f.carried != nullptr && w != nullptr) {
+    w->assign(f.carried, f.carried + static_cast<std::size_t>(f.samples) * n);
     substitute(*w);
   }
   return true;

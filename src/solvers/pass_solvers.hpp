@@ -17,7 +17,7 @@ namespace flowfe {
 // assembled matrix in place, so its nonzeros are kept before the
 // factorisation (not the whole profile: ProfileNonzeros).  A factor with a
 // skipped zero pivot solves another matrix than the assembled one
-// (driver/solve_check.hpp): it is left unmeasured.
+// (driver/singular_checks.hpp): it is left unmeasured.
 struct KeptMatrix {
   ProfileNonzeros matrix;  // the assembled matrix of the factor in use
   bool kept = false;       // `matrix` holds the matrix of the factor
@@ -27,15 +27,13 @@ struct KeptMatrix {
 };
 
 // The floor of the solution U (NEQ values by equation) on the skyline path:
-// z = A^-1 (s u |A| |U|) with the kept matrix and the factors in the
-// context.  Returns false (z empty) when the factor is no factor of the
-// kept matrix or nothing was kept.  What a transient step asks besides
-// (`step`, solvers/refinement.hpp): A^-1 of its samples' carried loads into
-// *w and of their own rounding into *fresh (each left empty when not
-// asked).
-bool skyline_floor(ElemCtx& c, const double* U, std::vector<double>& z,
-                   const StepRounding& step = {}, std::vector<double>* w = nullptr,
-                   std::vector<double>* fresh = nullptr);
+// A^-1 of the roundings of `f` (solvers/refinement.hpp, 1 + f.samples
+// columns) side by side in z, with the kept matrix and the factors in the
+// context, and for a transient step A^-1 of the samples' carried loads into
+// *w (left empty when not asked).  Returns false (z empty) when the factor is no factor of the
+// kept matrix or nothing was kept.
+bool skyline_floor(ElemCtx& c, const double* U, const FloorSamples& f, std::vector<double>& z,
+                   std::vector<double>* w = nullptr);
 
 // Whether elements of type NETIP with NDIM nodes pair a pressure at their
 // corners with their velocities stably (the mixed elements: 9-node

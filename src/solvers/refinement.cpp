@@ -266,13 +266,16 @@ void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID,
   for (int e = 0; e < NEQ; ++e) Y[e] *= u * s[static_cast<std::size_t>(e)];
 }
 
-void step_rounding_loads(const double* Q, int NEQ, const std::int32_t* ID, int LDID, int NP,
-                         const StepRounding& step, double* OUT) {
+void rounding_loads(const double* absolute, const double* squares, int NEQ,
+                    const std::int32_t* ID, int LDID, int NP, const FloorSamples& f,
+                    double* OUT) {
   const auto n = static_cast<std::size_t>(std::max(NEQ, 0));
-  for (int k = 0; k < step.samples; ++k) {
-    double* y = OUT + static_cast<std::size_t>(k) * n;
-    for (std::size_t e = 0; e < n; ++e) y[e] = std::sqrt(Q[e]);
-    rounding_perturbation(y, NEQ, ID, LDID, NP, step.pattern + static_cast<std::uint64_t>(k));
+  std::copy(absolute, absolute + n, OUT);
+  rounding_perturbation(OUT, NEQ, ID, LDID, NP);
+  for (int k = 0; k < f.samples; ++k) {
+    double* y = OUT + static_cast<std::size_t>(k + 1) * n;
+    for (std::size_t e = 0; e < n; ++e) y[e] = std::sqrt(squares[e]);
+    rounding_perturbation(y, NEQ, ID, LDID, NP, f.pattern + static_cast<std::uint64_t>(k));
   }
 }
 

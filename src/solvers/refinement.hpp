@@ -16,7 +16,7 @@
 //
 // Its cost is one product with the matrix and one forward and back
 // substitution, little next to a factorisation; the pass takes it only where
-// a decision needs it (driver/solve_check.hpp).
+// a decision needs it (driver/pass_decision.hpp).
 #pragma once
 
 #include <cstdint>
@@ -93,23 +93,27 @@ class ProfileNonzeros {
 void rounding_perturbation(double* Y, int NEQ, const std::int32_t* ID, int LDID, int NP,
                            std::uint64_t pattern = 0);
 
-// What the floor solve of a transient step gives besides the floor, for
-// the `samples` samples of the rounding errors its steps carry
-// (driver/step_errors.hpp): A^-1 of each sample's carried load (`carried`:
-// samples x NEQ values side by side; none when null), and each sample's
-// share of the step's own rounding, A^-1 (s_k u r), with r(i) = sqrt(sum_j
-// (A(i, j) U(j))^2) the size of the rounding of row i when its terms round
-// independently, and s_k the signs of pattern `pattern` + k (k = 0 ..
-// samples - 1; `pattern` >= 1).
-struct StepRounding {
-  const double* carried = nullptr;
+// The right-hand sides of a floor solve, side by side, NEQ values each:
+//   - the rounding of the rows when their terms round alike, s u |A| |U|
+//     with the signs of pattern 0: the response to it is the size of the
+//     rounding noise of the iterations' increments;
+//   - `samples` roundings of the rows when their terms round independently,
+//     s_k u r with r(i) = sqrt(sum_j (A(i, j) U(j))^2) and s_k the signs of
+//     pattern `pattern` + k (k = 0 .. samples - 1): the responses to them are
+//     samples of the error of the answer;
+//   - for a transient step, each sample's carried load (`carried`: samples x
+//     NEQ values side by side; none when null).
+struct FloorSamples {
   int samples = 0;
-  std::uint64_t pattern = 0;
+  std::uint64_t pattern = 1;
+  const double* carried = nullptr;
+  int columns() const { return 1 + samples + (carried != nullptr ? samples : 0); }
 };
 
-// The right-hand sides of the samples' own rounding (samples x NEQ values
-// into OUT) from the sums of squares Q of the rows' terms (NEQ values).
-void step_rounding_loads(const double* Q, int NEQ, const std::int32_t* ID, int LDID, int NP,
-                         const StepRounding& step, double* OUT);
+// The loads of the first two kinds above (1 + samples of NEQ values into
+// OUT) from |A| |U| (`absolute`) and the sums of the squares of the rows'
+// terms (`squares`), NEQ values each.
+void rounding_loads(const double* absolute, const double* squares, int NEQ,
+                    const std::int32_t* ID, int LDID, int NP, const FloorSamples& f, double* OUT);
 
 }  // namespace flowfe

@@ -262,10 +262,19 @@ void SPSUBS(SparseSolver& s, double* V, Units& units, int NRHS) {
   id.rhs = s.RHS.data();
   id.nrhs = NRHS;
   id.lrhs = id.n;
+  // The columns one at a time through the factors: the solution's
+  // workspace stays that of one right-hand side, which the memory checks
+  // count, however many columns a floor solves.
+  ICNTL(id, 27) = 1;
   call(s, 3);
   id.nrhs = 1;
   if (INFOG(id, 1) < 0) fail(s, units, "SOLUTION");
   std::copy(s.RHS.begin(), s.RHS.begin() + static_cast<std::ptrdiff_t>(values), V);
+  // The solver keeps the room of one right-hand side only.
+  if (NRHS > 1) {
+    s.RHS.resize(static_cast<std::size_t>(id.n));
+    s.RHS.shrink_to_fit();
+  }
 }
 
 void SPKILL(SparseSolver& s, Units& units) {
@@ -415,33 +424,30 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   }
 }
 
-void SparseSystem::measure_floor(const double* U, int NEQ, const StepRounding& step) {
+void SparseSystem::measure_floor(const double* U, int NEQ, const FloorSamples& f) {
   const auto n = static_cast<std::size_t>(NEQ);
-  const auto nd = static_cast<std::ptrdiff_t>(NEQ);
-  // The right-hand sides side by side: the floor's, then the samples'
-  // carried loads, then the samples' own rounding of the step.
-  const int samples = std::max(step.samples, 0);
-  const int carried = step.carried != nullptr ? samples : 0;
-  const int columns = 1 + carried + samples;
-  spread_.resize(static_cast<std::size_t>(columns) * n);
+  samples_.clear();
+  carried_.clear();
+  if (NEQ <= 0 || f.samples < 0) return;
+  // The right-hand sides side by side: the roundings, then the samples'
+  // carried loads.
+  const int rounding = 1 + f.samples;
+  const int columns = f.columns();
+  std::vector<double> rhs(static_cast<std::size_t>(columns) * n);
   const int ld = std::max(ldid_, 1);
   const int np = static_cast<int>(id_.size()) / ld;
-  if (samples > 0) {
-    std::vector<double> squares(n);
-    rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
-                 squares.data(), Terms::Squares);
-    step_rounding_loads(squares.data(), NEQ, id_.data(), ld, np, step,
-                        spread_.data() + (1 + carried) * nd);
-  }
+  std::vector<double> absolute(n), squares(n);
   rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
-               spread_.data(), Terms::Absolute);
-  rounding_perturbation(spread_.data(), NEQ, id_.data(), ld, np);
-  if (carried > 0) std::copy(step.carried, step.carried + carried * nd, spread_.begin() + nd);
-  SPSUBS(s_, spread_.data(), *units_, columns);
-  carried_.assign(spread_.begin() + nd, spread_.begin() + (1 + carried) * nd);
-  fresh_.assign(spread_.begin() + (1 + carried) * nd, spread_.end());
-  spread_.resize(n);
-  spread_base_.assign(U, U + NEQ);
+               absolute.data(), Terms::Absolute);
+  rows_product(sa_.row_start().data(), sa_.columns().data(), sa_.values(), NEQ, isym_ != 0, U,
+               squares.data(), Terms::Squares);
+  rounding_loads(absolute.data(), squares.data(), NEQ, id_.data(), ld, np, f, rhs.data());
+  const auto at = static_cast<std::ptrdiff_t>(rounding) * static_cast<std::ptrdiff_t>(n);
+  if (f.carried != nullptr)
+    std::copy(f.carried, f.carried + static_cast<std::size_t>(f.samples) * n, rhs.begin() + at);
+  SPSUBS(s_, rhs.data(), *units_, columns);
+  samples_.assign(rhs.begin(), rhs.begin() + at);
+  carried_.assign(rhs.begin() + at, rhs.end());
 }
 
 void SparseSystem::record_estimates(int NEQ) {

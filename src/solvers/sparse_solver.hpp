@@ -194,18 +194,14 @@ class SparseSystem {
   // SPSOLV.
   void solve(double* V, int NEQ, bool keep_factors = false);
   // The rounding floor of the solution U (NEQ values by equation) of the
-  // system last solved (solvers/refinement.hpp): z = A^-1 (s u |A| |U|),
-  // one solve with the factors in hand, into spread() (U into
-  // spread_base()).  Only when a decision of the pass needs it.  The same
-  // solve gives what a transient step asks besides (`step`,
-  // solvers/refinement.hpp): A^-1 of its samples' carried loads into
-  // carried() and of their own rounding into fresh() (each empty when not
-  // asked).
-  void measure_floor(const double* U, int NEQ, const StepRounding& step = {});
-  const std::vector<double>& spread() const { return spread_; }
+  // system last solved (solvers/refinement.hpp): A^-1 of the roundings of
+  // `f` side by side in samples() (1 + f.samples columns), one solve of
+  // several right-hand sides with the factors in hand, only when a decision
+  // of the pass needs it; for a transient step the same solve gives A^-1 of
+  // the samples' carried loads in carried() (empty when not asked).
+  void measure_floor(const double* U, int NEQ, const FloorSamples& f);
+  const std::vector<double>& samples() const { return samples_; }
   const std::vector<double>& carried() const { return carried_; }
-  const std::vector<double>& fresh() const { return fresh_; }
-  const std::vector<double>& spread_base() const { return spread_base_; }
   // The penalty factor over the viscosity of the system (0: none).  The
   // pivots of a penalty system's viscous modes are this ratio below its
   // norm: the null-pivot threshold is divided by it.
@@ -258,11 +254,10 @@ class SparseSystem {
   int isym_ = -1, neq_ = -1, ldid_ = 1;
   std::vector<std::int32_t> id_, nel_;
   std::vector<int> empty_;
-  std::vector<double> magnitude_;             // scratch of find_empty_equations
-  std::vector<double> spread_, spread_base_;  // the rounding floor of the solution
-  std::vector<double> carried_;               // A^-1 of the carried vector
-  std::vector<double> fresh_;                 // the samples' own rounding
-  std::int64_t analysed_ = -1;                // the pattern generation of the analysis
+  std::vector<double> magnitude_;  // scratch of find_empty_equations
+  std::vector<double> samples_;    // the rounding floor of the solution, by sample
+  std::vector<double> carried_;    // A^-1 of the samples' carried loads
+  std::int64_t analysed_ = -1;     // the pattern generation of the analysis
   std::chrono::steady_clock::time_point started_{};
   SparseStats stats_;
 };

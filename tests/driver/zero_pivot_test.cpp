@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, false, true, -99.0},
                   5,
                   true,
-                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    6 "
+                  " ZERO PIVOT IN EQUATION       1 (FIELD  1 OF NODE       1) IN ITERATION    5 "
                   "OF STEP     1 (ELEM2D)\n THE SOLUTION LEAVES A RESIDUAL |B - A X| =",
                   1e-3},
         // The pair [[0, 1], [1, 0]] in the symmetric solver, which divides

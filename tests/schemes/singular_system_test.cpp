@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NewtonPressureModes_Skyline",
             newton_modes(),
             0,
-            {" ZERO PIVOT IN EQUATION       1 (FIELD  4 OF NODE       2) IN ITERATION   31 "
+            {" ZERO PIVOT IN EQUATION       1 (FIELD  4 OF NODE       2) IN ITERATION   30 "
              "OF STEP     1 (ELEM2D)\n",
              " (SINGULAR SYSTEM, OR AN EQUATION ELIMINATED BEFORE THOSE THAT MAKE ITS "
              "PIVOT NONZERO)\n"}},

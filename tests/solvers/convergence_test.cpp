@@ -252,6 +252,25 @@ Increment linear(double a, double q, double angle = 0.0) {
   };
 }
 
+// Sizes given in turn, turning by `angle` each iteration in one plane (as
+// modified Newton on convection does), then rounding noise of size `noise`
+// in new random directions.
+Increment turning_sizes(std::vector<double> sizes, double angle, double noise) {
+  return [=](int k, std::mt19937& rng) {
+    std::mt19937 fixed(7);
+    const std::vector<double> v1 = direction(fixed), v2 = direction(fixed);
+    std::vector<double> d = direction(rng);
+    if (k >= static_cast<int>(sizes.size())) {
+      for (double& x : d) x *= noise;
+      return d;
+    }
+    const double a = sizes[static_cast<std::size_t>(k)];
+    for (std::size_t i = 0; i < d.size(); ++i)
+      d[i] = a * (std::cos(angle * k) * v1[i] + std::sin(angle * k) * v2[i]);
+    return d;
+  };
+}
+
 // Sizes given in turn (each in a new random direction), then rounding noise
 // of size `noise` in new random directions.
 Increment sizes_then_noise(std::vector<double> sizes, double noise) {
@@ -309,7 +328,11 @@ SequenceEnd run_sequence(const SequenceCase& c, double units) {
     int ICONV = -1;
     CONVRG(U.data(), d.data(), ICONV, 1, ID.data(), k, kNeq, rule, 2, 1, 1, console.units,
            &record);
-    if (record.needs_floor(k, facts)) record.take_floor(z, U, ID.data(), kNeq, 1, rule, k);
+    // The noise of the increments and the one sample of the answer's error
+    // alike.
+    std::vector<double> zz(z);
+    zz.insert(zz.end(), z.begin(), z.end());
+    if (record.needs_floor(k, facts)) record.take_floor(zz, 1, U, ID.data(), kNeq, 1, rule, k);
     end.d = record.decide(k, facts, d.data(), kNeq);
     end.iter = k;
     if (end.d.outcome != Outcome::NotYet) break;
@@ -330,51 +353,65 @@ const SequenceCase kSequences[] = {
      30, 0, Outcome::SettledAtFloor, 3, 6},
     {"noise within the floor from the start", sizes_then_noise({}, 1.5e-5), 1e-5, 1e-8, 30, 0,
      Outcome::SettledAtFloor, 1, 4},
-    // Noise far above the floor is no convergence.
+    // Noise far above the floor is no convergence: the pass reaches MAXIT.
     {"noise forty floors above the floor", sizes_then_noise({}, 4e-4), 1e-5, 1e-8, 30, 0,
-     Outcome::NotYet, 30, 30},
-    // A linear iteration at rate 0.5 settles once its rest (the increment
-    // itself) lies within the floor: 15 floors halving, the fifth increment.
+     Outcome::IterationLimit, 30, 30},
+    // A linear iteration at rate 0.5 settles once its increment and its rest
+    // (the increment itself) lie within the floor together: 15 floors
+    // halving, the sixth increment.
     {"linear at rate 0.5 runs to its floor", linear(15e-5, 0.5), 1e-5, 1e-8, 30, 0,
-     Outcome::SettledAtFloor, 4, 4},
+     Outcome::SettledAtFloor, 5, 5},
     // A slow fall keeps its direction and its rate: within the noise band
     // from the start, it runs on to MAXIT with 32 times its increment to go.
-    {"slow fall at rate 0.97 runs on", linear(3e-5, 0.97), 1e-5, 1e-8, 30, 0, Outcome::NotYet, 30,
-     30},
+    {"slow fall at rate 0.97 runs on", linear(3e-5, 0.97), 1e-5, 1e-8, 30, 0,
+     Outcome::IterationLimit, 30, 30},
     // Turning back at each step, or turning in a plane (modified Newton on
     // a convection problem: 93 degrees a step), its increments cancel: the
     // rest is half the increment turning back, 0.7 of it in the plane, and
-    // the pass settles once that lies within the floor (2 floors at 0.97 a
-    // step from 3: iteration 13; 1.4 floors: iteration 25), never before.
+    // the pass settles once the increment and its rest lie within the floor
+    // together (1.5 increments within the floor at 0.97 a step from 3
+    // floors: iteration 50), never before; a fall in one direction at that
+    // rate would go on to iteration 150.
     {"slow fall turning back settles on its rest", linear(3e-5, -0.97), 1e-5, 1e-8, 60, 0,
-     Outcome::SettledAtFloor, 13, 13},
+     Outcome::SettledAtFloor, 49, 50},
     {"slow fall turning in a plane settles on its rest", linear(3e-5, 0.97, 1.62), 1e-5, 1e-8, 60,
-     0, Outcome::SettledAtFloor, 20, 30},
-    {"stalled near the floor runs on", linear(8e-5, 1.0), 1e-5, 1e-8, 30, 0, Outcome::NotYet, 30,
-     30},
+     0, Outcome::SettledAtFloor, 48, 52},
+    // Modified Newton whose ratio rises (0.21, 0.30, 0.35) while it turns
+    // (150 degrees a step): at 0.00102, 1.2 floors, the model of the turns
+    // promises a rest within the floor, but the increment itself is not
+    // within it yet (a decision on the model alone settles there, leaving
+    // the rest of the fall in the answer).
+    {"modified newton whose ratio rises is not yet noise",
+     turning_sizes({1, 0.126, 0.0263, 0.00797, 0.00282, 0.00102, 0.00043, 0.00018}, 2.62, 1e-5),
+     8.3e-4, 1e-8, 30, 0, Outcome::SettledAtFloor, 6, 7},
+    {"stalled near the floor runs on", linear(8e-5, 1.0), 1e-5, 1e-8, 30, 0,
+     Outcome::IterationLimit, 30, 30},
     // Growing increments at the iteration limit: the iteration diverges.
     {"growing increments diverge", linear(1e-3, 1.3), 1e-5, 1e-8, 30, 0, Outcome::Diverging, 30,
      30},
-    // A floor out of reach stops the pass, as the noise it settles in shows
-    // or as it ends below the tolerance (the rounding of the residual moves
-    // the answer by the floor however small the increments): with a penalty
-    // for lowering, without one as a singular system.
-    {"noise of a floor out of reach", sizes_then_noise({1, 1e-1}, 3e-2), 1e-2, 1e-6, 30, 1e13,
-     Outcome::FloorOutOfReach, 2, 30},
-    {"below the tolerance on a floor out of reach", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3,
-     1e-6, 30, 1e13, Outcome::FloorOutOfReach, 2, 2},
+    // An estimate past ten times the limit is an answer lost: the pass stops,
+    // as the noise it settles in shows at MAXIT or as it ends below the
+    // tolerance (the rounding of the residual moves the answer by the floor
+    // however small the increments), with a penalty for lowering; without
+    // one an estimate above the limit is a singular system.
+    {"noise of a floor past ten times the limit", sizes_then_noise({1, 1e-1}, 5e-2), 2e-2, 1e-6,
+     30, 1e13, Outcome::FloorOutOfReach, 2, 30},
+    {"below the tolerance on a floor past ten times the limit",
+     sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-2, 1e-6, 30, 1e13, Outcome::FloorOutOfReach, 2,
+     2},
     {"floor out of reach without a penalty", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6,
      30, 0, Outcome::Singular, 2, 2},
     // The floor decides as the estimate of the error it is, not as its
-    // bound: a floor of 7e-4 passes (stating 1.4e-3), one of 1.2e-3 stops.
+    // bound: a floor of 7e-4 passes (stating 2.1e-3); one of 1.2e-3 or 2e-3
+    // keeps its answer above the limit, in a steady pass and in the step of
+    // a transient alike.
     {"floor within the limit passes above it", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 7e-4,
      1e-6, 30, 1e13, Outcome::BelowTolerance, 2, 2},
-    {"floor just above the limit stops", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 1.2e-3, 1e-6,
-     30, 1e13, Outcome::FloorOutOfReach, 2, 2},
-    // The flow pass of a transient leaves its floor to the run's judgement
-    // over the steps.
-    {"floor of a transient step", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6, 30, 1e13,
-     Outcome::BelowTolerance, 2, 2, true},
+    {"floor just above the limit keeps its answer", sizes_then_noise({1, 1e-1, 1e-7}, 1e-7),
+     1.2e-3, 1e-6, 30, 1e13, Outcome::AboveLimit, 2, 2},
+    {"floor of a transient step above the limit keeps its answer",
+     sizes_then_noise({1, 1e-1, 1e-7}, 1e-7), 2e-3, 1e-6, 30, 1e13, Outcome::AboveLimit, 2, 2,
+     true},
 };
 
 class ConvergenceSequence : public ::testing::TestWithParam<SequenceCase> {};
@@ -428,9 +465,10 @@ TEST(ConvergenceSequence, AccuracyCountsTheRateAndTheRest) {
   EXPECT_GT(s.d.accuracy, LIMITS.SAFETY * (1e-7 / (1.0 - 0.9)));
 }
 
-// A floor within the limit states twice itself, above the limit; a stop
-// names the share of PENALT that brings the floor, not its bound, to the
-// limit (the floor is proportional to PENALT).
+// A floor within the limit states SAFETY times itself, above the limit; an
+// answer above the limit names the share of PENALT that brings the floor,
+// not its bound, to the limit (the first guess: a floor proportional to
+// PENALT).
 TEST(ConvergenceSequence, LimitHoldsTheFloorNotItsBound) {
   const SequenceCase within{"",
                             sizes_then_noise({1, 1e-1, 1e-7}, 1e-7),
@@ -446,10 +484,10 @@ TEST(ConvergenceSequence, LimitHoldsTheFloorNotItsBound) {
   EXPECT_NEAR(w.d.accuracy, LIMITS.SAFETY * 7e-4, 1e-7);  // and its rest
   SequenceCase above = within;
   above.floor = 1.25e-3;
-  above.outcome = Outcome::FloorOutOfReach;
+  above.outcome = Outcome::AboveLimit;
   const SequenceEnd a = run_sequence(above, 1.0);
-  ASSERT_EQ(Outcome::FloorOutOfReach, a.d.outcome);
-  EXPECT_NEAR(a.d.penalty_factor, 0.8, 1e-9);
+  ASSERT_EQ(Outcome::AboveLimit, a.d.outcome);
+  EXPECT_NEAR(a.d.penalty_factor, 0.8, 1e-4);                        // and its rest
   EXPECT_DOUBLE_EQ(6e9, advised_penalty(1e10, a.d.penalty_factor));  // 0.8 x 8e9
 }
 

@@ -56,9 +56,11 @@ struct RatioCase {
   double ratio;  // PENALT / AMI
   int ISPARS;
   int nx, ny;
-  double bound;                      // largest |velocity - exact| of a run that ends 0
-  bool may_stop_on_penalty = false;  // a stop naming PENALT is an answer too
-  bool must_fail = false;            // Newton from rest cannot converge
+  double bound;  // largest |velocity - exact| of a run that ends 0
+  // a stop naming PENALT, or an answer kept above the limit naming one, is
+  // an answer too
+  bool may_stop_on_penalty = false;
+  bool must_fail = false;  // Newton from rest cannot converge
 };
 
 void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
@@ -119,6 +121,18 @@ TEST_P(VerifyPenaltyRatio, EndsNearTheExactFlowOrStops) {
   const testing2d::RunResult r = testing2d::run_deck(testing2d::write_deck(s));
   const std::string what =
       "iterations " + std::to_string(iterations(r.screen)) + ", exit " + std::to_string(r.status);
+  // Kept above the limit: the run ends 3 with its answer written, naming
+  // the PENALT that would pass.
+  if (r.status == 3) {
+    EXPECT_TRUE(c.may_stop_on_penalty) << tail(r.screen);
+    EXPECT_NE(r.screen.find("THE LARGEST PENALT THAT WOULD PASS IS"), std::string::npos)
+        << tail(r.screen);
+    ASSERT_FALSE(r.gu.empty()) << tail(r.screen);
+    const double e = kovasznay_error(c, s, r);
+    report(c.name, what + ", kept above the limit, |velocity - exact|", e, c.bound);
+    EXPECT_LT(e, c.bound) << tail(r.screen);
+    return;
+  }
   if (r.status != 0) {
     report(c.name, what + ", stopped", 0.0, c.bound);
     const bool named = r.listing.find("LOWER PENALT (FIELD") != std::string::npos;

@@ -3,9 +3,10 @@
 //   - a run that ends 0 lies within the accuracy it states at its end
 //     ("ITS ANSWER IS ACCURATE TO ABOUT", and for a transient what its steps
 //     carried), of the twin's largest velocity;
-//   - a run whose floor or whose steps' rounding is out of reach stops
-//     naming a PENALT, and the same deck at that PENALT ends 0 within its
-//     own statement;
+//   - a run whose floor or whose steps' rounding is above the limit ends 3
+//     with its answers written, within their statement (past ten times the
+//     limit it stops), naming a PENALT, and the same deck at that PENALT
+//     ends 0 within its own statement;
 //   - a Newton iteration that diverges says so and names no PENALT.
 // Modified Newton falling at a rate of 0.93, a Casson viscosity iteration,
 // a transient that starts from rest, and a floor just under the limit.
@@ -148,7 +149,12 @@ Deck pipe(bool si, int steps, double DT, int ISPARS, int IALFA = 2) {
   };
 }
 
-enum class Expect { WithinStatement, StopsNamingPenalty, Diverges };
+// WithinStatement: exit 0 within the accuracy the run states.  KeptAbove:
+// exit 3, the answer written and within its statement, naming a PENALT
+// that passes (ends 0 within its own statement).  StopsNamingPenalty: an
+// estimate past ten times the limit stops the run, naming a PENALT that
+// passes.  Diverges: says so and names no PENALT.
+enum class Expect { WithinStatement, KeptAbove, StopsNamingPenalty, Diverges };
 
 struct StatedRow {
   const char* name;
@@ -188,8 +194,9 @@ double distance(const testing3d::Run3& got, const testing3d::Run3& want, int axi
   return d / peak;
 }
 
-void expect_within_statement(const StatedRow& c, const testing3d::Run3& r, const char* what) {
-  ASSERT_EQ(r.status, 0) << tail(r.screen);
+void expect_within_statement(const StatedRow& c, const testing3d::Run3& r, const char* what,
+                             int status = 0) {
+  ASSERT_EQ(r.status, status) << tail(r.screen);
   const testing3d::Run3 want = testing3d::run3(c.twin());
   ASSERT_EQ(want.status, 0) << tail(want.screen);
   const double bound = stated(r.screen), d = distance(r, want, c.axis);
@@ -212,10 +219,13 @@ TEST_P(StatedAccuracy, RunEndsWithinItsStatementOrStopsWithAnAdviceThatPasses) {
       EXPECT_NE(r.screen.find("THE ITERATION DIVERGES"), std::string::npos) << tail(r.screen);
       EXPECT_EQ(r.screen.find("LOWER PENALT"), std::string::npos) << tail(r.screen);
       return;
+    case Expect::KeptAbove:
+      expect_within_statement(c, r, "kept above the limit: |velocity - twin| / largest", 3);
+      break;
     case Expect::StopsNamingPenalty:
+      EXPECT_EQ(r.status, 1) << tail(r.screen);
       break;
   }
-  EXPECT_NE(r.status, 0);
   const double named = number_after(r.screen, "THE LARGEST PENALT THAT WOULD PASS IS");
   ASSERT_GT(named, 0.0) << tail(r.screen);
   EXPECT_LT(named, c.PENALT);
@@ -230,14 +240,22 @@ std::function<std::string()> at(const Deck& d, double PENALT) {
 }
 
 const StatedRow kRows[] = {
-    // A floor of 9e-4 as |z| / |U| with the answer 2.2e-3 off: a run judged
-    // by its floor alone would pass it.
+    // A floor of 7e-4 with the answer 2.2e-3 off: the estimate of a plane
+    // element's error, 1.5 times its floor, is above the limit; the answer
+    // is kept.
     {"KovasznayRe100Ratio1e13", kovasznay(0, 0), 1e10, at(kovasznay(0, 0), 1e3), 1,
+     Expect::KeptAbove},
+    // Ten times that PENALT: past ten times the limit, the answer is lost.
+    {"KovasznayRe100Ratio1e14", kovasznay(0, 0), 1e11, at(kovasznay(0, 0), 1e3), 1,
      Expect::StopsNamingPenalty},
     // Modified Newton at a rate of 0.93: its answer carries the floor 15
-    // times over.
+    // times over, past ten times the limit.
     {"KovasznayCnIfact1Ratio2e12", kovasznay(0.085, 1), 2e9, at(kovasznay(0.085, 0, 1e-10), 1e6),
      1, Expect::StopsNamingPenalty},
+    // Modified Newton whose ratio rises (0.21, 0.30, 0.35): it iterates on
+    // until its increment, not only its model's rest, lies within the floor.
+    {"KovasznayCnIfact1Ratio8e12Dt003", kovasznay(0.03, 1), 8e9,
+     at(kovasznay(0.03, 0, 1e-10), 1e6), 1, Expect::WithinStatement},
     // The same at 1e11: a trend whose rest lies within the floor ends the
     // step.
     {"KovasznayCnIfact1Ratio1e11", kovasznay(0.085, 1), 1e8, at(kovasznay(0.085, 0, 1e-10), 1e6),
@@ -268,9 +286,19 @@ const StatedRow kRows[] = {
     // it runs, 2.2e-4 off.
     {"DuctSteadySi2e9", duct(8, 8, 8, 0, 1), 2e9, at(duct(8, 8, 8, 0, 1), 3.5e3), 3,
      Expect::WithinStatement},
-    // At a ratio of 2.9e12 the steps' rounding adds up past the limit.
+    // Bricks at blood settings whose coherent floor, 1.1e-3, lies above the
+    // limit while their answers are 3e-4 off: the random floor of a solid
+    // element's rows tracks the error.
+    {"DuctSteadySi16x16x32", duct(16, 16, 32, 0, 1), 1e9, at(duct(16, 16, 32, 0, 1), 3.5e3), 3,
+     Expect::WithinStatement},
+    // A pipe from rest over 60 steps of 0.05 s: the errors the steps carry
+    // level off as the flow forgets them.
+    {"PipeFromRestSi1e9Long", pipe(true, 60, 0.05, 0), 1e9, at(pipe(true, 60, 0.05, 0), 3.5e3), 2,
+     Expect::WithinStatement},
+    // At a ratio of 2.9e12 the steps' rounding adds up past the limit: the
+    // run goes on and keeps every step.
     {"PipeFromRestSi1e10", pipe(true, 40, 0.25, 1), 1e10, at(pipe(true, 40, 0.25, 0), 3.5e3), 2,
-     Expect::StopsNamingPenalty},
+     Expect::KeptAbove},
     // Newton from rest at Re 600 diverges whatever the PENALT.
     {"PipeInflowCgsRe600", pipe(false, 0, 0.0, 0), 1e10, {}, 2, Expect::Diverges},
 };

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "core/element_context.hpp"
-#include "solvers/convergence.hpp"
 #include "solvers/singular_system.hpp"
 
 namespace flowfe {
@@ -58,13 +57,10 @@ struct SolveCheck {
   // the concern of the zero-pivot stop of the driver).
   void measure(const ElemCtx& c);
   // Whether the last solve leaves no doubt: a factor without a zero pivot, or
-  // a residual at most RESIDUAL_LIMIT of the reference.
+  // a residual at most RESIDUAL_LIMIT (solvers/convergence.hpp) of the
+  // reference.
   bool sound() const;
 };
-
-// The residual, against the first right-hand side of the pass, beyond which
-// a solve on a factor with a zero pivot is no solution of the pass.
-inline constexpr double RESIDUAL_LIMIT = 1e-6;
 
 // Where the pass of `c` stands, with the iteration `since` from which its
 // systems had the value a singular stop names.
@@ -91,47 +87,6 @@ void stop_on_lost_pivot(ElemCtx& c, const char* routine);
 // equation also names the remedies of a pressure numbered before its
 // velocities; then the message of a singular system.
 void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* routine);
-
-// The facts of the pass that the convergence decision weighs: the penalty
-// ratio PENALT / AMI of pass 1 (0 in pass 2 and without a penalty), MAXIT,
-// EPSTR, and whether the run judges its floor over the steps (the flow pass
-// of a transient).
-PassFacts pass_facts(const ElemCtx& c);
-
-// The rounding floor of the current iterate U (GNODE level 2 at the pass's
-// equations) with the factors of the pass's last solve, handed to the
-// record of c.convergence (ConvergenceRecord::take_floor): the sparse path's
-// SparseSystem::measure_floor, the skyline path's skyline_floor.  A system
-// that cannot be measured leaves the record without a floor.
-void measure_solution_floor(ElemCtx& c);
-
-// Acts on the decision `d` of the pass's iteration:
-//   - a pass that ends (below the tolerance or settled at the floor) with
-//     an accuracy above EPSTR says so, the first time in the run, on the
-//     screen and in the listing, with the floor, the rate and the penalty
-//     ratio; the run keeps every step's accuracy (c.accuracy);
-//   - a floor out of reach stops the run: the floor, the accuracy, EPSTR
-//     and the limit, the rate when it multiplies the floor, the cards of
-//     PENALT and the viscosity AMI and the largest PENALT that would pass
-//     (the floor is proportional to PENALT);
-//   - a singular system (a floor out of reach without a penalty) stops as
-//     singular, naming the value the rounding's response moves most.
-// A diverging pass stops at the iteration limit (check_iteration_limit).
-void act_on_decision(ElemCtx& c, Decision d);
-
-// The line of an iteration whose rate (0.5 or more) multiplies the floor of
-// its answer by 1 / (1 - rate), on the unit.
-void say_floor_rate(ElemCtx& c, int unit, double rate);
-
-// The lines that name the remedy of a penalty system whose rounding floor
-// is out of reach, on the unit: the penalty ratio PENALT / AMI with the deck
-// lines of both cards, and the largest PENALT that would pass
-// (advised_penalty of the factor by which the floor must fall).
-void advise_lower_penalty(ElemCtx& c, int unit, double factor);
-
-// The line that the iteration limit adds for the record's last decision:
-// increments that grew say that the iteration diverges.
-void report_limit_decision(const ConvergenceRecord& r, ElemCtx& c, int unit);
 
 // Stops the run as a singular system, before the first solve of pass 1 of a
 // steady step or of a transient one without density (no mass term), when a

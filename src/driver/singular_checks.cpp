@@ -1,4 +1,4 @@
-#include "driver/solve_check.hpp"
+#include "driver/singular_checks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,10 @@
 
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
-#include "driver/step_errors.hpp"
 #include "solvers/convergence.hpp"
 #include "solvers/pass_solvers.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
-#include "solvers/sparse_solver.hpp"
 
 namespace flowfe {
 
@@ -54,7 +52,7 @@ void SolveCheck::measure(const ElemCtx& c) {
 }
 
 bool SolveCheck::sound() const {
-  return residual < 0.0 || residual <= RESIDUAL_LIMIT * std::max(reference, 0.0);
+  return residual < 0.0 || residual <= LIMITS.RESIDUAL_LIMIT * std::max(reference, 0.0);
 }
 
 SolveSite solve_site(const ElemCtx& c, int since) { return {c.IPASS, since, c.KKORAK()}; }
@@ -155,128 +153,6 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
                      {});
   }
   stop_as_singular(c, check.skipped_since, free_equations(c, check.pivot));
-}
-
-namespace {
-
-double penalty_ratio(const ElemCtx& c) {
-  return c.PENALT() > 1.0 && c.AMI() > 0.0 ? c.PENALT() / c.AMI() : 0.0;
-}
-
-[[noreturn]] void stop_on_floor(ElemCtx& c, const Decision& d) {
-  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  for (int unit : {SCREEN, c.IIZLAZ()}) {
-    c.units->write(unit,
-                   "(/,' THE SOLVE OF PASS',I2,' IN ITERATION',I5,' OF STEP',I6,' MEASURES ITS "
-                   "ROUNDING FLOOR AT',1PE10.2,' OF THE SOLUTION:',/,' ITS ANSWER IS ACCURATE TO "
-                   "ABOUT',1PE10.2,', ABOVE EPSTR =',1PE10.2,' AND ABOVE',1PE10.2,/,' NO "
-                   "ITERATION CAN REACH THE REQUESTED ACCURACY')",
-                   {c.IPASS, c.ITER, c.KKORAK(), d.floor, d.accuracy, c.EPSTR(),
-                    c.convergence->limits.ACCURACY_LIMIT});
-    say_floor_rate(c, unit, d.rate);
-    if (d.outcome == Outcome::FloorOutOfReach && ratio > 0.0) {
-      advise_lower_penalty(c, unit, d.penalty_factor);
-      c.units->write(unit, "(' STOPPING CALCULATION')", {});
-    }
-  }
-  if (d.outcome == Outcome::FloorOutOfReach && ratio > 0.0)
-    stop_run("rounding floor of the penalty");
-  // Without a penalty a floor that high is a system with a mode its
-  // equations hardly fix: the rounding's response z (the spread) is that
-  // mode, and names the value it moves most.  The mode belongs to the
-  // pattern of the pass's elements and numbering, the same in every
-  // iteration: the pass had it from its first system, where the sparse
-  // path's null pivots find it.
-  stop_as_singular(c, 0, mode_equations(c.convergence->spread));
-}
-
-}  // namespace
-
-PassFacts pass_facts(const ElemCtx& c) {
-  PassFacts f;
-  f.penalty_ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  f.MAXIT = c.MAXIT();
-  f.EPSTR = c.EPSTR();
-  f.carried = carries_step_errors(c);
-  if (f.carried) f.steps_after = steps_after(c);
-  return f;
-}
-
-void say_floor_rate(ElemCtx& c, int unit, double rate) {
-  if (rate < 0.5) return;
-  c.units->write(unit,
-                 "(' THE ITERATIONS CONVERGE AT A RATE OF',F6.3,' AN ITERATION: THE ROUNDING OF "
-                 "EACH RESIDUAL',/,' ADDS UP TO',1PE10.2,' TIMES THE FLOOR IN THE ANSWER')",
-                 {rate, 1.0 / (1.0 - rate)});
-}
-
-void advise_lower_penalty(ElemCtx& c, int unit, double factor) {
-  c.units->write(
-      unit,
-      "(' THE PENALTY RATIO PENALT / VISCOSITY IS',1PE10.2,': LOWER PENALT (FIELD 4 OF "
-      "THE SECOND ELEMENT GROUP CARD, LINE',I6,')',/,' OR RAISE THE VISCOSITY AMI "
-      "(FIELD 4 OF THE GRAVITY AND VISCOSITY CARD, LINE',I6,')')",
-      {penalty_ratio(c), c.sw->penalty_line, c.sw->viscosity_line});
-  c.units->write(unit,
-                 "(' THE FLOOR IS PROPORTIONAL TO PENALT: THE LARGEST PENALT THAT WOULD PASS IS',"
-                 "1PE10.2)",
-                 {advised_penalty(c.PENALT(), factor)});
-}
-
-void measure_solution_floor(ElemCtx& c) {
-  ConvergenceRecord& r = *c.convergence;
-  if (c.NEQ <= 0) return;
-  std::vector<double> u(static_cast<std::size_t>(c.NEQ), 0.0);
-  for (int n = 1; n <= c.NPT(); ++n)
-    for (int k = 1; k <= 11; ++k)
-      if (const int e = c.ID(k, n); e > 0 && e <= c.NEQ)
-        u[static_cast<std::size_t>(e - 1)] = c.GNODE(2, k, n);
-  const std::vector<double> load = carried_load(c);
-  const StepRounding step = step_rounding(c, load);
-  std::vector<double> z, w, fresh;
-  if (c.ISPARS() == 1) {
-    if (c.SPASSES == nullptr || c.SPASSES->current == nullptr) return;
-    SparseSystem& s = *c.SPASSES->current;
-    s.measure_floor(u.data(), c.NEQ, step);
-    z = s.spread();
-    w = s.carried();
-    fresh = s.fresh();
-  } else if (!skyline_floor(c, u.data(), z, step, &w, &fresh)) {
-    return;
-  }
-  ConvergenceRule rule;
-  rule.velocity = 3;
-  r.take_floor(std::move(z), std::move(u), c.ID.data(), c.NPT(), 11, rule, c.ITER);
-  r.carried = std::move(w);
-  r.fresh = std::move(fresh);
-}
-
-void act_on_decision(ElemCtx& c, Decision d) {
-  if (d.outcome == Outcome::FloorOutOfReach || d.outcome == Outcome::Singular)
-    stop_on_floor(c, d);
-  if (d.outcome != Outcome::BelowTolerance && d.outcome != Outcome::SettledAtFloor) return;
-  carry_step_errors(c, d);
-  if (c.accuracy != nullptr) c.accuracy->keep(c.KKORAK(), c.IPASS, d, c.EPSTR());
-  if (!(d.accuracy > c.EPSTR()) || c.sw->IFLORP != 0) return;
-  c.sw->IFLORP = 1;
-  const double ratio = c.IPASS == 1 ? penalty_ratio(c) : 0.0;
-  for (int unit : {SCREEN, c.IIZLAZ()}) {
-    c.units->write(unit,
-                   "(/,' THE SOLVE OF PASS',I2,' OF STEP',I6,' MEASURES ITS ROUNDING FLOOR AT',"
-                   "1PE10.2,' OF THE SOLUTION (PENALT / VISCOSITY =',1PE10.2,')',/,' THE "
-                   "ITERATIONS CONVERGE AT THAT FLOOR: THE ANSWER IS ACCURATE TO ABOUT',1PE10.2,"
-                   "', ABOVE EPSTR =',1PE10.2)",
-                   {c.IPASS, c.KKORAK(), d.floor, ratio, d.accuracy, c.EPSTR()});
-    say_floor_rate(c, unit, d.rate);
-  }
-}
-
-void report_limit_decision(const ConvergenceRecord& r, ElemCtx& c, int unit) {
-  if (r.last_decision.outcome != Outcome::Diverging) return;
-  c.units->write(unit,
-                 "(' THE INCREMENTS GREW TO',I4,' TIMES THEIR LEAST OF THE PASS OR MORE: THE "
-                 "ITERATION DIVERGES',/,' (SEE THE NORMS OF THE ITERATIONS ABOVE)')",
-                 {static_cast<int>(r.limits.GROWN)});
 }
 
 namespace {
