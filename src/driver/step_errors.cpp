@@ -4,10 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "elements/geometry/hex_kernel.hpp"
-#include "elements/geometry/quad_kernel.hpp"
-#include "elements/geometry/tet_kernels.hpp"
-#include "elements/geometry/tet_rules.hpp"
+#include "elements/geometry/element_mass.hpp"
 
 namespace flowfe {
 
@@ -22,110 +19,27 @@ std::size_t at_node(int n, int k) {
 // The values of one sample by node: the velocity's 3 a node.
 std::size_t node_values(const ElemCtx& c) { return 3 * static_cast<std::size_t>(c.NPT()); }
 
-// The consistent mass of one element, int N_i N_j dV (plane area in two
-// dimensions), from its shape functions: Gauss points in each direction of a
-// quadrilateral or hexahedron (2 for the linear, 3 for the quadratic
-// elements, exact for parallelepipeds), the degree-4 rule of a tetrahedron
-// and the exact mass of its bubble element.
-struct ElementMass {
-  static constexpr int MAXN = 21;
-  int N = 0;
-  std::array<double, MAXN * MAXN> m{};
-  double& at(int i, int j) {
-    return m[static_cast<std::size_t>(i) * MAXN + static_cast<std::size_t>(j)];
-  }
-};
-
-// Adds w N_i N_j to the element's mass.
-void add_point(ElementMass& em, const double* SHF, double w) {
-  for (int i = 0; i < em.N; ++i)
-    for (int j = 0; j < em.N; ++j) em.at(i, j) += w * SHF[i] * SHF[j];
-}
-
-// |det J| of the map with reference derivatives DSH(i,k) (d entries a node,
-// d = 2 or 3) of the element's nodes X(k, node).
-double jacobian(const ElemCtx& c, int e, int d, int N, const double* DSH) {
-  std::array<double, 9> J{};
-  for (int k = 0; k < N; ++k) {
-    const int n = c.NEL(k + 1, e);
-    for (int i = 0; i < d; ++i)
-      for (int x = 0; x < d; ++x)
-        J[static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(x)] +=
-            DSH[i + d * k] * c.CCORD(x + 1, n);
-  }
-  if (d == 2) return std::fabs(J[0] * J[4] - J[1] * J[3]);
-  return std::fabs(J[0] * (J[4] * J[8] - J[5] * J[7]) - J[1] * (J[3] * J[8] - J[5] * J[6]) +
-                   J[2] * (J[3] * J[7] - J[4] * J[6]));
-}
-
-void quadrilateral_mass(const ElemCtx& c, int e, ElementMass& em) {
-  std::array<double, 9> SHF{}, DSR{}, DSS{};
-  std::array<double, 18> DSH{};
-  const int ng = em.N > 4 ? 3 : 2;
-  for (int a = 1; a <= ng; ++a)
-    for (int b = 1; b <= ng; ++b) {
-      quad_shape(XGQ(ng, a), XGQ(ng, b), em.N, SHF.data(), DSR.data(), DSS.data());
-      for (int k = 0; k < em.N; ++k) {
-        DSH[2 * static_cast<std::size_t>(k)] = DSR[static_cast<std::size_t>(k)];
-        DSH[2 * static_cast<std::size_t>(k) + 1] = DSS[static_cast<std::size_t>(k)];
-      }
-      add_point(em, SHF.data(), WGQ(ng, a) * WGQ(ng, b) * jacobian(c, e, 2, em.N, DSH.data()));
-    }
-}
-
-void hexahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
-  std::array<double, 21> SHF{};
-  std::array<double, 3 * 21> DSH{};
-  const int ng = em.N > 8 ? 3 : 2;
-  for (int a = 1; a <= ng; ++a)
-    for (int b = 1; b <= ng; ++b)
-      for (int t = 1; t <= ng; ++t) {
-        hex_shape(gauss_x(ng, a), gauss_x(ng, b), gauss_x(ng, t), em.N, SHF, DSH);
-        const double w = gauss_w(ng, a) * gauss_w(ng, b) * gauss_w(ng, t);
-        add_point(em, SHF.data(), w * jacobian(c, e, 3, em.N, DSH.data()));
-      }
-}
-
-void tetrahedron_mass(const ElemCtx& c, int e, ElementMass& em) {
-  std::array<double, MAXNT + 1> SHF{};
-  std::array<double, 3 * MAXNT> DSH{};
-  if (em.N == 5) {
-    tet_shape(0.25, 0.25, 0.25, 4, SHF.data(), DSH.data());
-    const double volume = jacobian(c, e, 3, 4, DSH.data()) / 6.0;
-    for (int i = 0; i < 5; ++i)
-      for (int j = 0; j < 5; ++j) em.at(i, j) = volume * tet_bubble_mass(i + 1, j + 1);
-    return;
-  }
-  for (int ip = 1; ip <= TET_DEGREE4_POINTS; ++ip) {
-    double r = 0.0, s = 0.0, t = 0.0, w = 0.0;
-    tet_degree4_point(r, s, t, w, ip);
-    tet_shape(r, s, t, em.N, SHF.data(), DSH.data());
-    add_point(em, SHF.data(), w * jacobian(c, e, 3, em.N, DSH.data()) / 6.0);
-  }
-}
-
 // M v for the velocity of v (samples of 3 values a node side by side), M
 // the consistent mass of the mesh times the density.
 std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
   std::vector<double> out(v.size(), 0.0);
   const std::size_t size = node_values(c);
+  const int N = c.NDIM();
+  if (N > ElementMass::MAXN || size == 0) return out;
   ElementMass em;
-  em.N = c.NDIM();
-  if (em.N > ElementMass::MAXN || size == 0) return out;
-  const bool plane = c.NETIP() == 2, hexahedron = c.NDIM() == 8 || c.NDIM() == 21;
+  std::array<double, 3 * ElementMass::MAXN> XYZ{};
+  const int dims = c.NETIP() == 2 ? 2 : 3;
   for (int e = 1; e <= c.NET(); ++e) {
-    em.m.fill(0.0);
-    if (plane)
-      quadrilateral_mass(c, e, em);
-    else if (hexahedron)
-      hexahedron_mass(c, e, em);
-    else
-      tetrahedron_mass(c, e, em);
-    for (int i = 0; i < em.N; ++i) {
+    for (int k = 0; k < N; ++k)
+      for (int x = 0; x < dims; ++x)
+        XYZ[static_cast<std::size_t>(k + ElementMass::MAXN * x)] =
+            c.CCORD(x + 1, c.NEL(k + 1, e));
+    element_mass(*c.units, c.NETIP(), N, XYZ.data(), c.GUSM(), e, em);
+    for (int i = 0; i < N; ++i) {
       const int ni = c.NEL(i + 1, e);
-      for (int j = 0; j < em.N; ++j) {
+      for (int j = 0; j < N; ++j) {
         const int nj = c.NEL(j + 1, e);
-        const double mij = c.GUSM() * em.at(i, j);
+        const double mij = em.at(i, j);
         for (std::size_t s = 0; s + size <= v.size(); s += size)
           for (int k = 0; k < 3; ++k)
             out[s + at_node(ni, k + 1)] += mij * v[s + at_node(nj, k + 1)];

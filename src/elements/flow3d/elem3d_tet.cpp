@@ -21,6 +21,7 @@
 #include "core/units.hpp"
 #include "elements/flow3d/flow_blocks_3d.hpp"
 #include "elements/flow3d/hex_element.hpp"
+#include "elements/geometry/element_mass.hpp"
 #include "elements/geometry/shape_topology.hpp"
 #include "elements/geometry/tet_kernels.hpp"
 #include "elements/geometry/tet_rules.hpp"
@@ -37,6 +38,7 @@ struct TetWork {
   std::array<double, 4 * NMAX + 8> UEL{}, UELP{};
   std::array<double, 3 * NMAX> XYZEL{};
   FlowBlocks3D B;
+  ElementMass mass;
   std::array<std::int32_t, 10 * NMAX + 8> LM{};
   std::array<double, 10 * NMAX + 8> RHSE{};
   TetPointIn pin;
@@ -244,36 +246,20 @@ void tet_integrate_volume(const ElemCtx& c, const TetCall& k, TetWork& W) {
   }
 }
 
-// The mass of a transient run (a steady run has no mass term).  The
-// four-point rule leaves the products of the 10-node element's quadratic
-// functions a mass matrix of rank 4 of 10: the components without mass are
-// not integrated in time to the scheme's order, so its mass (the time term
-// of the momentum and the heat rows) takes the eleven-point rule of degree 4
-// instead.  The five-point rule's negative centroid weight gives the 5-node
-// element's bubble a negative mass: its mass takes the exact integral.
+// The mass of a transient run (a steady run has no mass term)
+// (elements/geometry/element_mass.hpp): the 10-node element's takes the
+// eleven-point rule of degree 4 (the four-point rule leaves the products of
+// its quadratic functions a mass of rank 4 of 10, whose components are not
+// integrated in time to the scheme's order), the 5-node element's the exact
+// integral (the five-point rule's negative centroid weight would give its
+// bubble a negative mass).
 void tet_integrate_mass(const ElemCtx& c, const TetCall& k, TetWork& W) {
   const int N = k.N;
   if (!k.terms.transient || (N != 10 && N != 5)) return;
-  TetPointIn& pin = W.pin;
-  TetPointOut& po = W.po;
-  if (N == 5) {
-    pin.R = pin.S = pin.T = 0.25;
-    kernel(*c.units, N, pin, po);
-    const double rv = k.GUSM * po.DET;
-    for (int j = 0; j < N; ++j)
-      for (int i = 0; i < N; ++i)
-        W.B.M[FlowBlocks3D::ij(i, j)] = rv * tet_bubble_mass(i + 1, j + 1);
-    return;
-  }
+  element_mass(*c.units, 3, N, W.XYZEL.data(), k.GUSM, W.pin.NBREL, W.mass);
   W.B.M.fill(0.0);
-  for (int ip = 1; ip <= TET_DEGREE4_POINTS; ++ip) {
-    double wgt = 0.0;
-    tet_degree4_point(pin.R, pin.S, pin.T, wgt, ip);
-    kernel(*c.units, N, pin, po);
-    const double rw = k.GUSM * wgt * po.DET;
-    for (int j = 0; j < N; ++j)
-      for (int i = 0; i < N; ++i) W.B.M[FlowBlocks3D::ij(i, j)] += rw * po.SHF[i] * po.SHF[j];
-  }
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) W.B.M[FlowBlocks3D::ij(i, j)] = W.mass.at(i, j);
 }
 
 // The penalty: one point at the centroid, weight 1.
