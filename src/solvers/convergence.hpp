@@ -78,11 +78,11 @@ struct DecisionLimits {
   double PARALLEL = 1e-6;
   // The estimate of the error of an answer is the floor over (1 - rate),
   // or what a transient's steps carry, times PLANE_ERROR for plane and
-  // axisymmetric elements, whose errors came to 0.25 to 5.7 times their
-  // floor on the regression set where those of solid elements came to 0.75
-  // to 2.5 times theirs (docs/time-integration.md).  The stated accuracy is
-  // SAFETY (solids) or PLANE_SAFETY times the estimate: the largest error
-  // over the estimate measured there, with a margin.
+  // axisymmetric elements, whose errors spread further above their floor
+  // than those of solid elements.  The stated accuracy is SAFETY (solids) or
+  // PLANE_SAFETY times the estimate: the largest error over the estimate,
+  // with a margin.  The measurements that set the three are on the manual's
+  // page (docs/time-integration.md, "Measured").
   double PLANE_ERROR = 1.5;
   double SAFETY = 3.0;
   double PLANE_SAFETY = 5.0;
