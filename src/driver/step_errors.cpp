@@ -31,9 +31,12 @@ std::vector<double> mass_times(const ElemCtx& c, const std::vector<double>& v) {
   const int dims = c.NETIP() == 2 ? 2 : 3;
   for (int e = 1; e <= c.NET(); ++e) {
     for (int k = 0; k < N; ++k)
-      for (int x = 0; x < dims; ++x)
-        XYZ[static_cast<std::size_t>(k + ElementMass::MAXN * x)] =
-            c.CCORD(x + 1, c.NEL(k + 1, e));
+      for (int x = 0; x < dims; ++x) {
+        const std::size_t at =
+            static_cast<std::size_t>(k) +
+            static_cast<std::size_t>(ElementMass::MAXN) * static_cast<std::size_t>(x);
+        XYZ[at] = c.CCORD(x + 1, c.NEL(k + 1, e));
+      }
     element_mass(*c.units, c.NETIP(), N, XYZ.data(), c.GUSM(), e, em);
     for (int i = 0; i < N; ++i) {
       const int ni = c.NEL(i + 1, e);

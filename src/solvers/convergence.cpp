@@ -492,81 +492,111 @@ double ConvergenceRecord::carried_estimate(const std::vector<double>& errors) co
   return samples_peak(errors, sample_count, velocity_equations) / peak;
 }
 
+namespace {
+
+// Where the fields of iteration ITER stand: every one below its tolerance,
+// every one below it or settled at the floor, and one whose increments grew
+// to GROWN times their least of the pass.
+struct FieldsState {
+  bool all_below = true, all_done = true, grown = false;
+};
+
+// Settles the fields of iteration ITER that have not passed their tolerance
+// (the floor, once measured, serves the rest of the pass at its size
+// relative to each field's scale).  `failed`: fields whose own test said
+// they did not converge.
+FieldsState settle_fields(ConvergenceRecord& r, int ITER, const PassFacts& facts,
+                          const std::array<bool, ConvergenceRecord::FIELDS>& failed,
+                          bool measured) {
+  const DecisionLimits& L = r.limits;
+  for (std::size_t k = 0; k < r.iter.size(); ++k)
+    r.floor[k] = measured ? r.floor_share[k] * r.scale[k] : 0.0;
+  FieldsState f;
+  for (std::size_t k = 0; k < r.iter.size(); ++k) {
+    const bool kept_field = r.iter[k] == ITER && r.counted[k];
+    if (failed[k] && !(kept_field && !r.below[k])) f.all_below = f.all_done = false;
+    if (!kept_field || r.below[k]) continue;
+    f.all_below = false;
+    r.settled[k] = measured && settles(r, k, ITER, L, facts);
+    if (!r.settled[k]) f.all_done = false;
+    if (r.least[k] > 0.0 && r.norm[k] >= L.GROWN * r.least[k]) f.grown = true;
+  }
+  return f;
+}
+
+// Whether a field of iteration ITER still falls: it trends at a rate below 1.
+bool still_falls(const ConvergenceRecord& r, int ITER) {
+  for (std::size_t k = 0; k < r.iter.size(); ++k)
+    if (r.iter[k] == ITER && r.counted[k] && r.trend[k] && r.model[k].rate < 1.0) return true;
+  return false;
+}
+
+// Whether every field of iteration ITER above its tolerance lies within the
+// noise band of its floor.
+bool in_noise(const ConvergenceRecord& r, int ITER) {
+  for (std::size_t k = 0; k < r.iter.size(); ++k)
+    if (r.iter[k] == ITER && r.counted[k] && !r.below[k] &&
+        r.norm[k] > r.limits.NOISE_BAND * r.floor[k])
+      return false;
+  return true;
+}
+
+// The outcome of an estimate above the limit: kept (settled above the
+// limit), or lost past LOST times it; without a penalty, a mode the
+// system's equations hardly fix.
+Outcome above_limit(const DecisionLimits& L, const PassFacts& facts, double estimate,
+                    double allowed) {
+  if (!(facts.penalty_ratio > 0.0)) return Outcome::Singular;
+  return estimate <= L.LOST * allowed ? Outcome::AboveLimit : Outcome::FloorOutOfReach;
+}
+
+}  // namespace
+
+double ConvergenceRecord::estimate(int ITER, const PassFacts& facts, Decision& d) const {
+  const double C = facts.error_factor;
+  d.rate = pass_rate(ITER);
+  d.floor = relative;
+  d.rest = pass_rest(ITER, facts.carried);
+  double rounding = C * relative / (1.0 - d.rate);
+  if (facts.carried) {
+    rounding = std::max(rounding, C * carried_estimate(carried_errors(d.rate, 0.0)));
+    d.estimate = std::max(rounding, C * carried_estimate(carried_errors(d.rate, d.rest)));
+  } else {
+    d.estimate = rounding + C * d.rest;
+  }
+  d.accuracy = facts.safety * d.estimate;
+  return rounding;
+}
+
 Decision ConvergenceRecord::decide(int ITER, const PassFacts& facts, const double* DU, int NEQ,
                                    const std::array<bool, FIELDS>& failed) {
   const DecisionLimits& L = limits;
-  // The floor, once measured, serves the rest of the pass at its size
-  // relative to each field's scale.
   const bool measured = measurements > 0 && !spread.empty();
-  for (std::size_t k = 0; k < iter.size(); ++k)
-    floor[k] = measured ? floor_share[k] * scale[k] : 0.0;
-  bool all_below = true, all_done = true;
-  bool grown = false;
-  for (std::size_t k = 0; k < iter.size(); ++k) {
-    const bool kept_field = iter[k] == ITER && counted[k];
-    if (failed[k] && !(kept_field && !below[k])) all_below = all_done = false;
-    if (!kept_field || below[k]) continue;
-    all_below = false;
-    settled[k] = measured && settles(*this, k, ITER, L, facts);
-    if (!settled[k]) all_done = false;
-    if (least[k] > 0.0 && norm[k] >= L.GROWN * least[k]) grown = true;
-  }
+  const FieldsState f = settle_fields(*this, ITER, facts, failed, measured);
   older.swap(last);
   last.assign(DU, DU + std::max(NEQ, 0));
   Decision d;
-  // The estimate of the error of the answer: the rounding, the floor over
-  // (1 - rate) (for the flow pass of a transient step, what the steps'
-  // errors come to with it), and the rest the iteration still had to go
-  // (which the steps carry on with their errors); the accuracy stated is a
-  // multiple of it, a bound.
-  double rounding = 0.0;
-  if (measured) {
-    const double C = facts.error_factor;
-    d.rate = pass_rate(ITER);
-    d.floor = relative;
-    d.rest = pass_rest(ITER, facts.carried);
-    rounding = C * relative / (1.0 - d.rate);
-    if (facts.carried) {
-      rounding = std::max(rounding, C * carried_estimate(carried_errors(d.rate, 0.0)));
-      d.estimate = std::max(rounding, C * carried_estimate(carried_errors(d.rate, d.rest)));
-    } else {
-      d.estimate = rounding + C * d.rest;
-    }
-    d.accuracy = facts.safety * d.estimate;
-  }
+  const double rounding = measured ? estimate(ITER, facts, d) : 0.0;
   const double allowed = std::max(facts.EPSTR, L.ACCURACY_LIMIT);
-  const auto out_of_reach = [&] {
-    d.outcome = facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular;
-  };
-  if (facts.penalty_ratio > 0.0 && d.estimate > allowed) d.penalty_factor = allowed / d.estimate;
-  if (all_done && facts.sound) {
-    d.outcome = all_below ? Outcome::BelowTolerance : Outcome::SettledAtFloor;
+  const bool above = d.estimate > allowed;
+  if (facts.penalty_ratio > 0.0 && above) d.penalty_factor = allowed / d.estimate;
+  if (f.all_done && facts.sound) {
+    d.outcome = f.all_below ? Outcome::BelowTolerance : Outcome::SettledAtFloor;
     // Past the limit an iteration whose rest carries it there, and that
     // still falls, goes on; otherwise the answer is kept unless the estimate
-    // shows it lost (or a system without a penalty shows a mode its
-    // equations hardly fix).
-    bool falls = false;
-    for (std::size_t k = 0; k < iter.size(); ++k)
-      if (iter[k] == ITER && counted[k] && trend[k] && model[k].rate < 1.0) falls = true;
-    if (d.estimate > allowed && rounding <= allowed && falls && ITER < facts.MAXIT)
+    // shows it lost.
+    if (above && rounding <= allowed && still_falls(*this, ITER) && ITER < facts.MAXIT)
       d.outcome = Outcome::NotYet;
-    else if (d.estimate > allowed)
-      d.outcome =
-          facts.penalty_ratio > 0.0 && d.estimate <= L.LOST * allowed
-              ? Outcome::AboveLimit
-              : (facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular);
+    else if (above)
+      d.outcome = above_limit(L, facts, d.estimate, allowed);
   } else if (ITER >= facts.MAXIT) {
     // The last iteration the limit allows: why the pass has not converged.
     // Increments within the noise of a floor out of reach are its noise,
     // however they wander; otherwise increments that grew diverge.
-    bool noise = measured;
-    for (std::size_t k = 0; k < iter.size() && noise; ++k)
-      if (iter[k] == ITER && counted[k] && !below[k] && norm[k] > L.NOISE_BAND * floor[k])
-        noise = false;
-    if (noise && d.estimate > allowed)
-      out_of_reach();
+    if (measured && in_noise(*this, ITER) && above)
+      d.outcome = facts.penalty_ratio > 0.0 ? Outcome::FloorOutOfReach : Outcome::Singular;
     else
-      d.outcome = grown ? Outcome::Diverging : Outcome::IterationLimit;
+      d.outcome = f.grown ? Outcome::Diverging : Outcome::IterationLimit;
   }
   last_decision = d;
   return d;

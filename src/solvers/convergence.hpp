@@ -309,6 +309,14 @@ struct ConvergenceRecord {
   // velocity (`errors` as carried_errors gives them) over the largest
   // velocity of the steps so far.
   double carried_estimate(const std::vector<double>& errors) const;
+  // The estimate of the error of the answer of iteration ITER into d (its
+  // rate, floor, rest, estimate and accuracy), once the floor is measured:
+  // the rounding, the floor over (1 - rate) (for the flow pass of a
+  // transient step, what the steps' errors come to with it), and the rest
+  // the iteration still had to go (which the steps carry on with their
+  // errors); the accuracy stated is a multiple of it, a bound.  Returns the
+  // rounding's share.
+  double estimate(int ITER, const PassFacts& facts, Decision& d) const;
   // Step 3: the outcome of iteration ITER; DU (NEQ values) becomes the
   // increment the next iteration's models are made of.  `failed`: the
   // fields whose convergence test (CONVRG, or the routine the driver holds
