@@ -461,9 +461,9 @@ double floor_at_penalty(const StepRoutines& s, ElemCtx& c, double penalt) {
 // One pass: iterations until convergence.  Element types 22 and 33 assemble
 // nothing, so nothing is solved and the increment is zero; the
 // fractional-step drivers have solved and updated themselves.  Before the
-// next iteration, the element pressures of a two-dimensional element.  A
-// pass whose last solve left a large residual on a factor with a zero pivot
-// stops as singular, at its end or at the iteration limit.
+// next iteration, the element pressures of a two-dimensional element.  The
+// decision ends no pass on a solve that left a large residual on a factor
+// with a zero pivot: such a pass stops as singular at the iteration limit.
 void run_pass(const StepRoutines& s, ElemCtx& c) {
   start_pass(s.R, c);
   SolveCheck check;
@@ -507,7 +507,6 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
     if (c.NETIP() == 2) pressures_2d(s.R, c);
   }
   stop_on_zero_pivot(c, s.sel.element_name, 1, 11, check.undetermined_since);
-  stop_on_unsound_solve(check, c, s.sel.element_name);
 }
 
 // Solves the momentum system of velocity component k (stages 1 and 2 of the
