@@ -4,7 +4,7 @@
 
 #include "solvers/convergence.hpp"
 #include "solvers/pressure_order.hpp"
-#include "solvers/refinement.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 

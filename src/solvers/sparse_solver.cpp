@@ -14,7 +14,7 @@
 #include "core/units.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/mumps_processes.hpp"
-#include "solvers/refinement.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {

@@ -41,7 +41,7 @@
 #include <dmumps_c.h>
 
 #include "solvers/mumps_processes.hpp"
-#include "solvers/refinement.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/singular_system.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -194,7 +194,7 @@ class SparseSystem {
   // SPSOLV.
   void solve(double* V, int NEQ, bool keep_factors = false);
   // The rounding floor of the solution U (NEQ values by equation) of the
-  // system last solved (solvers/refinement.hpp): A^-1 of the roundings of
+  // system last solved (solvers/floor_products.hpp): A^-1 of the roundings of
   // `f` side by side in samples() (1 + f.samples columns), one solve of
   // several right-hand sides with the factors in hand, only when a decision
   // of the pass needs it; for a transient step the same solve gives A^-1 of
