@@ -263,7 +263,7 @@ class VerifyCasson : public ::testing::TestWithParam<CassonCase> {};
 // increment of 7.7e-4, 2.2e-2 off, whatever EPSTR says.
 TEST_P(VerifyCasson, LinearViscosityIterationRunsToTheConvergedAnswer) {
   const CassonCase& c = GetParam();
-  const testing3d::Deck3Spec ref = casson_duct(1e6, 1e-10);
+  const testing3d::Deck3Input ref = casson_duct(1e6, 1e-10);
   const testing3d::Mesh3 m = make_mesh(ref);
   const testing3d::Run3 want = testing3d::run3(write_deck(ref, m));
   ASSERT_EQ(want.status, 0) << tail(want.screen);
@@ -313,7 +313,7 @@ void PrintTo(const DeckRow& c, std::ostream* os) { *os << c.name; }
 // force along z, walls at rest, open ends.
 std::function<std::string(double)> blood_duct(bool si, int n, int ISPARS) {
   return [=](double PENALT) {
-    testing3d::Deck3Spec s;
+    testing3d::Deck3Input s;
     s.title = si ? "BLOOD DUCT, SI" : "BLOOD DUCT, CGS";
     s.kind = testing3d::Kind::H8;
     s.nx = s.ny = s.nz = n;
