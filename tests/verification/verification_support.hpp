@@ -1,4 +1,4 @@
-// Shared pieces of the verification runs: the report line each case prints
+// What the verification runs share: the report line each case prints
 // (its error against the exact or published answer and the bound it is held
 // to), the equation count of a structured 3-D deck, the Casson duct, and the
 // tail of a failed run's screen.
