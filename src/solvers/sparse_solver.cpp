@@ -12,9 +12,9 @@
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/mumps_processes.hpp"
-#include "solvers/floor_products.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
