@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "core/row_name_support.hpp"
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/test_dir_support.hpp"
@@ -95,12 +96,7 @@ TEST_P(ConvrgTable, DecisionAndReport) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string s = info.param.name;
-  for (char& ch : s)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return s;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ConvrgTable, ::testing::ValuesIn(kCases), row_name<Case>);
 
 // The decision holds in any units: the table's references and increments
 // scaled by one factor (without an absolute tolerance) decide alike, though
@@ -169,13 +165,7 @@ TEST_P(ConvrgRule, DecisionInAnyUnits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConvrgRule, ::testing::ValuesIn(kRuleCases),
-                         [](const auto& info) {
-                           std::string s = info.param.name;
-                           for (char& ch : s)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ConvrgRule, ::testing::ValuesIn(kRuleCases), row_name<RuleCase>);
 
 // The norm line of a velocity component shows its increment over the norm
 // of the velocity, the ratio the decision compares; the record keeps the
@@ -429,12 +419,7 @@ TEST_P(ConvergenceSequence, EndsWithItsOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decision, ConvergenceSequence, ::testing::ValuesIn(kSequences),
-                         [](const auto& info) {
-                           std::string s = info.param.name;
-                           for (char& ch : s)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return s;
-                         });
+                         row_name<SequenceCase>);
 
 // The accuracy a pass states: SAFETY times the floor (the largest |z| of the
 // velocity over its largest value) over 1 - rate, and what a linear
