@@ -387,14 +387,11 @@ std::function<std::string(double)> two_regions(bool bricks, bool force, int ISPA
             const auto id = [&](int a, int b, int c) {
               return 1 + region * per + a + g * (b + g * c);
             };
-            const int kt = bricks ? k + 1 : k;  // the top face (bricks)
-            o << i10(++e) << i10(id(i + 1, j + 1, kt)) << i10(id(i, j + 1, kt))
-              << i10(id(i, j, kt)) << i10(id(i + 1, j, kt));
             if (bricks)
-              o << i10(id(i + 1, j + 1, k)) << i10(id(i, j + 1, k)) << i10(id(i, j, k))
-                << i10(id(i + 1, j, k)) << i10(0) << "\n";
+              o << testing::brick_card(++e, testing::brick_nodes(id, i, j, k), 0) << "\n";
             else
-              o << i10(1) << "\n";
+              o << i10(++e) << i10(id(i + 1, j + 1, k)) << i10(id(i, j + 1, k))
+                << i10(id(i, j, k)) << i10(id(i + 1, j, k)) << i10(1) << "\n";
           }
     testing::material_cards(o, 1.0, 0, 0);
     testing::gravity_card(o, "%10.3E", 0.0, force ? 1.0 : 0.0, 0.0, 1.0);
