@@ -1,7 +1,7 @@
 #!/bin/sh
 # The regression table of the numerics: runs the decks users run (blood in SI
 # and CGS units on penalty bricks and mixed 5-node tetrahedra, the axisymmetric
-# penalty pipe, Kovasznay flow, a Casson duct, two-piece singular decks,
+# penalty pipe, Kovasznay flow, a Casson duct, two-region singular decks,
 # modified Newton, pulsatile and starting transients, diverging Newton
 # iterations; skyline and sparse paths) with two builds side by side and
 # prints per deck:
@@ -71,11 +71,11 @@ kovasznay-re40-1e10|kovasznay 24 32 40 1e-3 1e10|kovasznay 24 32 40 1e-3 1e6
 kovasznay-re100-1e12|kovasznay 24 32 100 1e-3 1e12|kovasznay 24 32 100 1e-3 1e6
 kovasznay-re100-1e12-sparse|kovasznay 24 32 100 1e-3 1e12 --sparse|kovasznay 24 32 100 1e-3 1e6
 casson-cgs-8-1e8|casson 8 1e8|casson 8 3.5e4
-twopiece-quad|twopiece quad|
-twopiece-quad-force-mband|twopiece quad --force --mband|
-twopiece-quad-sparse|twopiece quad --sparse|
-twopiece-hex|twopiece hex|
-twopiece-hex-force-sparse|twopiece hex --force --sparse|
+tworegion-quad|tworegion quad|
+tworegion-quad-force-mband|tworegion quad --force --mband|
+tworegion-quad-sparse|tworegion quad --sparse|
+tworegion-hex|tworegion hex|
+tworegion-hex-force-sparse|tworegion hex --force --sparse|
 kovasznay-re100-1e13|kovasznay 24 32 100 1e-3 1e13|kovasznay 24 32 100 1e-3 1e6
 kovasznay-re100-1e13-sparse|kovasznay 24 32 100 1e-3 1e13 --sparse|kovasznay 24 32 100 1e-3 1e6
 kovasznay-re100-2e12|kovasznay 24 32 100 1e-3 2e12|kovasznay 24 32 100 1e-3 1e6

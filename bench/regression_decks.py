@@ -24,8 +24,8 @@
   regression_decks.py cavity N RE RATIO [options]
       the lid-driven cavity of N x N 4-node penalty elements, viscosity
       1 / RE, PENALT = RATIO x viscosity
-  regression_decks.py twopiece KIND [options] [--force]
-      two pieces of penalty elements (KIND quad or hex) that share no node;
+  regression_decks.py tworegion KIND [options] [--force]
+      two regions of penalty elements (KIND quad or hex) that share no node;
       the second has no prescribed value (singular)
 
 Options: --sparse (ISPARS 1), --mband (MBAND 1), --ifact1 (IFACT1 1),
@@ -260,7 +260,7 @@ def cavity(n, re, ratio, run):
             tail(2, els, 4, ratio * ami, 1.0, 0, (0, 0, 0), ami, pres))
 
 
-def twopiece(kind, run, force):
+def tworegion(kind, run, force):
     g = (0.0, 1.0, 0.0) if force else (0.0, 0.0, 0.0)
     if kind == "hex":
         a, ca = brick_mesh(2, 1.0, 1.0)
@@ -268,7 +268,7 @@ def twopiece(kind, run, force):
         nodes = [node(k, (x in (0.0, 1.0),) * 3, x, y, z) for k, (x, y, z) in sorted(a.items())]
         nodes += [node(k, (False,) * 3, x, y, z) for k, (x, y, z) in sorted(b.items())]
         pres = [(k, 3, 1.0) for k, (x, y, z) in a.items() if x == 0.0]
-        return (header("TWO PIECES OF BRICKS", len(a) + len(b), run) + nodes +
+        return (header("TWO REGIONS OF BRICKS", len(a) + len(b), run) + nodes +
                 tail(3, ca + cb, 8, 1e6, 1.0, 0, g, 1.0, pres))
     gx = 3
     nid = lambda i, j, o: o + 1 + i + gx * j
@@ -282,7 +282,7 @@ def twopiece(kind, run, force):
                     pres.append((nid(i, j, o), 1, 1.0))
         els += [[nid(i + 1, j + 1, o), nid(i, j + 1, o), nid(i, j, o), nid(i + 1, j, o)]
                 for j in range(2) for i in range(2)]
-    return (header("TWO PIECES OF QUADRILATERALS", 18, run) + nodes +
+    return (header("TWO REGIONS OF QUADRILATERALS", 18, run) + nodes +
             tail(2, els, 4, 1e6, 1.0, 0, g, 1.0, pres))
 
 
@@ -313,8 +313,8 @@ def main(argv):
                      driven="--force" in flags, cgs="--cgs" in flags)
     elif a[:1] == ["cavity"]:
         lines = cavity(int(a[1]), float(a[2]), float(a[3]), run)
-    elif a[:1] == ["twopiece"]:
-        lines = twopiece(a[1], run, "--force" in flags)
+    elif a[:1] == ["tworegion"]:
+        lines = tworegion(a[1], run, "--force" in flags)
     else:
         sys.exit(__doc__)
     sys.stdout.write("\n".join(lines) + "\n")

@@ -6,7 +6,9 @@
 # formatted with .clang-format (the marker .clang-format-enforced), the
 # sources are checked against it after the build; the manual's relative links
 # and anchors are checked (scripts/check_links.py), and the layout of src/ (no
-# include points up, no name defined twice: scripts/check_layout.py); then
+# include points up, no name defined twice: scripts/check_layout.py), and
+# that pages and comments do not narrate history (scripts/check_history.py);
+# then
 # clang-tidy checks src/ with the project's .clang-tidy files
 # (scripts/tidy.sh), any finding failing the run.
 set -euo pipefail
@@ -18,6 +20,7 @@ if [ -e .clang-format-enforced ]; then
 fi
 python3 scripts/check_links.py
 python3 scripts/check_layout.py
+python3 scripts/check_history.py
 bash scripts/tidy.sh build
 JOBS=$(nproc --all)
 (cd build && ctest --output-on-failure -j "$JOBS")

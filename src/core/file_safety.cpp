@@ -399,8 +399,8 @@ std::string leaf_of(const std::string& path) {
 }
 
 // An entry of a journal or of a record read in `folder`: a bare name is the
-// file of that name there; a path (as an earlier build wrote them) counts
-// only when its folder is `folder` itself.  "" for an entry outside it.
+// file of that name there; a path counts only when its folder is `folder`
+// itself.  "" for an entry outside it.
 std::string entry_in(const std::string& folder, const std::string& entry) {
   if (entry.empty() || entry == "." || entry == "..") return "";
   if (entry.find('/') == std::string::npos) return in_folder(folder, entry.c_str());
@@ -447,9 +447,9 @@ std::string journal_text(const Journal& j) {
 }
 
 // A journal of `folder` read back: its entries as paths in that folder.
-// Whole: true; false when it is not whole (never begun).  A journal of an
-// earlier build (RENAME and REMOVE of full paths) reads as places and
-// drops.  `outside` gets an entry that lies outside the folder.
+// Whole: true; false when it is not whole (never begun).  RENAME and REMOVE
+// lines (a journal of full paths, under the head "FLOWFE HAND-OVER") read as
+// places and drops.  `outside` gets an entry that lies outside the folder.
 bool read_journal(const std::string& folder, const std::string& path, Journal& j,
                   std::string& outside) {
   std::ifstream in(path);

@@ -171,7 +171,7 @@ void RunLocks::lock_folder_of(Units& units, const std::string& file) {
 }
 
 namespace {
-// The one piece of state a signal handler may set: the signal that came.
+// The one variable a signal handler may set: the signal that came.
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void on_interrupt(int sig) { interrupted = sig; }

@@ -485,7 +485,7 @@ void run_pass(const StepRoutines& s, ElemCtx& c) {
   const bool element = s.sel.kind == Selection::Kind::Element;
   if (element) {
     c.kept_matrix = &kept_matrix;
-    stop_on_free_piece(c);
+    stop_on_free_region(c);
   }
   for (;;) {
     check_interrupt();  // SIGINT or SIGTERM: stop between iterations

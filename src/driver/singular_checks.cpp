@@ -158,7 +158,7 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
 namespace {
 
 // Union-find root of node n over `parent`, halving the path.
-int piece_of(std::vector<int>& parent, int n) {
+int region_of(std::vector<int>& parent, int n) {
   while (parent[static_cast<std::size_t>(n)] != n) {
     const auto i = static_cast<std::size_t>(n);
     parent[i] = parent[static_cast<std::size_t>(parent[i])];
@@ -169,7 +169,7 @@ int piece_of(std::vector<int>& parent, int n) {
 
 }  // namespace
 
-void stop_on_free_piece(ElemCtx& c) {
+void stop_on_free_region(ElemCtx& c) {
   // A transient step's mass term (density GUSM over DT) holds every velocity.
   if (c.IPASS != 1 || (c.NSTAC() != 1 && c.GUSM() != 0.0) || c.NEQ <= 0) return;
   const int np = c.NPT(), nd = c.NDIM();
@@ -182,17 +182,17 @@ void stop_on_free_piece(ElemCtx& c) {
       const int n = c.NEL(j, e);
       if (n < 1 || n > np || first < 1 || first > np) continue;
       used[static_cast<std::size_t>(n)] = 1;
-      parent[static_cast<std::size_t>(piece_of(parent, n))] = piece_of(parent, first);
+      parent[static_cast<std::size_t>(region_of(parent, n))] = region_of(parent, first);
     }
   }
-  // Per piece and velocity field: bit 0 a free value, bit 1 a prescribed one.
+  // Per region and velocity field: bit 0 a free value, bit 1 a prescribed one.
   std::vector<std::array<unsigned char, 3>> seen(static_cast<std::size_t>(np) + 1);
   for (int n = 1; n <= np; ++n) {
     if (!used[static_cast<std::size_t>(n)]) continue;
-    auto& s = seen[static_cast<std::size_t>(piece_of(parent, n))];
+    auto& s = seen[static_cast<std::size_t>(region_of(parent, n))];
     for (int k = 1; k <= 3; ++k) s[static_cast<std::size_t>(k - 1)] |= c.ID(k, n) != 0 ? 1U : 2U;
   }
-  // Each velocity field free somewhere in a piece must be prescribed
+  // Each velocity field free somewhere in a region must be prescribed
   // somewhere in it: a uniform value of that field alone is strained by no
   // viscous or penalty term (a mode of the Stokes system; only a flow that
   // already varies couples it, through Newton's convective term).  The
@@ -200,7 +200,7 @@ void stop_on_free_piece(ElemCtx& c) {
   // themselves (the hoop terms v_r / r^2 and the penalty on v_r / r).
   const int radial = c.NETIP() == 2 && c.INDAX() == 1 ? 1 : 0;
   for (int n = 1; n <= np; ++n) {
-    if (!used[static_cast<std::size_t>(n)] || piece_of(parent, n) != n) continue;
+    if (!used[static_cast<std::size_t>(n)] || region_of(parent, n) != n) continue;
     const auto& s = seen[static_cast<std::size_t>(n)];
     int unheld = 1;
     while (unheld <= 3 && (unheld == radial || s[static_cast<std::size_t>(unheld - 1)] != 1U))
@@ -208,7 +208,7 @@ void stop_on_free_piece(ElemCtx& c) {
     if (unheld > 3) continue;
     std::vector<int> free;
     for (int m = 1; m <= np; ++m)
-      if (used[static_cast<std::size_t>(m)] && piece_of(parent, m) == n && c.ID(unheld, m) > 0)
+      if (used[static_cast<std::size_t>(m)] && region_of(parent, m) == n && c.ID(unheld, m) > 0)
         free.push_back(c.ID(unheld, m));
     stop_as_singular(c, 0, free);
   }

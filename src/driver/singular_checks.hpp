@@ -90,11 +90,11 @@ void stop_on_unsound_solve(const SolveCheck& check, ElemCtx& c, const char* rout
 
 // Stops the run as a singular system, before the first solve of pass 1 of a
 // steady step or of a transient one without density (no mass term), when a
-// velocity field free somewhere in a piece of the mesh
+// velocity field free somewhere in a region of the mesh
 // (elements joined by their nodes) is prescribed at none of its nodes (the
 // radial velocity of axisymmetric elements excepted): a uniform value of it
 // is a mode that nothing holds, whatever a penalty or a load makes of the
-// matrix.  It names the first free value of that field in that piece.
-void stop_on_free_piece(ElemCtx& c);
+// matrix.  It names the first free value of that field in that region.
+void stop_on_free_region(ElemCtx& c);
 
 }  // namespace flowfe

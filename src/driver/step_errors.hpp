@@ -16,7 +16,7 @@
 // number in the modes that keep them.  The run follows them with the SAMPLES
 // samples of the floor (solvers/convergence.hpp), each its own pattern of
 // signs every step: e_k(n) = z_k / (1 - rate), z_k = A^-1 (s_k u r) the
-// sample's rounding of the step (solvers/refinement.hpp) and 1 / (1 - rate)
+// sample's rounding of the step (solvers/floor_products.hpp) and 1 / (1 - rate)
 // the share a slow iteration adds, plus what the iteration still had to go,
 // along its last increment, the same in every sample (a leftover that the
 // steps carry on coherently).  M is the consistent mass of the velocity (the
@@ -33,7 +33,7 @@
 
 #include "core/element_context.hpp"
 #include "solvers/convergence.hpp"
-#include "solvers/refinement.hpp"
+#include "solvers/floor_products.hpp"
 
 namespace flowfe {
 

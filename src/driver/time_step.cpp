@@ -324,7 +324,7 @@ double mesh_solve_mb(Work& w, const IVec& ICTRL, const RVec& RCTRL, const StepCo
 
 // The nonzeros of the assembled matrix that the element passes keep for the
 // rounding floor while the solver factorises the profile in place
-// (solvers/refinement.hpp: a row number and one or two terms a pair, a
+// (solvers/floor_products.hpp: a row number and one or two terms a pair, a
 // diagonal and a column start an equation), at most: every pair of
 // equations that share an element, in the larger of the two passes (the
 // fractional step and the segregated scheme solve their own systems).  The

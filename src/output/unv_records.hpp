@@ -1,4 +1,4 @@
-// Small pieces of universal-file datasets shared by the result writers: the
+// The small records of universal-file datasets shared by the result writers:
 // framing lines, the 80-column title record and the three date/case lines.
 #pragma once
 

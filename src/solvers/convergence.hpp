@@ -9,7 +9,7 @@
 //   2. ConvergenceRecord::needs_floor: whether the decision of this iteration
 //      needs the rounding floor of the solution, which a pass measures at
 //      most once.  The driver then measures it (one solve of SAMPLES
-//      right-hand sides with the factors in hand, see solvers/refinement.hpp)
+//      right-hand sides with the factors in hand, see solvers/floor_products.hpp)
 //      and hands it over with take_floor (and, for the flow pass of a
 //      transient step, what the errors of the earlier steps leave in this
 //      one, take_carried).
@@ -244,7 +244,7 @@ struct ConvergenceRecord {
   std::array<std::vector<Step>, FIELDS> history;
   // The increments of the last two iterations, by equation.
   std::vector<double> last, older;
-  // The floor of the solution (solvers/refinement.hpp), measured in
+  // The floor of the solution (solvers/floor_products.hpp), measured in
   // iteration `measured_iter` (-1: never), at most once a pass, for the
   // iterate U (`base`, by equation): `spread`, the response to the rounding
   // whose terms round alike, whose size over each field, relative to the

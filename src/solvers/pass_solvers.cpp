@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "solvers/convergence.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/pressure_order.hpp"
-#include "solvers/refinement.hpp"
 #include "solvers/skyline_symmetric.hpp"
 #include "solvers/skyline_unsymmetric.hpp"
 

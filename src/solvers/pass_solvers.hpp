@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/element_context.hpp"
-#include "solvers/refinement.hpp"
+#include "solvers/floor_products.hpp"
 
 namespace flowfe {
 
 // The assembled matrix of the factor in use on the skyline path, kept for
-// the rounding floor of the solution (solvers/refinement.hpp), which the pass
+// the rounding floor of the solution (solvers/floor_products.hpp), which the pass
 // measures only when a decision needs it.  The solvers factorise the
 // assembled matrix in place, so its nonzeros are kept before the
 // factorisation (not the whole profile: ProfileNonzeros).  A factor with a
@@ -27,7 +27,7 @@ struct KeptMatrix {
 };
 
 // The floor of the solution U (NEQ values by equation) on the skyline path:
-// A^-1 of the roundings of `f` (solvers/refinement.hpp, 1 + f.samples
+// A^-1 of the roundings of `f` (solvers/floor_products.hpp, 1 + f.samples
 // columns) side by side in z, with the kept matrix and the factors in the
 // context, and for a transient step A^-1 of the samples' carried loads into
 // *w (left empty when not asked).  Returns false (z empty) when the factor is no factor of the

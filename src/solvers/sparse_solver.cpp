@@ -12,9 +12,9 @@
 #include "core/run_state.hpp"
 #include "core/run_stop.hpp"
 #include "core/units.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/heap.hpp"
 #include "solvers/mumps_processes.hpp"
-#include "solvers/refinement.hpp"
 #include "solvers/sparse_assembler.hpp"
 
 namespace flowfe {
@@ -334,43 +334,11 @@ static_assert(sizeof(MUMPS_INT) == sizeof(std::int32_t),
 
 void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   sa_.fold();
-  DMUMPS_STRUC_C& id = s_.MUMPSID;
-  const bool fresh = !s_.instance || analysed_ != sa_.generation() || id.n != NEQ;
-  if (fresh) {
-    release_solver();
-    // The rows of the entries.
-    prepare_heap(static_cast<std::size_t>(sa_.entries()) * 4);
-    create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
-    // The structure in coordinates: the rows written out, the columns and
-    // the values the assembler's own (MUMPS reads them only).
-    s_.IRN.resize(static_cast<std::size_t>(sa_.entries()));
-    sa_.entry_rows(s_.IRN.data());
-    s_.RHS.assign(NEQ > 0 ? NEQ : 0, 0.0);
-    id.irn = s_.IRN.data();
-    id.jcn = const_cast<MUMPS_INT*>(sa_.columns().data());
-    id.rhs = s_.RHS.data();
-  }
-  id.a = sa_.values();
-  // The checks of the matrix: its nonzero count and its empty equations
-  // (reported after the analysis).
-  const std::int64_t nonzeros = find_empty_equations();
-  sa_.print_count(nonzeros);
-  if (nonzeros < 1) {
-    units_->write_list(SCREEN, {"Error in solver calling!"});
-    stop_run("no entries for the sparse solver");
-  }
-  double analysis = 0.0;
-  if (fresh) {
-    set_controls(s_, ordering, true, blr);
-    const auto t = Clock::now();
-    analyse(s_, *units_);
-    analysis = seconds_since(t);
-    stats_.analysis_s += analysis;
-    ++stats_.analyses;
-    analysed_ = sa_.generation();
-    record_estimates(NEQ);
-    if (after_analysis) after_analysis(*this);
-  }
+  const bool fresh = !s_.instance || analysed_ != sa_.generation() || s_.MUMPSID.n != NEQ;
+  if (fresh) start_instance(NEQ);
+  s_.MUMPSID.a = sa_.values();
+  check_entries();
+  const double analysis = fresh ? analyse_pattern(NEQ) : 0.0;
   if (!empty_.empty()) zero_pivots(empty_.data(), static_cast<int>(empty_.size()));
   if (fresh) {
     prepare_first_factorisation(s_);
@@ -380,16 +348,59 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   // matrix, up to the factorisation (the analysis apart).
   stats_.last_assembly_s = seconds_since(started_) - analysis;
   stats_.assembly_s += stats_.last_assembly_s;
-  auto t = Clock::now();
   // Kept factors (modified Newton) solve this system as they are; a new
   // pattern, whose analysis released them, is factorised.
   if (keep_factors && !fresh) {
     stats_.last_factor_s = 0.0;
-    SPSUBS(s_, V, *units_);
-    stats_.last_solve_s = seconds_since(t);
-    stats_.solve_s += stats_.last_solve_s;
+    substitute(V);
     return;
   }
+  factorise_values(fresh);
+  substitute(V);
+  record_iteration(fresh);
+}
+
+void SparseSystem::start_instance(int NEQ) {
+  release_solver();
+  DMUMPS_STRUC_C& id = s_.MUMPSID;
+  // The rows of the entries.
+  prepare_heap(static_cast<std::size_t>(sa_.entries()) * 4);
+  create_instance(s_, NEQ, sa_.entries(), isym_, *units_);
+  // The structure in coordinates: the rows written out, the columns and
+  // the values the assembler's own (MUMPS reads them only).
+  s_.IRN.resize(static_cast<std::size_t>(sa_.entries()));
+  sa_.entry_rows(s_.IRN.data());
+  s_.RHS.assign(NEQ > 0 ? NEQ : 0, 0.0);
+  id.irn = s_.IRN.data();
+  id.jcn = const_cast<MUMPS_INT*>(sa_.columns().data());
+  id.rhs = s_.RHS.data();
+}
+
+void SparseSystem::check_entries() {
+  const std::int64_t nonzeros = find_empty_equations();
+  sa_.print_count(nonzeros);
+  if (nonzeros < 1) {
+    units_->write_list(SCREEN, {"Error in solver calling!"});
+    stop_run("no entries for the sparse solver");
+  }
+}
+
+double SparseSystem::analyse_pattern(int NEQ) {
+  set_controls(s_, ordering, true, blr);
+  const auto t = Clock::now();
+  analyse(s_, *units_);
+  const double analysis = seconds_since(t);
+  stats_.analysis_s += analysis;
+  ++stats_.analyses;
+  analysed_ = sa_.generation();
+  record_estimates(NEQ);
+  if (after_analysis) after_analysis(*this);
+  return analysis;
+}
+
+void SparseSystem::factorise_values(bool fresh) {
+  DMUMPS_STRUC_C& id = s_.MUMPSID;
+  const auto t = Clock::now();
   // Null pivots are looked for where they can decide: in the first
   // factorisation of a pattern (a value its elements leave free is free in
   // every iteration on it), and in a later one that fails.
@@ -408,20 +419,25 @@ void SparseSystem::solve(double* V, int NEQ, bool keep_factors) {
   stats_.factor_mb = (8.0 * words(INFOG(id, 9)) + 4.0 * words(INFOG(id, 10))) / 1e6;
   stats_.mumps_mb = INFOG(id, 21);
   stats_.factor_flops = id.rinfog[2];
-  t = Clock::now();
+}
+
+void SparseSystem::substitute(double* V) {
+  const auto t = Clock::now();
   SPSUBS(s_, V, *units_);
   stats_.last_solve_s = seconds_since(t);
   stats_.solve_s += stats_.last_solve_s;
-  if (!fresh) {
-    const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
-    if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s)
-      stats_.best_iteration_s = it;
-    stats_.kept_iterations_s.push_back(it);
-    stats_.kept_assembly_s.push_back(stats_.last_assembly_s);
-    stats_.kept_factor_s.push_back(stats_.last_factor_s);
-  } else {
+}
+
+void SparseSystem::record_iteration(bool fresh) {
+  if (fresh) {
     stats_.first_factor_s.push_back(stats_.last_factor_s);
+    return;
   }
+  const double it = stats_.last_assembly_s + stats_.last_factor_s + stats_.last_solve_s;
+  if (stats_.best_iteration_s == 0 || it < stats_.best_iteration_s) stats_.best_iteration_s = it;
+  stats_.kept_iterations_s.push_back(it);
+  stats_.kept_assembly_s.push_back(stats_.last_assembly_s);
+  stats_.kept_factor_s.push_back(stats_.last_factor_s);
 }
 
 void SparseSystem::measure_floor(const double* U, int NEQ, const FloorSamples& f) {

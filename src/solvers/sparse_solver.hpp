@@ -40,8 +40,8 @@
 
 #include <dmumps_c.h>
 
+#include "solvers/floor_products.hpp"
 #include "solvers/mumps_processes.hpp"
-#include "solvers/refinement.hpp"
 #include "solvers/singular_system.hpp"
 #include "solvers/sparse_assembler.hpp"
 
@@ -194,7 +194,7 @@ class SparseSystem {
   // SPSOLV.
   void solve(double* V, int NEQ, bool keep_factors = false);
   // The rounding floor of the solution U (NEQ values by equation) of the
-  // system last solved (solvers/refinement.hpp): A^-1 of the roundings of
+  // system last solved (solvers/floor_products.hpp): A^-1 of the roundings of
   // `f` side by side in samples() (1 + f.samples columns), one solve of
   // several right-hand sides with the factors in hand, only when a decision
   // of the pass needs it; for a transient step the same solve gives A^-1 of
@@ -232,6 +232,25 @@ class SparseSystem {
   }
 
  private:
+  // The phases of solve().  A fresh instance for NEQ equations (the one held
+  // released) with the structure in coordinates.
+  void start_instance(int NEQ);
+  // The checks of the assembled matrix: its nonzero count on the screen
+  // (no entry stops the run) and its empty equations in empty_, reported
+  // after the analysis.
+  void check_entries();
+  // The analysis of a fresh instance (its controls set, its estimates
+  // recorded, after_analysis called); returns its wall time.
+  double analyse_pattern(int NEQ);
+  // The factorisation of the values assembled (null pivots looked for in a
+  // pattern's first one, `fresh`, and in a later one that fails) and its
+  // figures in stats_; null pivots stop the run as a singular system.
+  void factorise_values(bool fresh);
+  // The solution with the factors, V in and out, timed.
+  void substitute(double* V);
+  // The iteration's times: after a fresh analysis its first factorisation,
+  // else the whole iteration's.
+  void record_iteration(bool fresh);
   // The memory estimates of stats_ after an analysis of NEQ equations.
   void record_estimates(int NEQ);
   // Collects the empty equations of the assembled matrix in empty_ and

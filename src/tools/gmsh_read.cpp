@@ -191,18 +191,21 @@ void read_elements_2(Lines& L, MshMesh& m) {
 
 // The entities of a 4.1 file with the physical tags of each, by (dimension,
 // entity tag).  A partitioned file (gmsh -part) names in its blocks the
-// entities of $PartitionedEntities, each a piece of a model entity, its
-// parent, in one partition; the pieces of a parent of a higher dimension
-// (the curves and points where the partitions meet) and the ghost cells
-// belong to no group of their own, and their elements are left out.
+// entities of $PartitionedEntities, each the region of a model entity, its
+// parent, in one partition; the partitioned entities of a parent of a
+// higher dimension (the curves and points where the partitions meet) and
+// the ghost cells belong to no group of their own, and their elements are
+// left out.
 struct Entities {
   bool given = false;  // $Entities read
-  std::map<std::pair<int, int>, std::vector<int>> groups, pieces;
-  std::map<std::pair<int, int>, int> parents;  // a piece's model entity of its dimension
+  std::map<std::pair<int, int>, std::vector<int>> groups, partitioned;
+  // The model entity, of its own dimension, of a partitioned entity.
+  std::map<std::pair<int, int>, int> parents;
   std::set<std::pair<int, int>> left_out;
   std::set<int> ghosts;  // entity tags of ghost cells
-  // The partitions of a partitioned file, and those its pieces of each
-  // dimension lie in (a file of a split mesh holds one partition's).
+  // The partitions of a partitioned file, and those its partitioned
+  // entities of each dimension lie in (a file of a split mesh holds one
+  // partition's).
   std::int64_t partitions = 0;
   std::array<std::set<std::int64_t>, 4> parts_of_dim;
   std::vector<int> none;  // the groups of an entity of a file without $Entities
@@ -240,13 +243,13 @@ void read_entities_4(Lines& L, Entities& E) {
 
 // One line of $PartitionedEntities: tag, the parent's dimension and tag, the
 // partitions (a count and the numbers), a point or a box, the physical tags.
-void read_piece(Lines& L, Entities& E, int dim) {
+void read_partitioned_entity(Lines& L, Entities& E, int dim) {
   const auto w = fields(L, "$PartitionedEntities", 4);
   const std::pair<int, int> key{dim, static_cast<int>(to_int(L, w[0]))};
   const int parent_dim = static_cast<int>(to_int(L, w[1]));
   const auto nparts = count_of(L, w[3], "number of partitions");
   const std::size_t at = 4 + static_cast<std::size_t>(nparts) + (dim == 0 ? 3 : 6);
-  const auto [g, fresh] = E.pieces.try_emplace(key, physical_tags(L, w, at));
+  const auto [g, fresh] = E.partitioned.try_emplace(key, physical_tags(L, w, at));
   if (!fresh)
     L.fail("partitioned entity " + w[0] + " of dimension " + std::to_string(dim) +
            " is given twice");
@@ -265,7 +268,7 @@ void read_partitioned_4(Lines& L, Entities& E) {
   const auto c = fields(L, "$PartitionedEntities", 4);
   for (int dim = 0; dim <= 3; ++dim) {
     const auto n = count_of(L, c[static_cast<std::size_t>(dim)], "number of entities");
-    for (std::int64_t i = 0; i < n; ++i) read_piece(L, E, dim);
+    for (std::int64_t i = 0; i < n; ++i) read_partitioned_entity(L, E, dim);
   }
   end_of(L, "$EndPartitionedEntities");
 }
@@ -317,14 +320,14 @@ const std::vector<int>* block_groups(const Lines& L, const Entities& E, int dim,
   known_dimension(L, dim);
   const std::pair<int, int> key{dim, entity};
   if (E.left_out.count(key) != 0) return nullptr;
-  if (const auto p = E.pieces.find(key); p != E.pieces.end()) return &p->second;
-  if (!E.pieces.empty() && E.ghosts.count(entity) != 0) return nullptr;
+  if (const auto p = E.partitioned.find(key); p != E.partitioned.end()) return &p->second;
+  if (!E.partitioned.empty() && E.ghosts.count(entity) != 0) return nullptr;
   if (const auto g = E.groups.find(key); g != E.groups.end()) return &g->second;
   if (E.given)
     L.fail("the block names entity " + std::to_string(entity) + " of dimension " +
            std::to_string(dim) + ", which " +
-           (E.pieces.empty() ? "$Entities does not hold"
-                             : "neither $Entities nor $PartitionedEntities holds"));
+           (E.partitioned.empty() ? "$Entities does not hold"
+                                  : "neither $Entities nor $PartitionedEntities holds"));
   return &E.none;
 }
 
@@ -480,7 +483,7 @@ void check_whole(const Reading& r, const std::string& file) {
 }
 
 // A file of a partitioned mesh holds all its partitions: one file of a
-// split mesh (gmsh -part_split) is a piece of the domain.
+// split mesh (gmsh -part_split) is a region of the domain.
 void check_all_partitions(const Entities& E, const std::string& file) {
   int dim = 3;
   while (dim > 0 && E.parts_of_dim[static_cast<std::size_t>(dim)].empty()) --dim;
@@ -490,7 +493,7 @@ void check_all_partitions(const Entities& E, const std::string& file) {
   for (const std::int64_t p : parts) list += (list.empty() ? "" : ", ") + std::to_string(p);
   throw ImportError(file + ": the file holds partition" + (parts.size() > 1 ? "s " : " ") + list +
                     " of the " + std::to_string(E.partitions) +
-                    " of a mesh saved one file per partition (gmsh -part_split): it is a piece "
+                    " of a mesh saved one file per partition (gmsh -part_split): it is a region "
                     "of the domain; import the whole mesh, saved in one file (without "
                     "-part_split)");
 }

@@ -1,19 +1,40 @@
-// The card groups after the element cards, as the tests' deck writers write
-// them: the material cards, the count card, the prescribed values, the
-// initial values, one time function and the traction records.  Each writer
-// keeps its own fields (the format of its reals); the cards are written here
-// once.  Header only, so that every test folder can use it.
+// The cards the tests' deck writers share: the element card of an 8-node
+// brick of a structured box, and the card groups after the element cards
+// (the material cards, the count card, the prescribed values, the initial
+// values, one time function and the traction records).  Each writer keeps
+// its own fields (the format of its reals); the cards are written here once.
+// Header only, so that every test folder can use it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/deck_run_support.hpp"
 
 namespace flowfe::testing {
+
+// The nodes of cell (i, j, k) of a structured box of bricks in the order of
+// a brick card, `node(a, b, c)` the node at grid point (a, b, c): the face
+// k + 1 from (i + 1, j + 1) round through (i, j + 1), (i, j) and (i + 1, j),
+// then the same corners of the face k.
+template <class Node>
+std::array<long, 8> brick_nodes(const Node& node, int i, int j, int k) {
+  return {
+      node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1), node(i, j, k + 1), node(i + 1, j, k + 1),
+      node(i + 1, j + 1, k),     node(i, j + 1, k),     node(i, j, k),     node(i + 1, j, k)};
+}
+
+// The element card of an 8-node brick, (11I10), without its line end: its
+// number IEL, its nodes N1 to N8 (brick_nodes) and its type word.
+inline std::string brick_card(long IEL, const std::array<long, 8>& nodes, long type) {
+  std::string card = ifmt(10, IEL);
+  for (const long n : nodes) card += ifmt(10, n);
+  return card + ifmt(10, type);
+}
 
 // The material cards of a fluid: DENS INDAMI INDLDL; with a transport model
 // (INDLDL not 0) its constants PARLDL[1..19] on two cards; CONDUC (0) and

@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                PUT_BACK}),
     row_name<Killed>);
 
-// A journal that names files by their full paths in another folder (one an
-// earlier build wrote, copied with its folder) is not carried out there:
+// A journal that names files by their full paths in another folder (a
+// journal of full paths, copied with its folder) is not carried out there:
 // the run says so, and neither folder changes.
 TEST(HandOver, AJournalNamingAnotherFolderIsNotCarriedOut) {
   TempDir dir;

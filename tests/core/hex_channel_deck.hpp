@@ -48,11 +48,7 @@ inline std::string hex_channel(int NX, int NY, int NZ) {
     for (int j = 0; j < NY; ++j)
       for (int i = 0; i < NX; ++i) {
         const bool wall = i == 0 || i == NX - 1 || j == 0 || j == NY - 1;
-        std::snprintf(b, sizeof b, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", ++e,
-                      nid(i + 1, j + 1, k + 1), nid(i, j + 1, k + 1), nid(i, j, k + 1),
-                      nid(i + 1, j, k + 1), nid(i + 1, j + 1, k), nid(i, j + 1, k), nid(i, j, k),
-                      nid(i + 1, j, k), wall ? 2 : 1);
-        d += b;
+        d += brick_card(++e, brick_nodes(nid, i, j, k), wall ? 2 : 1) + "\n";
       }
   std::ostringstream tail;
   material_cards(tail, 1.0, 0, 0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
 #include "core/test_dir_support.hpp"
 #include "coupling/force_deck_support.hpp"
@@ -24,7 +25,6 @@ namespace flowfe {
 namespace {
 
 using P3 = std::array<double, 3>;
-using testing::ifmt;
 using testing::run_tools;
 
 bool has(const std::string& text, const std::string& what) {
@@ -192,9 +192,7 @@ std::string bezier_deck() {
   test::FixedDeck d;
   d.title = "BEZIER LINES";
   for (int n = 1; n <= 44; ++n) d.xyz.push_back({double(n), 0, 0});
-  std::string card = ifmt(10, 1);
-  for (int n : {23, 24, 26, 25, 1, 2, 4, 3}) card += ifmt(10, n);
-  d.element_cards = {card + ifmt(10, 1)};
+  d.element_cards = {testing::brick_card(1, {23, 24, 26, 25, 1, 2, 4, 3}, 1)};
   d.NET = 1;
   return test::write_fixed_deck(d);
 }
@@ -216,9 +214,7 @@ std::string bezier_run_deck() {
       d.xyz.push_back({double(k), 5.0, z});
     d.prescribed.push_back(std::to_string(n) + " 1 1 " + std::to_string(n / 10.0));
   }
-  std::string card = ifmt(10, 1);
-  for (int n : {23, 24, 26, 25, 1, 2, 4, 3}) card += ifmt(10, n);
-  d.element_cards = {card + ifmt(10, 1)};
+  d.element_cards = {testing::brick_card(1, {23, 24, 26, 25, 1, 2, 4, 3}, 1)};
   d.NET = 1;
   return test::write_fixed_deck(d);
 }

@@ -8,7 +8,6 @@
 
 #include "core/deck_cards_support.hpp"
 #include "core/deck_run_support.hpp"
-#include "elements/geometry/hex_kernel.hpp"
 
 namespace flowfe::test {
 
@@ -55,22 +54,20 @@ std::string write_force_deck(const ForceDeck& d) {
   for (int ez = 0; ez < (solid ? d.nz : 1); ++ez)
     for (int ey = 0; ey < d.ny; ++ey)
       for (int ex = 0; ex < d.nx; ++ex) {
-        std::vector<int> nodes;
-        for (int a = 0; a < d.N; ++a) {
-          if (solid) {
-            const auto& r = HEX21_NODES[a];
-            nodes.push_back(node(ex + (r[0] > 0), ey + (r[1] > 0), ez + (r[2] > 0)));
-          } else {
-            nodes.push_back(
-                node(m * ex + (1 + QUAD[a][0]) * m / 2, m * ey + (1 + QUAD[a][1]) * m / 2, 0));
-          }
+        if (solid) {
+          f.element_cards.push_back(
+              testing::brick_card(++f.NET, testing::brick_nodes(node, ex, ey, ez), 1));
+          continue;
         }
+        std::vector<int> nodes;
+        for (int a = 0; a < d.N; ++a)
+          nodes.push_back(
+              node(m * ex + (1 + QUAD[a][0]) * m / 2, m * ey + (1 + QUAD[a][1]) * m / 2, 0));
         std::ostringstream o;
         o << ifmt(10, ++f.NET);
-        const int first = solid ? d.N : 4;
-        for (int a = 0; a < first; ++a) o << ifmt(10, nodes[a]);
+        for (int a = 0; a < 4; ++a) o << ifmt(10, nodes[a]);
         o << ifmt(10, 1);
-        if (!solid && d.N == 9) {
+        if (d.N == 9) {
           o << "\n";
           for (int a = 4; a < 9; ++a) o << ifmt(5, nodes[a]);
         }

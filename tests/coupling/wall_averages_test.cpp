@@ -23,9 +23,9 @@ struct WallFiles : ::testing::Test {
   Units units;
 };
 
-// ---- shared pieces -----------------------------------------------------
+// ---- shared routines ---------------------------------------------------
 
-TEST(WallPieces, QuadrilateralAreaIsTheTwoTrianglesOnTheOppositeCorners) {
+TEST(WallRoutines, QuadrilateralAreaIsTheTwoTrianglesOnTheOppositeCorners) {
   // (0,0) (1,0) (0,1) (1,1) | (2,0) (3,0) (2,1) (5,1)
   std::vector<double> x{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 3, 0, 0, 1, 1, 0, 2, 1, 0};
   const RMat X(x.data(), 3, 8);
@@ -41,7 +41,7 @@ TEST(WallPieces, QuadrilateralAreaIsTheTwoTrianglesOnTheOppositeCorners) {
 
 double unit(int) { return 1.0; }
 
-TEST(WallPieces, WallFaceIntegralCountsFacesWithFourWallCorners) {
+TEST(WallRoutines, WallFaceIntegralCountsFacesWithFourWallCorners) {
   struct Case {
     const char* name;
     void (*change)(WallMesh&);

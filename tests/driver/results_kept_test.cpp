@@ -17,10 +17,12 @@
 #include <thread>
 
 #include "core/file_safety.hpp"
+#include "core/row_name_support.hpp"
 #include "core/run_guards.hpp"
 #include "core/run_stop.hpp"
 #include "core/switches.hpp"
 #include "core/units.hpp"
+#include "driver/address_limit_support.hpp"
 #include "driver/child_run_support.hpp"
 #include "solvers/element_assembly.hpp"
 #include "solvers/skyline_symmetric.hpp"
@@ -52,26 +54,17 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
-class MemoryRefusal : public ::testing::TestWithParam<Refusal> {};
+class MemoryRefusal : public testing::AddressLimitTable<Refusal> {};
 
 // Each row would catch a rerun whose memory check (at the first solve)
 // comes after the earlier listing, graphics file and step files were
 // replaced or removed.
 TEST_P(MemoryRefusal, LeavesTheEarlierFilesByteForByte) {
   const Refusal& p = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "address-space limits and AddressSanitizer exclude each other";
-#endif
-  const std::string deck = p.deck();
-  ASSERT_FALSE(deck.empty());
-  DeckFolder f(deck);
-  const ChildRun first = f.run();
+  const ChildRun first = folder().run();
   ASSERT_EQ(first.status, 0) << first.screen;
-  const auto before = testing::files_of(f.path());
-  ChildOptions o;
-  o.answers = "deck.dat\n\n\n\n\n\n";
-  o.address_space = p.megabytes << 20;
-  const ChildRun r = f.run(o);
+  const auto before = testing::files_of(folder().path());
+  const ChildRun r = run_under(p.megabytes << 20);
   EXPECT_EQ(r.status, 1) << r.screen;
   EXPECT_TRUE(has(r.screen, p.message)) << r.screen;
   EXPECT_EQ(r.files, before) << r.screen;
@@ -81,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MemoryRefusal,
     ::testing::Values(Refusal{"Sparse", testing::sparse_example_duct, 320, "ADDRESS SPACE"},
                       Refusal{"Skyline", skyline_channel, 258, "THE SKYLINE SOLVER NEEDS"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    row_name<Refusal>);
 
 // ---- signals inherited as ignored ------------------------------------------
 

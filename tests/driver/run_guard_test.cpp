@@ -16,6 +16,8 @@
 #include <regex>
 #include <thread>
 
+#include "core/row_name_support.hpp"
+#include "driver/address_limit_support.hpp"
 #include "driver/child_run_support.hpp"
 
 namespace flowfe {
@@ -295,25 +297,6 @@ TEST(Interruption, SigintAtAQuestionLeavesTheFolderAsItWas) {
   EXPECT_EQ(r.files, before);
 }
 
-// A run under an address-space limit of `bytes`, killed when it has not
-// ended within a generous bound (a hung BLAS never ends).
-ChildOptions under_address_limit(rlim_t bytes) {
-  ChildOptions o;
-  o.answers = "deck.dat\n\n\n\n\n\n";
-  o.address_space = bytes;
-  o.while_running = [](pid_t pid, const std::filesystem::path&) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (;;) {
-      siginfo_t info{};
-      const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-      if (rc != 0 || info.si_pid != 0 || std::chrono::steady_clock::now() > until) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);  // no effect on a child that has ended
-  };
-  return o;
-}
-
 struct Room {
   const char* name;
   std::string (*deck)();
@@ -323,22 +306,14 @@ struct Room {
 
 void PrintTo(const Room& r, std::ostream* os) { *os << r.name; }
 
-class AddressSpace : public ::testing::TestWithParam<Room> {};
+class AddressSpace : public testing::AddressLimitTable<Room> {};
 
 // Each row would catch a run that ended in an uncaught exception or hung
 // (the optimised BLAS retries a buffer it cannot map without end) under an
-// address-space limit.  The bound is generous: a stopped run takes seconds.
+// address-space limit.
 TEST_P(AddressSpace, ARunThatCannotFitStopsWithAMessage) {
   const Room& p = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer maps terabytes of shadow memory at start-up: no
-  // address-space limit of this size lets its build start at all.
-  GTEST_SKIP() << "address-space limits and AddressSanitizer exclude each other";
-#endif
-  const std::string deck = p.deck();
-  ASSERT_FALSE(deck.empty());
-  DeckFolder f(deck);
-  const ChildRun r = f.run(under_address_limit(p.megabytes << 20));
+  const ChildRun r = run_under(p.megabytes << 20);
   EXPECT_EQ(r.signal, 0) << "hung, killed\n" << r.screen;
   EXPECT_EQ(r.status, 1) << r.screen;
   EXPECT_TRUE(has(r.screen, p.message)) << r.screen;
@@ -349,12 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Room{"WorkArray", [] { return strip_deck(1, 1); }, 120,
                            "NO MEMORY FOR THE WORK ARRAY OF 48000000 WORDS (192.00 MB)"},
                       Room{"SparseDuct", testing::sparse_example_duct, 320, "ADDRESS SPACE"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A sparse run under an address-space limit of `limit_mb` million bytes.
-ChildRun run_under_limit(const DeckFolder& f, double limit_mb) {
-  return f.run(under_address_limit(static_cast<rlim_t>(limit_mb * 1e6)));
-}
+    row_name<Room>);
 
 // The address space a refused run said it needed in all (in use and more),
 // or -1.
@@ -379,7 +349,13 @@ struct NearNeed {
 
 void PrintTo(const NearNeed& n, std::ostream* os) { *os << n.name; }
 
-class AddressLimit : public ::testing::TestWithParam<NearNeed> {};
+class AddressLimit : public testing::AddressLimitTable<NearNeed> {
+ protected:
+  // A run under a limit of `limit_mb` million bytes.
+  ChildRun run_under_limit(double limit_mb) const {
+    return run_under(static_cast<rlim_t>(limit_mb * 1e6));
+  }
+};
 
 // Limits near the need: the need a refused run says (raised from refusal to
 // refusal until a run goes through) is enough: a run given it and a few MB
@@ -389,16 +365,10 @@ class AddressLimit : public ::testing::TestWithParam<NearNeed> {};
 // deck its refusal marks the need, on a larger one the solver's.
 TEST_P(AddressLimit, NearTheNeedEitherRunsOrStopsNeverHangs) {
   const NearNeed& p = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "address-space limits and AddressSanitizer exclude each other";
-#endif
-  const std::string deck = p.deck();
-  ASSERT_FALSE(deck.empty());
-  DeckFolder f(deck);
   double need = -1.0;
   std::string last_refusal;
   for (double limit = 300; limit < 4000; limit = need + 2) {
-    const ChildRun r = run_under_limit(f, limit);
+    const ChildRun r = run_under_limit(limit);
     ASSERT_EQ(r.signal, 0) << "hung at " << limit << " MB\n" << r.screen;
     if (r.status == 0) break;
     ASSERT_EQ(r.status, 1) << r.screen;
@@ -408,10 +378,10 @@ TEST_P(AddressLimit, NearTheNeedEitherRunsOrStopsNeverHangs) {
     last_refusal = r.screen;
   }
   EXPECT_TRUE(has(last_refusal, p.deciding)) << last_refusal;
-  const ChildRun fits = run_under_limit(f, need + 8);
+  const ChildRun fits = run_under_limit(need + 8);
   EXPECT_EQ(fits.signal, 0) << "hung\n" << fits.screen;
   EXPECT_EQ(fits.status, 0) << "need " << need << " MB\n" << fits.screen;
-  const ChildRun short_of_it = run_under_limit(f, need - 8);
+  const ChildRun short_of_it = run_under_limit(need - 8);
   EXPECT_EQ(short_of_it.signal, 0) << "hung\n" << short_of_it.screen;
   EXPECT_EQ(short_of_it.status, 1) << short_of_it.screen;
   EXPECT_TRUE(has(short_of_it.screen, "ADDRESS SPACE")) << short_of_it.screen;
@@ -423,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AddressLimit,
                                            NearNeed{"HexahedralChannel",
                                                     [] { return testing::hex_channel(8, 8, 16); },
                                                     "THE SPARSE SOLVER NEEDS"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         row_name<NearNeed>);
 
 // The skyline report counts the profile (two triangles of NWK terms, eight
 // bytes each) on top of the words of the work array in use: a report of the

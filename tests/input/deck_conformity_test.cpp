@@ -1,4 +1,4 @@
-// Decks whose mesh is not one conforming piece, or whose axis carries a
+// Decks whose mesh is not one conforming region, or whose axis carries a
 // radial velocity, and decks that are whole: each small deck is checked
 // (IREST = 0) and must be refused naming the line, the card and the field,
 // or pass the input check.  A mistyped node number on an element card keeps

@@ -518,7 +518,7 @@ double end_flow(const RunResult& r, const DeckMesh& d, int iy, bool pipe, double
 // the second wall x = 0, the end y = 2 open.  The walls take the motion's
 // velocity, so the fluid leaves through the open end as the volume shrinks:
 // the outflow relative to the moving end is minus the volume's rate of
-// change.  Before, the mesh moved and the fluid stayed at rest.
+// change.  The fault caught: the mesh moving while the fluid stays at rest.
 // On the pipe IALE 2 loses mass at first order in DT (0.15 % here); on the
 // plane channel it keeps the volume's balance as IALE 1 does (3e-9): the
 // row catches a plane moving-mesh element that lets the flow through.

@@ -340,16 +340,8 @@ std::string hex_channel_deck(int steps, double dt) {
   int e = 0;
   for (int ez = 0; ez < nz; ++ez)
     for (int ey = 0; ey < ny; ++ey)
-      for (int ex = 0; ex < nx; ++ex) {
-        std::snprintf(b, sizeof b, "%10d", ++e);
-        d += b;
-        for (int dz : {1, 0})
-          for (auto [dx, dy] : {std::pair{1, 1}, {0, 1}, {0, 0}, {1, 0}}) {
-            std::snprintf(b, sizeof b, "%10d", node(ex + dx, ey + dy, ez + dz));
-            d += b;
-          }
-        d += "         1\n";
-      }
+      for (int ex = 0; ex < nx; ++ex)
+        d += testing::brick_card(++e, testing::brick_nodes(node, ex, ey, ez), 1) + "\n";
   std::ostringstream tail;
   testing::material_cards(tail, 1.0, 0, 0);
   testing::gravity_card(tail, "%10.2E", 0.0, 0.0, 0.0, 1.0);

@@ -27,7 +27,7 @@ struct WssError {
 };
 
 WssError brick_wss_error(int n) {
-  testing3d::Deck3Spec s;
+  testing3d::Deck3Input s;
   s.title = "SQUARE DUCT, BRICK WALL SHEAR " + std::to_string(n);
   s.kind = testing3d::Kind::H8;
   s.nx = s.ny = n;

@@ -113,7 +113,7 @@ Answer plane(const MovingCase& c, int steps, double table_dt) {
 }
 
 Answer duct(const MovingCase& c, int steps, double table_dt) {
-  testing3d::Deck3Spec s;
+  testing3d::Deck3Input s;
   s.title = "SQUARE DUCT, WALLS MOVING ALONG IT";
   s.kind = testing3d::Kind::H21;
   s.nx = s.ny = 4;

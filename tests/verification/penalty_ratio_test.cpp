@@ -263,7 +263,7 @@ class VerifyCasson : public ::testing::TestWithParam<CassonCase> {};
 // increment of 7.7e-4, 2.2e-2 off, whatever EPSTR says.
 TEST_P(VerifyCasson, LinearViscosityIterationRunsToTheConvergedAnswer) {
   const CassonCase& c = GetParam();
-  const testing3d::Deck3Spec ref = casson_duct(1e6, 1e-10);
+  const testing3d::Deck3Input ref = casson_duct(1e6, 1e-10);
   const testing3d::Mesh3 m = make_mesh(ref);
   const testing3d::Run3 want = testing3d::run3(write_deck(ref, m));
   ASSERT_EQ(want.status, 0) << tail(want.screen);
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Cgs, VerifyCasson,
 // both solver paths: a converging deck ends 0 with the answer of its
 // low-PENALT twin (within 1e-3 of that answer's largest velocity); a deck
 // whose floor puts the accuracy out of reach ends nonzero (or right); a deck
-// with a piece in which a velocity field is nowhere prescribed stops as a
+// with a region in which a velocity field is nowhere prescribed stops as a
 // singular system, naming that field.
 enum class Expect { Converges, StopsOrRight, Singular };
 
@@ -313,7 +313,7 @@ void PrintTo(const DeckRow& c, std::ostream* os) { *os << c.name; }
 // force along z, walls at rest, open ends.
 std::function<std::string(double)> blood_duct(bool si, int n, int ISPARS) {
   return [=](double PENALT) {
-    testing3d::Deck3Spec s;
+    testing3d::Deck3Input s;
     s.title = si ? "BLOOD DUCT, SI" : "BLOOD DUCT, CGS";
     s.kind = testing3d::Kind::H8;
     s.nx = s.ny = s.nz = n;
@@ -343,18 +343,18 @@ std::function<std::string(double)> kovasznay_re100(int ISPARS) {
   };
 }
 
-// Two pieces of penalty elements that share no node: the first held by
+// Two regions of penalty elements that share no node: the first held by
 // prescribed velocities, the second by none, or (`half`) by u at one node
 // alone, its v (and w) free everywhere; with a body force along y on both
 // when `force`.  2x2 4-node quadrilaterals each, or 2x2x2 8-node bricks each.
-std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPARS, int MBAND,
-                                              bool half = false) {
+std::function<std::string(double)> two_regions(bool bricks, bool force, int ISPARS, int MBAND,
+                                               bool half = false) {
   return [=](double PENALT) {
     std::ostringstream o;
     const auto i5 = [](long v) { return testing::ifmt(5, v); };
     const auto i10 = [](long v) { return testing::ifmt(10, v); };
     const int g = 3, per = bricks ? g * g * g : g * g;
-    o << "TWO PIECES\n" << i5(2) << "\n" << i10(2 * per);
+    o << "TWO REGIONS\n" << i5(2) << "\n" << i10(2 * per);
     for (int v : {1, 1, 1, 1, 0, 1, 1, 0, 0, 0}) o << i5(v);
     o << "\n"
       << i5(1) << i5(0) << i5(0) << i5(30) << "  0.00E+00  1.00E-06" << i5(1) << i5(MBAND)
@@ -362,17 +362,17 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
       << i5(1) << i5(0) << "\n"
       << i5(1) << " 1.000E+00\n";
     std::vector<int> inlet;
-    for (int piece = 0; piece < 2; ++piece)
+    for (int region = 0; region < 2; ++region)
       for (int k = 0; k < (bricks ? g : 1); ++k)
         for (int j = 0; j < g; ++j)
           for (int i = 0; i < g; ++i) {
-            const int n = 1 + piece * per + i + g * (j + g * k);
-            const bool held = piece == 0 && (i == 0 || i == g - 1);
+            const int n = 1 + region * per + i + g * (j + g * k);
+            const bool held = region == 0 && (i == 0 || i == g - 1);
             if (held && i == 0) inlet.push_back(n);
             const int h = held ? 1 : 0;
-            const int hu = half && piece == 1 && i + j + k == 0 ? 1 : h;
+            const int hu = half && region == 1 && i + j + k == 0 ? 1 : h;
             o << n << " " << hu << " " << h << " " << (bricks ? h : 1) << " 1 1 1 1 1 1 1 1 "
-              << 3 * piece + i << " " << j << " " << k << "\n";
+              << 3 * region + i << " " << j << " " << k << "\n";
           }
     const int cells = bricks ? 8 : 4;
     o << i5(bricks ? 3 : 2) << i10(2 * cells) << i5(0) << i5(0) << i5(0) << "\n";
@@ -380,21 +380,18 @@ std::function<std::string(double)> two_pieces(bool bricks, bool force, int ISPAR
     std::snprintf(pen, sizeof pen, "%10.3E", PENALT);
     o << i5(1) << i5(1) << i5(bricks ? 8 : 4) << pen << "\n";
     int e = 0;
-    for (int piece = 0; piece < 2; ++piece)
+    for (int region = 0; region < 2; ++region)
       for (int k = 0; k < (bricks ? 2 : 1); ++k)
         for (int j = 0; j < 2; ++j)
           for (int i = 0; i < 2; ++i) {
             const auto id = [&](int a, int b, int c) {
-              return 1 + piece * per + a + g * (b + g * c);
+              return 1 + region * per + a + g * (b + g * c);
             };
-            const int kt = bricks ? k + 1 : k;  // the top face (bricks)
-            o << i10(++e) << i10(id(i + 1, j + 1, kt)) << i10(id(i, j + 1, kt))
-              << i10(id(i, j, kt)) << i10(id(i + 1, j, kt));
             if (bricks)
-              o << i10(id(i + 1, j + 1, k)) << i10(id(i, j + 1, k)) << i10(id(i, j, k))
-                << i10(id(i + 1, j, k)) << i10(0) << "\n";
+              o << testing::brick_card(++e, testing::brick_nodes(id, i, j, k), 0) << "\n";
             else
-              o << i10(1) << "\n";
+              o << i10(++e) << i10(id(i + 1, j + 1, k)) << i10(id(i, j + 1, k))
+                << i10(id(i, j, k)) << i10(id(i + 1, j, k)) << i10(1) << "\n";
           }
     testing::material_cards(o, 1.0, 0, 0);
     testing::gravity_card(o, "%10.3E", 0.0, force ? 1.0 : 0.0, 0.0, 1.0);
@@ -478,26 +475,27 @@ const DeckRow kDeckRows[] = {
     {"DuctCgsPenalt1e10Sparse", blood_duct(false, 8, 1), 1e10, 3.5e4, 3, Expect::Converges},
     {"DuctSiRatio2p9e12", blood_duct(true, 8, 0), 1e10, 3.5e3, 3, Expect::StopsOrRight},
     {"DuctSiRatio2p9e12Sparse", blood_duct(true, 8, 1), 1e10, 3.5e3, 3, Expect::StopsOrRight},
-    // The fault caught: ending 0 with the free piece silently 0, or advising
+    // The fault caught: ending 0 with the free region silently 0, or advising
     // LOWER PENALT with a body force on it.
-    {"TwoQuadPieces", two_pieces(false, false, 0, 0), 1e6, 0, 1, Expect::Singular},
-    {"TwoQuadPiecesForceMband1", two_pieces(false, true, 0, 1), 1e6, 0, 1, Expect::Singular},
-    {"TwoQuadPiecesSparse", two_pieces(false, false, 1, 0), 1e6, 0, 1, Expect::Singular},
-    {"TwoBrickPieces", two_pieces(true, false, 0, 0), 1e6, 0, 1, Expect::Singular},
-    {"TwoBrickPiecesForceSparse", two_pieces(true, true, 1, 0), 1e6, 0, 1, Expect::Singular},
-    // A second piece held in u at one node, its v (and w) free everywhere.
+    {"TwoQuadRegions", two_regions(false, false, 0, 0), 1e6, 0, 1, Expect::Singular},
+    {"TwoQuadRegionsForceMband1", two_regions(false, true, 0, 1), 1e6, 0, 1, Expect::Singular},
+    {"TwoQuadRegionsSparse", two_regions(false, false, 1, 0), 1e6, 0, 1, Expect::Singular},
+    {"TwoBrickRegions", two_regions(true, false, 0, 0), 1e6, 0, 1, Expect::Singular},
+    {"TwoBrickRegionsForceSparse", two_regions(true, true, 1, 0), 1e6, 0, 1, Expect::Singular},
+    // A second region held in u at one node, its v (and w) free everywhere.
     // The fault caught: ending 0 with v = 0 there, or (loaded along y)
     // advising LOWER PENALT, naming 9e2 (quadrilaterals, skyline), 2e2
     // (sparse), 3e2 (bricks, sparse).
-    {"HalfHeldQuadPiece", two_pieces(false, false, 0, 0, true), 1e6, 0, 2, Expect::Singular},
-    {"HalfHeldQuadPieceForceMband1", two_pieces(false, true, 0, 1, true), 1e6, 0, 2,
+    {"HalfHeldQuadRegion", two_regions(false, false, 0, 0, true), 1e6, 0, 2, Expect::Singular},
+    {"HalfHeldQuadRegionForceMband1", two_regions(false, true, 0, 1, true), 1e6, 0, 2,
      Expect::Singular},
-    {"HalfHeldQuadPieceForceSparse", two_pieces(false, true, 1, 0, true), 1e6, 0, 2,
+    {"HalfHeldQuadRegionForceSparse", two_regions(false, true, 1, 0, true), 1e6, 0, 2,
      Expect::Singular},
-    {"HalfHeldBrickPieceForce", two_pieces(true, true, 0, 0, true), 1e6, 0, 2, Expect::Singular},
-    {"HalfHeldBrickPieceMband1", two_pieces(true, false, 0, 1, true), 1e6, 0, 2,
+    {"HalfHeldBrickRegionForce", two_regions(true, true, 0, 0, true), 1e6, 0, 2,
      Expect::Singular},
-    {"HalfHeldBrickPieceSparse", two_pieces(true, false, 1, 0, true), 1e6, 0, 2,
+    {"HalfHeldBrickRegionMband1", two_regions(true, false, 0, 1, true), 1e6, 0, 2,
+     Expect::Singular},
+    {"HalfHeldBrickRegionSparse", two_regions(true, false, 1, 0, true), 1e6, 0, 2,
      Expect::Singular},
     // A field prescribed nowhere that the elements hold all the same runs.
     {"AnnulusRadialFree", annulus_radial_free(0), 1e8, 1e6, 2, Expect::Converges},

@@ -77,7 +77,7 @@ Deck casson(double EPSTR) {
 // rest over STEPS Crank-Nicolson steps of 0.5 s.
 Deck duct(int nx, int ny, int nz, int steps, int ISPARS) {
   return [=](double PENALT) {
-    testing3d::Deck3Spec s;
+    testing3d::Deck3Input s;
     s.title = steps > 0 ? "BLOOD DUCT FROM REST, SI" : "BLOOD DUCT, SI";
     s.kind = testing3d::Kind::H8;
     s.nx = nx;

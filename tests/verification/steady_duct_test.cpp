@@ -19,7 +19,7 @@
 namespace flowfe::verification {
 namespace {
 
-using testing3d::Deck3Spec;
+using testing3d::Deck3Input;
 using testing3d::Kind;
 using testing3d::Mesh3;
 using testing3d::Run3;
@@ -38,8 +38,8 @@ struct DuctCase {
 
 void PrintTo(const DuctCase& c, std::ostream* os) { *os << c.name; }
 
-Deck3Spec duct(const DuctCase& c) {
-  Deck3Spec s;
+Deck3Input duct(const DuctCase& c) {
+  Deck3Input s;
   s.title = std::string("SQUARE DUCT, ") + c.name;
   s.kind = c.kind;
   s.nx = c.nx;
@@ -83,7 +83,7 @@ class VerifyDuct : public ::testing::TestWithParam<DuctCase> {};
 
 TEST_P(VerifyDuct, SteadyFlowMatchesTheSeries) {
   const DuctCase& c = GetParam();
-  const Deck3Spec s = duct(c);
+  const Deck3Input s = duct(c);
   const Mesh3 m = make_mesh(s);
   const long neq = equations(s, m);
   EXPECT_GE(neq, 30000);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (measured 3.1e-3, as the steady run).
 TEST(VerifyDuctTransient, PenaltyDuctFromRestReachesTheSeries) {
   const DuctCase c{"Hexahedra8PenaltyFromRest", Kind::H8, 16, 16, 45, 1.0, 3.0, 1.0e7, 5e-3};
-  Deck3Spec s = duct(c);
+  Deck3Input s = duct(c);
   s.NSTAC = 0;
   s.NKORP = 20;
   s.DT = 0.05;

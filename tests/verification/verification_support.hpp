@@ -1,4 +1,4 @@
-// Shared pieces of the verification runs: the report line each case prints
+// What the verification runs share: the report line each case prints
 // (its error against the exact or published answer and the bound it is held
 // to), the equation count of a structured 3-D deck, the Casson duct, and the
 // tail of a failed run's screen.
@@ -21,8 +21,8 @@ inline void report(const std::string& name, const std::string& what, double erro
 // vanishes, the Casson law elsewhere) along a square duct of side 1 cm,
 // driven by a body force of 10 cm/s^2, open ends; 8-node penalty bricks on
 // the skyline path.
-inline testing3d::Deck3Spec casson_duct(double PENALT, double EPSTR) {
-  testing3d::Deck3Spec s;
+inline testing3d::Deck3Input casson_duct(double PENALT, double EPSTR) {
+  testing3d::Deck3Input s;
   s.title = "CASSON DUCT, CGS";
   s.kind = testing3d::Kind::H8;
   s.nx = s.ny = 8;
@@ -49,7 +49,7 @@ inline std::string tail(const std::string& s, std::size_t n = 2000) {
 }
 
 // Free velocity components and free pressures of the deck of `s` on `m`.
-inline long equations(const testing3d::Deck3Spec& s, const testing3d::Mesh3& m) {
+inline long equations(const testing3d::Deck3Input& s, const testing3d::Mesh3& m) {
   long neq = 0;
   bool fixed_one = false;
   for (int n = 1; n <= m.NP; ++n) {

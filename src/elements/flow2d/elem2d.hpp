@@ -1,4 +1,4 @@
-// The standard two-dimensional flow and heat element (ELEM2D) and the pieces
+// The standard two-dimensional flow and heat element (ELEM2D) and the steps
 // of its formulation that the other quadrilateral element routines share:
 // the gather of an element's unknowns, the main and reduced integration rules,
 // the side loads, the fill of the element matrix and vector, and the assembly

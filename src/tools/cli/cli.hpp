@@ -1,4 +1,4 @@
-// The pieces every subcommand of flowfe-tools shares: the command table row,
+// What every subcommand of flowfe-tools shares: the command table row,
 // the command line (positional arguments, options with values, -o for the
 // output folder), the flow deck read through the input stage only, console
 // questions that an option can answer, the report of the files written, and

@@ -86,7 +86,7 @@ std::vector<Element> elements_of(const std::vector<std::string>& body) {
 // middle of its edge, and one three-node triangle record per wall face with
 // the face's corners.
 TEST(Deck3DFiles, TetrahedralGraphicsFileHoldsTrueElementsAndTriangleWalls) {
-  Deck3Spec s;
+  Deck3Input s;
   s.title = "WALL RECORDS";
   s.kind = Kind::T10;
   s.nx = 1, s.ny = 2, s.nz = 1;
@@ -176,7 +176,7 @@ for name in sys.argv[1:]:
 // progress is left as a ".part" file, and the mesh datasets of the graphics
 // file are whole.
 TEST(Deck3DFiles, AKilledRunLeavesWholeFilesOnly) {
-  Deck3Spec s;
+  Deck3Input s;
   s.title = "KILLED RUN";
   s.kind = Kind::T10;
   s.NSTAC = 0;

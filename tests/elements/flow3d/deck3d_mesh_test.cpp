@@ -25,7 +25,7 @@ double tet_volume(const Mesh3& m, const std::vector<int>& e) {
 // its boundary; mid-edge nodes sit at the middle of their edges.
 TEST(BoxMesh, TetrahedraArePositiveAndConforming) {
   for (Kind kind : {Kind::T4, Kind::T5, Kind::T10}) {
-    Deck3Spec s;
+    Deck3Input s;
     s.kind = kind;
     s.nx = 2, s.ny = 3, s.nz = 2;
     s.x1 = 2.0;
@@ -70,7 +70,7 @@ TEST(BoxMesh, TetrahedraArePositiveAndConforming) {
 // Hexahedra in the kernel's corner order (corner 1 at +r +s +t, r s t along
 // x y z) and, for 21 nodes, the centre last.
 TEST(BoxMesh, HexahedraFollowTheKernelOrder) {
-  Deck3Spec s;
+  Deck3Input s;
   s.kind = Kind::H21;
   const Mesh3 m = make_mesh(s);
   ASSERT_EQ(m.elements.size(), 1u);

@@ -48,7 +48,7 @@ struct Lattice {
 
 }  // namespace
 
-Mesh3 make_mesh(const Deck3Spec& s) {
+Mesh3 make_mesh(const Deck3Input& s) {
   const Kind kind = s.kind;
   const int m = (kind == Kind::H21 || kind == Kind::T10) ? 2 : 1;
   const Lattice L{m, m * s.nx + 1, m * s.ny + 1, m * s.nz + 1};
@@ -210,7 +210,7 @@ Mesh3 make_mesh(const Deck3Spec& s) {
   return out;
 }
 
-std::string write_deck(const Deck3Spec& s, const Mesh3& d) {
+std::string write_deck(const Deck3Input& s, const Mesh3& d) {
   std::ostringstream o;
   o << s.title << "\n";
   o << ifmt(5, 2) << "\n";  // card format

@@ -50,7 +50,9 @@ inline VelFix free_slip_box(double x, double y, double z) {
   return f;
 }
 
-struct Deck3Spec {
+// What a 3-D test deck holds (write_deck writes it): the box and its cells,
+// the run's switches, the materials and the boundary values.
+struct Deck3Input {
   std::string title = "3-D FLOW TEST";
   Kind kind = Kind::H21;
   int nx = 1, ny = 1, nz = 1;  // hexahedral cells along x, y, z
@@ -96,9 +98,9 @@ struct Mesh3 {
   std::vector<std::vector<int>> tractions;  // element, corner nodes of the face
 };
 
-Mesh3 make_mesh(const Deck3Spec& s);
-std::string write_deck(const Deck3Spec& s, const Mesh3& m);
-inline std::string write_deck(const Deck3Spec& s) { return write_deck(s, make_mesh(s)); }
+Mesh3 make_mesh(const Deck3Input& s);
+std::string write_deck(const Deck3Input& s, const Mesh3& m);
+inline std::string write_deck(const Deck3Input& s) { return write_deck(s, make_mesh(s)); }
 
 struct Run3 {
   int status = -1;

@@ -49,8 +49,8 @@ class PenaltyDuct : public ::testing::TestWithParam<DuctCase> {};
 // Every duct converges in at most six iterations of its flow pass (its
 // transport pass adds one), and its outlet carries the developed profile:
 // the centre velocity within 3 % of the series (the mesh's error).
-Deck3Spec duct(const DuctCase& c) {
-  Deck3Spec s;
+Deck3Input duct(const DuctCase& c) {
+  Deck3Input s;
   s.kind = Kind::H8;
   s.nx = s.ny = c.n;
   s.nz = c.nz;
@@ -70,7 +70,7 @@ Deck3Spec duct(const DuctCase& c) {
 
 TEST_P(PenaltyDuct, ConvergesInAFewIterations) {
   const DuctCase c = GetParam();
-  const Deck3Spec s = duct(c);
+  const Deck3Input s = duct(c);
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
   const int solves = count(r.screen, " ITER=");
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 // steady, the step's change falls to the rounding floor, and every step
 // still converges in a few iterations (the progress line counts both passes).
 TEST(PenaltyDuctTransient, SlowFromRestToSteady) {
-  Deck3Spec s = duct({"", 14, 36, 1e7, 1e-5});
+  Deck3Input s = duct({"", 14, 36, 1e7, 1e-5});
   s.NSTAC = 0;
   s.NKORP = 20;
   s.DT = 0.05;

@@ -62,9 +62,7 @@ std::string channel_deck(int iale, int nstac, int steps) {
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) {
         // nodes 1..4 at t = +1 (z high) from (+x,+y) round, 5..8 at t = -1
-        o << i10(++e) << i10(node(i + 1, j + 1, k + 1)) << i10(node(i, j + 1, k + 1))
-          << i10(node(i, j, k + 1)) << i10(node(i + 1, j, k + 1)) << i10(node(i + 1, j + 1, k))
-          << i10(node(i, j + 1, k)) << i10(node(i, j, k)) << i10(node(i + 1, j, k)) << i10(1)
+        o << flowfe::testing::brick_card(++e, flowfe::testing::brick_nodes(node, i, j, k), 1)
           << "\n";
       }
   flowfe::testing::material_cards(o, 1.0, 0, 0);

@@ -40,8 +40,8 @@ constexpr double PI = 3.14159265358979323846;
 // w = G/(2 mu) y (1 - y), at most 1; wall shear stress G/2 = 2.
 // Sides x = const are symmetry planes (vx = 0); the ends z = 0, 2 are open
 // (vx = vy = 0, w free, no traction): the exact pressure is 0.
-Deck3Spec plates(Kind kind, int nx, int ny, int nz) {
-  Deck3Spec s;
+Deck3Input plates(Kind kind, int nx, int ny, int nz) {
+  Deck3Input s;
   s.title = "PLANE POISEUILLE FLOW BETWEEN PLATES";
   s.kind = kind;
   s.nx = nx, s.ny = ny, s.nz = nz;
@@ -62,8 +62,8 @@ double plates_w(double y) { return 4.0 * y * (1.0 - y); }
 // Flow along z in the square duct 0 < x, y < 1 driven by a body force G = 1
 // (mu = 1), open ends: the series solution of -lap w = 1 with w = 0 on the
 // walls.
-Deck3Spec duct(Kind kind, int nxy, int nz) {
-  Deck3Spec s;
+Deck3Input duct(Kind kind, int nxy, int nz) {
+  Deck3Input s;
   s.title = "FLOW IN A SQUARE DUCT";
   s.kind = kind;
   s.nx = s.ny = nxy, s.nz = nz;
@@ -92,8 +92,8 @@ double duct_flow_rate() {
 
 // Couette flow between plates y = 0 (at rest) and y = 1 (moving with w = 1):
 // w = y; every boundary velocity prescribed, one pressure fixed at 0.
-Deck3Spec couette(Kind kind, int n) {
-  Deck3Spec s;
+Deck3Input couette(Kind kind, int n) {
+  Deck3Input s;
   s.title = "COUETTE FLOW";
   s.kind = kind;
   s.nx = s.ny = s.nz = n;
@@ -124,7 +124,7 @@ double max_error(const Mesh3& m, const std::map<int, double>& w,
 // section integrated with its face functions (bilinear for 8-node, the
 // 8-node serendipity set for 21-node elements: the centre bubble vanishes on
 // the faces) and the 3 x 3 Gauss rule.
-double section_flow_rate(const Deck3Spec& s, const Mesh3& m, const std::map<int, double>& w) {
+double section_flow_rate(const Deck3Input& s, const Mesh3& m, const std::map<int, double>& w) {
   std::map<std::pair<long, long>, int> at;  // (x, y) on the section, in 1e-9 units
   auto key = [](double v) { return std::lround(v * 1e9); };
   for (int n = 1; n <= m.NP; ++n)
@@ -170,7 +170,7 @@ struct KindCase {
 // ---- hexahedra -------------------------------------------------------------
 
 TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
-  Deck3Spec s = plates(Kind::H21, 1, 2, 2);
+  Deck3Input s = plates(Kind::H21, 1, 2, 2);
   s.IVTK = 1;
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
@@ -215,7 +215,7 @@ TEST(Hex3DDeck, PlanePoiseuilleOn21NodeHexahedraIsExactWithWallShearStress) {
 // Casson law overwrites, so the iterations need not settle; a loose
 // tolerance ends pass 1 after its first solve.)
 TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
-  Deck3Spec s = plates(Kind::H21, 1, 2, 2);
+  Deck3Input s = plates(Kind::H21, 1, 2, 2);
   s.INDAMI = 1;
   s.IVTK = 1;
   s.EPSTR = 0.5;
@@ -246,7 +246,7 @@ TEST(Hex3DDeck, CassonViscosityLeavesTheWallShearStressOfPassOne) {
 // p = -1 there against p = 0 at the free outlet z = 2: dp/dz = 1/2 and
 // w = (dp/dz)/(2 mu) y (y - 1) = y (y - 1)/2, towards the inlet.
 TEST(Hex3DDeck, TractionRecordsDrivePlanePoiseuilleFlow) {
-  Deck3Spec s = plates(Kind::H21, 1, 2, 2);
+  Deck3Input s = plates(Kind::H21, 1, 2, 2);
   s.FZ = 0.0;
   s.traction_face = [](double, double, double z) { return z == 0.0; };
   s.IVTK = 1;
@@ -269,7 +269,7 @@ TEST(Hex3DDeck, TractionRecordsDrivePlanePoiseuilleFlow) {
 TEST(Hex3DDeck, PlanePoiseuilleOn8NodeHexahedraWithPenaltyConverges) {
   double last = 1e9;
   for (int ny : {2, 4, 8}) {
-    Deck3Spec s = plates(Kind::H8, 1, ny, 1);
+    Deck3Input s = plates(Kind::H8, 1, ny, 1);
     s.PENALT = 1.0e6;
     const Mesh3 m = make_mesh(s);
     const Run3 r = run3(write_deck(s, m));
@@ -288,7 +288,7 @@ TEST(Hex3DDeck, PlanePoiseuilleOn8NodeHexahedraWithPenaltyConverges) {
 // (A single layer of cells along the duct leaves the corner pressures of this
 // mesh undetermined: the run does not converge.)
 TEST(Hex3DDeck, SquareDuctOn21NodeHexahedraMatchesTheSeriesSolution) {
-  const Deck3Spec s = duct(Kind::H21, 4, 2);
+  const Deck3Input s = duct(Kind::H21, 4, 2);
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
   ASSERT_RAN(r);
@@ -305,7 +305,7 @@ TEST(Hex3DDeck, SquareDuctOn8NodeHexahedraConvergesUnderRefinement) {
   std::vector<double> ew, eq;
   const double q0 = duct_flow_rate();
   for (int n : {2, 4, 8}) {
-    Deck3Spec s = duct(Kind::H8, n, 1);
+    Deck3Input s = duct(Kind::H8, n, 1);
     s.PENALT = 1.0e6;
     const Mesh3 m = make_mesh(s);
     const Run3 r = run3(write_deck(s, m));
@@ -323,8 +323,8 @@ TEST(Hex3DDeck, SquareDuctOn8NodeHexahedraConvergesUnderRefinement) {
 // A box of fluid at rest under a body force -g along z, walls on the sides
 // and the bottom, the top z = 1 open (vx = vy = 0, w free, no traction): the
 // pressure is rho g (1 - z), zero at the top, and there is no velocity.
-Deck3Spec hydrostatic_box(Kind kind, const char* title) {
-  Deck3Spec s;
+Deck3Input hydrostatic_box(Kind kind, const char* title) {
+  Deck3Input s;
   s.title = title;
   s.kind = kind;
   s.nx = s.ny = s.nz = 2;
@@ -340,7 +340,7 @@ Deck3Spec hydrostatic_box(Kind kind, const char* title) {
 }
 
 TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
-  const Deck3Spec s = hydrostatic_box(Kind::H21, "HYDROSTATIC PRESSURE");
+  const Deck3Input s = hydrostatic_box(Kind::H21, "HYDROSTATIC PRESSURE");
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
   ASSERT_RAN(r);
@@ -362,7 +362,7 @@ TEST(Hex3DDeck, HydrostaticPressureOn21NodeHexahedra) {
 TEST(Hex3DDeck, HydrostaticPressureOnHexahedraWithPenalty) {
   for (Kind kind : {Kind::H8, Kind::H21}) {
     SCOPED_TRACE(nodes_of(kind));
-    Deck3Spec s = hydrostatic_box(kind, "HYDROSTATIC PRESSURE, PENALTY");
+    Deck3Input s = hydrostatic_box(kind, "HYDROSTATIC PRESSURE, PENALTY");
     s.PENALT = 1.0e6;
     const Mesh3 m = make_mesh(s);
     const Run3 r = run3(write_deck(s, m));
@@ -400,8 +400,8 @@ TEST(Hex3DDeck, HydrostaticPressureOnHexahedraWithPenalty) {
 // converge to the same answer.  The symmetrised tangent loses the convection
 // Newton terms' skew part; on the tetrahedral mesh at rho = 20 its iteration
 // diverges, so that case runs at rho = 2.
-Deck3Spec entrance(Kind kind, double dens) {
-  Deck3Spec s;
+Deck3Input entrance(Kind kind, double dens) {
+  Deck3Input s;
   s.title = "ENTRANCE FLOW";
   s.kind = kind;
   s.nx = 1, s.ny = 2, s.nz = 2;
@@ -425,7 +425,7 @@ Deck3Spec entrance(Kind kind, double dens) {
   return s;
 }
 
-void expect_same_answer(Deck3Spec base, const char* what) {
+void expect_same_answer(Deck3Input base, const char* what) {
   const Mesh3 m = make_mesh(base);
   const Run3 ref = run3(write_deck(base, m));
   ASSERT_RAN(ref);
@@ -433,7 +433,7 @@ void expect_same_answer(Deck3Spec base, const char* what) {
     int isymsk, ifact1, ispars;
   };
   for (Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{0, 1, 1}}) {
-    Deck3Spec s = base;
+    Deck3Input s = base;
     s.ISYMSK = c.isymsk;
     s.IFACT1 = c.ifact1;
     s.ISPARS = c.ispars;
@@ -475,7 +475,7 @@ TEST(Hex3DDeck, SlabOfHexahedraMatchesQuadrilaterals) {
   const testing2d::RunResult rq = testing2d::run_deck(testing2d::write_deck(q));
   ASSERT_EQ(rq.status, 0) << tail(rq.screen, 2000);
 
-  Deck3Spec s;
+  Deck3Input s;
   s.title = "LID-DRIVEN CAVITY, ONE LAYER OF HEXAHEDRA";
   s.kind = Kind::H8;
   s.nx = s.ny = 4;
@@ -518,7 +518,7 @@ class UniformAcceleration : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(UniformAcceleration, FollowsGTimesT) {
   const KindCase c = GetParam();
-  Deck3Spec s;
+  Deck3Input s;
   s.title = "UNIFORM ACCELERATION";
   s.kind = c.kind;
   s.nx = 2, s.ny = 1, s.nz = 2;
@@ -572,7 +572,7 @@ class TetCouette : public ::testing::TestWithParam<KindCase> {};
 // balance, and the system is singular.)
 TEST_P(TetCouette, IsExact) {
   const KindCase c = GetParam();
-  Deck3Spec s = couette(c.kind, 2);
+  Deck3Input s = couette(c.kind, 2);
   s.PENALT = c.penalt;
   s.IVTK = 1;
   const Mesh3 m = make_mesh(s);
@@ -603,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TetCouette,
 // the flow comes back to 1e-4 at every node (with the straight element's
 // volume instead, to about 8e-3).
 TEST(Tet3DDeck, CurvedQuadraticTetrahedraHoldTheShearFlow) {
-  Deck3Spec s = couette(Kind::T10, 2);
+  Deck3Input s = couette(Kind::T10, 2);
   s.IVTK = 1;
   Mesh3 m = make_mesh(s);
   const double h = 0.5;
@@ -633,7 +633,7 @@ TEST(Tet3DDeck, CurvedQuadraticTetrahedraHoldTheShearFlow) {
 
 // 10-node tetrahedra hold the parabola of plane Poiseuille flow exactly.
 TEST(Tet3DDeck, PlanePoiseuilleOn10NodeTetrahedraIsExact) {
-  Deck3Spec s = plates(Kind::T10, 1, 2, 1);
+  Deck3Input s = plates(Kind::T10, 1, 2, 1);
   s.IVTK = 1;
   const Mesh3 m = make_mesh(s);
   const Run3 r = run3(write_deck(s, m));
@@ -656,7 +656,7 @@ TEST(Tet3DDeck, PlanePoiseuilleOn10NodeTetrahedraIsExact) {
 // no face kernel: a record on it would load nothing and is refused.
 TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
   {
-    Deck3Spec s = plates(Kind::T10, 1, 2, 1);
+    Deck3Input s = plates(Kind::T10, 1, 2, 1);
     s.traction_face = [](double, double, double z) { return z == 2.0; };
     // The face term of the current iterate is not in the tangent: the
     // iterations settle linearly, their increments stalling near 2e-8 of
@@ -669,7 +669,7 @@ TEST(Tet3DDeck, TractionRecordsOnTetrahedra) {
     for (int n = 1; n <= m.NP; ++n) EXPECT_NEAR(r.w.at(n), plates_w(m.xyz[n][1]), 2e-5) << n;
   }
   {
-    Deck3Spec s = couette(Kind::T4, 2);
+    Deck3Input s = couette(Kind::T4, 2);
     s.traction_face = [](double, double, double z) { return z == 1.0; };
     const Mesh3 m = make_mesh(s);
     ASSERT_GT(m.tractions.size(), 0u);
@@ -687,7 +687,7 @@ TEST_P(TetDuct, ConvergesUnderRefinement) {
   const KindCase c = GetParam();
   std::vector<double> e;
   for (int n : {2, 4}) {
-    Deck3Spec s = duct(c.kind, n, 1);
+    Deck3Input s = duct(c.kind, n, 1);
     s.PENALT = c.penalt;
     const Mesh3 m = make_mesh(s);
     const Run3 r = run3(write_deck(s, m));
@@ -729,7 +729,7 @@ class TetrahedralForms : public ::testing::TestWithParam<TetFormCase> {};
 
 TEST_P(TetrahedralForms, PenaltyFormOfLinearElementsIsRefused) {
   const TetFormCase& c = GetParam();
-  Deck3Spec s = duct(c.kind, 4, 1);
+  Deck3Input s = duct(c.kind, 4, 1);
   s.PENALT = c.PENALT;
   s.IPENAL = c.IPENAL;
   const Mesh3 m = make_mesh(s);
@@ -769,7 +769,7 @@ class QuadraticProfile : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(QuadraticProfile, IsReproducedExactly) {
   const KindCase c = GetParam();
-  Deck3Spec s = duct(c.kind, 2, c.kind == Kind::H21 ? 2 : 1);
+  Deck3Input s = duct(c.kind, 2, c.kind == Kind::H21 ? 2 : 1);
   auto exact = [](double x, double y) { return 0.25 * (x * (1 - x) + y * (1 - y)); };
   s.bc = [&](double x, double y, double z) {
     VelFix f;
@@ -814,7 +814,7 @@ TEST_P(VtkReadBack, LoadsInVtk) {
   // On 2 x 2 x 2 cells the closed box leaves the corner pressures of the
   // 21-node hexahedra one spurious mode (singular for the sparse solver
   // too); 3 x 3 x 3 has none.
-  Deck3Spec s = couette(c.kind, c.kind == Kind::H21 ? 3 : 2);
+  Deck3Input s = couette(c.kind, c.kind == Kind::H21 ? 3 : 2);
   s.PENALT = c.penalt;
   s.IVTK = 1;
   const Mesh3 m = make_mesh(s);
@@ -902,7 +902,7 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
         Case{"10-node tetrahedra, a free wall corner first", Kind::T10, 2.0, false, wall_corner,
              "GETS NO PIVOT FROM THE VELOCITIES NUMBERED BEFORE IT"}}) {
     SCOPED_TRACE(k.what);
-    Deck3Spec s = entrance(k.kind, k.dens);
+    Deck3Input s = entrance(k.kind, k.dens);
     s.fixed_first = k.fixed_first;
     s.numbered_first = k.first;
     const Mesh3 m = make_mesh(s);
@@ -911,11 +911,11 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
     EXPECT_EQ(count_of(r0.listing, note), 1);
     EXPECT_EQ(count_of(r0.listing, k.cause), 1);
     EXPECT_EQ(count_of(r0.screen, "ZERO PIVOT"), 0);
-    Deck3Spec sparse = s;
+    Deck3Input sparse = s;
     sparse.ISPARS = 1;
     const Run3 ref = run3(write_deck(sparse, m));
     ASSERT_RAN(ref);
-    Deck3Spec delayed = s;
+    Deck3Input delayed = s;
     delayed.MBAND = 1;
     const Run3 r = run3(write_deck(delayed, m));
     ASSERT_RAN(r);
@@ -945,7 +945,7 @@ TEST(Deck3D, DelayedPressureNumberingOnTheSkylinePath) {
 TEST(Tet3DDeck, GmshViewsOfTheResultsLoad) {
   const char* gmsh = "/usr/bin/gmsh";
   if (!std::filesystem::exists(gmsh)) GTEST_SKIP() << "Debian's gmsh is not installed";
-  Deck3Spec s = couette(Kind::T10, 2);
+  Deck3Input s = couette(Kind::T10, 2);
   const Mesh3 m = make_mesh(s);
   std::string log;
   int rc = -1;

@@ -22,7 +22,7 @@ using namespace testing3d;
 
 TEST(SparseTransient3D, OneAnalysisOverTwentyPenaltySteps) {
   TempDir dir;
-  Deck3Spec s;
+  Deck3Input s;
   s.title = "UNIFORM ACCELERATION, SPARSE";
   s.kind = Kind::H8;
   s.nx = 2, s.ny = 1, s.nz = 2;

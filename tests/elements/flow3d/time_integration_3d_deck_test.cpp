@@ -21,7 +21,7 @@ namespace {
 
 // vx at the node (0, 0.5, 0) at T = 0.4, from the last VTK step file.
 double startup_mid_u(Kind kind, int ialfa, int steps) {
-  Deck3Spec s;
+  Deck3Input s;
   s.kind = kind;
   s.ny = 2;
   s.NSTAC = 0;
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 // bubble mass the steps small against the mesh's diffusion time grow without
 // bound.)
 TEST(BubbleTetrahedra, CrankNicolsonDuctReachesTheSeries) {
-  Deck3Spec s;
+  Deck3Input s;
   s.kind = Kind::T5;
   s.nx = s.ny = 4;
   s.nz = 1;

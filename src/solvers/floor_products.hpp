@@ -1,5 +1,11 @@
-// Products of the assembled matrix, for the accuracy a direct solve of it can
-// reach.
+// The products of the assembled matrix for the rounding floor of a solution:
+// A X, |A| |X| and the sums of the squares of the rows' terms, on the two
+// skyline layouts (solvers/skyline_layout.hpp) and on a matrix stored by
+// rows (the sparse assembler's, solvers/sparse_assembler.hpp); the nonzeros
+// of a skyline matrix kept for them while the solver factorises the profile
+// in place (ProfileNonzeros, held by the skyline path's KeptMatrix,
+// solvers/pass_solvers.hpp); the rounding perturbation and the right-hand
+// sides of a floor solve.
 //
 // A direct solve of A x = b returns x with an error that grows with the
 // condition of A: a penalty system carries its penalty factor over the
@@ -12,11 +18,16 @@
 // fixed pattern of signs by node and field, gives z of the size of that
 // move, and |z| / |x| is the accuracy no solver and no iteration on this
 // system can improve on.  It is a property of the matrix and the solution,
-// not of the solver: the skyline and the sparse path measure it alike.
+// not of the solver: the skyline and the sparse path measure it alike
+// (skyline_floor in solvers/pass_solvers.hpp, SparseSystem::measure_floor
+// in solvers/sparse_solver.hpp).
 //
-// Its cost is one product with the matrix and one forward and back
-// substitution, little next to a factorisation; the pass takes it only where
-// a decision needs it (driver/pass_decision.hpp).
+// Its cost is two products with the matrix (|A| |U| and the sums of the
+// squares of the rows' terms) and a forward and back substitution per
+// right-hand side (FloorSamples), little next to a factorisation; the pass
+// measures it only when its decision needs it (ConvergenceRecord::needs_floor
+// in solvers/convergence.hpp; measure_solution_floor in
+// driver/pass_decision.hpp takes it).
 #pragma once
 
 #include <cstdint>
@@ -28,15 +39,15 @@ namespace flowfe {
 // sums of the squares of the terms, sum_j (A(i, j) X(j))^2.
 enum class Terms { Signed, Absolute, Squares };
 
-// Y = A X for the assembled (unfactored) unsymmetric profile of
-// skyline_unsymmetric.hpp: column j holds AU(MAXA(j-1)+1 .. MAXA(j)) for the
-// rows j-h .. j (the diagonal last), AL the rows of the lower triangle in the
-// same places.  X and Y hold NEQ values.
+// Y = A X for the assembled (unfactored) unsymmetric profile, the SKYPRF
+// layout of skyline_layout.hpp: column j holds AU(MAXA(j-1)+1 .. MAXA(j)) for
+// the rows j-h .. j (the diagonal last), AL the rows of the lower triangle in
+// the same places.  X and Y hold NEQ values.
 void profile_product_unsym(const double* AU, const double* AL, const std::int32_t* MAXA, int NEQ,
                            const double* X, double* Y, Terms terms = Terms::Signed);
 
-// Y = A X for the assembled symmetric skyline of skyline_symmetric.hpp:
-// A(MAXA(j)) the diagonal, A(MAXA(j)+k) the term (j-k, j).
+// Y = A X for the assembled symmetric skyline, the SKYSYM layout of
+// skyline_layout.hpp: A(MAXA(j)) the diagonal, A(MAXA(j)+k) the term (j-k, j).
 void profile_product_sym(const double* A, const std::int32_t* MAXA, int NEQ, const double* X,
                          double* Y, Terms terms = Terms::Signed);
 

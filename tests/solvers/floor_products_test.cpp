@@ -1,12 +1,17 @@
-// The storage of the assembled matrix that the skyline path keeps for the
-// rounding floor: its nonzeros only, not a second profile.  Its products must
-// be the profile products to the last bit, in both skyline layouts, and it
-// must put the matrix back into a profile of another numbering (the pressures
-// numbered after their velocities).
+// The products of the assembled matrix for the rounding floor
+// (solvers/floor_products.hpp): the profile and row products against the
+// dense matrix, the rounding perturbation's signs, and the storage of the
+// assembled matrix that the skyline path keeps for the floor, its nonzeros
+// only, not a second profile.  The kept matrix's products must be the profile
+// products to the last bit, in both skyline layouts, and it must put the
+// matrix back into a profile of another numbering (the pressures numbered
+// after their velocities).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <set>
@@ -15,7 +20,7 @@
 #include <vector>
 
 #include "solver_support.hpp"
-#include "solvers/refinement.hpp"
+#include "solvers/floor_products.hpp"
 #include "solvers/skyline_layout.hpp"
 
 namespace flowfe {
@@ -151,6 +156,85 @@ TEST(ProfileNonzeros, CoupledPairsCountsThePairsThatShareAnElement) {
               static_cast<std::int64_t>(pairs.size()))
         << "fields " << d0 << ".." << d1;
   }
+}
+
+void check_products(bool symmetric, Terms terms) {
+  std::mt19937 rng(38);
+  const test::Profile p(23, symmetric, rng, 0.7);
+  const auto t = [terms](double a, double x) {
+    return terms == Terms::Absolute ? std::fabs(a) * std::fabs(x) : a * x;
+  };
+  std::vector<double> x(23), want(23, 0.0), y(23);
+  for (int i = 0; i < 23; ++i) x[i] = std::sin(1.0 + i);
+  for (int i = 0; i < 23; ++i)
+    for (int j = 0; j < 23; ++j) want[i] += t(p.K[i][j], x[j]);
+  std::vector<std::int32_t> maxa;
+  std::vector<double> au, al;
+  if (symmetric) {
+    p.symmetric_layout(maxa, au);
+    profile_product_sym(au.data(), maxa.data(), 23, x.data(), y.data(), terms);
+  } else {
+    p.profile_layout(maxa, au, al);
+    profile_product_unsym(au.data(), al.data(), maxa.data(), 23, x.data(), y.data(), terms);
+  }
+  for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << "row " << i;
+  // By rows: the whole matrix, or its upper triangle standing for both.
+  std::vector<std::int64_t> start(25, 0);
+  std::vector<std::int32_t> col;
+  std::vector<double> val;
+  for (int r = 1; r <= 23; ++r) {
+    start[r] = static_cast<std::int64_t>(col.size());
+    for (int c = symmetric ? r : 1; c <= 23; ++c)
+      if (p.K[r - 1][c - 1] != 0.0) {
+        col.push_back(c);
+        val.push_back(p.K[r - 1][c - 1]);
+      }
+  }
+  start[24] = static_cast<std::int64_t>(col.size());
+  rows_product(start.data(), col.data(), val.data(), 23, symmetric, x.data(), y.data(), terms);
+  for (int i = 0; i < 23; ++i) EXPECT_NEAR(want[i], y[i], 1e-12) << "by rows, row " << i;
+  residual_in_place(want.data(), y.data(), 23);
+  for (int i = 0; i < 23; ++i) EXPECT_NEAR(0.0, y[i], 1e-12);
+}
+
+// The products of the rounding floor against the dense matrix, in both
+// skyline layouts and by rows (whole and one triangle): A x, and |A| |x|
+// term by term.
+TEST(FloorProducts, ProductsOfTheAssembledMatrix) {
+  for (const Terms terms : {Terms::Signed, Terms::Absolute})
+    for (bool symmetric : {false, true}) {
+      SCOPED_TRACE(std::string(symmetric ? "symmetric" : "unsymmetric") +
+                   (terms == Terms::Absolute ? ", |A| |x|" : ", A x"));
+      check_products(symmetric, terms);
+    }
+}
+
+// Y(e) of the rounding perturbation is u Y(e) with a sign that belongs to
+// the node and field of equation e: two numberings of the same deck (the
+// skyline path may number pressures after velocities) perturb each unknown
+// alike.  The signs are mixed, so that the perturbation is no multiple of
+// one vector that the matrix might map to little.
+TEST(FloorProducts, RoundingPerturbationFollowsTheUnknownNotItsNumber) {
+  constexpr int NP = 50, LDID = 4, NEQ = NP * LDID;
+  std::vector<std::int32_t> by_node(NEQ), reversed(NEQ);
+  for (int n = 1; n <= NP; ++n)
+    for (int k = 1; k <= LDID; ++k) {
+      by_node[static_cast<std::size_t>(LDID * (n - 1) + k - 1)] = LDID * (n - 1) + k;
+      reversed[static_cast<std::size_t>(LDID * (n - 1) + k - 1)] = NEQ + 1 - (LDID * (n - 1) + k);
+    }
+  std::vector<double> a(NEQ, 2.0), b(NEQ, 2.0);
+  rounding_perturbation(a.data(), NEQ, by_node.data(), LDID, NP);
+  rounding_perturbation(b.data(), NEQ, reversed.data(), LDID, NP);
+  const double u = 0.5 * std::numeric_limits<double>::epsilon();
+  int positive = 0;
+  for (int e = 0; e < NEQ; ++e) {
+    const auto k = static_cast<std::size_t>(e);
+    EXPECT_EQ(a[k], b[static_cast<std::size_t>(reversed[k] - 1)]) << "unknown " << e;
+    EXPECT_EQ(std::fabs(a[k]), 2.0 * u);
+    if (a[k] > 0.0) ++positive;
+  }
+  EXPECT_GT(positive, NEQ / 4);
+  EXPECT_LT(positive, 3 * NEQ / 4);
 }
 
 }  // namespace

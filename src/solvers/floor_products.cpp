@@ -1,5 +1,6 @@
-// Matrix products of the assembled systems for the rounding floor.
-#include "solvers/refinement.hpp"
+// Products of the assembled matrix for the rounding floor, the kept nonzeros,
+// the rounding perturbation and the floor's right-hand sides.
+#include "solvers/floor_products.hpp"
 
 #include <algorithm>
 #include <cmath>
